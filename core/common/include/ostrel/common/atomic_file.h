@@ -1,0 +1,24 @@
+// Whole-file writes that a crash or a concurrent reader never sees half done.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Writes `data` to a temporary file beside `target`, fsyncs it and renames it over `target`.
+// Creates missing parent folders. Throws std::system_error.
+void write_file_atomic(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644);
+
+// Appends one line (a '\n' is added) with a single O_APPEND write, so concurrent writers never
+// interleave within a line. Creates the file (and its folder) when missing. Throws std::system_error.
+void append_line(const std::filesystem::path& file, std::string_view line, mode_t mode = 0600);
+
+// The whole content of a file, or std::nullopt when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& file);
+
+}  // namespace ostrel

@@ -1,0 +1,101 @@
+// Channels, servers and clients of the gitclient.v1 services, with the service token and the
+// loopback-only rule every program applies.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ostrel/common/fifo_mutex.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel {
+
+inline constexpr char kServiceTokenHeader[] = "x-ostrel-token";
+inline constexpr char kBadTokenText[] = "missing or invalid service token";
+
+// The token programs present to each other: OSTREL_SERVICE_TOKEN when set, else the file
+// "security/service_token" in the run directory (32 random bytes as hex, mode 0600), created
+// atomically by whichever program needs it first. Read once per process. Throws std::system_error.
+std::string service_token();
+
+// Turns an address as given in the *_ADDR variables into a gRPC target: "http://host:port" and
+// "https://host:port" lose their scheme and any trailing "/"; anything else is kept.
+std::string grpc_target(std::string_view address);
+
+// True when the host of "host:port" (or "[v6]:port", or a URL) is a loopback address or "localhost".
+bool is_loopback_address(std::string_view address);
+
+// A channel to a backend that sends the service token with every call. The 4 MiB receive limit
+// is enforced by the message traits, with the protocol's own status.
+std::shared_ptr<grpc::Channel> make_backend_channel(std::string_view address);
+
+// A channel to a Unix socket (the gateway's); no token is needed there.
+std::shared_ptr<grpc::Channel> make_unix_channel(const std::filesystem::path& socket);
+
+// Channel arguments every client channel uses.
+grpc::ChannelArguments default_channel_arguments();
+
+// Loopback TCP listener whose calls must carry the service token.
+std::shared_ptr<grpc::ServerCredentials> backend_server_credentials();
+// Unix-socket listener (protected by the 0700 run directory instead of a token).
+std::shared_ptr<grpc::ServerCredentials> unix_server_credentials();
+
+// Receive limits and other builder settings every server shares.
+void apply_server_defaults(grpc::ServerBuilder& builder);
+
+// Starts a backend server on a loopback TCP address ("127.0.0.1:0" picks a free port, reported
+// in *bound_port). Throws std::invalid_argument for an address that is not loopback and
+// std::runtime_error when the address cannot be bound.
+std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
+                                                   const std::vector<grpc::Service*>& services,
+                                                   int* bound_port = nullptr);
+
+// A client of one service: a stub plus the lock that lets one call at a time use it.
+template <class Service>
+class ServiceClient {
+ public:
+  using Stub = typename Service::Stub;
+  explicit ServiceClient(std::shared_ptr<grpc::Channel> channel)
+      : channel_(std::move(channel)), stub_(Service::NewStub(channel_)) {}
+
+  // Runs `f(stub)` holding the client's lock for the whole call, in arrival order.
+  template <class F>
+  decltype(auto) call(F&& f) {
+    std::lock_guard lock(mu_);
+    return std::forward<F>(f)(*stub_);
+  }
+
+  FifoMutex& mutex() { return mu_; }
+  Stub& stub() { return *stub_; }
+  const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
+
+ private:
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<Stub> stub_;
+  FifoMutex mu_;
+};
+
+namespace v1 = ::gitclient::v1;
+using RepositoryServiceClient = ServiceClient<v1::RepositoryService>;
+using HookServiceClient = ServiceClient<v1::HookService>;
+using WorktreeServiceClient = ServiceClient<v1::WorktreeService>;
+using SparseServiceClient = ServiceClient<v1::SparseService>;
+using PolicyServiceClient = ServiceClient<v1::PolicyService>;
+using PartialCloneServiceClient = ServiceClient<v1::PartialCloneService>;
+using MaintenanceServiceClient = ServiceClient<v1::MaintenanceService>;
+using AiServiceClient = ServiceClient<v1::AIService>;
+using DiffServiceClient = ServiceClient<v1::DiffService>;
+using IndexerServiceClient = ServiceClient<v1::IndexerService>;
+using SearchServiceClient = ServiceClient<v1::SearchService>;
+using CredentialServiceClient = ServiceClient<v1::CredentialService>;
+using PullRequestServiceClient = ServiceClient<v1::PullRequestService>;
+using CiServiceClient = ServiceClient<v1::CiService>;
+using SystemServiceClient = ServiceClient<v1::SystemService>;
+
+}  // namespace ostrel

@@ -1,0 +1,39 @@
+// gRPC serialization of gitclient.v1 messages through the wire checker, so that every server and
+// client of the system rejects unreadable messages with INTERNAL and the exact decode text, drops
+// unknown fields and never writes -0.0. Included by ostrel/proto/gitclient.h before the generated
+// service code; never include the generated *.grpc.pb.h directly.
+#pragma once
+
+#include <grpcpp/impl/codegen/byte_buffer.h>
+#include <grpcpp/impl/codegen/proto_utils.h>
+#include <grpcpp/impl/codegen/serialization_traits.h>
+#include <grpcpp/support/status.h>
+
+#include "gitclient.pb.h"
+
+namespace ostrel::wire {
+grpc::Status serialize(const google::protobuf::Message& msg, grpc::ByteBuffer* bb, bool* own_buffer);
+grpc::Status deserialize(grpc::ByteBuffer* buffer, google::protobuf::Message* msg);
+// Flattens a received buffer; the gateway uses it for the messages it forwards.
+std::string byte_buffer_to_string(const grpc::ByteBuffer& buffer);
+// Status for a received message above the 4 MiB limit, or OK.
+grpc::Status check_size(std::size_t size);
+}  // namespace ostrel::wire
+
+#define OSTREL_WIRE_MESSAGE(Name)                                                                   \
+  template <>                                                                                      \
+  class SerializationTraits<::gitclient::v1::Name, void> {                                         \
+   public:                                                                                         \
+    static Status Serialize(const ::gitclient::v1::Name& msg, ByteBuffer* bb, bool* own_buffer) {  \
+      return ::ostrel::wire::serialize(msg, bb, own_buffer);                                       \
+    }                                                                                              \
+    static Status Deserialize(ByteBuffer* buffer, ::gitclient::v1::Name* msg) {                    \
+      return ::ostrel::wire::deserialize(buffer, msg);                                             \
+    }                                                                                              \
+  };
+
+namespace grpc {
+#include "gitclient_messages.inc"
+}  // namespace grpc
+
+#undef OSTREL_WIRE_MESSAGE

@@ -1,0 +1,102 @@
+#include "ostrel/common/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace ostrel {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p) {
+  throw std::system_error(errno, std::generic_category(), what + " " + p.string());
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void write_all(int fd, std::string_view data, const std::filesystem::path& p) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write", p);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string temp_suffix() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::ostringstream s;
+  s << ".tmp-" << ::getpid() << "-" << std::hex << rng();
+  return s.str();
+}
+
+}  // namespace
+
+void write_file_atomic(const std::filesystem::path& target, std::string_view data, mode_t mode) {
+  std::filesystem::path dir = target.parent_path();
+  if (!dir.empty()) std::filesystem::create_directories(dir);
+  std::filesystem::path tmp = target;
+  tmp += temp_suffix();
+  {
+    Fd f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+    if (f.fd < 0) fail("cannot create", tmp);
+    // The umask must not widen or narrow what the caller asked for (0600 for sensitive files).
+    if (::fchmod(f.fd, mode) != 0 ) fail("cannot set mode of", tmp);
+    try {
+      write_all(f.fd, data, tmp);
+      if (::fsync(f.fd) != 0) fail("cannot sync", tmp);
+    } catch (...) {
+      ::unlink(tmp.c_str());
+      throw;
+    }
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    fail("cannot replace", target);
+  }
+  if (!dir.empty()) {
+    Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (d.fd >= 0) ::fsync(d.fd);
+  }
+}
+
+void append_line(const std::filesystem::path& file, std::string_view line, mode_t mode) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  Fd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode)};
+  if (f.fd < 0) fail("cannot open", file);
+  std::string buf(line);
+  buf.push_back('\n');
+  ssize_t n;
+  do n = ::write(f.fd, buf.data(), buf.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0) fail("cannot append to", file);
+  if (static_cast<std::size_t>(n) != buf.size()) {
+    errno = EIO;
+    fail("short append to", file);
+  }
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return s.str();
+}
+
+}  // namespace ostrel

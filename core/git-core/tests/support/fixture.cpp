@@ -1,0 +1,132 @@
+#include "tests/support/fixture.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+extern char** environ;
+
+namespace ostrel::git_core::testing {
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/ogt-XXXXXX";
+  char* p = ::mkdtemp(tmpl);
+  if (!p) throw std::runtime_error("mkdtemp failed");
+  path = std::filesystem::canonical(p);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd, const std::string& input) {
+  int in[2], out[2], err[2];
+  if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  CmdResult r;
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    r.err = "spawn failed";
+    return r;
+  }
+  // Feed stdin and drain both outputs together so a large output on either pipe cannot deadlock.
+  std::size_t written = 0;
+  if (input.empty()) {
+    ::close(in[1]);
+    in[1] = -1;
+  }
+  bool out_open = true, err_open = true;
+  char buf[65536];
+  while (out_open || err_open || in[1] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (out_open) fds[n++] = {out[0], POLLIN, 0};
+    if (err_open) fds[n++] = {err[0], POLLIN, 0};
+    if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
+    if (::poll(fds, n, -1) < 0) break;
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == in[1]) {
+        ssize_t w = ::write(in[1], input.data() + written, input.size() - written);
+        if (w > 0) written += static_cast<std::size_t>(w);
+        if (w < 0 || written == input.size()) {
+          ::close(in[1]);
+          in[1] = -1;
+        }
+        continue;
+      }
+      ssize_t k = ::read(fds[i].fd, buf, sizeof buf);
+      if (k <= 0) {
+        (fds[i].fd == out[0] ? out_open : err_open) = false;
+        continue;
+      }
+      (fds[i].fd == out[0] ? r.out : r.err).append(buf, static_cast<std::size_t>(k));
+    }
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv{"env",
+                                "GIT_CONFIG_NOSYSTEM=1",
+                                "GIT_CONFIG_GLOBAL=/dev/null",
+                                "GIT_AUTHOR_NAME=Test Author",
+                                "GIT_AUTHOR_EMAIL=author@example.com",
+                                "GIT_COMMITTER_NAME=Test Committer",
+                                "GIT_COMMITTER_EMAIL=committer@example.com",
+                                "git"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  CmdResult r = run(argv, repo, input);
+  EXPECT_EQ(r.status, 0) << "git failed: " << r.err;
+  return r.out;
+}
+
+void init_repo(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  git(dir, {"init", "-q", "-b", "main"});
+}
+
+void write(const std::filesystem::path& file, const std::string& content) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string commit_file(const std::filesystem::path& repo, const std::string& rel, const std::string& content,
+                        const std::string& message) {
+  write(repo / rel, content);
+  git(repo, {"add", "--", rel});
+  git(repo, {"commit", "-q", "-m", message});
+  std::string id = git(repo, {"rev-parse", "HEAD"});
+  while (!id.empty() && id.back() == '\n') id.pop_back();
+  return id;
+}
+
+}  // namespace ostrel::git_core::testing

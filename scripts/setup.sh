@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building and testing Ostrel needs on Debian 12. Safe to run again:
+# apt-get runs only when a package is missing, npm only where a lock file exists.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
+  libgit2-dev nlohmann-json3-dev libspdlog-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libssl-dev openssl uuid-dev libbrotli-dev libdtl-dev libicu-dev libhowardhinnant-date-dev
+  libsecret-1-dev gnome-keyring dbus
+  nodejs npm python3 python3-protobuf ccache
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# nodejs/npm may come from outside Debian's packages on some machines; a working npm is enough.
+if command -v npm >/dev/null 2>&1; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]}")
+fi
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+while IFS= read -r -d '' lock; do
+  dir="$(dirname "$lock")"
+  if [[ ! -d "$dir/node_modules" || "$lock" -nt "$dir/node_modules/.package-lock.json" ]]; then
+    echo "setup: npm ci in ${dir#"$root"/}"
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund)
+  fi
+done < <(find "$root" -name package-lock.json -not -path '*/node_modules/*' -print0)
