@@ -326,6 +326,18 @@ std::string byte_buffer_to_string(const grpc::ByteBuffer& buffer) {
   return out;
 }
 
+namespace {
+thread_local std::optional<grpc::Status> receive_failure;
+}
+
+void clear_receive_failure() { receive_failure.reset(); }
+
+std::optional<grpc::Status> take_receive_failure() {
+  auto f = std::move(receive_failure);
+  receive_failure.reset();
+  return f;
+}
+
 grpc::Status check_size(std::size_t size) {
   if (size > kMaxMessageBytes)
     return grpc::Status(grpc::StatusCode::OUT_OF_RANGE,
@@ -356,6 +368,7 @@ grpc::Status deserialize(grpc::ByteBuffer* buffer, google::protobuf::Message* ms
   if (buffer == nullptr) return grpc::Status(grpc::StatusCode::INTERNAL, "No payload");
   if (auto st = check_size(buffer->Length()); !st.ok()) {
     buffer->Clear();
+    receive_failure = st;
     return st;
   }
   std::vector<grpc::Slice> slices;
@@ -370,7 +383,10 @@ grpc::Status deserialize(grpc::ByteBuffer* buffer, google::protobuf::Message* ms
   }
   auto error = decode(bytes, *msg);
   buffer->Clear();
-  if (error) return grpc::Status(grpc::StatusCode::INTERNAL, error->text());
+  if (error) {
+    receive_failure = grpc::Status(grpc::StatusCode::INTERNAL, error->text());
+    return *receive_failure;
+  }
   return grpc::Status::OK;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ostrel/common/fifo_mutex.h"
@@ -64,11 +65,19 @@ class ServiceClient {
   explicit ServiceClient(std::shared_ptr<grpc::Channel> channel)
       : channel_(std::move(channel)), stub_(Service::NewStub(channel_)) {}
 
-  // Runs `f(stub)` holding the client's lock for the whole call, in arrival order.
+  // Runs `f(stub)` holding the client's lock for the whole call, in arrival order. When `f`
+  // returns a status, a reply that could not be read is reported with its own status and text.
   template <class F>
-  decltype(auto) call(F&& f) {
+  auto call(F&& f) -> std::invoke_result_t<F, Stub&> {
     std::lock_guard lock(mu_);
-    return std::forward<F>(f)(*stub_);
+    if constexpr (std::is_same_v<std::invoke_result_t<F, Stub&>, grpc::Status>) {
+      wire::clear_receive_failure();
+      grpc::Status st = std::forward<F>(f)(*stub_);
+      if (auto failure = wire::take_receive_failure()) return *failure;
+      return st;
+    } else {
+      return std::forward<F>(f)(*stub_);
+    }
   }
 
   FifoMutex& mutex() { return mu_; }

@@ -9,6 +9,8 @@
 #include <grpcpp/impl/codegen/serialization_traits.h>
 #include <grpcpp/support/status.h>
 
+#include <optional>
+
 #include "gitclient.pb.h"
 
 namespace ostrel::wire {
@@ -18,6 +20,10 @@ grpc::Status deserialize(grpc::ByteBuffer* buffer, google::protobuf::Message* ms
 std::string byte_buffer_to_string(const grpc::ByteBuffer& buffer);
 // Status for a received message above the 4 MiB limit, or OK.
 grpc::Status check_size(std::size_t size);
+// gRPC's synchronous client turns a failed reply decode into a bare "no message" status; the
+// decode failure is kept per thread so the client wrapper can report it instead.
+void clear_receive_failure();
+std::optional<grpc::Status> take_receive_failure();
 }  // namespace ostrel::wire
 
 #define OSTREL_WIRE_MESSAGE(Name)                                                                   \
@@ -34,6 +40,23 @@ grpc::Status check_size(std::size_t size);
 
 namespace grpc {
 #include "gitclient_messages.inc"
+
+// The generated unary stubs and handlers serialize through the MessageLite base type, so the
+// checking traits are installed there too; full messages are all ours, anything else keeps the
+// library's behaviour.
+template <>
+class SerializationTraits<::google::protobuf::MessageLite, void> {
+ public:
+  static Status Serialize(const ::google::protobuf::MessageLite& msg, ByteBuffer* bb, bool* own_buffer) {
+    if (const auto* full = dynamic_cast<const ::google::protobuf::Message*>(&msg))
+      return ::ostrel::wire::serialize(*full, bb, own_buffer);
+    return GenericSerialize<ProtoBufferWriter, ::google::protobuf::MessageLite>(msg, bb, own_buffer);
+  }
+  static Status Deserialize(ByteBuffer* buffer, ::google::protobuf::MessageLite* msg) {
+    if (auto* full = dynamic_cast<::google::protobuf::Message*>(msg)) return ::ostrel::wire::deserialize(buffer, full);
+    return GenericDeserialize<ProtoBufferReader, ::google::protobuf::MessageLite>(buffer, msg);
+  }
+};
 }  // namespace grpc
 
 #undef OSTREL_WIRE_MESSAGE

@@ -1,0 +1,51 @@
+#pragma once
+
+// Forge hosts, provider ids and remote URLs, written and compared the same way by every program.
+// All functions are pure text operations; none touches the network or the file system.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Same numbers as gitclient.v1.Forge, so values convert with a cast.
+enum class Forge : std::int32_t {
+  Unspecified = 0,
+  GitHub = 1,
+  GitLab = 2,
+  Bitbucket = 3,
+  AzureDevOps = 4,
+  Gitea = 5,
+};
+
+// Removes leading and trailing Unicode white space (the White_Space property) from UTF-8 text.
+std::string_view trim_unicode_white_space(std::string_view text);
+
+// Bare host of a host name, URL or scp-like address: no scheme, user, port or path, ASCII
+// lower-case. Empty when there is no host.
+std::string normalize_forge_host(std::string_view host_or_url);
+
+Forge infer_forge_from_host(std::string_view host_or_url);
+
+// Trimmed and ASCII lower-case.
+std::string normalize_provider_id(std::string_view provider_id);
+
+struct RemoteHostAndPath {
+  std::string host;  // as written, with its case and, in URL form, its port
+  std::string path;  // everything after the host
+};
+
+std::optional<RemoteHostAndPath> split_remote_host_and_path(std::string_view remote_url);
+
+struct ForgeRemoteRepository {
+  Forge forge = Forge::Unspecified;
+  std::string repository;  // the forge's own name for it, e.g. "owner/name"
+};
+
+// `fallback` is used when the host names no known forge; it may hold any number.
+std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_view remote_url,
+                                                                   Forge fallback);
+
+}  // namespace ostrel

@@ -1,0 +1,245 @@
+#include "ostrel/common/forge.h"
+
+#include <array>
+#include <initializer_list>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+constexpr std::string_view kGitHubHost = "github.com";
+constexpr std::string_view kGitLabHost = "gitlab.com";
+constexpr std::string_view kGiteaHost = "gitea.com";
+constexpr std::string_view kBitbucketHost = "bitbucket.org";
+constexpr std::string_view kAzureDevOpsHost = "dev.azure.com";
+constexpr std::string_view kAzureDevOpsSshHost = "ssh.dev.azure.com";
+constexpr std::string_view kAzureDevOpsLegacySuffix = ".visualstudio.com";
+
+// UTF-8 encodings of every code point with the White_Space property.
+constexpr std::array<std::string_view, 25> kWhiteSpace = {
+    "\t", "\n", "\v", "\f", "\r", " ",
+    "\xC2\x85",      // U+0085
+    "\xC2\xA0",      // U+00A0
+    "\xE1\x9A\x80",  // U+1680
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+    "\xE2\x80\x8A",  // U+2000 to U+200A
+    "\xE2\x80\xA8",  // U+2028
+    "\xE2\x80\xA9",  // U+2029
+    "\xE2\x80\xAF",  // U+202F
+    "\xE2\x81\x9F",  // U+205F
+    "\xE3\x80\x80",  // U+3000
+};
+
+std::size_t leading_space(std::string_view s) {
+  for (auto ws : kWhiteSpace) {
+    if (s.starts_with(ws)) return ws.size();
+  }
+  return 0;
+}
+
+std::size_t trailing_space(std::string_view s) {
+  for (auto ws : kWhiteSpace) {
+    if (s.ends_with(ws)) return ws.size();
+  }
+  return 0;
+}
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view strip_quotes(std::string_view s) {
+  while (!s.empty() && s.front() == '"') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '"') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view strip_trailing(std::string_view s, char c) {
+  while (!s.empty() && s.back() == c) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view after_last(std::string_view s, char c) {
+  auto pos = s.rfind(c);
+  return pos == std::string_view::npos ? s : s.substr(pos + 1);
+}
+
+std::string_view before_first(std::string_view s, char c) {
+  return s.substr(0, s.find(c));
+}
+
+// The text between the first "://" and the next one (or the end).
+std::string_view url_rest(std::string_view s) {
+  auto rest = s.substr(s.find("://") + 3);
+  return rest.substr(0, rest.find("://"));
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    auto pos = s.find(sep);
+    pieces.push_back(s.substr(0, pos));
+    if (pos == std::string_view::npos) return pieces;
+    s.remove_prefix(pos + 1);
+  }
+}
+
+std::vector<std::string_view> non_blank_pieces(std::string_view path) {
+  std::vector<std::string_view> kept;
+  for (auto piece : split(path, '/')) {
+    if (!trim_unicode_white_space(piece).empty()) kept.push_back(piece);
+  }
+  return kept;
+}
+
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  bool first = true;
+  for (auto piece : pieces) {
+    if (!first) out += '/';
+    out += piece;
+    first = false;
+  }
+  return out;
+}
+
+std::optional<std::string> bitbucket_repository(std::string_view host, std::string_view path) {
+  auto pieces = non_blank_pieces(path);
+  if (pieces.size() < 2) return std::nullopt;
+  if (normalize_forge_host(host) == kBitbucketHost) return join({pieces[0], pieces[1]});
+  // Self-hosted servers serve repositories under ".../scm/<project>/<repo>".
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i] != "scm") continue;
+    if (i + 2 < pieces.size()) return join({pieces[i + 1], pieces[i + 2]});
+    break;
+  }
+  return join({pieces[pieces.size() - 2], pieces[pieces.size() - 1]});
+}
+
+std::optional<std::string> azure_repository(std::string_view host, std::string_view path) {
+  auto pieces = non_blank_pieces(path);
+  if (pieces.size() > 3) {
+    if (pieces[0] == "v3") return join({pieces[1], pieces[2], pieces[3]});  // SSH form
+    if (pieces[2] == "_git") return join({pieces[0], pieces[1], pieces[3]});  // HTTPS form
+  }
+  // Legacy hosting names the organisation in the host: org.<suffix>/project/_git/repo.
+  auto normalized = normalize_forge_host(host);
+  if (normalized.ends_with(kAzureDevOpsLegacySuffix) && pieces.size() > 2 && pieces[1] == "_git") {
+    auto org = trim_unicode_white_space(before_first(normalized, '.'));
+    if (org.empty()) return std::nullopt;
+    return join({org, pieces[0], pieces[2]});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  while (auto n = leading_space(text)) text.remove_prefix(n);
+  while (auto n = trailing_space(text)) text.remove_suffix(n);
+  return text;
+}
+
+std::string normalize_forge_host(std::string_view host_or_url) {
+  std::string_view s = host_or_url;
+  for (;;) {
+    s = strip_trailing(strip_quotes(trim_unicode_white_space(s)), '/');
+    if (s.empty()) return {};
+    if (s.find("://") == std::string_view::npos) break;
+    s = url_rest(s);
+  }
+  s = after_last(s, '@');
+  s = before_first(s, '/');
+  s = before_first(s, ':');
+  return lower_ascii(trim_unicode_white_space(s));
+}
+
+Forge infer_forge_from_host(std::string_view host_or_url) {
+  auto host = normalize_forge_host(host_or_url);
+  auto has = [&](std::string_view word) { return host.find(word) != std::string::npos; };
+  if (host.empty()) return Forge::Unspecified;
+  if (host == kGitHubHost || has("github")) return Forge::GitHub;
+  if (host == kGitLabHost || has("gitlab")) return Forge::GitLab;
+  if (host == kGiteaHost || has("gitea")) return Forge::Gitea;
+  if (host == kBitbucketHost || has("bitbucket")) return Forge::Bitbucket;
+  if (host == kAzureDevOpsHost || host == kAzureDevOpsSshHost ||
+      host.ends_with(kAzureDevOpsLegacySuffix)) {
+    return Forge::AzureDevOps;
+  }
+  return Forge::Unspecified;
+}
+
+std::string normalize_provider_id(std::string_view provider_id) {
+  return lower_ascii(trim_unicode_white_space(provider_id));
+}
+
+std::optional<RemoteHostAndPath> split_remote_host_and_path(std::string_view remote_url) {
+  auto s = strip_quotes(trim_unicode_white_space(remote_url));
+  if (s.empty()) return std::nullopt;
+  bool has_scheme = s.find("://") != std::string_view::npos;
+
+  // scp-like form: [user@]host:path
+  if (!has_scheme && s.find(':') != std::string_view::npos) {
+    auto colon = s.find(':');
+    auto host = trim_unicode_white_space(s.substr(0, colon));
+    auto path = trim_unicode_white_space(s.substr(colon + 1));
+    // A bare word or a drive letter before the ":" is not a host.
+    if (host.find_first_of("@.") != std::string_view::npos) {
+      host = trim_unicode_white_space(after_last(host, '@'));
+      if (!host.empty() && !path.empty()) return RemoteHostAndPath{std::string(host), std::string(path)};
+    }
+  }
+
+  if (!has_scheme) return std::nullopt;
+  auto rest = after_last(url_rest(s), '@');
+  auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto host = trim_unicode_white_space(rest.substr(0, slash));
+  auto path = trim_unicode_white_space(rest.substr(slash + 1));
+  if (host.empty() || path.empty()) return std::nullopt;
+  return RemoteHostAndPath{std::string(host), std::string(path)};
+}
+
+std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_view remote_url,
+                                                                   Forge fallback) {
+  auto split_url = split_remote_host_and_path(remote_url);
+  if (!split_url) return std::nullopt;
+  auto forge = infer_forge_from_host(split_url->host);
+  if (forge == Forge::Unspecified) forge = fallback;
+
+  std::string_view path = split_url->path;
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  path = strip_trailing(path, '/');
+  while (path.ends_with(".git")) path.remove_suffix(4);
+  if (path.empty()) return std::nullopt;
+
+  std::optional<std::string> repository;
+  switch (forge) {
+    case Forge::Unspecified:
+    case Forge::GitLab:
+      repository = std::string(path);
+      break;
+    case Forge::Bitbucket:
+      repository = bitbucket_repository(split_url->host, path);
+      break;
+    case Forge::AzureDevOps:
+      repository = azure_repository(split_url->host, path);
+      break;
+    case Forge::GitHub:
+    case Forge::Gitea:
+    default: {
+      auto pieces = split(path, '/');
+      repository = pieces.size() == 1 ? std::string(pieces[0]) : join({pieces[0], pieces[1]});
+      break;
+    }
+  }
+  if (!repository) return std::nullopt;
+  return ForgeRemoteRepository{forge, std::move(*repository)};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,324 @@
+#include "ostrel/common/accounts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace ostrel {
+namespace {
+
+// Gives each test its own run directory through OSTREL_RUN_DIR and restores the variable after.
+class AccountFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("OSTREL_RUN_DIR")) saved_ = old;
+    std::string tmpl = (fs::temp_directory_path() / "ostrel-accounts-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    run_dir_ = root_ / "run";
+    use_run_dir(run_dir_);
+  }
+
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("OSTREL_RUN_DIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("OSTREL_RUN_DIR");
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  static void use_run_dir(const fs::path& dir) { ::setenv("OSTREL_RUN_DIR", dir.c_str(), 1); }
+
+  fs::path preferences_file() const { return run_dir_ / "integrations" / "forge-account-preferences.json"; }
+  fs::path bindings_file() const { return run_dir_ / "integrations" / "repo-remote-account-bindings.json"; }
+
+  static void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+
+  fs::path root_;
+  fs::path run_dir_;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(AccountFilesTest, PathsCreateRunDirectoryButNotIntegrations) {
+  run_dir_ = root_ / "a" / "b" / "run";
+  use_run_dir(run_dir_);
+  EXPECT_EQ(forge_account_preferences_path(), preferences_file());
+  EXPECT_EQ(repo_remote_account_bindings_path(), bindings_file());
+  EXPECT_TRUE(fs::is_directory(run_dir_));
+  EXPECT_FALSE(fs::exists(run_dir_ / "integrations"));
+}
+
+TEST_F(AccountFilesTest, MissingFilesLoadAsEmptyLists) {
+  EXPECT_TRUE(load_forge_account_preferences().accounts.empty());
+  EXPECT_TRUE(load_repo_remote_account_bindings().bindings.empty());
+  fs::create_directories(run_dir_ / "integrations");
+  EXPECT_TRUE(load_forge_account_preferences().accounts.empty());
+  EXPECT_TRUE(load_repo_remote_account_bindings().bindings.empty());
+}
+
+TEST_F(AccountFilesTest, EmptyDocumentsLoadAsEmptyLists) {
+  for (const char* text : {"{}", "{\"accounts\": []}", " \n{ }\n\t ", "{\"Accounts\": [{\"x\": 1}]}"}) {
+    write(preferences_file(), text);
+    EXPECT_TRUE(load_forge_account_preferences().accounts.empty()) << text;
+  }
+}
+
+TEST_F(AccountFilesTest, LoadsRecordsInFileOrderExactlyAsStored) {
+  write(preferences_file(), R"({
+  "version": {"nested": [1, {"deep": null}]},
+  "accounts": [
+    {"provider_id": " GitHub ", "host": "HTTPS://GitHub.com/", "credential_id": "  cred-1 ", "note": [true]},
+    {"credential_id": "cred-\u00e9\n\"2\"", "extra": {"host": 5}, "host": "gitlab.com", "provider_id": "gitlab"}
+  ],
+  "trailing": 1.5e3
+})");
+  auto accounts = load_forge_account_preferences().accounts;
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(accounts[0].provider_id, " GitHub ");
+  EXPECT_EQ(accounts[0].host, "HTTPS://GitHub.com/");
+  EXPECT_EQ(accounts[0].credential_id, "  cred-1 ");
+  EXPECT_EQ(accounts[1].provider_id, "gitlab");
+  EXPECT_EQ(accounts[1].host, "gitlab.com");
+  EXPECT_EQ(accounts[1].credential_id, "cred-\xC3\xA9\n\"2\"");
+
+  write(bindings_file(), R"({"bindings": [
+    {"repo_id": "r1", "remote_name": "origin", "provider_id": "github", "host": "github.com", "credential_id": ""},
+    {"repo_id": "r2", "remote_name": "upstream", "provider_id": "gitea", "host": "gitea.internal", "credential_id": "c2"}
+  ]})");
+  auto bindings = load_repo_remote_account_bindings().bindings;
+  ASSERT_EQ(bindings.size(), 2u);
+  EXPECT_EQ(bindings[0].repo_id, "r1");
+  EXPECT_EQ(bindings[0].remote_name, "origin");
+  EXPECT_EQ(bindings[0].provider_id, "github");
+  EXPECT_EQ(bindings[0].host, "github.com");
+  EXPECT_EQ(bindings[0].credential_id, "");
+  EXPECT_EQ(bindings[1].repo_id, "r2");
+  EXPECT_EQ(bindings[1].remote_name, "upstream");
+  EXPECT_EQ(bindings[1].credential_id, "c2");
+}
+
+struct BadContent {
+  std::string text;
+  std::string problem;  // must appear in the message after the prefix
+};
+
+void expect_invalid(const std::function<void()>& load, const std::string& prefix, const BadContent& c) {
+  try {
+    load();
+    ADD_FAILURE() << "loaded: " << c.text;
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::bad_message) << c.text;
+    std::string what = e.what();
+    EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
+    EXPECT_NE(what.find(c.problem), std::string::npos) << "text: " << c.text << "\nmessage: " << what;
+    EXPECT_NE(what.find(" line "), std::string::npos) << what;
+  }
+}
+
+TEST_F(AccountFilesTest, MalformedPreferencesAreInvalidData) {
+  const BadContent cases[] = {
+      {"", "unexpected end of input"},
+      {" \n ", "unexpected end of input"},
+      {R"({"accounts": [])", "unexpected end of input"},
+      {R"({"accounts": [],})", "syntax error"},
+      {R"({} {})", "expected end of input"},
+      {R"({}x)", "expected end of input"},
+      {"// note\n{}", "syntax error"},
+      {R"({"ignored": 1e999, "accounts": []})", "number overflow"},
+      {"{\"accounts\": [{\"provider_id\": \"a\xFF\", \"host\": \"h\", \"credential_id\": \"c\"}]}", "UTF-8"},
+      {R"({"accounts": [{"provider_id": "github", "credential_id": "c"}]})", R"(missing field "host")"},
+      {R"({"accounts": [{"Provider_Id": "github", "host": "h", "credential_id": "c"}]})",
+       R"(missing field "provider_id")"},
+      {R"({"accounts": [{}]})", R"(missing field "provider_id")"},
+      {R"({"accounts": [], "accounts": []})", R"(duplicate key "accounts")"},
+      {R"({"accounts": [{"provider_id": "a", "host": "h", "host": "h", "credential_id": "c"}]})",
+       R"(duplicate key "host")"},
+      {R"({"extra": {"k": 1, "k": 2}, "accounts": []})", R"(duplicate key "k")"},
+      {R"({"accounts": [{"provider_id": "a", "host": 5, "credential_id": "c"}]})",
+       R"("host" must be a string, found a number)"},
+      {R"({"accounts": [{"provider_id": null, "host": "h", "credential_id": "c"}]})",
+       R"("provider_id" must be a string, found null)"},
+      {R"({"accounts": [{"provider_id": "a", "host": "h", "credential_id": {}}]})",
+       R"("credential_id" must be a string, found an object)"},
+      {R"({"accounts": [{"provider_id": "a", "host": ["h"], "credential_id": "c"}]})",
+       R"("host" must be a string, found an array)"},
+      {R"({"accounts": {}})", R"("accounts" must be an array, found an object)"},
+      {R"({"accounts": null})", R"("accounts" must be an array, found null)"},
+      {R"({"accounts": ["github"]})", "expected a record object, found a string"},
+      {R"({"accounts": [["github", "h", "c"]]})", "expected a record object, found an array"},
+      {R"([])", "expected an object, found an array"},
+      {R"("text")", "expected an object, found a string"},
+      {R"(null)", "expected an object, found null"},
+  };
+  for (const auto& c : cases) {
+    write(preferences_file(), c.text);
+    expect_invalid([] { load_forge_account_preferences(); }, "invalid forge account preferences: ", c);
+  }
+}
+
+TEST_F(AccountFilesTest, MalformedBindingsAreInvalidData) {
+  const BadContent cases[] = {
+      {"", "unexpected end of input"},
+      {R"({"bindings": [{"repo_id": "r", "remote_name": "origin", "provider_id": "p", "host": "h"}]})",
+       R"(missing field "credential_id")"},
+      {R"({"bindings": [], "bindings": []})", R"(duplicate key "bindings")"},
+      {R"({"bindings": [{"repo_id": 1, "remote_name": "o", "provider_id": "p", "host": "h", "credential_id": "c"}]})",
+       R"("repo_id" must be a string, found a number)"},
+      {R"({"bindings": "none"})", R"("bindings" must be an array, found a string)"},
+  };
+  for (const auto& c : cases) {
+    write(bindings_file(), c.text);
+    expect_invalid([] { load_repo_remote_account_bindings(); }, "invalid repo remote account bindings: ", c);
+  }
+}
+
+TEST_F(AccountFilesTest, ProblemsNameTheirLineAndColumn) {
+  auto message = [&](const std::string& text) -> std::string {
+    write(preferences_file(), text);
+    try {
+      load_forge_account_preferences();
+    } catch (const std::system_error& e) {
+      return e.what();
+    }
+    return "loaded";
+  };
+  EXPECT_EQ(message("{\n  \"accounts\": [\n    {\"provider_id\": \"github\", \"credential_id\": \"c\"}\n  ]\n}"),
+            "invalid forge account preferences: missing field \"host\" at line 3, column 51");
+  EXPECT_EQ(message(R"({"accounts":[{"host":12345}]})"),
+            "invalid forge account preferences: \"host\" must be a string, found a number at line 1, column 26");
+  EXPECT_EQ(message("{\"accounts\": [],\n \"accounts\": []}"),
+            "invalid forge account preferences: duplicate key \"accounts\" at line 2, column 11");
+}
+
+TEST_F(AccountFilesTest, ReadErrorsPassThroughUnchanged) {
+  fs::create_directories(preferences_file());  // a folder where the file should be
+  try {
+    load_forge_account_preferences();
+    ADD_FAILURE() << "loaded a folder";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::error_code(EISDIR, std::system_category())) << e.what();
+  }
+
+  run_dir_ = root_ / "other-run";
+  use_run_dir(run_dir_);
+  write(run_dir_ / "integrations", "not a folder");  // only a missing file counts as empty
+  try {
+    load_repo_remote_account_bindings();
+    ADD_FAILURE() << "loaded through a regular file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::error_code(ENOTDIR, std::system_category())) << e.what();
+  }
+}
+
+TEST_F(AccountFilesTest, RunDirectoryFailureReachesTheLoader) {
+  write(root_ / "plain-file", "x");
+  use_run_dir(root_ / "plain-file");
+  for (auto load : {+[] { load_forge_account_preferences(); }, +[] { load_repo_remote_account_bindings(); }}) {
+    try {
+      load();
+      ADD_FAILURE() << "loaded with a file as run directory";
+    } catch (const std::system_error& e) {
+      EXPECT_NE(e.code(), std::errc::bad_message) << e.what();
+    }
+  }
+}
+
+ForgeAccountPreference pref(std::string provider, std::string host, std::string credential) {
+  return {std::move(provider), std::move(host), std::move(credential)};
+}
+
+std::optional<std::string> value(const std::string* p) { return p ? std::optional<std::string>(*p) : std::nullopt; }
+
+TEST(PreferredCredentialForHost, NewestUsableRecordForTheNormalisedHostWins) {
+  std::vector<ForgeAccountPreference> records = {
+      pref("github", "forge.example", "A"),
+      pref("gitlab", "other.example", "X"),
+      pref("github", "forge.example", "B"),
+  };
+  EXPECT_EQ(value(preferred_credential_for_host(records, "forge.example")), "B");
+  records[2].credential_id = " \t\u3000";
+  EXPECT_EQ(value(preferred_credential_for_host(records, "forge.example")), "A");
+
+  // The query is normalised like the records, and the provider plays no part.
+  EXPECT_EQ(preferred_credential_for_host(records, "ssh://Git@Forge.EXAMPLE:22/owner/repo.git"),
+            &records[0].credential_id);
+  EXPECT_EQ(value(preferred_credential_for_host(records, " \"OTHER.example/\" ")), "X");
+
+  for (const char* query : {"", "   ", "///", "\"\""}) {
+    EXPECT_EQ(preferred_credential_for_host(records, query), nullptr) << query;
+  }
+}
+
+TEST(PreferredCredentialForHost, MatchesTheWholeHostOnly) {
+  const std::vector<ForgeAccountPreference> records = {
+      pref("github", "github.com", "public"),
+      pref("github", "HTTPS://User@Forge.Example:8443/", "  spaced  "),
+  };
+  for (const char* query : {"github.com.evil.example", "evilgithub.com", "github", "com", "forge.example.org"}) {
+    EXPECT_EQ(preferred_credential_for_host(records, query), nullptr) << query;
+  }
+  // The stored id comes back with its blanks.
+  EXPECT_EQ(value(preferred_credential_for_host(records, "forge.example")), "  spaced  ");
+}
+
+TEST(PreferredCredentialForProvider, NormalisesBothSidesAndIgnoresHost) {
+  std::vector<ForgeAccountPreference> records = {
+      pref("github", "a.example", "A"),
+      pref(" GitHub\t", "b.example", "B"),
+      pref("gitlab", "a.example", "C"),
+      pref("Git Hub", "c.example", "D"),
+  };
+  EXPECT_EQ(value(preferred_credential_for_provider(records, " GitHub ")), "B");
+  EXPECT_EQ(value(preferred_credential_for_provider(records, "GITLAB")), "C");
+  EXPECT_EQ(value(preferred_credential_for_provider(records, "git hub")), "D");
+  records[1].credential_id = "";
+  EXPECT_EQ(value(preferred_credential_for_provider(records, "github")), "A");
+  EXPECT_EQ(preferred_credential_for_provider(records, "gitea"), nullptr);
+  EXPECT_EQ(preferred_credential_for_provider(records, "  "), nullptr);
+  EXPECT_EQ(preferred_credential_for_provider(records, "a.example"), nullptr);
+}
+
+TEST(FindRepoRemoteAccountBinding, TrimmedExactMatchNewestFirst) {
+  const std::vector<RepoRemoteAccountBinding> records = {
+      {"repo-1", "origin", "github", "github.com", "first"},
+      {"repo-2", "origin", "github", "github.com", "other"},
+      {" repo-1 ", "origin\t", "gitlab", "gitlab.com", ""},
+      {"repo-1", "upstream", "github", "github.com", "up"},
+  };
+  // The newest match wins even with an empty credential id; it comes back whole.
+  EXPECT_EQ(find_repo_remote_account_binding(records, "repo-1", "origin"), &records[2]);
+  EXPECT_EQ(find_repo_remote_account_binding(records, "\u00A0repo-1", " origin "), &records[2]);
+  EXPECT_EQ(find_repo_remote_account_binding(records, "repo-2", "origin"), &records[1]);
+
+  EXPECT_EQ(find_repo_remote_account_binding(records, "repo-1", "Origin"), nullptr);
+  EXPECT_EQ(find_repo_remote_account_binding(records, "REPO-1", "origin"), nullptr);
+  EXPECT_EQ(find_repo_remote_account_binding(records, "repo", "origin"), nullptr);
+  EXPECT_EQ(find_repo_remote_account_binding(records, "  ", "origin"), nullptr);
+  EXPECT_EQ(find_repo_remote_account_binding(records, "repo-1", " "), nullptr);
+}
+
+TEST(FindRepoRemoteAccountBinding, BlankKeysNeverMatchBlankRecords) {
+  const std::vector<RepoRemoteAccountBinding> records = {{" ", "", "github", "github.com", "c"}};
+  EXPECT_EQ(find_repo_remote_account_binding(records, "", ""), nullptr);
+  EXPECT_EQ(find_repo_remote_account_binding(records, " ", " "), nullptr);
+}
+
+}  // namespace
+}  // namespace ostrel

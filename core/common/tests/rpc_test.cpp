@@ -1,0 +1,218 @@
+// Real gRPC calls between our own servers and clients: loopback TCP with the service token, the
+// Unix socket without it, and messages that cannot be read on either side.
+#include <gtest/gtest.h>
+
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "ostrel/common/rpc.h"
+#include "ostrel/proto/traits.h"
+
+namespace v1 = gitclient::v1;
+
+namespace {
+
+class TestSystem final : public v1::SystemService::Service {
+ public:
+  grpc::Status Version(grpc::ServerContext* ctx, const v1::Empty*, v1::VersionInfo* out) override {
+    out->set_version("1.2.3");
+    // The token is consumed by the listener and never reaches a handler.
+    out->set_build(ctx->client_metadata().count(ostrel::kServiceTokenHeader) ? "token-visible" : "");
+    return grpc::Status::OK;
+  }
+  grpc::Status SetTelemetry(grpc::ServerContext*, const v1::TelemetryRequest* req, v1::OperationProgress* out) override {
+    out->set_done(true);
+    out->set_phase(req->enabled() ? "telemetry-enabled" : "telemetry-disabled");
+    return grpc::Status::OK;
+  }
+};
+
+// A server that answers every call with fixed bytes, to feed clients malformed replies.
+class RawReplies final : public grpc::CallbackGenericService {
+ public:
+  explicit RawReplies(std::string reply) : reply_(std::move(reply)) {}
+  grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext*) override {
+    class Reactor : public grpc::ServerGenericBidiReactor {
+     public:
+      explicit Reactor(const std::string& reply) {
+        grpc::Slice s(reply);
+        out_ = grpc::ByteBuffer(&s, 1);
+        StartRead(&in_);
+      }
+      void OnReadDone(bool) override { StartWriteAndFinish(&out_, grpc::WriteOptions(), grpc::Status::OK); }
+      void OnDone() override { delete this; }
+
+     private:
+      grpc::ByteBuffer in_, out_;
+    };
+    return new Reactor(reply_);
+  }
+
+ private:
+  std::string reply_;
+};
+
+grpc::Status raw_call(const std::shared_ptr<grpc::Channel>& ch, const std::string& method, const std::string& body,
+                      std::string* reply) {
+  grpc::GenericStub stub(ch);
+  grpc::ClientContext ctx;
+  grpc::Slice s(body);
+  grpc::ByteBuffer req(&s, 1), resp;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  grpc::Status result;
+  stub.UnaryCall(&ctx, method, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) {
+    std::lock_guard l(mu);
+    result = st;
+    done = true;
+    cv.notify_one();
+  });
+  std::unique_lock l(mu);
+  cv.wait(l, [&] { return done; });
+  if (reply) *reply = ostrel::wire::byte_buffer_to_string(resp);
+  return result;
+}
+
+struct RpcTest : ::testing::Test {
+  void SetUp() override { ::setenv("OSTREL_SERVICE_TOKEN", "test-token-123", 1); }
+};
+
+}  // namespace
+
+TEST_F(RpcTest, LoopbackRoundTripCarriesTheToken) {
+  TestSystem svc;
+  int port = 0;
+  auto server = ostrel::start_backend_server("127.0.0.1:0", {&svc}, &port);
+  ASSERT_GT(port, 0);
+
+  ostrel::SystemServiceClient client(ostrel::make_backend_channel("http://127.0.0.1:" + std::to_string(port)));
+  v1::VersionInfo info;
+  grpc::Status st = client.call([&](auto& stub) {
+    grpc::ClientContext ctx;
+    return stub.Version(&ctx, v1::Empty(), &info);
+  });
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(info.version(), "1.2.3");
+  EXPECT_EQ(info.build(), "");
+  server->Shutdown();
+}
+
+TEST_F(RpcTest, CallsWithoutTheRightTokenAreRefused) {
+  TestSystem svc;
+  int port = 0;
+  auto server = ostrel::start_backend_server("127.0.0.1:0", {&svc}, &port);
+  std::string addr = "127.0.0.1:" + std::to_string(port);
+
+  for (const char* token : {static_cast<const char*>(nullptr), "wrong", "test-token-12"}) {
+    auto ch = grpc::CreateChannel(addr, grpc::InsecureChannelCredentials());
+    auto stub = v1::SystemService::NewStub(ch);
+    grpc::ClientContext ctx;
+    if (token) ctx.AddMetadata(ostrel::kServiceTokenHeader, token);
+    v1::VersionInfo info;
+    grpc::Status st = stub->Version(&ctx, v1::Empty(), &info);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED) << (token ? token : "(none)");
+    EXPECT_EQ(st.error_message(), "missing or invalid service token");
+  }
+  server->Shutdown();
+}
+
+TEST_F(RpcTest, NonLoopbackListenAddressIsRefused) {
+  TestSystem svc;
+  for (const char* addr : {"0.0.0.0:0", "10.1.2.3:5000", "[::]:0", "example.com:80"})
+    EXPECT_THROW(ostrel::start_backend_server(addr, {&svc}), std::invalid_argument) << addr;
+  for (const char* addr : {"127.0.0.1:1", "127.9.9.9:1", "[::1]:1", "localhost:1", "http://127.0.0.1:60051"})
+    EXPECT_TRUE(ostrel::is_loopback_address(addr)) << addr;
+}
+
+TEST_F(RpcTest, UnreadableRequestFailsWithDecodeText) {
+  TestSystem svc;
+  int port = 0;
+  auto server = ostrel::start_backend_server("127.0.0.1:0", {&svc}, &port);
+  auto ch = ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port));
+  // TelemetryRequest.enabled sent length-delimited instead of as a varint.
+  grpc::Status st = raw_call(ch, "/gitclient.v1.SystemService/SetTelemetry", std::string("\x0a\x00", 2), nullptr);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message(),
+            "failed to decode Protobuf message: TelemetryRequest.enabled: invalid wire type: LengthDelimited (expected Varint)");
+
+  // Unknown fields in a request are accepted and ignored.
+  std::string reply;
+  st = raw_call(ch, "/gitclient.v1.SystemService/SetTelemetry", std::string("\x08\x01\x78\x05", 4), &reply);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  v1::OperationProgress p;
+  ASSERT_TRUE(p.ParseFromString(reply));
+  EXPECT_EQ(p.phase(), "telemetry-enabled");
+
+  // A method the service does not have.
+  st = raw_call(ch, "/gitclient.v1.SystemService/NoSuchMethod", "", nullptr);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::UNIMPLEMENTED);
+  server->Shutdown();
+}
+
+TEST_F(RpcTest, UnreadableReplyFailsOnTheClient) {
+  struct Case {
+    std::string reply;
+    grpc::StatusCode code;
+    std::string text;
+  } cases[] = {
+      {std::string("\x0a\x01\xff", 3), grpc::StatusCode::INTERNAL,
+       "failed to decode Protobuf message: VersionInfo.version: invalid string value: data is not UTF-8 encoded"},
+      {std::string(4 * 1024 * 1024 + 1, '\0'), grpc::StatusCode::OUT_OF_RANGE,
+       "Error, message length too large: found 4194305 bytes, the limit is: 4194304 bytes"},
+  };
+  for (const auto& c : cases) {
+    RawReplies raw(c.reply);
+    grpc::ServerBuilder b;
+    ostrel::apply_server_defaults(b);
+    int port = 0;
+    b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    b.RegisterCallbackGenericService(&raw);
+    auto server = b.BuildAndStart();
+    ostrel::SystemServiceClient client(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
+    v1::VersionInfo info;
+    grpc::Status st = client.call([&](auto& stub) {
+      grpc::ClientContext ctx;
+      return stub.Version(&ctx, v1::Empty(), &info);
+    });
+    EXPECT_EQ(st.error_code(), c.code);
+    EXPECT_EQ(st.error_message(), c.text);
+    server->Shutdown();
+  }
+}
+
+TEST_F(RpcTest, UnixSocketNeedsNoToken) {
+  char dir[] = "/tmp/ort-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir));
+  std::string sock = std::string(dir) + "/g.sock";
+  TestSystem svc;
+  grpc::ServerBuilder b;
+  ostrel::apply_server_defaults(b);
+  b.AddListeningPort("unix:" + sock, ostrel::unix_server_credentials());
+  b.RegisterService(&svc);
+  auto server = b.BuildAndStart();
+  ASSERT_TRUE(server);
+
+  ostrel::SystemServiceClient client(ostrel::make_unix_channel(sock));
+  v1::OperationProgress p;
+  v1::TelemetryRequest req;
+  req.set_enabled(false);
+  grpc::Status st = client.call([&](auto& stub) {
+    grpc::ClientContext ctx;
+    return stub.SetTelemetry(&ctx, req, &p);
+  });
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(p.phase(), "telemetry-disabled");
+  server->Shutdown();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(GrpcTarget, Forms) {
+  EXPECT_EQ(ostrel::grpc_target("http://127.0.0.1:60051"), "127.0.0.1:60051");
+  EXPECT_EQ(ostrel::grpc_target("https://localhost:1/"), "localhost:1");
+  EXPECT_EQ(ostrel::grpc_target("127.0.0.1:5"), "127.0.0.1:5");
+  EXPECT_EQ(ostrel::grpc_target("unix:/tmp/x.sock"), "unix:/tmp/x.sock");
+}
