@@ -1,0 +1,101 @@
+// Where the run directory is and how it comes into being.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/run_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EnvGuard {
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  void set(const char* name, const char* value) {
+    const char* old = ::getenv(name);
+    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~EnvGuard() {
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+};
+
+struct RunDirTest : ::testing::Test {
+  void SetUp() override {
+    char tmpl[] = "/tmp/ordt-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl));
+    tmp = tmpl;
+  }
+  void TearDown() override { fs::remove_all(tmp); }
+  fs::path tmp;
+  EnvGuard env;
+};
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST_F(RunDirTest, ExplicitDirectoryIsTakenVerbatimAndCreatedPrivate) {
+  fs::path want = tmp / "a" / "b" / "run";
+  env.set("OSTREL_RUN_DIR", want.c_str());
+  EXPECT_EQ(ostrel::ostrel_run_dir(), want);
+  EXPECT_TRUE(fs::is_directory(want));
+  EXPECT_EQ(mode_of(want), 0700u);
+  EXPECT_EQ(ostrel::ostrel_run_dir(), want);  // a second call finds it in place
+}
+
+TEST_F(RunDirTest, DefaultFollowsDataHomeThenHome) {
+  const std::string xdg = (tmp / "x").string();
+  struct Case {
+    const char* run_dir;
+    const char* xdg;
+    bool home;
+    fs::path expected;
+  } cases[] = {
+      {nullptr, nullptr, true, tmp / "h" / ".local/share/Ostrel/run"},
+      {"", nullptr, true, tmp / "h" / ".local/share/Ostrel/run"},
+      {"\xff\xfe", nullptr, true, tmp / "h" / ".local/share/Ostrel/run"},
+      {nullptr, xdg.c_str(), true, tmp / "x" / "Ostrel/run"},
+  };
+  for (const auto& c : cases) {
+    EnvGuard local;
+    local.set("OSTREL_RUN_DIR", c.run_dir);
+    local.set("XDG_DATA_HOME", c.xdg);
+    local.set("HOME", (tmp / "h").c_str());
+    EXPECT_EQ(ostrel::ostrel_run_dir(), c.expected) << (c.run_dir ? c.run_dir : "(unset)");
+    EXPECT_TRUE(fs::is_directory(c.expected));
+  }
+}
+
+TEST_F(RunDirTest, AFileInTheWayIsAnError) {
+  fs::path file = tmp / "file";
+  std::ofstream(file) << "x";
+  env.set("OSTREL_RUN_DIR", file.c_str());
+  EXPECT_THROW(ostrel::ostrel_run_dir(), std::system_error);
+}
+
+TEST_F(RunDirTest, AtomicWriteReplacesWholeAndKeepsMode) {
+  fs::path target = tmp / "sub" / "settings.json";
+  ostrel::write_file_atomic(target, "first", 0600);
+  ostrel::write_file_atomic(target, "second", 0600);
+  EXPECT_EQ(ostrel::read_file(target).value_or(""), "second");
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "sub"), fs::directory_iterator()), 1) << "no temporary left";
+
+  fs::path log = tmp / "audit" / "a.jsonl";
+  ostrel::append_line(log, "{\"a\":1}");
+  ostrel::append_line(log, "{\"b\":2}");
+  EXPECT_EQ(ostrel::read_file(log).value_or(""), "{\"a\":1}\n{\"b\":2}\n");
+}
