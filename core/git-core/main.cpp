@@ -1,6 +1,81 @@
-// Placeholder until the service start-up lands.
-#include <cstdio>
-int main() {
-  std::fputs("ostrel-git-core: not built yet\n", stderr);
-  return 1;
+// ostrel-git-core: the git service (no arguments), or one of the two short-lived modes git
+// starts it in ("credential-helper", "policy-hook").
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "api/hook_service.h"
+#include "api/maintenance_service.h"
+#include "api/partial_clone_service.h"
+#include "api/policy_service.h"
+#include "api/repository_service.h"
+#include "api/sparse_service.h"
+#include "api/worktree_service.h"
+#include "logic/credential_helper.h"
+#include "logic/globals.h"
+#include "logic/listen_address.h"
+#include "logic/policy_hook.h"
+#include "ostrel/common/logging.h"
+#include "ostrel/common/rpc.h"
+
+namespace {
+
+// The shared backend start-up with one change: the port is not shared (gRPC's default
+// SO_REUSEPORT would let a second service bind the same port and take half of the calls).
+std::unique_ptr<grpc::Server> start_server(const std::string& address, const std::vector<grpc::Service*>& services) {
+  if (!ostrel::is_loopback_address(address))
+    throw std::invalid_argument("refusing to listen on " + address + ": only loopback addresses are allowed");
+  grpc::ServerBuilder builder;
+  ostrel::apply_server_defaults(builder);
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  int port = 0;
+  builder.AddListeningPort(address, ostrel::backend_server_credentials(), &port);
+  for (auto* s : services) builder.RegisterService(s);
+  auto server = builder.BuildAndStart();
+  if (!server || port == 0) throw std::runtime_error("cannot listen on " + address + ": address in use or not permitted");
+  return server;
+}
+
+int serve() {
+  using namespace ostrel::git_core;
+  ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");
+  const char* env = std::getenv("OSTREL_GIT_CORE_ADDR");
+  std::string given = env ? env : kDefaultGitCoreAddr;
+  std::string why;
+  auto addr = parse_listen_address(given, &why);
+  if (!addr) {
+    std::cerr << "invalid git-core address: " << why << "\n";
+    return 1;
+  }
+  spdlog::info("git-core listening addr={}", *addr);
+  try {
+    Globals& globals = make_process_globals();
+    VavOved repository(globals);
+    HookService hooks(globals);
+    WorktreeService worktrees(globals);
+    SparseService sparse(globals);
+    PartialCloneService partial(globals);
+    MaintenanceService maintenance(globals);
+    PolicyService policy(globals);
+    auto server = start_server(*addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    server->Wait();
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "credential-helper") == 0)
+    return ostrel::git_core::run_credential_helper(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "policy-hook") == 0) return ostrel::git_core::run_policy_hook(argc, argv);
+  return serve();
 }

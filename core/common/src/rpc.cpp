@@ -176,6 +176,8 @@ std::shared_ptr<grpc::ServerCredentials> unix_server_credentials() {
 void apply_server_defaults(grpc::ServerBuilder& builder) {
   builder.SetMaxReceiveMessageSize(-1);
   builder.SetMaxSendMessageSize(-1);
+  // A second server on a taken port must fail rather than silently share it.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
 }
 
 std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,

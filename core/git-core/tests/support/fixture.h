@@ -42,3 +42,28 @@ std::string commit_file(const std::filesystem::path& repo, const std::string& re
                         const std::string& message = "change");
 
 }  // namespace ostrel::git_core::testing
+
+namespace ostrel::git_core::testing {
+
+// A program running in the background; stopped (SIGTERM, then SIGKILL) and reaped at scope end.
+// Its standard output and standard error go to `log` (when given).
+struct ChildProcess {
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+               const std::filesystem::path& log = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Waits up to `ms` for the process to end on its own; its exit status, or -1 when still running.
+  int wait_exit(int ms);
+  int pid = -1;
+  int exit_status = -1;
+  bool exited = false;
+};
+
+// A loopback TCP port that was free a moment ago.
+int free_tcp_port();
+
+// Waits until something accepts TCP connections on 127.0.0.1:port (up to `ms`).
+bool wait_for_port(int port, int ms = 10000);
+
+}  // namespace ostrel::git_core::testing

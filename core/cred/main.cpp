@@ -1,0 +1,52 @@
+// ostrel-cred: the credential store service.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "credential_runtime.h"
+#include "credential_server.h"
+#include "listen_address.h"
+#include "native_secret_store.h"
+#include "ostrel/common/logging.h"
+#include "ostrel/common/rpc.h"
+#include "ostrel/common/utf8.h"
+
+namespace {
+
+int fail(const std::string& message, const std::string& cause = {}) {
+  std::fprintf(stderr, "Error: %s\n", message.c_str());
+  if (!cause.empty()) std::fprintf(stderr, "\nCaused by:\n    %s\n", cause.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  using namespace ostrel::cred;
+  ostrel::init_logging("ostrel_cred", "error");
+
+  std::string addr = kDefaultCredAddr;
+  if (const char* env = std::getenv("OSTREL_CRED_ADDR"); env && ostrel::is_valid_utf8(env)) addr = env;
+  if (!parse_socket_address(addr)) return fail("invalid credential service address", "invalid socket address syntax");
+
+  std::filesystem::path run_dir;
+  try {
+    run_dir = resolve_run_dir();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+
+  auto runtime = std::make_shared<const CredentialRuntime>(run_dir, std::make_shared<NativeSecretStore>());
+  CredentialServer service(runtime, load_metadata(run_dir));
+
+  std::unique_ptr<grpc::Server> server;
+  try {
+    server = ostrel::start_backend_server(addr, {&service});
+  } catch (const std::exception& e) {
+    return fail("credential service failed", e.what());
+  }
+  spdlog::info("Credential service listening addr={}", addr);
+  server->Wait();
+  return fail("credential service failed", "the server stopped");
+}

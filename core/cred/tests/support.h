@@ -1,0 +1,80 @@
+// Fixtures of the credential service tests: temporary folders, child processes, a server in-process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "credential_server.h"
+#include "ostrel/common/rpc.h"
+
+namespace ostrel::cred::testing {
+
+// Removed with its content at scope end; short, for socket paths.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path path;
+};
+
+// Sets an environment variable for the scope and restores the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+struct CmdResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs argv (no shell) in cwd with extra "NAME=value" environment entries, feeding `input`.
+CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {},
+              const std::string& input = {}, const std::vector<std::string>& extra_env = {});
+
+// A child process that is killed and reaped at scope end.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+  // Waits for the process to end by itself; its exit status, or -1.
+  int wait();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A CredentialService served in this process on a free loopback port, over a real keychain.
+struct InProcessService {
+  InProcessService(const std::filesystem::path& run_dir, std::shared_ptr<SecretStore> store);
+  ~InProcessService();
+  std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+  std::shared_ptr<const CredentialRuntime> runtime;
+  std::unique_ptr<CredentialServer> service;
+  int port = 0;  // before `server`, which fills it in
+  std::unique_ptr<grpc::Server> server;
+};
+
+// A loopback TCP port that was free a moment ago.
+int free_port();
+
+std::string read_text(const std::filesystem::path& file);
+
+}  // namespace ostrel::cred::testing

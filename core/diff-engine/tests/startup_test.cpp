@@ -1,0 +1,36 @@
+// Start-up of the program: the listen address must be an IP address with a port, and only
+// loopback addresses are served.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "child.h"
+
+namespace ostrel::diff_engine {
+namespace {
+
+ChildResult start_with(const std::string& address) {
+  return run_child({OSTREL_DIFF_ENGINE_BINARY},
+                   {"OSTREL_DIFF_ENGINE_ADDR=" + address, "OSTREL_SERVICE_TOKEN=" + std::string(64, 'a'),
+                    "OSTREL_RUN_DIR=/tmp/de-startup-unused"});
+}
+
+TEST(Startup, RefusesAddressesItMustNotServe) {
+  struct Case {
+    const char* address;
+    const char* stderr_part;
+  };
+  for (const Case& c : std::vector<Case>{{"localhost:7000", "valid diff-engine address"},
+                                         {"127.0.0.1", "valid diff-engine address"},
+                                         {"127.0.0.1:99999", "valid diff-engine address"},
+                                         {"0.0.0.0:7000", "loopback"}}) {
+    const ChildResult r = start_with(c.address);
+    ASSERT_TRUE(r.started) << r.start_error;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << c.address;
+    EXPECT_NE(r.err.find(c.stderr_part), std::string::npos) << c.address << ": " << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::diff_engine

@@ -1,0 +1,158 @@
+#include "clients.h"
+
+#include <grpcpp/support/client_interceptor.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "env.h"
+#include "log.h"
+
+namespace ostrel::gateway {
+namespace {
+
+class TokenInterceptor : public grpc::experimental::Interceptor {
+ public:
+  explicit TokenInterceptor(const std::string& token) : token_(token) {}
+  void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
+    if (methods->QueryInterceptionHookPoint(grpc::experimental::InterceptionHookPoints::PRE_SEND_INITIAL_METADATA))
+      methods->GetSendInitialMetadata()->insert({kServiceTokenHeader, token_});
+    methods->Proceed();
+  }
+
+ private:
+  const std::string& token_;
+};
+
+class TokenInterceptorFactory : public grpc::experimental::ClientInterceptorFactoryInterface {
+ public:
+  TokenInterceptorFactory() : token_(service_token()) {}
+  grpc::experimental::Interceptor* CreateClientInterceptor(grpc::experimental::ClientRpcInfo*) override {
+    return new TokenInterceptor(token_);
+  }
+
+ private:
+  std::string token_;
+};
+
+bool is_scheme(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+struct Attempt {
+  std::shared_ptr<grpc::Channel> channel;
+  std::string error;
+};
+
+Attempt try_connect(const std::string& address, std::optional<std::chrono::milliseconds> limit) {
+  auto channel = make_gateway_backend_channel(address, limit.value_or(std::chrono::milliseconds(20000)));
+  auto deadline = limit ? std::chrono::system_clock::now() + *limit : std::chrono::system_clock::time_point::max();
+  auto state = channel->GetState(true);
+  while (state != GRPC_CHANNEL_READY) {
+    if (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN)
+      return {nullptr, "transport error: cannot connect to " + grpc_target(address)};
+    if (!channel->WaitForStateChange(state, deadline))
+      return {nullptr, "transport error: connect to " + grpc_target(address) + " timed out"};
+    state = channel->GetState(true);
+  }
+  return {channel, {}};
+}
+
+}  // namespace
+
+std::string backend_address(const BackendAddress& a) { return env_text(a.variable).value_or(a.default_address); }
+
+std::string endpoint_uri_error(const std::string& address) {
+  if (address.empty()) return "empty string";
+  for (unsigned char c : address)
+    if (c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
+      return "invalid uri character";
+  auto sep = address.find("://");
+  if (sep != std::string::npos) {
+    if (!is_scheme(std::string_view(address).substr(0, sep))) return "invalid scheme";
+    std::string_view rest = std::string_view(address).substr(sep + 3);
+    if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') return "invalid authority";
+  }
+  return {};
+}
+
+std::shared_ptr<grpc::Channel> make_gateway_backend_channel(const std::string& address,
+                                                            std::chrono::milliseconds connect_limit) {
+  grpc::ChannelArguments args = default_channel_arguments();
+  // gRPC takes the minimum reconnect backoff as the connect time-out of every attempt.
+  args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, static_cast<int>(connect_limit.count()));
+  // A backend restarted by the supervisor should be reachable again on the next calls, not after
+  // gRPC's default back-off of up to two minutes.
+  args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
+  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
+  interceptors.push_back(std::make_unique<TokenInterceptorFactory>());
+  return grpc::experimental::CreateCustomChannelWithInterceptors(grpc_target(address), grpc::InsecureChannelCredentials(),
+                                                                 args, std::move(interceptors));
+}
+
+std::shared_ptr<grpc::Channel> connect_with_retry(const std::string& address, const RetryTiming& timing) {
+  auto log = logger(kLogClients);
+  auto pause = timing.first_pause;
+  for (int attempt = 1; attempt <= timing.attempts; ++attempt) {
+    if (auto err = endpoint_uri_error(address); !err.empty()) throw GatewayError("invalid endpoint URI", err);
+    Attempt a = try_connect(address, timing.connect_limit);
+    if (a.channel) return a.channel;
+    log->warn("Failed to connect, retrying attempt={} uri={} error={}", attempt, address, a.error);
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, timing.max_pause);
+  }
+  if (auto err = endpoint_uri_error(address); !err.empty()) throw GatewayError("invalid endpoint URI", err);
+  Attempt last = try_connect(address, std::nullopt);
+  if (last.channel) return last.channel;
+  throw GatewayError("failed to connect after retries", last.error);
+}
+
+InnerClients InnerClients::over(std::shared_ptr<grpc::Channel> repo, std::shared_ptr<grpc::Channel> cred,
+                                std::shared_ptr<grpc::Channel> search, std::shared_ptr<grpc::Channel> diff,
+                                std::shared_ptr<grpc::Channel> indexer, std::shared_ptr<grpc::Channel> ai) {
+  InnerClients c;
+  c.repo = std::make_shared<RepositoryServiceClient>(repo);
+  c.diff = std::make_shared<DiffServiceClient>(diff);
+  c.indexer = std::make_shared<IndexerServiceClient>(indexer);
+  c.worktree = std::make_shared<WorktreeServiceClient>(repo);
+  c.sparse = std::make_shared<SparseServiceClient>(repo);
+  c.partial_clone = std::make_shared<PartialCloneServiceClient>(repo);
+  c.maintenance = std::make_shared<MaintenanceServiceClient>(repo);
+  c.policy = std::make_shared<PolicyServiceClient>(repo);
+  c.hooks = std::make_shared<HookServiceClient>(repo);
+  c.credentials = std::make_shared<CredentialServiceClient>(cred);
+  c.search = std::make_shared<SearchServiceClient>(search);
+  c.ai = std::make_shared<AiServiceClient>(ai);
+  return c;
+}
+
+InnerClients InnerClients::connect_all(const RetryTiming& timing) {
+  auto repo = connect_with_retry(backend_address(kRepoAddr), timing);
+  auto cred = connect_with_retry(backend_address(kCredAddr), timing);
+  auto search = connect_with_retry(backend_address(kSearchAddr), timing);
+  auto diff = connect_with_retry(backend_address(kDiffAddr), timing);
+  auto indexer = connect_with_retry(backend_address(kIndexerAddr), timing);
+  auto ai = connect_with_retry(backend_address(kAiAddr), timing);
+  InnerClients c = over(repo, cred, search, diff, indexer, ai);
+  logger(kLogClients)->info("Inner services connected");
+  return c;
+}
+
+std::vector<ClientHandle> InnerClients::handles() const {
+  auto h = [](const std::string& service, auto& client) {
+    return ClientHandle{"gitclient.v1." + service, client->channel(), &client->mutex()};
+  };
+  return {h("RepositoryService", repo),   h("DiffService", diff),
+          h("IndexerService", indexer),   h("WorktreeService", worktree),
+          h("SparseService", sparse),     h("PartialCloneService", partial_clone),
+          h("MaintenanceService", maintenance), h("PolicyService", policy),
+          h("HookService", hooks),        h("CredentialService", credentials),
+          h("SearchService", search),     h("AIService", ai)};
+}
+
+}  // namespace ostrel::gateway

@@ -1,0 +1,270 @@
+#include "proxy_services.h"
+
+#include <google/protobuf/message.h>
+#include <grpcpp/support/client_callback.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "ostrel/proto/traits.h"
+#include "ostrel/proto/wire.h"
+
+namespace ostrel::gateway {
+namespace {
+
+using grpc::ByteBuffer;
+using grpc::Status;
+using grpc::StatusCode;
+
+// Entries the transport sets itself, the deadline (carried as the call's deadline) and our own
+// service token, which only the gateway may present to a backend.
+bool forwardable_key(std::string_view key) {
+  if (key.empty() || key.front() == ':') return false;
+  if (key.substr(0, 5) == "grpc-") return false;
+  return key != "te" && key != "user-agent" && key != "content-type" && key != kServiceTokenHeader;
+}
+
+template <class Map, class Add>
+void copy_metadata(const Map& from, Add add) {
+  for (const auto& [k, v] : from) {
+    std::string_view key(k.data(), k.size());
+    if (forwardable_key(key)) add(std::string(key), std::string(v.data(), v.size()));
+  }
+}
+
+// One forwarded call: the caller's side (this reactor) and the backend's side (`backend_`).
+class ForwardCall final : public grpc::ServerGenericBidiReactor {
+ public:
+  ForwardCall(grpc::GenericCallbackServerContext* ctx, const ForwardRoute* route)
+      : sctx_(ctx), route_(route), backend_(this) {
+    if (route_ == nullptr) {
+      Finish(Status(StatusCode::UNIMPLEMENTED, ""));
+      return;
+    }
+    StartRead(&in_);
+  }
+
+  void OnReadDone(bool ok) override {
+    if (!ok) {
+      Finish(Status(StatusCode::INTERNAL, "No payload"));
+      return;
+    }
+    Status st = recode(*route_->request, in_, &request_);
+    in_.Clear();
+    if (!st.ok()) {
+      Finish(st);
+      return;
+    }
+    copy_metadata(sctx_->client_metadata(), [&](std::string k, std::string v) { cctx_.AddMetadata(k, v); });
+    if (sctx_->deadline() != std::chrono::system_clock::time_point::max()) cctx_.set_deadline(sctx_->deadline());
+    // The client lock is a blocking first-come-first-served lock; the wait happens off the
+    // gRPC callback threads.
+    std::thread([this] {
+      route_->lock->lock();
+      on_locked();
+    }).detach();
+  }
+
+  void OnCancel() override {
+    std::lock_guard g(mu_);
+    cancelled_ = true;
+    if (started_) cctx_.TryCancel();
+  }
+
+  void OnWriteDone(bool ok) override {
+    if (!route_->server_streaming) return;
+    bool finish_now = false;
+    {
+      std::lock_guard g(mu_);
+      write_pending_ = false;
+      if (backend_done_) finish_now = true;
+    }
+    if (finish_now) return finish_stream();
+    if (ok)
+      backend_.StartRead(&reply_);
+    else
+      cctx_.TryCancel();  // the caller is gone
+  }
+
+  void OnDone() override { unref(); }
+
+ private:
+  class Backend final : public grpc::ClientBidiReactor<ByteBuffer, ByteBuffer> {
+   public:
+    explicit Backend(ForwardCall* call) : call_(call) {}
+    void OnReadInitialMetadataDone(bool ok) override { call_->on_headers(ok); }
+    void OnReadDone(bool ok) override { call_->on_backend_message(ok); }
+    void OnDone(const Status& s) override { call_->on_backend_done(s); }
+
+   private:
+    ForwardCall* call_;
+  };
+
+  void on_locked() {
+    bool cancelled;
+    {
+      std::lock_guard g(mu_);
+      cancelled = cancelled_;
+      started_ = !cancelled;
+    }
+    if (cancelled) {  // the caller left while queued: nothing reaches the backend
+      release();
+      Finish(Status(StatusCode::CANCELLED, "Cancelled"));
+      return;
+    }
+    refs_.fetch_add(1);
+    route_->stub->PrepareBidiStreamingCall(&cctx_, route_->path, grpc::StubOptions(), &backend_);
+    backend_.StartWriteLast(&request_, grpc::WriteOptions());
+    backend_.StartCall();  // reading starts once the headers are in (on_headers)
+  }
+
+  // Reply messages are read only from here on, so the caller's headers always go out before the
+  // first relayed message.
+  void on_headers(bool ok) {
+    headers_ok_ = ok;
+    if (route_->server_streaming) {
+      // A stream holds the lock only until its headers are in; its messages then flow without it.
+      release();
+      if (!ok) return;
+      add_backend_headers();
+      StartSendInitialMetadata();
+    }
+    if (ok) backend_.StartRead(&reply_);
+  }
+
+  void on_backend_message(bool ok) {
+    if (!ok) return;  // end of the reply; on_backend_done follows
+    if (route_->server_streaming) {
+      Status st = recode(*route_->reply, reply_, &forward_);
+      reply_.Clear();
+      if (!st.ok()) {
+        error_ = st;
+        cctx_.TryCancel();
+        return;
+      }
+      {
+        std::lock_guard g(mu_);
+        write_pending_ = true;
+      }
+      StartWrite(&forward_);
+      return;
+    }
+    // Unary: the first message is the reply; further ones are read and dropped.
+    if (!first_reply_) first_reply_ = std::move(reply_);
+    reply_.Clear();
+    backend_.StartRead(&reply_);
+  }
+
+  void on_backend_done(const Status& status) {
+    release();
+    if (route_->server_streaming) {
+      bool finish_now;
+      {
+        std::lock_guard g(mu_);
+        backend_status_ = status;
+        backend_done_ = true;
+        finish_now = !write_pending_;
+      }
+      if (finish_now) finish_stream();
+    } else {
+      finish_unary(status);
+    }
+    unref();
+  }
+
+  void finish_stream() {
+    add_backend_trailers();
+    Finish(error_ ? *error_ : backend_status_);
+  }
+
+  void finish_unary(const Status& status) {
+    if (headers_ok_) add_backend_headers();
+    add_backend_trailers();
+    if (!status.ok()) return Finish(status);
+    if (!first_reply_) return Finish(Status(StatusCode::INTERNAL, "Missing response message."));
+    Status st = recode(*route_->reply, *first_reply_, &forward_);
+    if (!st.ok()) return Finish(st);
+    StartWriteAndFinish(&forward_, grpc::WriteOptions(), Status::OK);
+  }
+
+  void add_backend_headers() {
+    copy_metadata(cctx_.GetServerInitialMetadata(),
+                  [&](std::string k, std::string v) { sctx_->AddInitialMetadata(k, v); });
+  }
+  void add_backend_trailers() {
+    copy_metadata(cctx_.GetServerTrailingMetadata(),
+                  [&](std::string k, std::string v) { sctx_->AddTrailingMetadata(k, v); });
+  }
+
+  // Frees the client lock exactly once.
+  void release() {
+    if (!released_.exchange(true)) route_->lock->unlock();
+  }
+
+  void unref() {
+    if (refs_.fetch_sub(1) == 1) delete this;
+  }
+
+  grpc::GenericCallbackServerContext* sctx_;
+  const ForwardRoute* route_;
+  Backend backend_;
+  grpc::ClientContext cctx_;
+  ByteBuffer in_, request_, reply_, forward_;
+  std::optional<ByteBuffer> first_reply_;
+  std::optional<Status> error_;
+  Status backend_status_;
+  std::atomic<int> refs_{1};
+  std::atomic<bool> released_{false};
+  std::atomic<bool> headers_ok_{false};
+  std::mutex mu_;
+  bool cancelled_ = false;
+  bool started_ = false;
+  bool write_pending_ = false;
+  bool backend_done_ = false;
+};
+
+}  // namespace
+
+grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBuffer& in, grpc::ByteBuffer* out) {
+  if (Status st = wire::check_size(in.Length()); !st.ok()) return st;
+  std::string bytes = wire::byte_buffer_to_string(in);
+  const google::protobuf::Message* prototype =
+      google::protobuf::MessageFactory::generated_factory()->GetPrototype(&type);
+  std::unique_ptr<google::protobuf::Message> msg(prototype->New());
+  if (auto err = wire::decode(bytes, *msg)) return Status(StatusCode::INTERNAL, err->text());
+  std::string encoded = wire::encode(*msg);
+  grpc::Slice slice(encoded);
+  ByteBuffer fresh(&slice, 1);
+  out->Swap(&fresh);
+  return Status::OK;
+}
+
+ForwardTable::ForwardTable(InnerClients clients) : clients_(std::move(clients)) {
+  const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+  for (const ClientHandle& h : clients_.handles()) {
+    const google::protobuf::ServiceDescriptor* service = pool->FindServiceByName(h.service);
+    if (service == nullptr) throw std::logic_error("service " + h.service + " is not compiled in");
+    stubs_.push_back(std::make_unique<grpc::GenericStub>(h.channel));
+    for (int i = 0; i < service->method_count(); ++i) {
+      const google::protobuf::MethodDescriptor* m = service->method(i);
+      if (m->client_streaming()) continue;  // no forwarded service has one; it would not be forwardable as such
+      std::string path = "/" + h.service + "/" + m->name();
+      routes_.emplace(path, ForwardRoute{path, m->input_type(), m->output_type(), m->server_streaming(),
+                                         stubs_.back().get(), h.lock});
+    }
+  }
+}
+
+const ForwardRoute* ForwardTable::find(const std::string& path) const {
+  auto it = routes_.find(path);
+  return it == routes_.end() ? nullptr : &it->second;
+}
+
+grpc::ServerGenericBidiReactor* Forwarder::CreateReactor(grpc::GenericCallbackServerContext* ctx) {
+  return new ForwardCall(ctx, table_.find(ctx->method()));
+}
+
+}  // namespace ostrel::gateway

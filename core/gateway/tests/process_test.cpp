@@ -1,0 +1,370 @@
+// The real ostrel-gateway program with supervised backends in a temporary run directory, driven
+// through its Unix socket.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "harness.h"
+#include "ostrel/common/atomic_file.h"
+
+namespace ostrel::gateway::test {
+namespace {
+
+namespace v1 = gitclient::v1;
+using namespace std::chrono_literals;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string argv0(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string first;
+  std::getline(in, first, '\0');
+  return std::filesystem::path(first).filename().string();
+}
+
+bool port_open(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A gateway whose six backends are the fake backend program (git-core optionally the real one),
+// found through PATH.
+struct Stack {
+  TempDir dir;
+  std::filesystem::path run_dir = dir.path / "run";
+  std::filesystem::path socket = run_dir / "gateway.sock";
+  std::map<std::string, int> ports;
+  Env env;
+  std::unique_ptr<Process> gateway;
+
+  explicit Stack(const std::string& git_core_bin = {}) {
+    std::filesystem::create_directories(dir.path / "bin");
+    for (const char* name : {"ostrel-git-core", "ostrel-diff-engine", "ostrel-indexer", "ostrel-search", "ostrel-cred",
+                             "ostrel-ai-engine"}) {
+      std::string target = env_or_empty("OSTREL_FAKE_BACKEND_BIN");
+      if (std::string(name) == "ostrel-git-core" && !git_core_bin.empty()) target = git_core_bin;
+      std::filesystem::create_symlink(target, dir.path / "bin" / name);
+      int port;
+      do port = free_port();  // a port just released can be handed out again
+      while (std::any_of(ports.begin(), ports.end(), [&](const auto& kv) { return kv.second == port; }));
+      ports[name] = port;
+    }
+    auto addr = [&](const char* name) { return "127.0.0.1:" + std::to_string(ports[name]); };
+    env = Env{
+        {"PATH", (dir.path / "bin").string() + ":" + env_or_empty("PATH")},
+        {"HOME", dir.path.string()},
+        {"OSTREL_RUN_DIR", run_dir.string()},
+        {"OSTREL_SERVICE_TOKEN", std::nullopt},
+        {"OSTREL_SKIP_SUPERVISOR", std::nullopt},
+        {"OSTREL_DISABLE_MCP_HANDSHAKE", ""},
+        {"OSTREL_REPO_ADDR", "http://" + addr("ostrel-git-core")},
+        {"OSTREL_GIT_CORE_ADDR", addr("ostrel-git-core")},
+        {"OSTREL_DIFF_ADDR", "http://" + addr("ostrel-diff-engine")},
+        {"OSTREL_DIFF_ENGINE_ADDR", addr("ostrel-diff-engine")},
+        {"OSTREL_INDEXER_ADDR", addr("ostrel-indexer")},
+        {"OSTREL_SEARCH_ADDR", addr("ostrel-search")},
+        {"OSTREL_CRED_ADDR", addr("ostrel-cred")},
+        {"OSTREL_AI_ADDR", "http://" + addr("ostrel-ai-engine")},
+        {"OSTREL_AI_ENGINE_ADDR", addr("ostrel-ai-engine")},
+    };
+  }
+
+  void start() {
+    gateway = std::make_unique<Process>(std::vector<std::string>{env_or_empty("OSTREL_GATEWAY_BIN")}, env,
+                                        dir.path / "gateway.log");
+  }
+
+  std::string log() const { return read_file(dir.path / "gateway.log").value_or(""); }
+
+  std::shared_ptr<grpc::Channel> channel() const { return make_unix_channel(socket); }
+
+  v1::HealthInfo health() const {
+    auto stub = v1::SystemService::NewStub(channel());
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + 5s);
+    v1::HealthInfo h;
+    if (!stub->Health(&ctx, v1::Empty(), &h).ok()) h.add_warnings("no answer");
+    return h;
+  }
+
+  bool wait_healthy() {
+    return wait_until([&] { return std::filesystem::exists(socket) && health().ok(); }, 60s);
+  }
+
+  pid_t backend_pid(const std::string& name) const {
+    for (pid_t pid : child_pids(gateway->pid()))
+      if (argv0(pid) == name) return pid;
+    return -1;
+  }
+};
+
+grpc::Status repo_epoch(const std::shared_ptr<grpc::Channel>& ch, int64_t* out) {
+  auto stub = v1::RepositoryService::NewStub(ch);
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + 5s);
+  v1::GetRepoEpochResponse r;
+  grpc::Status st = stub->GetRepoEpoch(&ctx, v1::GetRepoEpochRequest(), &r);
+  *out = r.timestamp();
+  return st;
+}
+
+TEST(GatewayProcess, StartsTheBackendsAndServesEveryServiceOnTheSocket) {
+  Stack s;
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+  EXPECT_EQ(s.health().warnings_size(), 0);
+  EXPECT_EQ(child_pids(s.gateway->pid()).size(), 6u);
+  struct stat st;
+  ASSERT_EQ(::stat(s.socket.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+  auto system = v1::SystemService::NewStub(s.channel());
+  grpc::ClientContext vctx;
+  v1::VersionInfo v;
+  ASSERT_TRUE(system->Version(&vctx, v1::Empty(), &v).ok());
+  EXPECT_EQ(v.version(), "0.1.0");
+
+  int64_t epoch = 0;
+  ASSERT_TRUE(repo_epoch(s.channel(), &epoch).ok());
+  EXPECT_EQ(epoch, 42);
+
+  auto stub = v1::RepositoryService::NewStub(s.channel());
+  grpc::ClientContext sctx;
+  v1::StatusRequest req;
+  req.mutable_repo_id()->set_value("r9");
+  auto reader = stub->GetStatus(&sctx, req);
+  v1::StatusUpdate u;
+  int n = 0;
+  while (reader->Read(&u)) {
+    EXPECT_EQ(u.repo_id().value(), "r9");
+    ++n;
+  }
+  EXPECT_TRUE(reader->Finish().ok());
+  EXPECT_EQ(n, 2);
+
+  auto pr = v1::PullRequestService::NewStub(s.channel());
+  grpc::ClientContext pctx;
+  v1::ListResponse prs;
+  EXPECT_EQ(pr->List(&pctx, v1::ListRequest(), &prs).error_code(),
+            grpc::StatusCode::UNIMPLEMENTED);
+  // The telemetry file lands in the run directory that OSTREL_RUN_DIR names.
+  grpc::ClientContext tctx;
+  v1::TelemetryRequest on;
+  on.set_enabled(true);
+  v1::OperationProgress p;
+  ASSERT_TRUE(system->SetTelemetry(&tctx, on, &p).ok());
+  EXPECT_EQ(read_file(s.run_dir / "telemetry.json").value_or(""), "{\n  \"enabled\": true\n}");
+}
+
+TEST(GatewayProcess, KilledBackendIsRestartedAndCallsSucceedAgain) {
+  Stack s;
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+  pid_t git_core = s.backend_pid("ostrel-git-core");
+  ASSERT_GT(git_core, 0);
+  ::kill(git_core, SIGKILL);
+  // During the 1 s pause health reports the backend and why it is gone.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto h = s.health();
+        return !h.ok() && h.warnings_size() == 1 &&
+               h.warnings(0) == "ostrel-git-core unavailable: exit status signal: 9 (SIGKILL)";
+      },
+      5s))
+      << s.log();
+  int64_t epoch = 0;
+  EXPECT_FALSE(repo_epoch(s.channel(), &epoch).ok());
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+  auto h = s.health();
+  ASSERT_EQ(h.warnings_size(), 1);
+  EXPECT_EQ(h.warnings(0), "ostrel-git-core restarted 1 time(s)");
+  EXPECT_NE(s.backend_pid("ostrel-git-core"), git_core);
+  EXPECT_TRUE(wait_until([&] { return repo_epoch(s.channel(), &epoch).ok(); }, 15s)) << s.log();
+  EXPECT_EQ(epoch, 42);
+}
+
+TEST(GatewayProcess, KilledGatewayLeavesNoBackendRunning) {
+  Stack s;
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+  std::vector<pid_t> backends = child_pids(s.gateway->pid());
+  ASSERT_EQ(backends.size(), 6u);
+  ::kill(s.gateway->pid(), SIGKILL);
+  s.gateway->wait();
+  // A dying multi-threaded process shows as a zombie before its last thread has closed its
+  // sockets, so the ports are watched as well.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (pid_t pid : backends)
+          if (process_alive(pid)) return false;
+        for (const auto& [name, port] : s.ports)
+          if (port_open(port)) return false;
+        return true;
+      },
+      10s));
+}
+
+TEST(GatewayProcess, StartUpFailuresEndTheGatewayAndItsBackends) {
+  struct Case {
+    const char* name;
+    Env overrides;
+    bool socket_is_directory;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"empty backend address", {{"OSTREL_REPO_ADDR", ""}}, false, "Error: invalid endpoint URI: empty string\n"},
+      {"directory at the socket path", {}, true, "Error: binding gateway UDS: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stack s;
+    for (const auto& [k, v] : c.overrides) s.env[k] = v;
+    if (c.socket_is_directory) std::filesystem::create_directories(s.socket);
+    s.start();
+    int status = s.gateway->wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string log = s.log();
+    EXPECT_NE(log.find(c.error), std::string::npos) << log;
+    EXPECT_TRUE(wait_until(
+        [&] {
+          for (const auto& [name, port] : s.ports)
+            if (port_open(port)) return false;
+          return true;
+        },
+        10s));
+  }
+}
+
+int git(const std::filesystem::path& repo, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"/usr/bin/git", "-C", repo.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_AUTHOR_NAME", "Tess"},
+                   {"GIT_AUTHOR_EMAIL", "tess@example.test"}, {"GIT_COMMITTER_NAME", "Tess"},
+                   {"GIT_COMMITTER_EMAIL", "tess@example.test"}});
+  return p.wait();
+}
+
+// A repository with one commit ("first") and a modified file "a.txt".
+std::filesystem::path make_repo(const TempDir& dir) {
+  auto repo = dir.path / "repo";
+  std::filesystem::create_directories(repo);
+  git(repo, {"init", "-q", "-b", "main"});
+  std::ofstream(repo / "a.txt") << "one\n";
+  git(repo, {"add", "a.txt"});
+  git(repo, {"commit", "-q", "-m", "first"});
+  std::ofstream(repo / "a.txt") << "two\n";
+  return repo;
+}
+
+bool real_git_core_available() {
+  std::string bin = env_or_empty("OSTREL_GIT_CORE_BIN");
+  return !bin.empty() && std::filesystem::exists(bin);
+}
+
+TEST(GatewayProcess, RealGitCoreOpenStatusStageHistory) {
+  if (!real_git_core_available()) GTEST_SKIP() << "ostrel-git-core is not built";
+  Stack s(env_or_empty("OSTREL_GIT_CORE_BIN"));
+  auto repo_dir = make_repo(s.dir);
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+  auto stub = v1::RepositoryService::NewStub(s.channel());
+
+  grpc::ClientContext octx;
+  v1::OpenRepoRequest open;
+  open.set_path(repo_dir.string());
+  v1::OpenRepoResponse opened;
+  grpc::Status st = stub->OpenRepo(&octx, open, &opened);
+  ASSERT_TRUE(st.ok()) << st.error_message() << s.log();
+  ASSERT_FALSE(opened.repo_id().value().empty());
+
+  {
+    grpc::ClientContext ctx;
+    v1::StatusRequest req;
+    *req.mutable_repo_id() = opened.repo_id();
+    auto reader = stub->GetStatus(&ctx, req);
+    v1::StatusUpdate u;
+    ASSERT_TRUE(reader->Read(&u));
+    ASSERT_EQ(u.changes_size(), 1);
+    EXPECT_EQ(u.changes(0).path().raw(), "a.txt");
+    EXPECT_FALSE(u.changes(0).staged());
+    ctx.TryCancel();
+    while (reader->Read(&u)) {
+    }
+    EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
+  }
+
+  grpc::ClientContext sctx;
+  v1::StageRequest stage;
+  *stage.mutable_repo_id() = opened.repo_id();
+  stage.add_paths("a.txt");
+  v1::StageResponse staged;
+  st = stub->GitStage(&sctx, stage, &staged);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+
+  grpc::ClientContext snap_ctx;
+  v1::StatusRequest snap_req;
+  *snap_req.mutable_repo_id() = opened.repo_id();
+  v1::StatusUpdate snap;
+  ASSERT_TRUE(stub->GetStatusSnapshot(&snap_ctx, snap_req, &snap).ok());
+  bool staged_seen = false;
+  for (const auto& c : snap.changes()) staged_seen |= c.path().raw() == "a.txt" && c.staged();
+  EXPECT_TRUE(staged_seen) << snap.DebugString();
+
+  grpc::ClientContext hctx;
+  v1::HistoryRequest hist;
+  *hist.mutable_repo_id() = opened.repo_id();
+  hist.set_limit(10);
+  auto reader = stub->GetHistory(&hctx, hist);
+  std::vector<std::string> summaries;
+  v1::HistoryEntry e;
+  while (reader->Read(&e)) summaries.push_back(e.summary());
+  EXPECT_TRUE(reader->Finish().ok());
+  EXPECT_EQ(summaries, std::vector<std::string>{"first"});
+
+  // The same through the independent client.
+  const std::string js_dir = env_or_empty("OSTREL_GATEWAY_JS_DIR");
+  if (!std::filesystem::exists(std::filesystem::path(js_dir) / "node_modules" / "@grpc" / "grpc-js")) return;
+  git(repo_dir, {"reset", "-q"});
+  TempDir out;
+  Process node({"/usr/bin/node", js_dir + "/client.mjs", s.socket.string(), env_or_empty("OSTREL_PROTO_FILE"),
+                repo_dir.string()},
+               {}, out.path / "node.log");
+  int status = node.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(out.path / "node.log").value_or("");
+}
+
+TEST(GatewayProcess, IndependentClientDrivesTheSocket) {
+  const std::string js_dir = env_or_empty("OSTREL_GATEWAY_JS_DIR");
+  if (!std::filesystem::exists(std::filesystem::path(js_dir) / "node_modules" / "@grpc" / "grpc-js"))
+    GTEST_SKIP() << "npm packages not installed in " << js_dir << " (scripts/setup.sh runs npm ci)";
+  Stack s;
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+  TempDir out;
+  Process node({"/usr/bin/node", js_dir + "/client.mjs", s.socket.string(), env_or_empty("OSTREL_PROTO_FILE")}, {},
+               out.path / "node.log");
+  int status = node.wait();
+  std::string output = read_file(out.path / "node.log").value_or("");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+}
+
+}  // namespace
+}  // namespace ostrel::gateway::test

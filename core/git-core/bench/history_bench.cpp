@@ -1,0 +1,152 @@
+// History pages and the branch list against git on one generated repository, in one run:
+// 100,000 commits and 10,000 branches made with fast-import; the first page of 200, a page deep
+// in history and the branch listing, each beside the git command that answers the same.
+//   git_core_history_bench [commits=100000] [branches=10000] [runs=7]
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/repository_service.h"
+#include "logic/branch_index.h"
+#include "logic/globals.h"
+#include "logic/history_page.h"
+#include "logic/libgit2.h"
+#include "logic/raw_git.h"
+#include "logic/state.h"
+#include "tests/support/fixture.h"
+
+namespace v1 = gitclient::v1;
+using namespace ostrel::git_core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string import_stream(int commits, int branches) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(commits) * 120);
+  for (int i = 1; i <= commits; ++i) {
+    std::string msg = "commit number " + std::to_string(i) + "\n";
+    s += "commit refs/heads/main\nmark :" + std::to_string(i) + "\nauthor Bench <b@example.com> " +
+         std::to_string(1500000000 + i) + " +0000\ncommitter Bench <b@example.com> " + std::to_string(1500000000 + i) +
+         " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
+    if (i > 1) s += "from :" + std::to_string(i - 1) + "\n";
+    s += "\n";
+  }
+  // Branches spread over the history, so many page entries carry labels.
+  for (int b = 0; b < branches; ++b) {
+    int mark = commits - (b * 7) % commits;
+    s += "reset refs/heads/b" + std::to_string(b) + "\nfrom :" + std::to_string(mark) + "\n\n";
+  }
+  return s;
+}
+
+double median_ms(int runs, const std::function<void()>& fn) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    fn();
+    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// Ours and git alternately, so that load from other programs falls on both alike.
+std::pair<double, double> median_pair(int runs, const std::function<void()>& ours, const std::function<void()>& git) {
+  std::vector<double> a, b;
+  for (int i = 0; i < runs; ++i) {
+    a.push_back(median_ms(1, ours));
+    b.push_back(median_ms(1, git));
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+void report(const char* what, double ours, double git) {
+  std::printf("%-34s ours %8.2f ms   git %8.2f ms   ratio %.2f\n", what, ours, git, ours / git);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int commits = argc > 1 ? std::atoi(argv[1]) : 100000;
+  int branches = argc > 2 ? std::atoi(argv[2]) : 10000;
+  int runs = argc > 3 ? std::atoi(argv[3]) : 7;
+  spdlog::set_level(spdlog::level::warn);
+  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+
+  testing::TempDir dir, run_dir;
+  auto repo = dir.path / "big";
+  testing::init_repo(repo);
+  auto start = Clock::now();
+  auto r = testing::run({"git", "fast-import", "--quiet"}, repo, import_stream(commits, branches));
+  if (r.status != 0) {
+    std::fprintf(stderr, "fast-import failed: %s\n", r.err.c_str());
+    return 1;
+  }
+  testing::run({"git", "reset", "-q", "--hard", "main"}, repo);
+  std::printf("repository: %d commits, %d branches (made in %.1f s)\n", commits, branches,
+              std::chrono::duration<double>(Clock::now() - start).count());
+
+  Globals g;
+  init_globals(g, run_dir.path);
+  std::string id = register_repo(g, repo);
+  VavOved svc(g);
+  auto opened = open_repository(repo);
+  git_repository* handle = opened->get();
+
+  const std::string format = std::string(kHistoryLogFormat);
+  std::string deep = testing::run({"git", "rev-parse", "main~" + std::to_string(commits * 9 / 10)}, repo).out.substr(0, 40);
+
+  double cold_index = median_ms(runs, [&] {
+    BranchSequencer::invalidate(g, id);
+    BranchSequencer::ensure_current(g, handle, id);
+  });
+  std::printf("%-34s ours %8.2f ms\n", "branch index build (cold)", cold_index);
+
+  double stamp = median_ms(runs, [&] { BranchSequencer::ensure_current(g, handle, id); });
+  std::printf("%-34s ours %8.2f ms\n", "index freshness check", stamp);
+  double runner = median_ms(runs, [&] {
+    GitRun run;
+    run.args = build_history_log_args(200, "", "");
+    run.read_only = true;
+    run.check_pins = false;
+    run.cwd = repo;
+    run_git(g, run);
+  });
+  std::printf("%-34s ours %8.2f ms\n", "git log through the runner", runner);
+
+  auto page = [&](const std::string& token) {
+    BranchSequencer::ensure_current(g, handle, id);
+    auto entries = collect_history_entries(g, handle, id, 200, token, "");
+    if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error.c_str());
+  };
+  auto [ours_first, git_first] = median_pair(
+      runs * 3, [&] { page(""); }, [&] { testing::run({"git", "log", "-200", format, "HEAD"}, repo); });
+  report("first page of 200", ours_first, git_first);
+  auto [ours_deep, git_deep] = median_pair(
+      runs * 3, [&] { page(deep); }, [&] { testing::run({"git", "log", "-200", format, deep}, repo); });
+  report("page of 200 at depth 90%", ours_deep, git_deep);
+
+  auto [ours_list, git_list] = median_pair(runs, [&] {
+    grpc::ServerContext ctx;
+    v1::ListBranchesRequest req;
+    req.mutable_repo_id()->set_value(id);
+    v1::ListBranchesResponse resp;
+    svc.ListBranches(&ctx, &req, &resp);
+  }, [&] {
+    testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads",
+                  "refs/remotes"},
+                 repo);
+  });
+  report("branch list (ListBranches)", ours_list, git_list);
+  return 0;
+}

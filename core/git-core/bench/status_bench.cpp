@@ -1,0 +1,155 @@
+// Status over gRPC against `git status --porcelain=v2` on one generated repository, in one run:
+// GetStatusSnapshot cold (a service with empty caches) and warm (unchanged tree, past the
+// freshness window), and GetStatusSummary, after touching some files.
+//   git_core_status_bench [files=100000] [folders=5000] [touched=100] [runs=5]
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/repository_service.h"
+#include "logic/globals.h"
+#include "ostrel/common/rpc.h"
+#include "tests/support/fixture.h"
+
+namespace fs = std::filesystem;
+namespace v1 = gitclient::v1;
+using namespace ostrel::git_core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string file_name(int i, int folders) { return "d" + std::to_string(i % folders) + "/f" + std::to_string(i) + ".txt"; }
+
+// A fast-import stream of one commit holding every file.
+std::string import_stream(int files, int folders) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(files) * 80);
+  for (int i = 0; i < files; ++i) {
+    std::string data = "file " + std::to_string(i) + "\nsecond line\n";
+    s += "blob\nmark :" + std::to_string(i + 1) + "\ndata " + std::to_string(data.size()) + "\n" + data + "\n";
+  }
+  std::string msg = "generated\n";
+  s += "commit refs/heads/main\ncommitter Bench <b@example.com> 1700000000 +0000\ndata " + std::to_string(msg.size()) +
+       "\n" + msg;
+  for (int i = 0; i < files; ++i) s += "M 100644 :" + std::to_string(i + 1) + " " + file_name(i, folders) + "\n";
+  s += "\n";
+  return s;
+}
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Service {
+  ostrel::git_core::testing::TempDir run;
+  Globals globals;
+  std::unique_ptr<VavOved> svc;
+  std::unique_ptr<grpc::Server> server;
+  std::unique_ptr<ostrel::RepositoryServiceClient> client;
+  std::string id;
+  explicit Service(const fs::path& repo) {
+    init_globals(globals, run.path);
+    svc = std::make_unique<VavOved>(globals);
+    int port = 0;
+    server = ostrel::start_backend_server("127.0.0.1:0", {svc.get()}, &port);
+    client = std::make_unique<ostrel::RepositoryServiceClient>(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
+    v1::OpenRepoRequest req;
+    req.set_path(repo.string());
+    v1::OpenRepoResponse resp;
+    grpc::ClientContext ctx;
+    if (!client->stub().OpenRepo(&ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
+    id = resp.repo_id().value();
+  }
+  ~Service() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
+  int snapshot() {
+    v1::StatusRequest req;
+    req.mutable_repo_id()->set_value(id);
+    v1::StatusUpdate resp;
+    grpc::ClientContext ctx;
+    auto st = client->stub().GetStatusSnapshot(&ctx, req, &resp);
+    if (!st.ok()) throw std::runtime_error(st.error_message());
+    return resp.changes_size();
+  }
+  unsigned summary() {
+    v1::StatusRequest req;
+    req.mutable_repo_id()->set_value(id);
+    v1::StatusSummary resp;
+    grpc::ClientContext ctx;
+    auto st = client->stub().GetStatusSummary(&ctx, req, &resp);
+    if (!st.ok()) throw std::runtime_error(st.error_message());
+    return resp.change_count();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+  int folders = argc > 2 ? std::atoi(argv[2]) : 5000;
+  int touched = argc > 3 ? std::atoi(argv[3]) : 100;
+  int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+  spdlog::set_level(spdlog::level::warn);
+  ::setenv("OSTREL_SERVICE_TOKEN", "bench-token", 1);
+  using ostrel::git_core::testing::run;
+  ostrel::git_core::testing::TempDir dir;
+  fs::path repo = dir.path / "repo";
+  fs::create_directories(repo);
+
+  auto t0 = Clock::now();
+  run({"git", "init", "-q", "-b", "main"}, repo);
+  auto imported = run({"git", "fast-import", "--quiet"}, repo, import_stream(files, folders));
+  if (imported.status != 0) {
+    std::fprintf(stderr, "fast-import failed: %s\n", imported.err.c_str());
+    return 1;
+  }
+  run({"git", "reset", "-q", "--hard", "main"}, repo);
+  run({"git", "status", "--porcelain=v2"}, repo);  // settle the index's stat data once
+  std::printf("generated %d files in %d folders in %.0f ms\n", files, folders, ms_since(t0));
+
+  for (int i = 0; i < touched; ++i) {
+    std::ofstream(repo / file_name(i * (files / std::max(touched, 1)), folders), std::ios::app) << "touched\n";
+  }
+
+  std::vector<double> git_ms, cold_ms, warm_ms, summary_ms;
+  std::size_t git_lines = 0;
+  int changes = 0;
+  unsigned count = 0;
+  for (int r = 0; r < runs; ++r) {
+    auto t = Clock::now();
+    auto out = run({"env", "GIT_OPTIONAL_LOCKS=0", "git", "status", "--porcelain=v2"}, repo);
+    git_ms.push_back(ms_since(t));
+    git_lines = static_cast<std::size_t>(std::count(out.out.begin(), out.out.end(), '\n'));
+
+    Service cold(repo);
+    t = Clock::now();
+    changes = cold.snapshot();
+    cold_ms.push_back(ms_since(t));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the 150 ms freshness window
+    t = Clock::now();
+    cold.snapshot();
+    warm_ms.push_back(ms_since(t));
+
+    Service fresh(repo);
+    t = Clock::now();
+    count = fresh.summary();
+    summary_ms.push_back(ms_since(t));
+  }
+  double g = median(git_ms);
+  std::printf("git status --porcelain=v2   %8.1f ms  (%zu entries)\n", g, git_lines);
+  std::printf("GetStatusSnapshot cold      %8.1f ms  (%d changes)  %.2fx git\n", median(cold_ms), changes, median(cold_ms) / g);
+  std::printf("GetStatusSnapshot warm      %8.1f ms  %.2fx git\n", median(warm_ms), median(warm_ms) / g);
+  std::printf("GetStatusSummary            %8.1f ms  (%u changes)  %.2fx git\n", median(summary_ms), count,
+              median(summary_ms) / g);
+  return 0;
+}

@@ -1,0 +1,28 @@
+// Creating, deleting, renaming local branches and setting or clearing their upstreams. Each
+// function runs the method's own checks and work after the repository was resolved.
+#pragma once
+
+#include <grpcpp/support/status.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ostrel::git_core {
+
+struct Globals;
+
+// Trims, then drops every leading "refs/heads/" (resp. "refs/remotes/").
+std::string normalize_local_branch_name(std::string_view text);
+std::string normalize_remote_branch_name(std::string_view text);
+
+grpc::Status create_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+                           std::string_view name, std::string_view start_point);
+grpc::Status delete_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+                           std::string_view name, bool force);
+grpc::Status rename_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+                           std::string_view name, std::string_view new_name);
+grpc::Status set_branch_upstream(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+                                 std::string_view name, std::string_view upstream, bool unset);
+
+}  // namespace ostrel::git_core

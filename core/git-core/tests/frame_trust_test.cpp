@@ -1,0 +1,232 @@
+// Trust settings and certificate pins: reading the settings file, and pins probed against a
+// real TLS server (openssl s_server with a throw-away certificate) before network commands.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "logic/globals.h"
+#include "logic/raw_git.h"
+#include "logic/trust.h"
+#include "ostrel/common/atomic_file.h"
+#include "tests/support/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace ostrel::git_core;
+using namespace ostrel::git_core::testing;
+
+namespace {
+
+const std::string kDigestA(64, 'A');
+
+TEST(TrustSettingsFile, UnreadableFilesMeanDefaults) {
+  const char* unreadable[] = {
+      "not json",
+      R"({"proxy_url": "http://a", "proxy_url": "http://b"})",
+      R"({"use_system_ca": null, "pinned_certs": [{"host": "h", "sha256": ")" "AA" R"("}]})",
+      R"({"pinned_certs": null})",
+      R"({"pinned_certs": [{"host": "h", "port": 70000, "sha256": "x"}]})",
+      R"({"pinned_certs": [{"host": "h", "port": -1, "sha256": "x"}]})",
+      R"({"pinned_certs": [{"sha256": "x"}]})",
+      R"({"disable_cert_validation": "yes"})",
+      R"([1, 2])",
+  };
+  for (const char* text : unreadable) EXPECT_FALSE(parse_trust_settings(text).has_value()) << text;
+}
+
+TEST(TrustSettingsFile, ValuesAreNormalised) {
+  auto s = parse_trust_settings(R"({
+    "ca_bundle_path": "   ", "proxy_url": " http://p:1 ", "use_system_proxy": false, "unknown": [1],
+    "pinned_certs": [
+      {"host": "  \"Git.Example.COM/\"  ", "port": 0, "sha256": ")" + std::string(32, 'a') + std::string(32, 'B') + R"("},
+      {"host": "h", "sha256": "aa:bb"},
+      {"host": "g", "sha256": ")" + std::string(63, 'A') + R"(g"},
+      {"host": "*.example.org", "port": 8443, "sha256": ")" + kDigestA + R"(", "extra": true}
+    ]})");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_FALSE(s->ca_bundle_path.has_value());
+  EXPECT_EQ(s->proxy_url, "http://p:1");
+  EXPECT_FALSE(s->use_system_proxy);
+  ASSERT_EQ(s->pinned_certs.size(), 2u);
+  EXPECT_EQ(s->pinned_certs[0].host, "git.example.com");
+  EXPECT_EQ(s->pinned_certs[0].port, 443u);
+  EXPECT_EQ(s->pinned_certs[0].sha256, std::string(32, 'A') + std::string(32, 'B'));
+  EXPECT_EQ(s->pinned_certs[1].host, "*.example.org");
+  EXPECT_EQ(s->pinned_certs[1].port, 8443u);
+
+  PinnedCert colons{"h", 443, ""};
+  for (int i = 0; i < 32; ++i) colons.sha256 += std::string(i ? ":" : "") + "ab";
+  EXPECT_EQ(normalize_pinned_cert(colons)->sha256, [] {
+    std::string d;
+    for (int i = 0; i < 32; ++i) d += "AB";
+    return d;
+  }());
+  EXPECT_FALSE(normalize_pinned_cert(PinnedCert{" \"/\" ", 443, kDigestA}).has_value());
+}
+
+TEST(TrustHosts, RemoteHostsAndPinCoverage) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> host;
+  };
+  const Case cases[] = {
+      {"https://User:pw@Git.Example.com:8443/org/r.git", "git.example.com"},
+      {"ssh://git@host.test:22/r", "host.test"},
+      {"git@GitHub.com:org/r.git", "github.com"},
+      {"/srv/git/r.git", std::nullopt},
+      {"file:///srv/git/r.git", std::nullopt},
+      {"../r.git", std::nullopt},
+      {"user@:path", std::nullopt},
+      {"https://[::1]:9/r", "[::1]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(remote_url_host(c.url), c.host) << c.url;
+  EXPECT_TRUE(pin_covers_host("*.example.com", "example.com"));
+  EXPECT_TRUE(pin_covers_host("*.example.com", "a.b.example.com"));
+  EXPECT_FALSE(pin_covers_host("*.example.com", "badexample.com"));
+  EXPECT_TRUE(pin_covers_host("h.example.com", "h.example.com"));
+  EXPECT_FALSE(pin_covers_host("h.example.com", "x.h.example.com"));
+}
+
+// A throw-away certificate served by openssl s_server on a loopback port.
+struct TlsServer {
+  TempDir dir;
+  int port = free_tcp_port();
+  std::string digest;  // as `openssl x509 -fingerprint` prints it ("AB:CD:...")
+  std::unique_ptr<ChildProcess> server;
+  TlsServer() {
+    auto key = (dir.path / "key.pem").string(), cert = (dir.path / "cert.pem").string();
+    CmdResult gen = run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                         "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost"});
+    if (gen.status != 0) throw std::runtime_error("openssl req failed: " + gen.err);
+    CmdResult fp = run({"openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"});
+    digest = fp.out.substr(fp.out.find('=') + 1);
+    while (!digest.empty() && (digest.back() == '\n' || digest.back() == '\r')) digest.pop_back();
+    server = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert,
+                                 "-key", key, "-quiet"},
+        std::vector<std::string>{}, dir.path / "server.log");
+    if (!wait_for_port(port)) throw std::runtime_error("s_server did not start");
+  }
+  std::string plain_digest() const {
+    std::string d;
+    for (char c : digest)
+      if (c != ':') d.push_back(c);
+    return d;
+  }
+};
+
+// Accepts connections and answers each with a line of plain text: no TLS at all.
+struct PlainServer {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  std::thread thread;
+  PlainServer() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    ::listen(fd, 4);
+    thread = std::thread([this] {
+      int c = ::accept(fd, nullptr, nullptr);
+      if (c < 0) return;
+      const char reply[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+      (void)!::write(c, reply, sizeof reply - 1);
+      ::close(c);
+    });
+  }
+  ~PlainServer() {
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    thread.join();
+  }
+};
+
+struct Pins : ::testing::Test {
+  TempDir tmp;
+  fs::path repo = tmp.path / "repo";
+  Globals g;
+  void SetUp() override {
+    init_globals(g, tmp.path / "run");
+    init_repo(repo);
+    commit_file(repo, "a.txt", "a\n");
+  }
+  void pin(const std::string& host, int port, const std::string& digest) {
+    ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
+                              R"({"pinned_certs":[{"host":")" + host + R"(","port":)" + std::to_string(port) +
+                                  R"(,"sha256":")" + digest + R"("}]})");
+  }
+  void remote(int port) { git(repo, {"remote", "add", "origin", "https://127.0.0.1:" + std::to_string(port) + "/r.git"}); }
+};
+
+TEST_F(Pins, MatchingPinLetsGitRun) {
+  TlsServer server;
+  PinnedCert p{"127.0.0.1", static_cast<uint32_t>(server.port), server.plain_digest()};
+  EXPECT_TRUE(probe_pin("127.0.0.1", p).ok()) << probe_pin("127.0.0.1", p).error;
+  remote(server.port);
+  pin("127.0.0.1", server.port, server.digest);  // colon-separated, as openssl prints it
+  auto r = run_git_command(g, repo, {"ls-remote", "origin"});
+  // git itself went on to talk to the server (which is no git host): its error, not ours.
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.error.find("TLS"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("127.0.0.1"), std::string::npos) << r.error;
+}
+
+TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
+  TlsServer server;
+  remote(server.port);
+  pin("127.0.0.1", server.port, kDigestA);
+  std::string expected = "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port) + ". Expected " + kDigestA +
+                         " but got " + server.plain_digest() + ".";
+  for (const char* cmd : {"fetch", "ls-remote", "push", "pull"}) {
+    auto r = run_git_command(g, repo, {cmd, "origin"});
+    EXPECT_EQ(r.error, expected) << cmd;
+  }
+  // Local commands never probe.
+  EXPECT_TRUE(run_git_query(g, repo, {"rev-parse", "HEAD"}).ok());
+  // A clone has no repository yet: the URL it is given is what gets checked.
+  auto clone = run_git_command_in_dir(g, tmp.path,
+                                      {"clone", "https://127.0.0.1:" + std::to_string(server.port) + "/r.git", "c"});
+  EXPECT_EQ(clone.error, expected);
+  EXPECT_FALSE(fs::exists(tmp.path / "c"));
+  // Validation switched off: no probe at all.
+  ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
+                            R"({"disable_cert_validation":true,"pinned_certs":[{"host":"127.0.0.1","port":)" +
+                                std::to_string(server.port) + R"(,"sha256":")" + kDigestA + R"("}]})");
+  EXPECT_EQ(run_git_command(g, repo, {"ls-remote", "origin"}).error.find("TLS pin"), std::string::npos);
+}
+
+TEST_F(Pins, RefusedConnectionAndFailedHandshake) {
+  int closed_port = free_tcp_port();
+  remote(closed_port);
+  pin("127.0.0.1", closed_port, kDigestA);
+  EXPECT_EQ(run_git_command(g, repo, {"fetch", "origin"}).error,
+            "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed_port) + " -> Connection refused");
+
+  PlainServer plain;
+  git(repo, {"remote", "set-url", "origin", "https://127.0.0.1:" + std::to_string(plain.port) + "/r.git"});
+  pin("127.0.0.1", plain.port, kDigestA);
+  std::string err = run_git_command(g, repo, {"fetch", "origin"}).error;
+  std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port) + " -> ";
+  EXPECT_EQ(err.substr(0, prefix.size()), prefix) << err;
+  EXPECT_GT(err.size(), prefix.size());
+}
+
+TEST_F(Pins, PinsForOtherHostsOrLocalRemotesProbeNothing) {
+  git(repo, {"remote", "add", "local", (tmp.path / "elsewhere").string()});
+  pin("127.0.0.1", free_tcp_port(), kDigestA);
+  // The only remote is a local path: nothing to probe, git's own error shows.
+  auto r = run_git_command(g, repo, {"fetch", "local"});
+  EXPECT_EQ(r.error.find("TLS"), std::string::npos) << r.error;
+  // A folder that is no repository cannot be checked.
+  fs::create_directories(tmp.path / "plain");
+  EXPECT_EQ(run_git_command(g, tmp.path / "plain", {"fetch", "origin"}).error,
+            "opening repository for TLS pinning: " + (tmp.path / "plain").string());
+}
+
+}  // namespace
