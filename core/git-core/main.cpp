@@ -27,20 +27,6 @@ namespace {
 
 // The shared backend start-up with one change: the port is not shared (gRPC's default
 // SO_REUSEPORT would let a second service bind the same port and take half of the calls).
-std::unique_ptr<grpc::Server> start_server(const std::string& address, const std::vector<grpc::Service*>& services) {
-  if (!ostrel::is_loopback_address(address))
-    throw std::invalid_argument("refusing to listen on " + address + ": only loopback addresses are allowed");
-  grpc::ServerBuilder builder;
-  ostrel::apply_server_defaults(builder);
-  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-  int port = 0;
-  builder.AddListeningPort(address, ostrel::backend_server_credentials(), &port);
-  for (auto* s : services) builder.RegisterService(s);
-  auto server = builder.BuildAndStart();
-  if (!server || port == 0) throw std::runtime_error("cannot listen on " + address + ": address in use or not permitted");
-  return server;
-}
-
 int serve() {
   using namespace ostrel::git_core;
   ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");
@@ -62,7 +48,7 @@ int serve() {
     PartialCloneService partial(globals);
     MaintenanceService maintenance(globals);
     PolicyService policy(globals);
-    auto server = start_server(*addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    auto server = ostrel::start_backend_server(*addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     server->Wait();
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << "\n";

@@ -1,7 +1,7 @@
 #include "ostrel/common/logging.h"
 
 #include <spdlog/cfg/helpers.h>
-#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <cstdlib>
 
@@ -25,8 +25,10 @@ bool valid_filter(const std::string& spec) {
 }  // namespace
 
 std::shared_ptr<spdlog::logger> init_logging(const std::string& target, const std::string& default_filter) {
-  auto logger = std::make_shared<spdlog::logger>(target, std::make_shared<spdlog::sinks::stderr_sink_mt>());
-  logger->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %l %n: %v", spdlog::pattern_time_type::utc);
+  const char* no_color = std::getenv("NO_COLOR");
+  auto mode = no_color && *no_color ? spdlog::color_mode::never : spdlog::color_mode::always;
+  auto logger = std::make_shared<spdlog::logger>(target, std::make_shared<spdlog::sinks::stdout_color_sink_mt>(mode));
+  logger->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%l%$ %n: %v", spdlog::pattern_time_type::utc);
   spdlog::set_default_logger(logger);
   const char* env = std::getenv("SPDLOG_LEVEL");
   std::string filter = env && valid_filter(env) ? env : default_filter;
