@@ -25,8 +25,6 @@
 
 namespace {
 
-// The shared backend start-up with one change: the port is not shared (gRPC's default
-// SO_REUSEPORT would let a second service bind the same port and take half of the calls).
 int serve() {
   using namespace ostrel::git_core;
   ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");

@@ -148,5 +148,25 @@ int main(int argc, char** argv) {
                  repo);
   });
   report("branch list (ListBranches)", ours_list, git_list);
+
+  // The same with every reference packed, as a clone or `git gc` leaves them.
+  testing::run({"git", "pack-refs", "--all"}, repo);
+  double packed_index = median_ms(runs, [&] {
+    BranchSequencer::invalidate(g, id);
+    BranchSequencer::ensure_current(g, handle, id);
+  });
+  std::printf("%-34s ours %8.2f ms\n", "branch index build, packed (cold)", packed_index);
+  auto [ours_packed, git_packed] = median_pair(runs, [&] {
+    grpc::ServerContext ctx;
+    v1::ListBranchesRequest req;
+    req.mutable_repo_id()->set_value(id);
+    v1::ListBranchesResponse resp;
+    svc.ListBranches(&ctx, &req, &resp);
+  }, [&] {
+    testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads",
+                  "refs/remotes"},
+                 repo);
+  });
+  report("branch list, packed refs", ours_packed, git_packed);
   return 0;
 }

@@ -102,9 +102,11 @@ std::map<std::string, std::pair<int, int>> git_numstat(const fs::path& repo, boo
 struct Engine {
   TempDir run;
   Globals g;
-  Engine() {
+  // `split`: list the status in parallel parts even for a tiny repository, one path per part.
+  explicit Engine(bool split) {
     ensure_libgit2();
     init_globals(g, run.path);
+    if (split) status_caches(g).partition = {0, 3, 1};
   }
   std::vector<gitclient::v1::FileChange> changes(const fs::path& repo) {
     auto r = open_repository(repo);
@@ -256,22 +258,26 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-class StatusAgainstGit : public ::testing::TestWithParam<Case> {};
+class StatusAgainstGit : public ::testing::TestWithParam<std::tuple<Case, bool>> {
+ protected:
+  const Case& fixture() const { return std::get<0>(GetParam()); }
+  bool split() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
   TempDir dir;
   fs::path repo = dir.path / "repo";
   init_repo(repo);
-  GetParam().setup(repo);
-  Engine engine;
+  fixture().setup(repo);
+  Engine engine(split());
   auto changes = engine.changes(repo);
   auto expected = git_records(repo);
   auto staged = git_numstat(repo, true), unstaged = git_numstat(repo, false);
-  if (GetParam().eol_noise_hidden) {
+  if (fixture().eol_noise_hidden) {
     std::erase_if(expected, [&](const Rec& r) { return r.tracked && !r.staged && !unstaged.count(r.path); });
   }
   EXPECT_EQ(our_records(changes), expected);
-  EXPECT_EQ(expected.empty(), GetParam().expect_clean) << "fixture does not set up what it claims";
+  EXPECT_EQ(expected.empty(), fixture().expect_clean) << "fixture does not set up what it claims";
 
   for (const auto& c : changes) {
     if (c.conflicted()) continue;
@@ -296,8 +302,10 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
   for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(again[i].SerializeAsString(), changes[i].SerializeAsString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::Combine(::testing::ValuesIn(cases()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_split" : "");
+                         });
 
 }  // namespace
 }  // namespace ostrel::git_core
