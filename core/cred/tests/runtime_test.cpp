@@ -126,6 +126,48 @@ TEST(Runtime, RunDirectoryFollowsTheSharedRule) {
   EXPECT_TRUE(std::filesystem::is_directory(tmp.path / "r"));
 }
 
+// The service's bookkeeping around keychain and file failures (the keychain itself is a double here;
+// the real one is exercised by the service test).
+TEST(ServiceBookkeeping, PersistFailuresAndDeletesAroundLegacyFiles) {
+  TempDir tmp;
+  auto store = std::make_shared<FakeStore>();
+  InProcessService svc(tmp.path, store);
+  auto stub = v1::CredentialService::NewStub(make_backend_channel(svc.address()));
+  auto save = [&](const std::string& id, v1::CredentialMetadata* out) {
+    grpc::ClientContext ctx;
+    v1::SaveCredentialRequest req;
+    req.mutable_credential()->set_id(id);
+    req.mutable_credential()->set_label("L");
+    req.set_secret("s");
+    return stub->SaveCredential(&ctx, req, out);
+  };
+  auto remove = [&](const std::string& id, v1::CredentialMetadata* out) {
+    grpc::ClientContext ctx;
+    v1::DeleteCredentialRequest req;
+    req.set_id(id);
+    return stub->DeleteCredential(&ctx, req, out);
+  };
+
+  // A file where the folder belongs: the save fails, yet the keychain and the list keep it.
+  std::ofstream(tmp.path / "credentials") << "not a folder";
+  v1::CredentialMetadata out;
+  auto st = save("a", &out);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message().rfind("Failed to persist metadata: ", 0), 0u) << st.error_message();
+  EXPECT_EQ(store->items.count("a"), 1u);
+  std::filesystem::remove(tmp.path / "credentials");
+  ASSERT_TRUE(save("b", &out).ok());
+  EXPECT_EQ(load_metadata(tmp.path).size(), 2u) << "the next write stores the earlier change too";
+
+  // Deleting removes the legacy file; a keychain item already gone is only a warning.
+  touch(tmp.path / "credentials" / "secrets" / "a.secret");
+  store->items.erase("a");
+  ASSERT_TRUE(remove("a", &out).ok());
+  EXPECT_EQ(out.id(), "a");
+  EXPECT_FALSE(std::filesystem::exists(tmp.path / "credentials" / "secrets" / "a.secret"));
+  EXPECT_EQ(load_metadata(tmp.path).size(), 1u);
+}
+
 // No session bus in this process: the real keychain layer must fail, and nothing may land in a file.
 TEST(NoSecretService, StorageStatusAndSavesReportTheKeychainAsUnavailable) {
   ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run through ctest, which removes the bus";

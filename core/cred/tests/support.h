@@ -61,7 +61,7 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// A CredentialService served in this process on a free loopback port, over a real keychain.
+// A CredentialService served in this process on a free loopback port, over the given secret store.
 struct InProcessService {
   InProcessService(const std::filesystem::path& run_dir, std::shared_ptr<SecretStore> store);
   ~InProcessService();
