@@ -1,6 +1,7 @@
 #include "supervisor.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/prctl.h>
@@ -43,6 +44,9 @@ Spawned spawn_child(const std::filesystem::path& program) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);  // the gateway died before the signal was armed
+    // Only the standard streams are passed on: any other descriptor of the gateway (a socket, a
+    // file being written) would otherwise stay open in the backend for its whole life.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -108,14 +112,6 @@ void SupervisorHandle::mark_failure(const std::string& name, const std::string& 
   if (it->second.restarts != UINT32_MAX) ++it->second.restarts;
   it->second.last_error = reason;
   it->second.backoff = pause;
-}
-
-void SupervisorHandle::mark_stopped(const std::string& name) {
-  std::lock_guard lock(shared_->mu);
-  auto it = shared_->services.find(name);
-  if (it == shared_->services.end()) return;
-  it->second.status = ServiceStatus::Stopped;
-  it->second.backoff = std::chrono::seconds(1);
 }
 
 std::vector<ServiceState> SupervisorHandle::snapshot() const {

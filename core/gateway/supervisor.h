@@ -37,7 +37,6 @@ class SupervisorHandle {
   void mark_starting(const std::string& name);
   void mark_running(const std::string& name);
   void mark_failure(const std::string& name, const std::string& reason, std::chrono::nanoseconds pause);
-  void mark_stopped(const std::string& name);
   std::vector<ServiceState> snapshot() const;
 
  private:

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-
 #include <system_error>
 
 #include "log.h"

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -113,6 +115,30 @@ std::string ssl_error_text(int ssl_result, SSL* ssl) {
   return "unexpected end of file during the TLS handshake";
 }
 
+// Writes to a peer that has gone away raise SIGPIPE on the writing thread, which would end the
+// gateway; during a probe the signal is held back on this thread and discarded afterwards.
+class SigpipeShield {
+ public:
+  SigpipeShield() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
+  }
+  ~SigpipeShield() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    timespec zero{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &zero) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+
+ private:
+  sigset_t previous_;
+};
+
 struct Fd {
   int fd = -1;
   ~Fd() {
@@ -180,6 +206,7 @@ struct Probe {
 };
 
 Probe probe_certificate(const std::string& host, uint16_t port, const ProbeLimits& limits) {
+  SigpipeShield shield;
   std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
   if (!ctx) return {{}, {}, {}, TrustRefusal{"building TLS connector", ssl_error_text(0, nullptr)}};
   // The probe compares the leaf with the pin itself, so the chain and the name are not verified.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "child.h"
+#include "ostrel/common/process.h"
 #include "diff_engine.h"
 #include "git_handles.h"
 
@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace v1 = ::gitclient::v1;
-using ostrel::diff_engine::run_child;
+ostrel::ProcessResult run_child(const std::vector<std::string>& argv) {
+  return ostrel::run_process({argv, {}, std::nullopt, std::nullopt});
+}
 
 struct Fixture {
   fs::path root;

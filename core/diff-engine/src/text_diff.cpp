@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
-#include "child.h"
 #include "git_handles.h"
+#include "ostrel/common/process.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::diff_engine {
@@ -417,19 +418,26 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
                path, old_ref, new_ref, failure->message);
   // Fixed options so the user's diff configuration never changes what is parsed; the path
   // is literal.
-  const ChildResult run = run_child(
-      {"git", "-c", "core.fsmonitor=false", "-C", repo_path, "diff", "--no-ext-diff", "--no-color",
-       "--no-textconv", "--src-prefix=a/", "--dst-prefix=b/", "--unified=3", "--end-of-options", old_ref, new_ref,
-       "--", path},
-      {"GIT_LITERAL_PATHSPECS=1", "GIT_TERMINAL_PROMPT=0", "GIT_OPTIONAL_LOCKS=0"});
+  auto env = ostrel::environment_map();
+  env["GIT_LITERAL_PATHSPECS"] = "1";
+  env["GIT_TERMINAL_PROMPT"] = "0";
+  env["GIT_OPTIONAL_LOCKS"] = "0";
+  const ostrel::ProcessResult run = ostrel::run_process(
+      {{"git", "-c", "core.fsmonitor=false", "-C", repo_path, "diff", "--no-ext-diff", "--no-color", "--no-textconv",
+        "--src-prefix=a/", "--dst-prefix=b/", "--unified=3", "--end-of-options", old_ref, new_ref, "--", path},
+       {},
+       ostrel::environment_entries(env),
+       std::nullopt});
   std::string failure_text;
   if (!run.started) {
-    failure_text = "failed to run git diff fallback: " + run.start_error;
-  } else if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+    failure_text = "failed to run git diff fallback: " + std::string(std::strerror(run.start_errno));
+  } else if (run.exit_code != 0) {
     std::string err = utf8_lossy(run.err);
     const auto b = err.find_first_not_of(" \t\r\n");
     err = b == std::string::npos ? "" : err.substr(b, err.find_last_not_of(" \t\r\n") - b + 1);
-    failure_text = err.empty() ? "git diff fallback exited with status " + describe_status(run.status) : err;
+    const std::string how = run.exit_code >= 0 ? "exit status: " + std::to_string(run.exit_code)
+                                               : "signal: " + std::to_string(run.term_signal);
+    failure_text = err.empty() ? "git diff fallback exited with status " + how : err;
   } else {
     auto parsed = parse_cli_diff(utf8_lossy(run.out));
     if (auto* e = std::get_if<std::string>(&parsed)) {

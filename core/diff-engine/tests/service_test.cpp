@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "child.h"
+#include "ostrel/common/process.h"
 #include "diff_engine.h"
 #include "git_handles.h"
 #include "git_ops.h"
@@ -52,8 +52,8 @@ std::string git(const fs::path& repo, std::vector<std::string> args) {
   std::vector<std::string> argv = {"git", "-C", repo.string(), "-c", "user.name=T", "-c", "user.email=t@e",
                                    "-c", "protocol.file.allow=always"};
   argv.insert(argv.end(), args.begin(), args.end());
-  const ChildResult r = run_child(argv);
-  EXPECT_TRUE(r.started && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
+  const ostrel::ProcessResult r = ostrel::run_process({argv, {}, std::nullopt, std::nullopt});
+  EXPECT_TRUE(r.started && r.exit_code == 0)
       << "git " << args.front() << ": " << r.err;
   return r.out;
 }

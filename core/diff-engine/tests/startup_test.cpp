@@ -5,15 +5,17 @@
 
 #include <string>
 
-#include "child.h"
+#include "ostrel/common/process.h"
 
 namespace ostrel::diff_engine {
 namespace {
 
-ChildResult start_with(const std::string& address) {
-  return run_child({OSTREL_DIFF_ENGINE_BINARY},
-                   {"OSTREL_DIFF_ENGINE_ADDR=" + address, "OSTREL_SERVICE_TOKEN=" + std::string(64, 'a'),
-                    "OSTREL_RUN_DIR=/tmp/de-startup-unused"});
+ProcessResult start_with(const std::string& address) {
+  auto env = environment_map();
+  env["OSTREL_DIFF_ENGINE_ADDR"] = address;
+  env["OSTREL_SERVICE_TOKEN"] = std::string(64, 'a');
+  env["OSTREL_RUN_DIR"] = "/tmp/de-startup-unused";
+  return run_process({{OSTREL_DIFF_ENGINE_BINARY}, {}, environment_entries(env), std::nullopt});
 }
 
 TEST(Startup, RefusesAddressesItMustNotServe) {
@@ -25,9 +27,9 @@ TEST(Startup, RefusesAddressesItMustNotServe) {
                                          {"127.0.0.1", "valid diff-engine address"},
                                          {"127.0.0.1:99999", "valid diff-engine address"},
                                          {"0.0.0.0:7000", "loopback"}}) {
-    const ChildResult r = start_with(c.address);
-    ASSERT_TRUE(r.started) << r.start_error;
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << c.address;
+    const ProcessResult r = start_with(c.address);
+    ASSERT_TRUE(r.started) << r.start_errno;
+    EXPECT_NE(r.exit_code, 0) << c.address;
     EXPECT_NE(r.err.find(c.stderr_part), std::string::npos) << c.address << ": " << r.err;
   }
 }

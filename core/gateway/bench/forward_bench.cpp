@@ -1,6 +1,8 @@
 // Unary latency and throughput of GetRepoEpoch against ostrel-git-core, called directly and
 // through the gateway's forwarder on a Unix socket, from the same client threads in the same run.
 // Usage: gateway_bench <ostrel-git-core binary> [calls=10000] [threads=8]
+// Pointing it at the test stand-in backend (a symlink named ostrel-git-core to gateway_fake_backend)
+// measures the forwarding alone, without the git service's own work.
 #include <git2.h>
 #include <sys/wait.h>
 
@@ -41,7 +43,8 @@ Result run(const std::shared_ptr<grpc::Channel>& channel, const v1::RepoId& repo
         grpc::ClientContext ctx;
         v1::GetRepoEpochResponse resp;
         auto start = Clock::now();
-        if (!stub->GetRepoEpoch(&ctx, req, &resp).ok()) ++failures;
+        grpc::Status st = stub->GetRepoEpoch(&ctx, req, &resp);
+        if (!st.ok() && failures++ == 0) std::fprintf(stderr, "GetRepoEpoch failed: %s\n", st.error_message().c_str());
         latencies[t].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
       }
     });
@@ -75,9 +78,14 @@ int main(int argc, char** argv) {
   TempDir dir;
   auto repo_dir = dir.path / "repo";
   std::filesystem::create_directories(repo_dir);
-  {
-    Process init({"/usr/bin/git", "init", "-q", repo_dir.string()}, {});
-    init.wait();
+  const std::map<std::string, std::optional<std::string>> git_env = {
+      {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_AUTHOR_NAME", "Bench"}, {"GIT_AUTHOR_EMAIL", "bench@example.test"},
+      {"GIT_COMMITTER_NAME", "Bench"}, {"GIT_COMMITTER_EMAIL", "bench@example.test"}};
+  for (std::vector<std::string> args : {std::vector<std::string>{"init", "-q"},
+                                        std::vector<std::string>{"commit", "-q", "--allow-empty", "-m", "first"}}) {
+    args.insert(args.begin(), {"/usr/bin/git", "-C", repo_dir.string()});
+    Process git(args, git_env);
+    git.wait();
   }
   const std::string addr = "127.0.0.1:" + std::to_string(free_port());
   Process git_core({argv[1]}, {{"OSTREL_GIT_CORE_ADDR", addr}, {"OSTREL_RUN_DIR", (dir.path / "run").string()},
@@ -95,7 +103,9 @@ int main(int argc, char** argv) {
   open.set_path(repo_dir.string());
   v1::OpenRepoResponse opened;
   grpc::ClientContext ctx;
-  if (auto st = v1::RepositoryService::NewStub(direct)->OpenRepo(&ctx, open, &opened); !st.ok()) {
+  // The test stand-in backend has no OpenRepo; its GetRepoEpoch needs no repository.
+  if (auto st = v1::RepositoryService::NewStub(direct)->OpenRepo(&ctx, open, &opened);
+      !st.ok() && st.error_code() != grpc::StatusCode::UNIMPLEMENTED) {
     std::fprintf(stderr, "OpenRepo failed: %s\n", st.error_message().c_str());
     return 1;
   }

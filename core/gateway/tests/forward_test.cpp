@@ -166,6 +166,9 @@ TEST(Forward, StreamRelaysItemsThenTheFinalStatus) {
       {"ends with backend error", {status_update(1), status_update(2), status_update(3)},
        grpc::Status(grpc::StatusCode::INTERNAL, "boom"), 3, grpc::StatusCode::INTERNAL},
       {"ends cleanly", {status_update(1), status_update(2)}, grpc::Status::OK, 2, grpc::StatusCode::OK},
+      {"fails before any item", {}, grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "repository gone"), 0,
+       grpc::StatusCode::FAILED_PRECONDITION},
+      {"empty stream", {}, grpc::Status::OK, 0, grpc::StatusCode::OK},
       {"unreadable item", {status_update(1), std::string("\x10\x01\x10", 3)}, grpc::Status::OK, 1,
        grpc::StatusCode::INTERNAL},
   };

@@ -1,5 +1,7 @@
 // Supervision of real child processes: small scripts stand in for the backends.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,10 +86,12 @@ TEST(Supervisor, StoppingEndsChildrenThatIgnoreSigterm) {
   SupervisorHandle handle;
   pid_t stubborn, polite;
   auto t0 = std::chrono::steady_clock::now();
+  auto stubborn_program = script(dir, "stubborn", "trap '' TERM\nwhile :; do sleep 0.05; done");
+  auto polite_program = script(dir, "polite", "exec sleep 60");
   {
     Supervisor sup(handle, kFast);
-    sup.start_service("stubborn", script(dir, "stubborn", "trap '' TERM\nwhile :; do sleep 0.05; done"));
-    sup.start_service("polite", script(dir, "polite", "exec sleep 60"));
+    sup.start_service("stubborn", stubborn_program);
+    sup.start_service("polite", polite_program);
     ASSERT_TRUE(wait_until([&] { return sup.child_pid("stubborn") && sup.child_pid("polite"); }, 5s));
     stubborn = *sup.child_pid("stubborn");
     polite = *sup.child_pid("polite");
@@ -97,6 +101,24 @@ TEST(Supervisor, StoppingEndsChildrenThatIgnoreSigterm) {
   EXPECT_FALSE(process_alive(stubborn));
   EXPECT_FALSE(process_alive(polite));
   EXPECT_TRUE(child_pids(stubborn).empty());
+}
+
+TEST(Supervisor, BackendsInheritOnlyTheStandardStreams) {
+  TempDir dir;
+  auto program = script(dir, "holder", "exec sleep 60");
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);  // deliberately inheritable
+  SupervisorHandle handle;
+  Supervisor sup(handle, kFast);
+  sup.start_service("holder", program);
+  ASSERT_TRUE(wait_until([&] { return handle.snapshot()[0].status == ServiceStatus::Running; }, 5s));
+  ::close(p[1]);
+  pollfd pfd{p[0], POLLIN, 0};
+  // End of file only when no process, the backend included, holds the write end.
+  ASSERT_EQ(::poll(&pfd, 1, 5000), 1);
+  char c;
+  EXPECT_EQ(::read(p[0], &c, 1), 0);
+  ::close(p[0]);
 }
 
 TEST(Supervisor, ProgramPathPrefersTheGatewaysOwnFolder) {

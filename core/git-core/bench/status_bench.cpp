@@ -53,7 +53,8 @@ double median(std::vector<double> v) {
 
 struct Service {
   ostrel::git_core::testing::TempDir run;
-  Globals globals;
+  // Never freed: opening starts detached background jobs that hold the globals.
+  Globals& globals = *new Globals;
   std::unique_ptr<VavOved> svc;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<ostrel::RepositoryServiceClient> client;

@@ -1,6 +1,7 @@
 #include "logic/branch_listing.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "logic/libgit2.h"
 #include "ostrel/common/utf8.h"
@@ -101,6 +102,20 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
     if (git_reference_is_branch(head_raw)) head_branch = git_reference_name(head_raw);
   }
   git_error_clear();
+  // Branches with a configured upstream, from one read of the configuration, so that the
+  // upstream look-up runs only for them.
+  std::unordered_set<std::string> configured;
+  git_config* cfg_raw = nullptr;
+  if (git_repository_config_snapshot(&cfg_raw, repo) == 0) {
+    ConfigPtr cfg(cfg_raw);
+    auto cb = [](const git_config_entry* e, void* payload) -> int {
+      std::string_view name = e->name;
+      if (name.size() > 13) static_cast<std::unordered_set<std::string>*>(payload)->emplace(name.substr(7, name.size() - 13));
+      return 0;
+    };
+    git_config_foreach_match(cfg_raw, "^branch\\..*\\.merge$", cb, &configured);
+  }
+  git_error_clear();
   std::vector<LocalBranchSnapshot> locals;
   int rc = for_each_branch(repo, GIT_BRANCH_LOCAL, out.local_names, [&](git_reference* ref) {
     std::string full = git_reference_name(ref);
@@ -109,7 +124,7 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
     s.short_name = branch_short_name(full);
     s.lookup_key = s.short_name;
     git_reference* up_raw = nullptr;
-    if (git_branch_upstream(&up_raw, ref) == 0) {
+    if (configured.count(s.short_name) && git_branch_upstream(&up_raw, ref) == 0) {
       ReferencePtr up(up_raw);
       std::string up_name = git_reference_name(up_raw);
       if (is_valid_utf8(up_name)) s.upstream = up_name;

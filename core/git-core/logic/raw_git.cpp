@@ -1,72 +1,16 @@
 #include "logic/raw_git.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "logic/trust.h"
-
-extern char** environ;
+#include "ostrel/common/process.h"
 
 namespace ostrel::git_core {
 namespace {
 
-// A pipe end closed at scope exit.
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
-struct Pipe {
-  Fd read, write;
-  bool open() {
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) return false;
-    read.fd = p[0];
-    write.fd = p[1];
-    return true;
-  }
-};
-
-// Writing to a pipe whose reader has gone raises SIGPIPE, which would end the whole service;
-// with it ignored the write fails with EPIPE instead. Children get the default back at spawn.
-void ignore_sigpipe_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction old {};
-    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
-  });
-}
-
 using EnvMap = std::map<std::string, std::string>;
-
-EnvMap inherited_env() {
-  EnvMap env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view kv(*e);
-    auto eq = kv.find('=');
-    if (eq == std::string_view::npos) continue;
-    env.emplace(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
-  }
-  return env;
-}
 
 void apply_edits(EnvMap& env, const EnvEdits& edits) {
   for (const auto& [name, value] : edits) {
@@ -76,7 +20,7 @@ void apply_edits(EnvMap& env, const EnvEdits& edits) {
 }
 
 EnvMap common_env(const Globals& g, const GitRun& run, const TrustSettings& trust) {
-  EnvMap env = inherited_env();
+  EnvMap env = environment_map();
   for (const char* v : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_ALTERNATE_OBJECT_DIRECTORIES"}) env.erase(v);
   EnvEdits edits;
   apply_trust_env(edits, trust);
@@ -160,7 +104,6 @@ std::optional<std::string> refuse_option_name(std::string_view name, std::string
 }
 
 GitResult run_git(const Globals& g, const GitRun& run) {
-  ignore_sigpipe_once();
   GitResult result;
   TrustSettings trust = load_trust_settings(g.run_dir);
   if (auto pins = check_pins(run, trust); !pins) {
@@ -169,112 +112,31 @@ GitResult run_git(const Globals& g, const GitRun& run) {
   }
   const char* start_failure = run.input ? "failed to execute git command with input" : "failed to execute git command";
 
-  std::vector<std::string> argv{"git"};
+  ProcessRun proc;
+  proc.argv = {"git"};
   if (run.read_only) {
-    argv.push_back("-c");
-    argv.push_back("core.fsmonitor=false");
+    proc.argv.push_back("-c");
+    proc.argv.push_back("core.fsmonitor=false");
   }
-  argv.insert(argv.end(), run.args.begin(), run.args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-
-  EnvMap env = common_env(g, run, trust);
-  std::vector<std::string> env_lines;
-  env_lines.reserve(env.size());
-  for (const auto& [k, v] : env) env_lines.push_back(k + "=" + v);
-  std::vector<char*> cenv;
-  for (auto& l : env_lines) cenv.push_back(l.data());
-  cenv.push_back(nullptr);
-
-  Pipe in, out, err;
-  if ((run.input && !in.open()) || !out.open() || !err.open()) {
-    result.error = start_failure;
-    return result;
-  }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (run.input) posix_spawn_file_actions_adddup2(&fa, in.read.fd, 0);
-  else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out.write.fd, 1);
-  posix_spawn_file_actions_adddup2(&fa, err.write.fd, 2);
-  if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, run.cwd.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "git", &fa, &attr, cargv.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  in.read.reset();
-  out.write.reset();
-  err.write.reset();
-  if (rc != 0) {
+  proc.argv.insert(proc.argv.end(), run.args.begin(), run.args.end());
+  proc.cwd = run.cwd;
+  proc.env = environment_entries(common_env(g, run, trust));
+  proc.input = run.input;
+  ProcessResult p = run_process(proc);
+  if (!p.started) {
     result.error = start_failure;
     return result;
   }
   result.started = true;
-
-  // Feed the input and drain both outputs in one loop, so that git never blocks on a full pipe
-  // whichever of them it writes first.
-  std::size_t written = 0;
-  int write_errno = 0;
-  if (run.input) {
-    ::fcntl(in.write.fd, F_SETFL, ::fcntl(in.write.fd, F_GETFL) | O_NONBLOCK);
-    if (run.input->empty()) in.write.reset();
-  }
-  std::string buf(1 << 16, '\0');
-  while (out.read.fd >= 0 || err.read.fd >= 0 || in.write.fd >= 0) {
-    pollfd fds[3];
-    int n = 0;
-    if (out.read.fd >= 0) fds[n++] = {out.read.fd, POLLIN, 0};
-    if (err.read.fd >= 0) fds[n++] = {err.read.fd, POLLIN, 0};
-    if (in.write.fd >= 0) fds[n++] = {in.write.fd, POLLOUT, 0};
-    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
-      if (errno == EINTR) continue;
-      write_errno = errno;
-      break;
-    }
-    for (int i = 0; i < n; ++i) {
-      if (!fds[i].revents) continue;
-      if (fds[i].fd == in.write.fd) {
-        ssize_t w = ::write(in.write.fd, run.input->data() + written, run.input->size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        else if (w < 0 && errno != EAGAIN && errno != EINTR) write_errno = errno;
-        if (write_errno || written == run.input->size()) in.write.reset();
-        continue;
-      }
-      Fd& src = fds[i].fd == out.read.fd ? out.read : err.read;
-      ssize_t k = ::read(src.fd, buf.data(), buf.size());
-      if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (k <= 0) {
-        src.reset();
-        continue;
-      }
-      (&src == &out.read ? result.out : result.err).append(buf.data(), static_cast<std::size_t>(k));
-    }
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      result.error = errno_text(errno);
-      result.started = false;
-      return result;
-    }
-  }
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exit_code = p.exit_code;
+  result.out = std::move(p.out);
+  result.err = std::move(p.err);
   if (result.exit_code != 0) {
     result.error = trim_ws(lossy_utf8(result.err));
-  } else if (write_errno) {
+  } else if (p.input_errno) {
     // git succeeded without taking all of its input: that is not the command we meant to run.
     result.exit_code = -1;
-    result.error = errno_text(write_errno);
+    result.error = errno_text(p.input_errno);
   }
   return result;
 }

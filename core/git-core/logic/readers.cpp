@@ -35,6 +35,23 @@ std::string reflog_author(const git_signature* sig) {
   return "Unknown";
 }
 
+// The tag message without its signature block: git cuts at the last line that opens one.
+std::string_view strip_tag_signature(std::string_view msg) {
+  static constexpr std::string_view kHeads[] = {"-----BEGIN PGP SIGNATURE-----", "-----BEGIN PGP MESSAGE-----",
+                                                "-----BEGIN SIGNED MESSAGE-----", "-----BEGIN SSH SIGNATURE-----"};
+  std::size_t cut = msg.size();
+  std::size_t pos = 0;
+  while (pos < msg.size()) {
+    std::string_view rest = msg.substr(pos);
+    for (std::string_view head : kHeads)
+      if (rest.starts_with(head)) cut = pos;
+    std::size_t nl = rest.find('\n');
+    if (nl == std::string_view::npos) break;
+    pos += nl + 1;
+  }
+  return msg.substr(0, cut);
+}
+
 }  // namespace
 
 const char* object_type_name(git_object_t type) {
@@ -57,11 +74,11 @@ int collect_stashes(git_repository* repo, std::vector<StashRecord>& out) {
 
 int current_stash_oid(const std::filesystem::path& repo_path, std::optional<std::string>& out) {
   out.reset();
-  git_repository* raw = nullptr;
-  if (int rc = git_repository_open(&raw, repo_path.c_str()); rc < 0) return rc;
-  RepoPtr repo(raw);
+  Libgit2Error err;
+  auto repo = open_repository(repo_path, &err);
+  if (!repo) return err.code < 0 ? err.code : GIT_ERROR;
   git_reference* ref = nullptr;
-  if (git_reference_lookup(&ref, repo.get(), "refs/stash") == 0) {
+  if (git_reference_lookup(&ref, repo->get(), "refs/stash") == 0) {
     ReferencePtr owned(ref);
     if (const git_oid* id = git_reference_target(ref)) out = oid_hex(id);
   }
@@ -148,7 +165,7 @@ int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out) {
                    ? TagKindRecord::Signed
                    : TagKindRecord::Annotated;
       if (const char* msg = git_tag_message(tag_raw)) {
-        std::string_view trimmed = trim_unicode(msg);
+        std::string_view trimmed = trim_unicode(strip_tag_signature(msg));
         if (!trimmed.empty() && is_valid_utf8(trimmed)) d.annotation = std::string(trimmed);
       }
       d.target = oid_hex(git_tag_target_id(tag_raw));

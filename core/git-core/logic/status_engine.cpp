@@ -11,7 +11,7 @@
 #include "logic/globals.h"
 #include "logic/raw_git.h"
 #include "logic/status_hash.h"
-#include "logic/status_partition.h"
+#include "logic/status_index_tree.h"
 #include "logic/status_stats.h"
 #include "logic/status_store.h"
 #include "logic/status_text.h"
@@ -207,6 +207,13 @@ std::optional<std::string> blob_bytes(git_repository* repo, const git_oid& id) {
                      static_cast<std::size_t>(git_blob_rawsize(blob.get())));
 }
 
+// The index holds HEAD's tree exactly: nothing is staged, and libgit2 need not compare them.
+bool index_equals_head(StatusContext& ctx) {
+  git_tree* tree = ctx.head_tree();
+  if (!tree || git_repository_is_bare(ctx.repo)) return false;
+  return index_matches_head_tree(std::filesystem::path(git_repository_path(ctx.repo)) / "index", *git_tree_id(tree));
+}
+
 }  // namespace
 
 git_tree* StatusContext::head_tree() {
@@ -272,41 +279,28 @@ Expected<std::vector<CandidateEntry>> collect_candidates(Globals& g, StatusConte
     if (!listed) return listed;
     out = std::move(*listed);
   } else {
-    std::vector<CandidateEntry> listed;
-    bool done = false;
-    if (opts.pathspec.count == 0 && opts.show == GIT_STATUS_SHOW_INDEX_AND_WORKDIR) {
-      if (auto groups = partition_for_status(ctx, status_caches(g).partition)) {
-        // A failed parallel pass is not final: the single pass below decides.
-        if (auto par = list_status_in_parallel(*ctx.workdir, *groups, opts)) {
-          listed = std::move(*par);
-          done = true;
-        }
-      }
-    }
-    if (!done) {
-      git_status_list* raw = nullptr;
-      int rc = git_status_list_new(&raw, ctx.repo, &opts);
-      if (rc != 0) return Result::fail(libgit2_error_text(last_libgit2_error(rc)));
-      StatusListPtr list(raw);
-      std::size_t n = git_status_list_entrycount(list.get());
-      listed.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const git_status_entry* e = git_status_byindex(list.get(), i);
-        const git_diff_delta* d = e->head_to_index ? e->head_to_index : e->index_to_workdir;
-        const char* p = d ? (d->new_file.path ? d->new_file.path : d->old_file.path) : nullptr;
-        if (p) listed.push_back({p, static_cast<uint32_t>(e->status)});
-      }
-    }
-    out.reserve(listed.size());
-    for (auto& c : listed) {
+    git_status_options o = opts;
+    if (o.show == GIT_STATUS_SHOW_INDEX_AND_WORKDIR && index_equals_head(ctx)) o.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+    git_status_list* raw = nullptr;
+    int rc = git_status_list_new(&raw, ctx.repo, &o);
+    if (rc != 0) return Result::fail(libgit2_error_text(last_libgit2_error(rc)));
+    StatusListPtr list(raw);
+    std::size_t n = git_status_list_entrycount(list.get());
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const git_status_entry* e = git_status_byindex(list.get(), i);
+      const git_diff_delta* d = e->head_to_index ? e->head_to_index : e->index_to_workdir;
+      const char* p = d ? (d->new_file.path ? d->new_file.path : d->old_file.path) : nullptr;
+      if (!p) continue;
+      uint32_t bits = static_cast<uint32_t>(e->status);
       // git does not look at the working copy of skip-worktree paths (sparse checkouts): their
       // absence is not a deletion.
       constexpr uint32_t kWtTracked = kWtModified | kWtDeleted | kWtTypechange;
-      if (c.status & kWtTracked) {
-        const git_index_entry* ie = stage0_entry(ctx, c.path);
-        if (ie && (ie->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE)) c.status &= ~kWtTracked;
+      if (bits & kWtTracked) {
+        const git_index_entry* ie = stage0_entry(ctx, p);
+        if (ie && (ie->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE)) bits &= ~kWtTracked;
       }
-      if (c.status != 0) out.push_back(std::move(c));
+      if (bits != 0) out.push_back({p, bits});
     }
   }
   std::sort(out.begin(), out.end(), [](const CandidateEntry& a, const CandidateEntry& b) {

@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "logic/status_partition.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core {
@@ -119,8 +118,6 @@ struct StatusCaches {
   ShardedMap<status::PathDiffStats> diff_stats;
   ShardedMap<std::vector<gitclient::v1::TreeEntry>> trees;
   status::IndexerProbeState indexer_probe;
-  // When and how the status listing of a large repository is split across threads.
-  status::PartitionTuning partition;
   // Open status streams, so a stream that outlives its client can be noticed.
   std::atomic<int> open_streams{0};
 };

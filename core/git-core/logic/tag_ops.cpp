@@ -55,6 +55,7 @@ grpc::Status create_tag(Globals& g, const std::filesystem::path& path, std::stri
   std::string n = trim_ws(name), t = trim_ws(target), m = trim_ws(message);
   if (n.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Tag name is required."};
   if (is_signed && m.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Signed tags require an annotation message."};
+  if (auto refusal = refuse_option_name(n, "Tag name")) return {grpc::StatusCode::INVALID_ARGUMENT, *refusal};
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", path.string(), err);

@@ -1,5 +1,5 @@
 // Commit creation through the service against git: message composition, missing identity,
-// amend, sign-off and a commit signed with a throw-away OpenPGP key.
+// amend, sign-off, and a commit and a tag signed with a throw-away OpenPGP key.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -187,6 +187,26 @@ TEST(GitCommit, SignedCommitVerifiesWithGit) {
   auto verify = run({"git", "verify-commit", "HEAD"}, f.repo);
   EXPECT_EQ(verify.status, 0) << verify.err;
   EXPECT_NE(verify.err.find("Good signature"), std::string::npos);
+
+  // A signed tag made through the service verifies too and lists as signed.
+  {
+    grpc::ServerContext ctx;
+    CreateTagRequest req;
+    req.mutable_repo_id()->set_value(f.id);
+    req.set_name("v-signed");
+    req.set_message("Signed release");
+    req.set_signed_(true);
+    CreateTagResponse resp;
+    ASSERT_TRUE(f.svc.CreateTag(&ctx, &req, &resp).ok());
+    EXPECT_EQ(run({"git", "verify-tag", "v-signed"}, f.repo).status, 0);
+    ListTagsRequest list_req;
+    list_req.mutable_repo_id()->set_value(f.id);
+    ListTagsResponse tags;
+    ASSERT_TRUE(f.svc.ListTags(&ctx, &list_req, &tags).ok());
+    ASSERT_EQ(tags.details_size(), 1);
+    EXPECT_EQ(tags.details(0).kind(), TAG_KIND_SIGNED);
+    EXPECT_EQ(tags.details(0).annotation(), "Signed release");
+  }
 
   // Without sign the configured gpgsign is overridden.
   f.stage("u", "unsigned");

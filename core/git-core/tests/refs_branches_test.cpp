@@ -133,6 +133,14 @@ TEST(AheadBehind, UnknownRepositoryAndCacheInvalidation) {
   EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(st.error_message(), "repo");
 
+  // A fresh cache entry answers before the identifier is looked up.
+  AheadBehindResponse stored;
+  stored.set_upstream("refs/remotes/x/y");
+  stored.set_ahead(7);
+  cache_ahead_behind(f.g, "nope", stored);
+  ASSERT_TRUE(f.svc.GetAheadBehind(&ctx, &req, &resp).ok());
+  EXPECT_EQ(resp.ahead(), 7);
+
   req.mutable_repo_id()->set_value(f.id);
   ASSERT_TRUE(f.svc.GetAheadBehind(&ctx, &req, &resp).ok());
   EXPECT_EQ(resp.ahead(), 2);

@@ -134,6 +134,9 @@ TEST(ListTags, MatchesForEachRef) {
   EXPECT_EQ(by_name("nested").target_object_type(), "tag");
   EXPECT_EQ(by_name("pgp").kind(), TAG_KIND_SIGNED);
   EXPECT_EQ(by_name("sshsig").kind(), TAG_KIND_ANNOTATED);
+  // The annotation is the message as git shows it, without the signature block.
+  EXPECT_EQ(by_name("pgp").annotation(), "signed");
+  EXPECT_EQ(by_name("sshsig").annotation(), "signed");
 
   // A symbolic reference under refs/tags fails the whole listing.
   git(f.repo, {"symbolic-ref", "refs/tags/sym", "refs/heads/main"});
@@ -188,8 +191,10 @@ TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
   st = f.create("v1", "", "", false);
   EXPECT_TRUE(st.error_message().starts_with("GIT.TAG.CREATE_FAILED")) << st.error_message();
   EXPECT_NE(st.error_message().find("already exists"), std::string::npos);
-  st = f.create("-d", "", "", false);
+  st = f.create("-d", "no-such-rev", "", false);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "Tag name must not begin with \"-\"");
+  EXPECT_EQ(f.remove("-d").error_message(), "Tag name must not begin with \"-\"");
 
   st = f.remove("refs/tags/v1");
   EXPECT_TRUE(st.error_message().starts_with("GIT.TAG.DELETE_FAILED")) << st.error_message();

@@ -102,11 +102,9 @@ std::map<std::string, std::pair<int, int>> git_numstat(const fs::path& repo, boo
 struct Engine {
   TempDir run;
   Globals g;
-  // `split`: list the status in parallel parts even for a tiny repository, one path per part.
-  explicit Engine(bool split) {
+  Engine() {
     ensure_libgit2();
     init_globals(g, run.path);
-    if (split) status_caches(g).partition = {0, 3, 1};
   }
   std::vector<gitclient::v1::FileChange> changes(const fs::path& repo) {
     auto r = open_repository(repo);
@@ -258,10 +256,9 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-class StatusAgainstGit : public ::testing::TestWithParam<std::tuple<Case, bool>> {
+class StatusAgainstGit : public ::testing::TestWithParam<Case> {
  protected:
-  const Case& fixture() const { return std::get<0>(GetParam()); }
-  bool split() const { return std::get<1>(GetParam()); }
+  const Case& fixture() const { return GetParam(); }
 };
 
 TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
@@ -269,7 +266,7 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
   fs::path repo = dir.path / "repo";
   init_repo(repo);
   fixture().setup(repo);
-  Engine engine(split());
+  Engine engine;
   auto changes = engine.changes(repo);
   auto expected = git_records(repo);
   auto staged = git_numstat(repo, true), unstaged = git_numstat(repo, false);
@@ -302,10 +299,8 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
   for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(again[i].SerializeAsString(), changes[i].SerializeAsString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::Combine(::testing::ValuesIn(cases()), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Case, bool>>& info) {
-                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_split" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrel::git_core

@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 
 struct Server {
   TempDir run;
-  Globals globals;
+  // Never freed: opening starts detached background jobs that hold the globals.
+  Globals& globals = *new Globals;
   std::unique_ptr<VavOved> service;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<RepositoryServiceClient> client;

@@ -97,6 +97,13 @@ foreach(_g IN LISTS KELMAR_GRAMMARS)
   string(APPEND _entries "    {\"${_entry}\", &${_entry}, ${_abi}, std::string_view(reinterpret_cast<const char*>(kQuery${_index}), sizeof(kQuery${_index}) - 1)},\n")
   math(EXPR _index "${_index} + 1")
 endforeach()
+# Fixes of grammar sources that cannot wait for a new upstream release.
+set(_swift_scanner ${KELMAR_NODE_MODULES}/tree-sitter-swift/src/scanner.c)
+if(_swift_scanner IN_LIST _grammar_sources)
+  set_property(SOURCE ${_swift_scanner} APPEND PROPERTY COMPILE_OPTIONS
+    -include ${CMAKE_CURRENT_SOURCE_DIR}/grammars/fixes/zero_size_calloc.h)
+endif()
+
 list(LENGTH KELMAR_GRAMMARS KELMAR_GRAMMAR_COUNT)
 message(STATUS "kelmar: ${KELMAR_GRAMMAR_COUNT} grammars, ABI checked against ${KELMAR_ABI_MIN}-${KELMAR_ABI_MAX}")
 

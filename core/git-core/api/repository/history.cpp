@@ -5,6 +5,7 @@
 
 #include "api/repository_service.h"
 #include "logic/branch_index.h"
+#include "logic/commit_files.h"
 #include "logic/history_metadata.h"
 #include "logic/history_page.h"
 #include "logic/libgit2.h"
@@ -61,6 +62,22 @@ grpc::Status VavOved::GetCommitDistribution(Ctx*, const GetCommitDistributionReq
     b->set_timestamp(day);
     b->set_count(count);
   }
+  return grpc::Status::OK;
+}
+
+grpc::Status VavOved::GetCommitDetails(Ctx*, const GetCommitDetailsRequest* req, CommitDetailsResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  std::optional<std::string> base;
+  if (!is_unicode_ws_only(req->base_commit_sha())) base = req->base_commit_sha();
+  Libgit2Error err;
+  auto details = collect_commit_details(globals_, ref.path, req->commit_sha(), base, &err);
+  if (!details) return map_git_err("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err);
+  resp->set_message(details->message);
+  resp->set_author(details->author);
+  resp->set_committer(details->committer);
+  resp->set_timestamp(details->timestamp);
+  for (auto& f : details->files) *resp->add_files_changed() = std::move(f);
   return grpc::Status::OK;
 }
 

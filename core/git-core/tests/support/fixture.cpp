@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "ostrel/common/process.h"
+
 extern char** environ;
 
 namespace ostrel::git_core::testing {
@@ -26,71 +28,19 @@ TempDir::~TempDir() {
 }
 
 CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd, const std::string& input) {
-  int in[2], out[2], err[2];
-  if (::pipe(in) || ::pipe(out) || ::pipe(err)) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
+  ProcessRun spec;
+  spec.argv = argv;
+  spec.cwd = cwd;
+  if (!input.empty()) spec.input = input;
+  ProcessResult p = run_process(spec);
   CmdResult r;
-  if (rc != 0) {
-    ::close(in[1]);
-    ::close(out[0]);
-    ::close(err[0]);
+  if (!p.started) {
     r.err = "spawn failed";
     return r;
   }
-  // Feed stdin and drain both outputs together so a large output on either pipe cannot deadlock.
-  std::size_t written = 0;
-  if (input.empty()) {
-    ::close(in[1]);
-    in[1] = -1;
-  }
-  bool out_open = true, err_open = true;
-  char buf[65536];
-  while (out_open || err_open || in[1] >= 0) {
-    pollfd fds[3];
-    int n = 0;
-    if (out_open) fds[n++] = {out[0], POLLIN, 0};
-    if (err_open) fds[n++] = {err[0], POLLIN, 0};
-    if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
-    if (::poll(fds, n, -1) < 0) break;
-    for (int i = 0; i < n; ++i) {
-      if (!fds[i].revents) continue;
-      if (fds[i].fd == in[1]) {
-        ssize_t w = ::write(in[1], input.data() + written, input.size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        if (w < 0 || written == input.size()) {
-          ::close(in[1]);
-          in[1] = -1;
-        }
-        continue;
-      }
-      ssize_t k = ::read(fds[i].fd, buf, sizeof buf);
-      if (k <= 0) {
-        (fds[i].fd == out[0] ? out_open : err_open) = false;
-        continue;
-      }
-      (fds[i].fd == out[0] ? r.out : r.err).append(buf, static_cast<std::size_t>(k));
-    }
-  }
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.status = p.exit_code;
+  r.out = std::move(p.out);
+  r.err = std::move(p.err);
   return r;
 }
 

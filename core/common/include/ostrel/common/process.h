@@ -1,0 +1,39 @@
+// Running a child program to completion: an argument vector (never a shell), optional standard
+// input, and both outputs captured together so the child never blocks on a full pipe.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+struct ProcessRun {
+  std::vector<std::string> argv;                 // argv[0] is looked up on the search path
+  std::filesystem::path cwd;                     // empty: this process's working directory
+  std::optional<std::vector<std::string>> env;   // "NAME=value" entries; none: inherit ours
+  std::optional<std::string> input;              // bytes for standard input; none: the null device
+};
+
+struct ProcessResult {
+  bool started = false;
+  int start_errno = 0;   // why the program could not be started
+  int exit_code = -1;    // -1 when the child ended by a signal
+  int term_signal = 0;
+  int input_errno = 0;   // set when the child stopped reading before it had all of its input
+  std::string out;
+  std::string err;
+};
+
+// Runs the program and waits for it. SIGPIPE is ignored in this process from the first call on
+// (a child that stops reading must not end us); the child gets the default disposition back.
+ProcessResult run_process(const ProcessRun& run);
+
+// This process's environment as a map, for editing before a run.
+std::map<std::string, std::string> environment_map();
+// A map back into "NAME=value" entries.
+std::vector<std::string> environment_entries(const std::map<std::string, std::string>& env);
+
+}  // namespace ostrel

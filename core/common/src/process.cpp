@@ -1,0 +1,176 @@
+#include "ostrel/common/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+extern char** environ;
+
+namespace ostrel {
+namespace {
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct Pipe {
+  Fd read, write;
+  bool open() {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) return false;
+    read.fd = p[0];
+    write.fd = p[1];
+    return true;
+  }
+};
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+};
+
+void ignore_sigpipe_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+  });
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  out.reserve(v.size() + 1);
+  for (auto& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> environment_map() {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view kv(*e);
+    auto eq = kv.find('=');
+    if (eq == std::string_view::npos) continue;
+    env.emplace(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
+  }
+  return env;
+}
+
+std::vector<std::string> environment_entries(const std::map<std::string, std::string>& env) {
+  std::vector<std::string> out;
+  out.reserve(env.size());
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
+
+ProcessResult run_process(const ProcessRun& run) {
+  ignore_sigpipe_once();
+  ProcessResult result;
+  if (run.argv.empty()) {
+    result.start_errno = EINVAL;
+    return result;
+  }
+  std::vector<std::string> argv = run.argv;
+  std::vector<char*> cargv = c_strings(argv);
+  std::vector<std::string> env = run.env ? *run.env : environment_entries(environment_map());
+  std::vector<char*> cenv = c_strings(env);
+
+  Pipe in, out, err;
+  if ((run.input && !in.open()) || !out.open() || !err.open()) {
+    result.start_errno = errno;
+    return result;
+  }
+  SpawnSetup s;
+  if (run.input) posix_spawn_file_actions_adddup2(&s.actions, in.read.fd, 0);
+  else posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&s.actions, out.write.fd, 1);
+  posix_spawn_file_actions_adddup2(&s.actions, err.write.fd, 2);
+  if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, run.cwd.c_str());
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&s.attr, &defaults);
+  posix_spawnattr_setsigmask(&s.attr, &empty);
+  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, cargv[0], &s.actions, &s.attr, cargv.data(), cenv.data());
+  in.read.reset();
+  out.write.reset();
+  err.write.reset();
+  if (rc != 0) {
+    result.start_errno = rc;
+    return result;
+  }
+  result.started = true;
+
+  // Feed the input and drain both outputs in one loop, whichever the child writes first.
+  std::size_t written = 0;
+  if (run.input) {
+    ::fcntl(in.write.fd, F_SETFL, ::fcntl(in.write.fd, F_GETFL) | O_NONBLOCK);
+    if (run.input->empty()) in.write.reset();
+  }
+  std::string buf(1 << 16, '\0');
+  while (out.read.fd >= 0 || err.read.fd >= 0 || in.write.fd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (out.read.fd >= 0) fds[n++] = {out.read.fd, POLLIN, 0};
+    if (err.read.fd >= 0) fds[n++] = {err.read.fd, POLLIN, 0};
+    if (in.write.fd >= 0) fds[n++] = {in.write.fd, POLLOUT, 0};
+    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      if (fds[i].fd == in.write.fd) {
+        ssize_t w = ::write(in.write.fd, run.input->data() + written, run.input->size() - written);
+        if (w > 0) written += static_cast<std::size_t>(w);
+        else if (w < 0 && errno != EAGAIN && errno != EINTR) result.input_errno = errno;
+        if (result.input_errno || written == run.input->size()) in.write.reset();
+        continue;
+      }
+      Fd& src = fds[i].fd == out.read.fd ? out.read : err.read;
+      ssize_t k = ::read(src.fd, buf.data(), buf.size());
+      if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (k <= 0) {
+        src.reset();
+        continue;
+      }
+      (&src == &out.read ? result.out : result.err).append(buf.data(), static_cast<std::size_t>(k));
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) break;
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,48 @@
+// Child programs: both outputs drained together, input fed, failures reported.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "ostrel/common/process.h"
+
+using ostrel::ProcessRun;
+using ostrel::run_process;
+
+TEST(Process, LargeOutputsOnBothPipesDoNotDeadlock) {
+  // 4 MiB on each pipe, interleaved, far beyond any pipe buffer.
+  ProcessRun run{{"sh", "-c", "head -c 4194304 /dev/zero | tr '\\0' a; head -c 4194304 /dev/zero | tr '\\0' b >&2; "
+                              "head -c 1000 /dev/zero | tr '\\0' c"},
+                 {}, std::nullopt, std::nullopt};
+  auto r = run_process(run);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.size(), 4194304u + 1000u);
+  EXPECT_EQ(r.err.size(), 4194304u);
+}
+
+TEST(Process, InputCwdAndEnvironment) {
+  std::string big(3 << 20, 'x');
+  auto r = run_process({{"wc", "-c"}, {}, std::nullopt, big});
+  EXPECT_EQ(std::stoul(r.out), big.size());
+
+  r = run_process({{"sh", "-c", "pwd; echo \"$ONLY\"; echo \"${HOME:-none}\""}, "/tmp", std::vector<std::string>{"ONLY=1", "PATH=/usr/bin:/bin"}, std::nullopt});
+  EXPECT_EQ(r.out, "/tmp\n1\nnone\n");
+}
+
+TEST(Process, FailuresAreReported) {
+  auto missing = run_process({{"/nonexistent/program"}, {}, std::nullopt, std::nullopt});
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.start_errno, ENOENT);
+
+  auto exit3 = run_process({{"sh", "-c", "echo oops >&2; exit 3"}, {}, std::nullopt, std::nullopt});
+  EXPECT_EQ(exit3.exit_code, 3);
+  EXPECT_EQ(exit3.err, "oops\n");
+
+  auto killed = run_process({{"sh", "-c", "kill -TERM $$"}, {}, std::nullopt, std::nullopt});
+  EXPECT_EQ(killed.exit_code, -1);
+  EXPECT_EQ(killed.term_signal, SIGTERM);
+
+  // A child that exits without reading its input: reported, and we are not killed by SIGPIPE.
+  auto unread = run_process({{"true"}, {}, std::nullopt, std::string(8 << 20, 'z')});
+  EXPECT_EQ(unread.exit_code, 0);
+  EXPECT_EQ(unread.input_errno, EPIPE);
+}
