@@ -118,21 +118,23 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     refs_.fetch_add(1);
     route_->stub->PrepareBidiStreamingCall(&cctx_, route_->path, grpc::StubOptions(), &backend_);
     backend_.StartWriteLast(&request_, grpc::WriteOptions());
-    backend_.StartCall();  // reading starts once the headers are in (on_headers)
+    // A unary reply is relayed only at the end, so its reading starts at once; a stream's reading
+    // starts once its headers are in (on_headers).
+    if (!route_->server_streaming) backend_.StartRead(&reply_);
+    backend_.StartCall();
   }
 
-  // Reply messages are read only from here on, so the caller's headers always go out before the
-  // first relayed message.
+  // A stream's messages are read only from here on, so the caller's headers always go out before
+  // the first relayed message.
   void on_headers(bool ok) {
     headers_ok_ = ok;
-    if (route_->server_streaming) {
-      // A stream holds the lock only until its headers are in; its messages then flow without it.
-      release();
-      if (!ok) return;
-      add_backend_headers();
-      StartSendInitialMetadata();
-    }
-    if (ok) backend_.StartRead(&reply_);
+    if (!route_->server_streaming) return;
+    // A stream holds the lock only until its headers are in; its messages then flow without it.
+    release();
+    if (!ok) return;
+    add_backend_headers();
+    StartSendInitialMetadata();
+    backend_.StartRead(&reply_);
   }
 
   void on_backend_message(bool ok) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <memory>
 #include <unordered_set>
 
@@ -239,8 +240,8 @@ void numstat_from_git(Globals& g, StatusContext& ctx, const std::vector<std::str
     if (t2 == std::string_view::npos) continue;
     LineStats s;
     auto a = rec.substr(0, t1), d = rec.substr(t1 + 1, t2 - t1 - 1);
-    if (a != "-") s.additions = static_cast<uint32_t>(std::stoul(std::string(a)));
-    if (d != "-") s.deletions = static_cast<uint32_t>(std::stoul(std::string(d)));
+    std::from_chars(a.data(), a.data() + a.size(), s.additions);  // "-" (binary) leaves 0
+    std::from_chars(d.data(), d.data() + d.size(), s.deletions);
     stats[std::string(rec.substr(t2 + 1))] = s;
   }
 }

@@ -78,20 +78,25 @@ TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
   EXPECT_FALSE(should_skip_indexer_probe(g, indexer_address()));
 }
 
-TEST_F(ProbeTest, AbsentIndexerCostsOneRefusedConnectionPerCooldown) {
-  ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);
-  auto t0 = Clock::now();
+TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
+  ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
   EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
-  EXPECT_LT(Clock::now() - t0, 100ms);
   EXPECT_TRUE(should_skip_indexer_probe(g, "http://127.0.0.1:1"));
   EXPECT_FALSE(should_skip_indexer_probe(g, "http://127.0.0.1:2")) << "the cooldown is per address";
-  t0 = Clock::now();
-  for (int i = 0; i < 100; ++i) EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
-  EXPECT_LT(Clock::now() - t0, 20ms) << "probes inside the cooldown make no network attempt";
 
   ::setenv("OSTREL_INDEXER_ADDR", "not a uri", 1);
   EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
   EXPECT_TRUE(should_skip_indexer_probe(g, "not a uri"));
+
+  // Inside the cooldown a running indexer is not even called; after a success it is.
+  fake.messages = {snapshot_of("r", {{"a.txt", 1}})};
+  start();
+  note_indexer_probe_failure(g, indexer_address());
+  EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt, 2s));
+  EXPECT_EQ(fake.calls.load(), 0);
+  note_indexer_probe_success(g, indexer_address());
+  EXPECT_TRUE(fetch_indexer_entries(g, "r", std::nullopt, 2s));
+  EXPECT_EQ(fake.calls.load(), 1);
 }
 
 TEST_F(ProbeTest, AnIndexerThatKeepsItsStreamOpenIsCutOffWithoutCooldown) {

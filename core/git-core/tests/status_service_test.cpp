@@ -241,6 +241,17 @@ TEST(StatusSummary, DetachedHeadAndOpenFailure) {
   EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED: ", 0), 0u) << st.error_message();
 }
 
+TEST(StatusSnapshot, BareRepositoryAnswersTheListingError) {
+  Server srv;
+  TempDir dir;
+  run({"git", "init", "-q", "--bare", (dir.path / "bare.git").string()});
+  std::string id = srv.open_id(dir.path / "bare.git");
+  grpc::Status st;
+  srv.snapshot(id, &st);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_NE(st.error_message().find("bare"), std::string::npos) << st.error_message();
+}
+
 // ---- stream ----
 
 // Reads a status stream on its own thread into a queue.
