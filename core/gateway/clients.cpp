@@ -1,7 +1,5 @@
 #include "clients.h"
 
-#include <grpcpp/support/client_interceptor.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -10,30 +8,6 @@
 
 namespace ostrel::gateway {
 namespace {
-
-class TokenInterceptor : public grpc::experimental::Interceptor {
- public:
-  explicit TokenInterceptor(const std::string& token) : token_(token) {}
-  void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
-    if (methods->QueryInterceptionHookPoint(grpc::experimental::InterceptionHookPoints::PRE_SEND_INITIAL_METADATA))
-      methods->GetSendInitialMetadata()->insert({kServiceTokenHeader, token_});
-    methods->Proceed();
-  }
-
- private:
-  const std::string& token_;
-};
-
-class TokenInterceptorFactory : public grpc::experimental::ClientInterceptorFactoryInterface {
- public:
-  TokenInterceptorFactory() : token_(service_token()) {}
-  grpc::experimental::Interceptor* CreateClientInterceptor(grpc::experimental::ClientRpcInfo*) override {
-    return new TokenInterceptor(token_);
-  }
-
- private:
-  std::string token_;
-};
 
 bool is_scheme(std::string_view s) {
   if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
@@ -89,10 +63,7 @@ std::shared_ptr<grpc::Channel> make_gateway_backend_channel(const std::string& a
   args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
   args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
   args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
-  interceptors.push_back(std::make_unique<TokenInterceptorFactory>());
-  return grpc::experimental::CreateCustomChannelWithInterceptors(grpc_target(address), grpc::InsecureChannelCredentials(),
-                                                                 args, std::move(interceptors));
+  return make_backend_channel(address, args);
 }
 
 std::shared_ptr<grpc::Channel> connect_with_retry(const std::string& address, const RetryTiming& timing) {

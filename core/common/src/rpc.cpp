@@ -151,10 +151,14 @@ grpc::ChannelArguments default_channel_arguments() {
 }
 
 std::shared_ptr<grpc::Channel> make_backend_channel(std::string_view address) {
+  return make_backend_channel(address, default_channel_arguments());
+}
+
+std::shared_ptr<grpc::Channel> make_backend_channel(std::string_view address, const grpc::ChannelArguments& args) {
   std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
   interceptors.push_back(std::make_unique<TokenInterceptorFactory>(service_token()));
   return grpc::experimental::CreateCustomChannelWithInterceptors(
-      grpc_target(address), grpc::InsecureChannelCredentials(), default_channel_arguments(), std::move(interceptors));
+      grpc_target(address), grpc::InsecureChannelCredentials(), args, std::move(interceptors));
 }
 
 std::shared_ptr<grpc::Channel> make_unix_channel(const std::filesystem::path& socket) {

@@ -35,6 +35,8 @@ bool is_loopback_address(std::string_view address);
 // A channel to a backend that sends the service token with every call. The 4 MiB receive limit
 // is enforced by the message traits, with the protocol's own status.
 std::shared_ptr<grpc::Channel> make_backend_channel(std::string_view address);
+// The same with channel arguments of the caller's (start from default_channel_arguments()).
+std::shared_ptr<grpc::Channel> make_backend_channel(std::string_view address, const grpc::ChannelArguments& args);
 
 // A channel to a Unix socket (the gateway's); no token is needed there.
 std::shared_ptr<grpc::Channel> make_unix_channel(const std::filesystem::path& socket);
