@@ -1,7 +1,7 @@
-// Trust settings ("security/trust.json") and certificate-pin enforcement with its audit log.
+// Certificate-pin enforcement before forge requests, with its audit log. The settings file and the
+// probe are shared (ostrel/common/trust.h).
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -9,26 +9,16 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "ostrel/common/trust.h"
+
 namespace ostrel::gateway {
 
-struct PinnedCertSetting {
-  std::string host;
-  uint16_t port = 443;
-  std::string sha256;
-};
-
-struct TrustSettings {
-  std::optional<std::string> ca_bundle_path;
-  bool use_system_ca = false;
-  std::optional<std::string> proxy_url;
-  bool use_system_proxy = false;
-  bool disable_cert_validation = false;
-  std::vector<PinnedCertSetting> pinned_certs;
-};
+// The gateway's reading of the file: absent "use system" flags are false, and only known keys
+// given twice reject it.
+inline constexpr TrustFileRules kTrustFileRules{};
 
 // The settings of the file's text, or nothing when the text is not a valid settings record.
 // Pins are returned as written (not yet normalised).
@@ -36,16 +26,6 @@ std::optional<TrustSettings> parse_trust_settings(std::string_view text);
 
 // Reads and normalises the file; any problem with it gives the defaults. Never fails, logs nothing.
 TrustSettings load_trust_settings(const std::filesystem::path& file);
-
-// The pin with host trimmed, unquoted, without trailing slashes and lower-cased, the fingerprint as
-// 64 upper-case hex digits and port 0 turned into 443; nothing when the entry is unusable.
-std::optional<PinnedCertSetting> normalize_pinned_cert(PinnedCertSetting pin);
-
-// The host as pins are matched against it (same steps as a pin's host).
-std::string normalize_pin_host(std::string_view host);
-
-// True when the pin host covers `host` ("*.example.com" covers example.com and every host below it).
-bool pin_host_covers(std::string_view pin_host, std::string_view host);
 
 struct TrustRefusal {
   std::string text;

@@ -7,17 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "ostrel/common/testing/temp_dir.h"
+
 namespace ostrel::cred {
 namespace {
 
-struct Tmp {
-  Tmp() {
-    char t[] = "/tmp/ocm-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~Tmp() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
+using ostrel::testing::TempDir;
 
 std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -91,7 +86,7 @@ TEST(Metadata, ReadsLenientKeysAndStrictValues) {
 }
 
 TEST(Metadata, PersistCreatesFoldersPrivatelyAndLoadRoundTrips) {
-  Tmp tmp;
+  TempDir tmp;
   auto run = tmp.path / "nested" / "run";
   EXPECT_TRUE(load_metadata(run).empty());
   std::vector<CredentialMetaRecord> records = {{"1", "one", "u", 4, 5, 6, "s", "h"}, {"2", "two", "", 0, 7, 8, "", ""}};
@@ -111,7 +106,7 @@ TEST(Metadata, PersistCreatesFoldersPrivatelyAndLoadRoundTrips) {
 }
 
 TEST(Metadata, PersistFailureCarriesTheFileSystemText) {
-  Tmp tmp;
+  TempDir tmp;
   std::ofstream(tmp.path / "credentials") << "a file where the folder belongs";
   try {
     persist_metadata(tmp.path, {});

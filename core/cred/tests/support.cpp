@@ -1,38 +1,32 @@
 #include "support.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "ostrel/common/process.h"
 
 namespace ostrel::cred::testing {
 namespace {
 
+// This process's environment with `extra` applied.
 std::vector<std::string> merged_env(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& x : extra) replaced |= x.substr(0, x.find('=')) == name;
-    if (!replaced) env.push_back(entry);
+  auto env = environment_map();
+  for (const auto& x : extra) {
+    auto eq = x.find('=');
+    if (eq == std::string::npos) env.erase(x);
+    else env[x.substr(0, eq)] = x.substr(eq + 1);
   }
-  for (const auto& x : extra)
-    if (x.find('=') != std::string::npos) env.push_back(x);  // "NAME" alone removes NAME
-  return env;
+  return environment_entries(env);
 }
 
 std::vector<char*> c_strings(std::vector<std::string>& v) {
@@ -42,13 +36,12 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
   return out;
 }
 
-pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra_env,
-            posix_spawn_file_actions_t* actions) {
+pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra_env) {
   auto env = merged_env(extra_env);
   auto cargv = c_strings(argv);
   auto cenv = c_strings(env);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, cargv[0], actions, nullptr, cargv.data(), cenv.data()) != 0)
+  if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()) != 0)
     throw std::runtime_error("cannot start " + argv[0]);
   return pid;
 }
@@ -60,17 +53,6 @@ const bool token_set = [] {
 }();
 
 }  // namespace
-
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/ocr-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
 
 ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) {
@@ -88,61 +70,18 @@ ScopedEnv::~ScopedEnv() {
 
 CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd, const std::string& input,
               const std::vector<std::string>& extra_env) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::string dir = cwd.string();
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = spawn(argv, extra_env, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-
-  CmdResult result;
-  size_t written = 0;
-  if (input.empty()) {
-    close(in[1]);
-    in[1] = -1;
-  }
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-  int open_outputs = 2;
-  while (open_outputs > 0 || fds[2].fd >= 0) {
-    if (poll(fds, 3, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd >= 0 && fds[i].revents) {
-        char buf[4096];
-        ssize_t n = read(fds[i].fd, buf, sizeof buf);
-        if (n <= 0) {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          --open_outputs;
-        } else {
-          (i == 0 ? result.out : result.err).append(buf, n);
-        }
-      }
-    }
-    if (fds[2].fd >= 0 && fds[2].revents) {
-      ssize_t n = write(fds[2].fd, input.data() + written, input.size() - written);
-      if (n > 0) written += n;
-      if (n <= 0 || written == input.size()) {
-        close(fds[2].fd);
-        fds[2].fd = -1;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  ProcessRun spec;
+  spec.argv = argv;
+  spec.cwd = cwd;
+  if (!extra_env.empty()) spec.env = merged_env(extra_env);
+  if (!input.empty()) spec.input = input;
+  ProcessResult p = run_process(spec);
+  if (!p.started) throw std::runtime_error("cannot start " + argv[0]);
+  return CmdResult{p.exit_code, std::move(p.out), std::move(p.err)};
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
-  pid_ = spawn(argv, extra_env, nullptr);
+  pid_ = spawn(argv, extra_env);
 }
 
 Child::~Child() {

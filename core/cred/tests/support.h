@@ -10,17 +10,11 @@
 
 #include "credential_server.h"
 #include "ostrel/common/rpc.h"
+#include "ostrel/common/testing/temp_dir.h"
 
 namespace ostrel::cred::testing {
 
-// Removed with its content at scope end; short, for socket paths.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path path;
-};
+using TempDir = ::ostrel::testing::TempDir;
 
 // Sets an environment variable for the scope and restores the old value.
 class ScopedEnv {
@@ -42,11 +36,12 @@ struct CmdResult {
   std::string err;
 };
 
-// Runs argv (no shell) in cwd with extra "NAME=value" environment entries, feeding `input`.
+// Runs argv (no shell) in cwd to completion, feeding `input`. `extra_env` entries "NAME=value" set
+// NAME for the child, a bare "NAME" removes it. Throws when the program cannot be started.
 CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {},
               const std::string& input = {}, const std::vector<std::string>& extra_env = {});
 
-// A child process that is killed and reaped at scope end.
+// A child process that is killed and reaped at scope end; `extra_env` as for `run`.
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});

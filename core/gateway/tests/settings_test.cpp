@@ -1,4 +1,4 @@
-// The telemetry preference file and the trust settings file: reading, normalising, writing.
+// The telemetry preference file: reading, normalising, writing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +6,6 @@
 #include "harness.h"
 #include "ostrel/common/atomic_file.h"
 #include "telemetry.h"
-#include "trust.h"
 
 namespace ostrel::gateway::test {
 namespace {
@@ -72,91 +71,6 @@ TEST(Telemetry, FailedWritesNameTheStepAndKeepTheNewValue) {
   TelemetryStore no_file = TelemetryStore::load(dir.path / "run" / "telemetry.json");
   EXPECT_EQ(no_file.set_enabled(true).value_or(""), "writing telemetry file " + (dir.path / "run" / "telemetry.json").string());
   EXPECT_TRUE(no_file.enabled());
-}
-
-const std::string kDigest = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-const std::string kDigestUpper = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
-
-std::string colon_pairs(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) out += (i ? ":" : "") + hex.substr(i, 2);
-  return out;
-}
-
-TEST(TrustSettingsFile, WholeFileIsRejectedOnAnyTypeOrShapeError) {
-  const std::string pin = R"({"host":"h","sha256":")" + kDigest + R"("})";
-  struct Case {
-    const char* name;
-    std::string text;
-  };
-  std::vector<Case> rejected = {
-      {"empty", ""},
-      {"truncated", R"({"pinned_certs": [)"},
-      {"trailing text", "{} {}"},
-      {"not utf-8", std::string("{\"proxy_url\": \"\xff\"}")},
-      {"port too large", R"({"pinned_certs":[{"host":"h","port":70000,"sha256":")" + kDigest + R"("}]})"},
-      {"negative port", R"({"pinned_certs":[{"host":"h","port":-1,"sha256":")" + kDigest + R"("}]})"},
-      {"fractional port", R"({"pinned_certs":[{"host":"h","port":443.5,"sha256":")" + kDigest + R"("}]})"},
-      {"port as text", R"({"pinned_certs":[{"host":"h","port":"443","sha256":")" + kDigest + R"("}]})"},
-      {"pin without sha256", R"({"pinned_certs":[{"host":"h"}]})"},
-      {"pin without host", R"({"pinned_certs":[{"sha256":")" + kDigest + R"("}]})"},
-      {"null flag", R"({"use_system_ca": null})"},
-      {"null pin list", R"({"pinned_certs": null})"},
-      {"flag as text", R"({"disable_cert_validation": "yes"})"},
-      {"known key twice", R"({"use_system_ca": true, "use_system_ca": false})"},
-      {"pin key twice", R"({"pinned_certs":[{"host":"h","host":"g","sha256":")" + kDigest + R"("}]})"},
-  };
-  for (const Case& c : rejected) {
-    SCOPED_TRACE(c.name);
-    EXPECT_FALSE(parse_trust_settings(c.text).has_value());
-  }
-  EXPECT_TRUE(parse_trust_settings("{}").has_value());
-  EXPECT_TRUE(parse_trust_settings(R"({"unknown": 1, "unknown": 2, "pinned_certs": [)" + pin + "]}").has_value());
-}
-
-TEST(TrustSettingsFile, LoadingTrimsAndNormalisesPins) {
-  TempDir dir;
-  auto file = dir.path / "trust.json";
-  write(file, R"({
-    "ca_bundle_path": "   ", "proxy_url": null, "use_system_proxy": true,
-    "pinned_certs": [
-      {"host": "Git.Example.COM/", "sha256": ")" + colon_pairs(kDigest) + R"("},
-      {"host": "a", "port": 0, "sha256": ")" + kDigest + R"("},
-      {"host": "b", "port": 8443, "sha256": ")" + kDigest.substr(1) + R"("},
-      {"host": "c", "port": 8443, "sha256": ")" + kDigest + R"(0"},
-      {"host": "d", "sha256": ")" + kDigest.substr(0, 62) + R"(-0"},
-      {"host": "e", "sha256": "0x)" + kDigest.substr(2) + R"("},
-      {"host": "\"\"", "sha256": ")" + kDigest + R"("},
-      {"host": "//", "sha256": ")" + kDigest + R"("},
-      {"host": " \t ", "sha256": ")" + kDigest + R"("},
-      {"host": "\" spaced \"", "port": 8443, "sha256": ")" + kDigest + R"(", "extra": true},
-      {"host": "https://x.example/", "sha256": ")" + kDigest + R"("},
-      {"host": "a", "port": 443, "sha256": ")" + kDigest + R"("}
-    ]})");
-  TrustSettings s = load_trust_settings(file);
-  EXPECT_FALSE(s.ca_bundle_path);
-  EXPECT_FALSE(s.proxy_url);
-  EXPECT_TRUE(s.use_system_proxy);
-  std::vector<std::tuple<std::string, int>> got;
-  for (const auto& p : s.pinned_certs) {
-    got.emplace_back(p.host, p.port);
-    EXPECT_EQ(p.sha256, kDigestUpper);
-  }
-  std::vector<std::tuple<std::string, int>> want = {
-      {"git.example.com", 443}, {"a", 443}, {" spaced ", 8443}, {"https://x.example", 443}, {"a", 443}};
-  EXPECT_EQ(got, want);
-
-  write(file, "{\"pinned_certs\": [{\"host\": \"a\"}]}");
-  EXPECT_TRUE(load_trust_settings(file).pinned_certs.empty());
-  EXPECT_TRUE(load_trust_settings(dir.path / "missing.json").pinned_certs.empty());
-}
-
-TEST(TrustSettingsFile, WildcardPinsCoverTheDomainAndHostsBelowIt) {
-  EXPECT_TRUE(pin_host_covers("*.example.com", "example.com"));
-  EXPECT_TRUE(pin_host_covers("*.example.com", "a.b.example.com"));
-  EXPECT_FALSE(pin_host_covers("*.example.com", "badexample.com"));
-  EXPECT_TRUE(pin_host_covers("example.com", "example.com"));
-  EXPECT_FALSE(pin_host_covers("example.com", "a.example.com"));
 }
 
 }  // namespace

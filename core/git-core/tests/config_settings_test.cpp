@@ -90,19 +90,10 @@ TEST(ConfigText, SigningFormatsAndTemplates) {
   EXPECT_EQ(strip_template_comments("; a\n# b\n", ";"), "# b");
 }
 
-struct Service {
-  Home home;
-  TempDir dir, run_dir;
-  Globals g;
-  VavOved svc{g};
-  std::filesystem::path repo;
-  std::string id;
-  Service() {
-    init_globals(g, run_dir.path);
-    repo = dir.path / "r";
-    init_repo(repo);
-    id = register_repo(g, repo);
-  }
+// The home comes first, so the repository and the globals are made with it in place.
+struct Service : Home, testing::RepoFixture {
+  using RepoFixture::dir;  // the repository's folder, not the home's
+  Service() { id = register_repo(g, repo); }
   grpc::Status set(int scope, const std::string& name, const std::string& email, bool commit_sign, bool tag_sign,
                    const std::string& format, const std::string& key, bool reset, GetConfigResponse* out) {
     grpc::ServerContext ctx;

@@ -2,11 +2,7 @@
 // bound account), and git itself asking the built program through its credential protocol.
 #include "logic/credential_helper.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -186,18 +182,8 @@ TEST_F(PreferredId, CurrentRepositoryRemoteMatchingTheRequest) {
 
 // ---- git asking the built program ----
 
-// A loopback port nobody listens on (bound, read, released).
-int closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+// A loopback port nobody listens on: free a moment ago, and nothing here opens it.
+int closed_port() { return testing::free_tcp_port(); }
 
 // A credential service with fixed contents, served over the real protocol and token check.
 class FakeCredentialService final : public v1::CredentialService::Service {

@@ -1,5 +1,5 @@
-// Trust settings and certificate pins: reading the settings file, and pins probed against a
-// real TLS server (openssl s_server with a throw-away certificate) before network commands.
+// Trust settings as git-core reads them, remote hosts, and pins probed against a real TLS server
+// (openssl s_server with a throw-away certificate) before network commands.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,57 +17,35 @@
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
 using namespace ostrel::git_core::testing;
+using ostrel::PinnedCertSetting;
+using ostrel::TrustSettings;
 
 namespace {
 
 const std::string kDigestA(64, 'A');
 
-TEST(TrustSettingsFile, UnreadableFilesMeanDefaults) {
-  const char* unreadable[] = {
-      "not json",
-      R"({"proxy_url": "http://a", "proxy_url": "http://b"})",
-      R"({"use_system_ca": null, "pinned_certs": [{"host": "h", "sha256": ")" "AA" R"("}]})",
-      R"({"pinned_certs": null})",
-      R"({"pinned_certs": [{"host": "h", "port": 70000, "sha256": "x"}]})",
-      R"({"pinned_certs": [{"host": "h", "port": -1, "sha256": "x"}]})",
-      R"({"pinned_certs": [{"sha256": "x"}]})",
-      R"({"disable_cert_validation": "yes"})",
-      R"([1, 2])",
-  };
-  for (const char* text : unreadable) EXPECT_FALSE(parse_trust_settings(text).has_value()) << text;
+TEST(TrustSettingsFile, AbsentFlagsInheritAndAnyRepeatedKeyRejects) {
+  TempDir tmp;
+  // No file: the service's own proxy and CA store stay in use.
+  TrustSettings missing = load_trust_settings(tmp.path);
+  EXPECT_TRUE(missing.use_system_ca);
+  EXPECT_TRUE(missing.use_system_proxy);
+  EXPECT_FALSE(missing.disable_cert_validation);
+
+  auto file = trust_store_path(tmp.path);
+  EXPECT_EQ(file, tmp.path / "security" / "trust.json");
+  ostrel::write_file_atomic(file, R"({"use_system_ca": false, "proxy_url": " http://p:1 "})");
+  TrustSettings written = load_trust_settings(tmp.path);
+  EXPECT_FALSE(written.use_system_ca);
+  EXPECT_TRUE(written.use_system_proxy);
+  EXPECT_EQ(written.proxy_url, "http://p:1");
+
+  // A key the settings do not know, given twice, still makes the file unusable.
+  ostrel::write_file_atomic(file, R"({"use_system_proxy": false, "unknown": 1, "unknown": 2})");
+  EXPECT_TRUE(load_trust_settings(tmp.path).use_system_proxy);
 }
 
-TEST(TrustSettingsFile, ValuesAreNormalised) {
-  auto s = parse_trust_settings(R"({
-    "ca_bundle_path": "   ", "proxy_url": " http://p:1 ", "use_system_proxy": false, "unknown": [1],
-    "pinned_certs": [
-      {"host": "  \"Git.Example.COM/\"  ", "port": 0, "sha256": ")" + std::string(32, 'a') + std::string(32, 'B') + R"("},
-      {"host": "h", "sha256": "aa:bb"},
-      {"host": "g", "sha256": ")" + std::string(63, 'A') + R"(g"},
-      {"host": "*.example.org", "port": 8443, "sha256": ")" + kDigestA + R"(", "extra": true}
-    ]})");
-  ASSERT_TRUE(s.has_value());
-  EXPECT_FALSE(s->ca_bundle_path.has_value());
-  EXPECT_EQ(s->proxy_url, "http://p:1");
-  EXPECT_FALSE(s->use_system_proxy);
-  ASSERT_EQ(s->pinned_certs.size(), 2u);
-  EXPECT_EQ(s->pinned_certs[0].host, "git.example.com");
-  EXPECT_EQ(s->pinned_certs[0].port, 443u);
-  EXPECT_EQ(s->pinned_certs[0].sha256, std::string(32, 'A') + std::string(32, 'B'));
-  EXPECT_EQ(s->pinned_certs[1].host, "*.example.org");
-  EXPECT_EQ(s->pinned_certs[1].port, 8443u);
-
-  PinnedCert colons{"h", 443, ""};
-  for (int i = 0; i < 32; ++i) colons.sha256 += std::string(i ? ":" : "") + "ab";
-  EXPECT_EQ(normalize_pinned_cert(colons)->sha256, [] {
-    std::string d;
-    for (int i = 0; i < 32; ++i) d += "AB";
-    return d;
-  }());
-  EXPECT_FALSE(normalize_pinned_cert(PinnedCert{" \"/\" ", 443, kDigestA}).has_value());
-}
-
-TEST(TrustHosts, RemoteHostsAndPinCoverage) {
+TEST(TrustHosts, RemoteHosts) {
   struct Case {
     const char* url;
     std::optional<std::string> host;
@@ -83,11 +61,6 @@ TEST(TrustHosts, RemoteHostsAndPinCoverage) {
       {"https://[::1]:9/r", "[::1]"},
   };
   for (const auto& c : cases) EXPECT_EQ(remote_url_host(c.url), c.host) << c.url;
-  EXPECT_TRUE(pin_covers_host("*.example.com", "example.com"));
-  EXPECT_TRUE(pin_covers_host("*.example.com", "a.b.example.com"));
-  EXPECT_FALSE(pin_covers_host("*.example.com", "badexample.com"));
-  EXPECT_TRUE(pin_covers_host("h.example.com", "h.example.com"));
-  EXPECT_FALSE(pin_covers_host("h.example.com", "x.h.example.com"));
 }
 
 // A throw-away certificate served by openssl s_server on a loopback port.
@@ -166,7 +139,7 @@ struct Pins : ::testing::Test {
 
 TEST_F(Pins, MatchingPinLetsGitRun) {
   TlsServer server;
-  PinnedCert p{"127.0.0.1", static_cast<uint32_t>(server.port), server.plain_digest()};
+  PinnedCertSetting p{"127.0.0.1", static_cast<uint16_t>(server.port), server.plain_digest()};
   EXPECT_TRUE(probe_pin("127.0.0.1", p).ok()) << probe_pin("127.0.0.1", p).error;
   remote(server.port);
   pin("127.0.0.1", server.port, server.digest);  // colon-separated, as openssl prints it

@@ -21,31 +21,18 @@ using testing::init_repo;
 using testing::run;
 using testing::TempDir;
 
-struct Env : ::testing::Environment {
-  void SetUp() override {
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    for (const char* v : {"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "EMAIL"})
-      unsetenv(v);
-  }
-};
-const auto* kEnv = ::testing::AddGlobalTestEnvironment(new Env);
+const bool kEnv =
+    testing::GitEnvironment()
+        .unset({"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "EMAIL"})
+        .add();
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
 }
 
-struct Fixture {
-  TempDir dir, run_dir;
-  Globals g;
-  VavOved svc{g};
-  std::filesystem::path repo;
-  std::string id;
+struct Fixture : testing::RepoFixture {
   Fixture(bool identity = true) {
-    init_globals(g, run_dir.path);
-    repo = dir.path / "r";
-    init_repo(repo);
     commit_file(repo, "a", "1", "first");
     if (identity) {
       git(repo, {"config", "user.name", "Repo User"});

@@ -21,24 +21,10 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-struct Env : ::testing::Environment {
-  void SetUp() override {
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-  }
-};
-const auto* kEnv = ::testing::AddGlobalTestEnvironment(new Env);
+const bool kEnv = testing::GitEnvironment().add();
 
-struct Fixture {
-  TempDir dir, run_dir;
-  Globals g;
-  VavOved svc{g};
-  std::filesystem::path repo;
-  std::string id;
+struct Fixture : testing::RepoFixture {
   Fixture() {
-    init_globals(g, run_dir.path);
-    repo = dir.path / "r";
-    init_repo(repo);
     // Commits on three days, one of them on a side branch only.
     for (auto [file, date] : {std::pair{"a", "2024-01-01T10:00:00Z"}, {"b", "2024-01-01T23:59:59Z"},
                               {"c", "2024-01-03T00:00:00Z"}}) {

@@ -23,14 +23,8 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-struct Env : ::testing::Environment {
-  void SetUp() override {
-    // The service's own git children must not see the machine's configuration either.
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-  }
-};
-const auto* kEnv = ::testing::AddGlobalTestEnvironment(new Env);
+// The service's own git children must not see the machine's configuration either.
+const bool kEnv = testing::GitEnvironment().add();
 
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -40,10 +34,7 @@ std::vector<std::string> split(const std::string& s, char sep) {
   return out;
 }
 
-struct Service {
-  TempDir run;
-  Globals g;
-  Service() { init_globals(g, run.path); }
+struct Service : testing::ServiceFixture {
   std::string add(const std::filesystem::path& repo) { return register_repo(g, repo); }
 
   std::vector<HistoryEntry> page(const std::filesystem::path& path, const std::string& id, uint32_t limit,

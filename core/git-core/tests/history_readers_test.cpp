@@ -23,13 +23,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-struct Env : ::testing::Environment {
-  void SetUp() override {
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-  }
-};
-const auto* kEnv = ::testing::AddGlobalTestEnvironment(new Env);
+const bool kEnv = testing::GitEnvironment().add();
 
 std::string rev(const std::filesystem::path& repo, const std::string& what) {
   return git(repo, {"rev-parse", what}).substr(0, 40);

@@ -26,13 +26,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-struct Env : ::testing::Environment {
-  void SetUp() override {
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-  }
-};
-const auto* kEnv = ::testing::AddGlobalTestEnvironment(new Env);
+const bool kEnv = testing::GitEnvironment().add();
 
 std::vector<std::string> lines_of(const std::string& s) {
   std::vector<std::string> out;

@@ -21,27 +21,16 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-struct Env : ::testing::Environment {
-  void SetUp() override {
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    for (auto [k, v] : {std::pair{"GIT_AUTHOR_NAME", "T"}, {"GIT_AUTHOR_EMAIL", "t@example.com"},
-                        {"GIT_COMMITTER_NAME", "T"}, {"GIT_COMMITTER_EMAIL", "t@example.com"}})
-      setenv(k, v, 1);
-  }
-};
-const auto* kEnv = ::testing::AddGlobalTestEnvironment(new Env);
+const bool kEnv = testing::GitEnvironment()
+                       .set("GIT_AUTHOR_NAME", "T")
+                       .set("GIT_AUTHOR_EMAIL", "t@example.com")
+                       .set("GIT_COMMITTER_NAME", "T")
+                       .set("GIT_COMMITTER_EMAIL", "t@example.com")
+                       .add();
 
-struct Fixture {
-  TempDir dir, run_dir;
-  Globals g;
-  VavOved svc{g};
-  std::filesystem::path repo;
-  std::string id, head;
+struct Fixture : testing::RepoFixture {
+  std::string head;
   Fixture() {
-    init_globals(g, run_dir.path);
-    repo = dir.path / "r";
-    init_repo(repo);
     commit_file(repo, "a", "1", "first");
     head = commit_file(repo, "b", "2", "second");
     id = register_repo(g, repo);

@@ -17,16 +17,7 @@ using testing::git;
 using testing::TempDir;
 using testing::write;
 
-class IsolatedGitEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("HOME", home_.path.c_str(), 1);
-  }
-  TempDir home_;
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new IsolatedGitEnv);
+const bool kEnv = testing::GitEnvironment().own_home().add();
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -24,16 +23,7 @@ using testing::TempDir;
 using testing::write;
 
 // The service's own git children and libgit2 see no user or system configuration.
-class IsolatedGitEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-    ::setenv("HOME", home_.path.c_str(), 1);
-  }
-  TempDir home_;
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new IsolatedGitEnv);
+const bool kEnv = testing::GitEnvironment().own_home().add();
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -106,14 +96,7 @@ std::string answers(std::uint32_t hunk, std::optional<std::uint32_t> change) {
   return a + "y\nq\n";
 }
 
-struct Service {
-  TempDir run_dir;
-  Globals g;
-  std::unique_ptr<VavOved> svc;
-  Service() {
-    init_globals(g, run_dir.path);
-    svc = std::make_unique<VavOved>(g);
-  }
+struct Service : testing::ServiceFixture {
   std::string open(const std::filesystem::path& repo) { return register_repo(g, repo); }
 };
 
@@ -132,31 +115,31 @@ grpc::Status call(Service& s, const std::string& id, HunkOp op, const std::strin
     case HunkOp::stage_hunk: {
       auto r = hunk_request<v1::StageHunkRequest>(id, path, hunk);
       v1::StageHunkResponse resp;
-      return s.svc->GitStageHunk(nullptr, &r, &resp);
+      return s.svc.GitStageHunk(nullptr, &r, &resp);
     }
     case HunkOp::unstage_hunk: {
       auto r = hunk_request<v1::UnstageHunkRequest>(id, path, hunk);
       v1::UnstageHunkResponse resp;
-      return s.svc->GitUnstageHunk(nullptr, &r, &resp);
+      return s.svc.GitUnstageHunk(nullptr, &r, &resp);
     }
     case HunkOp::discard_hunk: {
       auto r = hunk_request<v1::DiscardHunkRequest>(id, path, hunk);
       r.set_old_start(guard.old_start);
       r.set_new_start(guard.new_start);
       v1::DiscardHunkResponse resp;
-      return s.svc->GitDiscardHunk(nullptr, &r, &resp);
+      return s.svc.GitDiscardHunk(nullptr, &r, &resp);
     }
     case HunkOp::stage_change: {
       auto r = hunk_request<v1::StageChangeRequest>(id, path, hunk);
       r.set_change_index(change);
       v1::StageChangeResponse resp;
-      return s.svc->GitStageChange(nullptr, &r, &resp);
+      return s.svc.GitStageChange(nullptr, &r, &resp);
     }
     case HunkOp::unstage_change: {
       auto r = hunk_request<v1::UnstageChangeRequest>(id, path, hunk);
       r.set_change_index(change);
       v1::UnstageChangeResponse resp;
-      return s.svc->GitUnstageChange(nullptr, &r, &resp);
+      return s.svc.GitUnstageChange(nullptr, &r, &resp);
     }
     case HunkOp::discard_change: {
       auto r = hunk_request<v1::DiscardChangeRequest>(id, path, hunk);
@@ -164,7 +147,7 @@ grpc::Status call(Service& s, const std::string& id, HunkOp op, const std::strin
       r.set_old_start(guard.old_start);
       r.set_new_start(guard.new_start);
       v1::DiscardChangeResponse resp;
-      return s.svc->GitDiscardChange(nullptr, &r, &resp);
+      return s.svc.GitDiscardChange(nullptr, &r, &resp);
     }
   }
   return grpc::Status::CANCELLED;
@@ -368,7 +351,7 @@ TEST_F(HunkOracle, RequestErrors) {
     if (c.id.empty()) {
       v1::StageHunkRequest r;  // no repo_id at all
       v1::StageHunkResponse resp;
-      s = service_.svc->GitStageHunk(nullptr, &r, &resp);
+      s = service_.svc.GitStageHunk(nullptr, &r, &resp);
     } else {
       s = call(service_, c.id, c.op, c.path, c.hunk, c.change, {});
     }

@@ -8,24 +8,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
+#include "logic/state.h"
 #include "ostrel/common/process.h"
 
 extern char** environ;
 
 namespace ostrel::git_core::testing {
-
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/ogt-XXXXXX";
-  char* p = ::mkdtemp(tmpl);
-  if (!p) throw std::runtime_error("mkdtemp failed");
-  path = std::filesystem::canonical(p);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
 
 CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path& cwd, const std::string& input) {
   ProcessRun spec;
@@ -44,10 +34,19 @@ CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path&
   return r;
 }
 
+const std::string& empty_global_config() {
+  static const TempDir dir;
+  static const std::string path = [] {
+    write(dir.path / "gitconfig", "");
+    return (dir.path / "gitconfig").string();
+  }();
+  return path;
+}
+
 std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args, const std::string& input) {
   std::vector<std::string> argv{"env",
                                 "GIT_CONFIG_NOSYSTEM=1",
-                                "GIT_CONFIG_GLOBAL=/dev/null",
+                                "GIT_CONFIG_GLOBAL=" + empty_global_config(),
                                 "GIT_AUTHOR_NAME=Test Author",
                                 "GIT_AUTHOR_EMAIL=author@example.com",
                                 "GIT_COMMITTER_NAME=Test Committer",
@@ -77,6 +76,60 @@ std::string commit_file(const std::filesystem::path& repo, const std::string& re
   std::string id = git(repo, {"rev-parse", "HEAD"});
   while (!id.empty() && id.back() == '\n') id.pop_back();
   return id;
+}
+
+namespace {
+
+class GitEnvironmentSetUp : public ::testing::Environment {
+ public:
+  GitEnvironmentSetUp(bool own_home, std::vector<std::pair<std::string, std::string>> set,
+                      std::vector<std::string> unset)
+      : own_home_(own_home), set_(std::move(set)), unset_(std::move(unset)) {}
+  void SetUp() override {
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("GIT_CONFIG_GLOBAL", empty_global_config().c_str(), 1);
+    if (own_home_) {
+      home_.emplace();
+      ::setenv("HOME", home_->path.c_str(), 1);
+    }
+    for (const auto& [name, value] : set_) ::setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& name : unset_) ::unsetenv(name.c_str());
+  }
+
+ private:
+  bool own_home_;
+  std::vector<std::pair<std::string, std::string>> set_;
+  std::vector<std::string> unset_;
+  std::optional<TempDir> home_;
+};
+
+}  // namespace
+
+GitEnvironment& GitEnvironment::own_home() {
+  own_home_ = true;
+  return *this;
+}
+
+GitEnvironment& GitEnvironment::set(std::string name, std::string value) {
+  set_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+GitEnvironment& GitEnvironment::unset(std::vector<std::string> names) {
+  unset_.insert(unset_.end(), names.begin(), names.end());
+  return *this;
+}
+
+bool GitEnvironment::add() const {
+  ::testing::AddGlobalTestEnvironment(new GitEnvironmentSetUp(own_home_, set_, unset_));
+  return true;
+}
+
+ServiceFixture::ServiceFixture() { init_globals(g, run_dir.path); }
+
+RepoFixture::RepoFixture() {
+  repo = dir.path / "r";
+  init_repo(repo);
 }
 
 }  // namespace ostrel::git_core::testing

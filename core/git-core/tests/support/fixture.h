@@ -3,18 +3,16 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "api/repository_service.h"
+#include "logic/globals.h"
+#include "ostrel/common/testing/temp_dir.h"
 
 namespace ostrel::git_core::testing {
 
-// A temporary folder removed with everything in it at scope end. Short path (Unix sockets).
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path path;
-};
+using TempDir = ::ostrel::testing::TempDir;
 
 struct CmdResult {
   int status = -1;
@@ -40,6 +38,45 @@ void write(const std::filesystem::path& file, const std::string& content);
 // Writes, stages and commits one file; returns the new commit id.
 std::string commit_file(const std::filesystem::path& repo, const std::string& rel, const std::string& content,
                         const std::string& message = "change");
+
+// An empty file that stands for the user's global git configuration. Never /dev/null: git writes
+// `config --global` through a lock file renamed over the target, which as root would replace the device.
+const std::string& empty_global_config();
+
+// What the test program's own git children and libgit2 see: never the system or the user's git
+// configuration (GIT_CONFIG_NOSYSTEM, GIT_CONFIG_GLOBAL=empty_global_config()), plus what a test program adds.
+class GitEnvironment {
+ public:
+  GitEnvironment& own_home();                                // HOME at an empty folder of its own
+  GitEnvironment& set(std::string name, std::string value);  // e.g. a fixed identity
+  GitEnvironment& unset(std::vector<std::string> names);     // variables no test may inherit
+  // Registers it with gtest, which applies it before the first test; returns true, for the
+  // initialiser of a namespace-scope constant.
+  bool add() const;
+
+ private:
+  bool own_home_ = false;
+  std::vector<std::pair<std::string, std::string>> set_;
+  std::vector<std::string> unset_;
+};
+
+// The service and its globals, which keep their files in `run_dir`.
+struct ServiceFixture {
+  ServiceFixture();
+  TempDir run_dir;
+  Globals g;
+  VavOved svc{g};
+};
+
+// The service over one fresh repository: `repo` is "r" in `dir`, on branch main and without
+// commits. Derived fixtures fill the repository and register it last
+// (`id = register_repo(g, repo)`), so the registration sees it finished.
+struct RepoFixture : ServiceFixture {
+  RepoFixture();
+  TempDir dir;
+  std::filesystem::path repo;
+  std::string id;
+};
 
 }  // namespace ostrel::git_core::testing
 

@@ -1,0 +1,430 @@
+#include "ostrel/common/trust.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel {
+namespace {
+
+using nlohmann::json;
+
+// Unicode White_Space.
+bool is_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// One code point and its length in bytes; a stray byte stands for itself.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+  if (len == 1 || i + len > s.size()) return {b, 1};
+  char32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return {c, len};
+}
+
+std::string trim_space(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    auto [c, len] = decode_at(s, begin);
+    if (!is_space(c)) break;
+    begin += len;
+  }
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < s.size();) {
+    auto [c, len] = decode_at(s, i);
+    i += len;
+    if (!is_space(c)) end = i;
+  }
+  return std::string(s.substr(begin, end - begin));
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Tracks the keys of the objects the rules watch, so a repeated key rejects the file.
+struct RepeatedKeys {
+  struct Frame {
+    enum Role { Other, Top, Pins, Pin } role;
+    std::string last_key;
+    std::unordered_set<std::string> keys;
+  };
+  TrustFileRules::Repeats mode;
+  std::vector<Frame> stack;
+  bool repeated = false;
+
+  bool operator()(int, json::parse_event_t event, json& value) {
+    using E = json::parse_event_t;
+    if (event == E::object_start || event == E::array_start) {
+      bool object = event == E::object_start;
+      Frame::Role role = Frame::Other;
+      if (stack.empty()) {
+        role = object ? Frame::Top : Frame::Other;
+      } else if (stack.back().role == Frame::Top && !object && stack.back().last_key == "pinned_certs") {
+        role = Frame::Pins;
+      } else if (stack.back().role == Frame::Pins && object) {
+        role = Frame::Pin;
+      }
+      stack.push_back({role, {}, {}});
+    } else if (event == E::object_end || event == E::array_end) {
+      if (!stack.empty()) stack.pop_back();
+    } else if (event == E::key && !stack.empty()) {
+      Frame& f = stack.back();
+      f.last_key = value.get<std::string>();
+      static const std::unordered_set<std::string> top = {"ca_bundle_path",   "use_system_ca",
+                                                          "proxy_url",        "use_system_proxy",
+                                                          "disable_cert_validation", "pinned_certs"};
+      static const std::unordered_set<std::string> pin = {"host", "port", "sha256"};
+      bool watched = mode == TrustFileRules::Repeats::AnyTopLevelKey
+                         ? f.role == Frame::Top
+                         : (f.role == Frame::Top && top.count(f.last_key)) || (f.role == Frame::Pin && pin.count(f.last_key));
+      if (watched && !f.keys.insert(f.last_key).second) repeated = true;
+    }
+    return true;
+  }
+};
+
+bool read_optional_text(const json& obj, const char* key, std::optional<std::string>* out) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  *out = it->get<std::string>();
+  return true;
+}
+
+bool read_flag(const json& obj, const char* key, bool* out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return true;
+  if (!it->is_boolean()) return false;
+  *out = it->get<bool>();
+  return true;
+}
+
+std::optional<std::string> trimmed_or_absent(const std::optional<std::string>& s) {
+  if (!s) return std::nullopt;
+  std::string t = trim_space(*s);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+// ---- the probe ----
+
+std::string os_error_text(int err, const PinProbeOptions& options) {
+  std::string text = std::strerror(err);
+  if (options.os_error_codes) text += " (os error " + std::to_string(err) + ")";
+  return text;
+}
+
+// The TLS client's own error if it queued one, else the system's, else `fallback`.
+std::string tls_error_text(const PinProbeOptions& options, const char* fallback, int ssl_result = 0,
+                           SSL* ssl = nullptr) {
+  int saved_errno = errno;
+  if (unsigned long e = ERR_get_error(); e != 0) {
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    ERR_clear_error();
+    return buf;
+  }
+  if (ssl != nullptr && SSL_get_error(ssl, ssl_result) == SSL_ERROR_SYSCALL && saved_errno != 0)
+    return os_error_text(saved_errno, options);
+  return fallback;
+}
+
+// Writes to a peer that has gone away raise SIGPIPE on the writing thread, which would end the
+// process; during a probe the signal is held back on this thread and discarded afterwards.
+class SigpipeShield {
+ public:
+  SigpipeShield() {
+    sigset_t pipe = pipe_set();
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
+  }
+  ~SigpipeShield() {
+    sigset_t pipe = pipe_set();
+    timespec zero{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &zero) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeShield(const SigpipeShield&) = delete;
+  SigpipeShield& operator=(const SigpipeShield&) = delete;
+
+ private:
+  static sigset_t pipe_set() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    return pipe;
+  }
+  sigset_t previous_;
+};
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Connects to the first resolved address that accepts within the time-out; the error is that of
+// the last address tried.
+int connect_tcp(const std::string& host, uint16_t port, const PinProbeOptions& options, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list); rc != 0) {
+    *error = gai_strerror(rc);
+    return -1;
+  }
+  std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(list, ::freeaddrinfo);
+  *error = "no address found";
+  for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+    if (fd < 0) {
+      *error = os_error_text(errno, options);
+      continue;
+    }
+    int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+    int err = rc == 0 ? 0 : errno;
+    if (err == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int n;
+      do n = ::poll(&p, 1, options.connect_timeout_ms);
+      while (n < 0 && errno == EINTR);
+      if (n == 0) {
+        err = ETIMEDOUT;
+      } else {
+        socklen_t len = sizeof err;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      }
+    }
+    if (err == 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    *error = os_error_text(err, options);
+    ::close(fd);
+  }
+  return -1;
+}
+
+bool is_ip_literal(const std::string& host) {
+  unsigned char buf[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+std::string hex_upper(const unsigned char* data, std::size_t n) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(digits[data[i] >> 4]);
+    out.push_back(digits[data[i] & 15]);
+  }
+  return out;
+}
+
+PinCheck failed(PinFailure failure, std::string error = {}) { return {failure, std::move(error), {}}; }
+
+}  // namespace
+
+TrustSettings default_trust_settings(const TrustFileRules& rules) {
+  TrustSettings s;
+  s.use_system_ca = rules.use_system_ca;
+  s.use_system_proxy = rules.use_system_proxy;
+  return s;
+}
+
+std::optional<TrustSettings> parse_trust_settings(std::string_view text, const TrustFileRules& rules) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  RepeatedKeys repeats{rules.repeats, {}, false};
+  json doc;
+  try {
+    doc = json::parse(text, std::ref(repeats));
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+  if (repeats.repeated || !doc.is_object()) return std::nullopt;
+  TrustSettings s = default_trust_settings(rules);
+  if (!read_optional_text(doc, "ca_bundle_path", &s.ca_bundle_path) || !read_flag(doc, "use_system_ca", &s.use_system_ca) ||
+      !read_optional_text(doc, "proxy_url", &s.proxy_url) || !read_flag(doc, "use_system_proxy", &s.use_system_proxy) ||
+      !read_flag(doc, "disable_cert_validation", &s.disable_cert_validation))
+    return std::nullopt;
+  if (auto it = doc.find("pinned_certs"); it != doc.end()) {
+    if (!it->is_array()) return std::nullopt;
+    for (const json& p : *it) {
+      if (!p.is_object()) return std::nullopt;
+      auto host = p.find("host");
+      auto sha = p.find("sha256");
+      if (host == p.end() || !host->is_string() || sha == p.end() || !sha->is_string()) return std::nullopt;
+      PinnedCertSetting pin;
+      pin.host = host->get<std::string>();
+      pin.sha256 = sha->get<std::string>();
+      if (auto port = p.find("port"); port != p.end()) {
+        if (port->is_number_unsigned() && port->get<uint64_t>() <= 65535)
+          pin.port = static_cast<uint16_t>(port->get<uint64_t>());
+        else if (port->is_number_integer() && port->get<int64_t>() >= 0 && port->get<int64_t>() <= 65535)
+          pin.port = static_cast<uint16_t>(port->get<int64_t>());
+        else
+          return std::nullopt;
+      }
+      s.pinned_certs.push_back(std::move(pin));
+    }
+  }
+  return s;
+}
+
+TrustSettings normalize_trust_settings(TrustSettings s) {
+  s.ca_bundle_path = trimmed_or_absent(s.ca_bundle_path);
+  s.proxy_url = trimmed_or_absent(s.proxy_url);
+  std::vector<PinnedCertSetting> pins;
+  for (auto& p : s.pinned_certs)
+    if (auto n = normalize_pinned_cert(std::move(p))) pins.push_back(std::move(*n));
+  s.pinned_certs = std::move(pins);
+  return s;
+}
+
+TrustSettings load_trust_settings(const std::filesystem::path& file, const TrustFileRules& rules) {
+  auto text = read_file(file);
+  if (!text) return default_trust_settings(rules);
+  auto parsed = parse_trust_settings(*text, rules);
+  if (!parsed) return default_trust_settings(rules);
+  return normalize_trust_settings(std::move(*parsed));
+}
+
+std::string normalize_pin_host(std::string_view host) {
+  std::string h = trim_space(host);
+  std::size_t b = 0, e = h.size();
+  while (b < e && h[b] == '"') ++b;
+  while (e > b && h[e - 1] == '"') --e;
+  h = h.substr(b, e - b);
+  while (!h.empty() && h.back() == '/') h.pop_back();
+  return ascii_lower(h);
+}
+
+std::optional<PinnedCertSetting> normalize_pinned_cert(PinnedCertSetting pin) {
+  pin.host = normalize_pin_host(pin.host);
+  if (pin.host.empty()) return std::nullopt;
+  std::string digits;
+  for (std::size_t i = 0; i < pin.sha256.size();) {
+    auto [c, len] = decode_at(pin.sha256, i);
+    i += len;
+    if (is_space(c) || c == U':') continue;
+    if ((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F'))
+      digits.push_back(static_cast<char>(c));
+    else if (c >= U'a' && c <= U'f')
+      digits.push_back(static_cast<char>(c - U'a' + U'A'));
+    else
+      return std::nullopt;
+  }
+  if (digits.size() != 64) return std::nullopt;
+  pin.sha256 = std::move(digits);
+  if (pin.port == 0) pin.port = 443;
+  return pin;
+}
+
+bool pin_host_covers(std::string_view pin_host, std::string_view host) {
+  if (pin_host.substr(0, 2) == "*.") {
+    std::string_view domain = pin_host.substr(2);
+    if (host == domain) return true;
+    return host.size() > domain.size() && host.substr(host.size() - domain.size()) == domain &&
+           host[host.size() - domain.size() - 1] == '.';
+  }
+  return pin_host == host;
+}
+
+PinCheck check_pin(std::string_view host_in, const PinnedCertSetting& pin, const PinProbeOptions& options) {
+  SigpipeShield shield;
+  std::string host(host_in);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+
+  std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  if (!ctx) return failed(PinFailure::Connector, tls_error_text(options, "no TLS context"));
+  // The pin comparison below is the check, so the chain and the name are not verified.
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+
+  Fd sock;
+  std::string error;
+  sock.fd = connect_tcp(host, pin.port, options, &error);
+  if (sock.fd < 0) return failed(PinFailure::ConnectFailed, error);
+  timeval tv{options.read_timeout_ms / 1000, (options.read_timeout_ms % 1000) * 1000};
+  ::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+
+  std::unique_ptr<SSL, void (*)(SSL*)> ssl(SSL_new(ctx.get()), SSL_free);
+  if (!ssl) return failed(PinFailure::Connector, tls_error_text(options, "no TLS connection object"));
+  SSL_set_fd(ssl.get(), sock.fd);
+  // Server names are host names only: an address literal is not sent.
+  if (!is_ip_literal(host)) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
+  ERR_clear_error();
+  errno = 0;
+  if (int rc = SSL_connect(ssl.get()); rc != 1)
+    return failed(PinFailure::HandshakeFailed,
+                  tls_error_text(options, "unexpected end of file during the TLS handshake", rc, ssl.get()));
+
+  std::unique_ptr<X509, void (*)(X509*)> cert(SSL_get1_peer_certificate(ssl.get()), X509_free);
+  if (!cert) return failed(PinFailure::CertMissing);
+  unsigned char* der = nullptr;
+  int der_len = i2d_X509(cert.get(), &der);
+  if (der_len <= 0) return failed(PinFailure::DerError, tls_error_text(options, "DER encoding failed"));
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_len = 0;
+  bool digest_ok = EVP_Digest(der, static_cast<size_t>(der_len), md, &md_len, EVP_sha256(), nullptr) == 1;
+  OPENSSL_free(der);
+  if (!digest_ok) return failed(PinFailure::DerError, tls_error_text(options, "SHA-256 failed"));
+  SSL_shutdown(ssl.get());
+  PinCheck check;
+  check.digest = hex_upper(md, md_len);
+  if (check.digest != pin.sha256) check.failure = PinFailure::Mismatch;
+  return check;
+}
+
+std::string pin_failure_text(const PinCheck& check, std::string_view host, const PinnedCertSetting& pin) {
+  const std::string address = std::string(host) + ":" + std::to_string(pin.port);
+  switch (check.failure) {
+    case PinFailure::None:
+      return {};
+    case PinFailure::Connector:
+      return "building TLS connector";
+    case PinFailure::ConnectFailed:
+      return "TLS_PIN.CONNECT_FAILED: " + address + " -> " + check.error;
+    case PinFailure::HandshakeFailed:
+      return "TLS_PIN.HANDSHAKE_FAILED: " + address + " -> " + check.error;
+    case PinFailure::CertError:
+      return "TLS_PIN.CERT_ERROR: " + address + " -> " + check.error;
+    case PinFailure::CertMissing:
+      return "TLS_PIN.CERT_MISSING: " + address;
+    case PinFailure::DerError:
+      return "TLS_PIN.DER_ERROR: " + address + " -> " + check.error;
+    case PinFailure::Mismatch:
+      return "TLS pin mismatch for " + address + ". Expected " + pin.sha256 + " but got " + check.digest + ".";
+  }
+  return {};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,418 @@
+// Trust settings: reading, the two programs' reading rules, pin normalisation and coverage; and the
+// pin probe against a real TLS server (openssl s_server with a throw-away certificate on loopback).
+#include "ostrel/common/trust.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "ostrel/common/process.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace ostrel;
+
+namespace {
+
+const std::string kDigest = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kDigestUpper = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+const std::string kDigestA(64, 'A');
+
+// The gateway's rules are the plain ones; git-core inherits the system's settings when the file is
+// silent and rejects any repeated key of the settings object.
+const TrustFileRules kPlain{};
+const TrustFileRules kInherit{true, true, TrustFileRules::Repeats::AnyTopLevelKey};
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "ostrel-trust-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::string colon_pairs(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) out += (i ? ":" : "") + hex.substr(i, 2);
+  return out;
+}
+
+std::optional<TrustSettings> read_text(const std::string& text, const TrustFileRules& rules) {
+  auto parsed = parse_trust_settings(text, rules);
+  if (!parsed) return std::nullopt;
+  return normalize_trust_settings(std::move(*parsed));
+}
+
+TEST(TrustSettingsFile, WholeFileIsRejectedOnAnyTypeOrShapeError) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> rejected = {
+      {"empty", ""},
+      {"not json", "not json"},
+      {"truncated", R"({"pinned_certs": [)"},
+      {"trailing text", "{} {}"},
+      {"array", "[1, 2]"},
+      {"not utf-8", std::string("{\"proxy_url\": \"\xff\"}")},
+      {"port too large", R"({"pinned_certs":[{"host":"h","port":70000,"sha256":")" + kDigest + R"("}]})"},
+      {"negative port", R"({"pinned_certs":[{"host":"h","port":-1,"sha256":")" + kDigest + R"("}]})"},
+      {"fractional port", R"({"pinned_certs":[{"host":"h","port":443.5,"sha256":")" + kDigest + R"("}]})"},
+      {"port as text", R"({"pinned_certs":[{"host":"h","port":"443","sha256":")" + kDigest + R"("}]})"},
+      {"bad port with a bad digest", R"({"pinned_certs": [{"host": "h", "port": 70000, "sha256": "x"}]})"},
+      {"negative port with a bad digest", R"({"pinned_certs": [{"host": "h", "port": -1, "sha256": "x"}]})"},
+      {"pin without sha256", R"({"pinned_certs":[{"host":"h"}]})"},
+      {"pin without host", R"({"pinned_certs":[{"sha256":")" + kDigest + R"("}]})"},
+      {"pin with a bad digest only", R"({"pinned_certs": [{"sha256": "x"}]})"},
+      {"null flag", R"({"use_system_ca": null})"},
+      {"null flag beside pins", R"({"use_system_ca": null, "pinned_certs": [{"host": "h", "sha256": "AA"}]})"},
+      {"null pin list", R"({"pinned_certs": null})"},
+      {"flag as text", R"({"disable_cert_validation": "yes"})"},
+      {"known flag twice", R"({"use_system_ca": true, "use_system_ca": false})"},
+      {"known text twice", R"({"proxy_url": "http://a", "proxy_url": "http://b"})"},
+  };
+  for (const TrustFileRules* rules : {&kPlain, &kInherit}) {
+    for (const Case& c : rejected) {
+      SCOPED_TRACE(c.name);
+      EXPECT_FALSE(parse_trust_settings(c.text, *rules).has_value());
+    }
+    EXPECT_TRUE(parse_trust_settings("{}", *rules).has_value());
+  }
+}
+
+TEST(TrustSettingsFile, RepeatedKeysFollowTheReadersRules) {
+  const std::string pin = R"({"host":"h","sha256":")" + kDigest + R"("})";
+  const std::string unknown_twice = R"({"unknown": 1, "unknown": 2, "pinned_certs": [)" + pin + "]}";
+  const std::string pin_key_twice = R"({"pinned_certs":[{"host":"h","host":"g","sha256":")" + kDigest + R"("}]})";
+  EXPECT_TRUE(parse_trust_settings(unknown_twice, kPlain).has_value());
+  EXPECT_FALSE(parse_trust_settings(pin_key_twice, kPlain).has_value());
+  EXPECT_FALSE(parse_trust_settings(unknown_twice, kInherit).has_value());
+  auto last_host = parse_trust_settings(pin_key_twice, kInherit);
+  ASSERT_TRUE(last_host.has_value());
+  ASSERT_EQ(last_host->pinned_certs.size(), 1u);
+}
+
+TEST(TrustSettingsFile, AbsentFlagsAndUnusableFilesTakeTheReadersDefaults) {
+  TempDir dir;
+  auto file = dir.path / "trust.json";
+  for (const TrustFileRules* rules : {&kPlain, &kInherit}) {
+    const bool inherit = rules->use_system_proxy;
+    auto empty = parse_trust_settings("{}", *rules);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->use_system_ca, inherit);
+    EXPECT_EQ(empty->use_system_proxy, inherit);
+    EXPECT_FALSE(empty->disable_cert_validation);
+
+    TrustSettings missing = load_trust_settings(dir.path / "missing.json", *rules);
+    EXPECT_EQ(missing.use_system_ca, inherit);
+    EXPECT_EQ(missing.use_system_proxy, inherit);
+    EXPECT_TRUE(missing.pinned_certs.empty());
+
+    write_text(file, R"({"use_system_proxy": )" + std::string(inherit ? "false" : "true") + R"(, "use_system_ca": null,
+                    "pinned_certs": [{"host": "h", "sha256": ")" + kDigest + R"("}]})");
+    TrustSettings broken = load_trust_settings(file, *rules);
+    EXPECT_EQ(broken.use_system_proxy, inherit);
+    EXPECT_FALSE(broken.ca_bundle_path);
+    EXPECT_TRUE(broken.pinned_certs.empty());
+
+    write_text(file, "{\"pinned_certs\": [{\"host\": \"a\"}]}");
+    EXPECT_TRUE(load_trust_settings(file, *rules).pinned_certs.empty());
+  }
+}
+
+TEST(TrustSettingsFile, LoadingTrimsAndNormalisesPins) {
+  TempDir dir;
+  auto file = dir.path / "trust.json";
+  write_text(file, R"({
+    "ca_bundle_path": "   ", "proxy_url": null, "use_system_proxy": true,
+    "pinned_certs": [
+      {"host": "Git.Example.COM/", "sha256": ")" + colon_pairs(kDigest) + R"("},
+      {"host": "a", "port": 0, "sha256": ")" + kDigest + R"("},
+      {"host": "b", "port": 8443, "sha256": ")" + kDigest.substr(1) + R"("},
+      {"host": "c", "port": 8443, "sha256": ")" + kDigest + R"(0"},
+      {"host": "d", "sha256": ")" + kDigest.substr(0, 62) + R"(-0"},
+      {"host": "e", "sha256": "0x)" + kDigest.substr(2) + R"("},
+      {"host": "\"\"", "sha256": ")" + kDigest + R"("},
+      {"host": "//", "sha256": ")" + kDigest + R"("},
+      {"host": " \t ", "sha256": ")" + kDigest + R"("},
+      {"host": "\" spaced \"", "port": 8443, "sha256": ")" + kDigest + R"(", "extra": true},
+      {"host": "https://x.example/", "sha256": ")" + kDigest + R"("},
+      {"host": "a", "port": 443, "sha256": ")" + kDigest + R"("}
+    ]})");
+  TrustSettings s = load_trust_settings(file, kPlain);
+  EXPECT_FALSE(s.ca_bundle_path);
+  EXPECT_FALSE(s.proxy_url);
+  EXPECT_TRUE(s.use_system_proxy);
+  std::vector<std::tuple<std::string, int>> got;
+  for (const auto& p : s.pinned_certs) {
+    got.emplace_back(p.host, p.port);
+    EXPECT_EQ(p.sha256, kDigestUpper);
+  }
+  std::vector<std::tuple<std::string, int>> want = {
+      {"git.example.com", 443}, {"a", 443}, {" spaced ", 8443}, {"https://x.example", 443}, {"a", 443}};
+  EXPECT_EQ(got, want);
+}
+
+TEST(TrustSettingsFile, ValuesAreNormalised) {
+  auto s = read_text(R"({
+    "ca_bundle_path": "   ", "proxy_url": " http://p:1 ", "use_system_proxy": false, "unknown": [1],
+    "pinned_certs": [
+      {"host": "  \"Git.Example.COM/\"  ", "port": 0, "sha256": ")" + std::string(32, 'a') + std::string(32, 'B') + R"("},
+      {"host": "h", "sha256": "aa:bb"},
+      {"host": "g", "sha256": ")" + std::string(63, 'A') + R"(g"},
+      {"host": "*.example.org", "port": 8443, "sha256": ")" + kDigestA + R"(", "extra": true}
+    ]})",
+                kInherit);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_FALSE(s->ca_bundle_path.has_value());
+  EXPECT_EQ(s->proxy_url, "http://p:1");
+  EXPECT_FALSE(s->use_system_proxy);
+  EXPECT_TRUE(s->use_system_ca);
+  ASSERT_EQ(s->pinned_certs.size(), 2u);
+  EXPECT_EQ(s->pinned_certs[0].host, "git.example.com");
+  EXPECT_EQ(s->pinned_certs[0].port, 443u);
+  EXPECT_EQ(s->pinned_certs[0].sha256, std::string(32, 'A') + std::string(32, 'B'));
+  EXPECT_EQ(s->pinned_certs[1].host, "*.example.org");
+  EXPECT_EQ(s->pinned_certs[1].port, 8443u);
+
+  PinnedCertSetting colons{"h", 443, ""};
+  for (int i = 0; i < 32; ++i) colons.sha256 += std::string(i ? ":" : "") + "ab";
+  std::string ab;
+  for (int i = 0; i < 32; ++i) ab += "AB";
+  EXPECT_EQ(normalize_pinned_cert(colons)->sha256, ab);
+  EXPECT_FALSE(normalize_pinned_cert(PinnedCertSetting{" \"/\" ", 443, kDigestA}).has_value());
+  // Any Unicode white space between the digits is skipped, as around the host.
+  auto spaced = normalize_pinned_cert(PinnedCertSetting{"\u3000h\u00a0", 443, kDigest.substr(0, 32) + "\u00a0\t" +
+                                                                                  kDigest.substr(32)});
+  ASSERT_TRUE(spaced.has_value());
+  EXPECT_EQ(spaced->host, "h");
+  EXPECT_EQ(spaced->sha256, kDigestUpper);
+  EXPECT_EQ(normalize_pin_host("  \"Git.Example.COM//\"  "), "git.example.com");
+}
+
+TEST(TrustHosts, WildcardPinsCoverTheDomainAndHostsBelowIt) {
+  EXPECT_TRUE(pin_host_covers("*.example.com", "example.com"));
+  EXPECT_TRUE(pin_host_covers("*.example.com", "a.b.example.com"));
+  EXPECT_TRUE(pin_host_covers("*.example.com", ".example.com"));
+  EXPECT_FALSE(pin_host_covers("*.example.com", "badexample.com"));
+  EXPECT_TRUE(pin_host_covers("example.com", "example.com"));
+  EXPECT_FALSE(pin_host_covers("example.com", "a.example.com"));
+  EXPECT_TRUE(pin_host_covers("h.example.com", "h.example.com"));
+  EXPECT_FALSE(pin_host_covers("h.example.com", "x.h.example.com"));
+}
+
+// ---- the probe ----
+
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool port_open(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A loopback listener of our own: it either answers every connection with a line of plain text
+// (no TLS at all) or accepts and never answers.
+struct RawServer {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  uint16_t port = 0;
+  std::thread thread;
+  explicit RawServer(bool answer) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    ::listen(fd, 4);
+    if (!answer) return;  // the kernel completes the connection; nobody ever reads or writes
+    thread = std::thread([this] {
+      int c = ::accept(fd, nullptr, nullptr);
+      if (c < 0) return;
+      const char reply[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+      (void)!::write(c, reply, sizeof reply - 1);
+      ::close(c);
+    });
+  }
+  ~RawServer() {
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// A throw-away certificate served by openssl s_server on a loopback port.
+struct TlsServer {
+  TempDir dir;
+  uint16_t port = static_cast<uint16_t>(free_port());
+  std::string fingerprint;  // as `openssl x509 -fingerprint` prints it ("AB:CD:...")
+  pid_t pid = -1;
+  int stdin_fd = -1;  // held open: s_server ends when its input does
+
+  TlsServer() {
+    auto key = (dir.path / "key.pem").string(), cert = (dir.path / "cert.pem").string();
+    auto gen = run_process({{"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                             "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=pin.test"},
+                            {}, std::nullopt, std::nullopt});
+    if (gen.exit_code != 0) throw std::runtime_error("openssl req failed: " + gen.err);
+    auto fp = run_process({{"openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"}, {}, std::nullopt,
+                           std::nullopt});
+    fingerprint = fp.out.substr(fp.out.find('=') + 1);
+    while (!fingerprint.empty() && (fingerprint.back() == '\n' || fingerprint.back() == '\r')) fingerprint.pop_back();
+
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    std::string log = (dir.path / "server.log").string();
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                                     cert,      "-key",     key,       "-quiet"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = ::posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    stdin_fd = in[1];
+    if (rc != 0) throw std::runtime_error("s_server did not start");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!port_open(port)) {
+      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("s_server did not listen");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~TlsServer() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (stdin_fd >= 0) ::close(stdin_fd);
+  }
+  std::string hex() const {
+    std::string h;
+    for (char c : fingerprint)
+      if (c != ':') h.push_back(c);
+    return h;
+  }
+};
+
+PinnedCertSetting pin_for(uint16_t port, const std::string& digest) {
+  return *normalize_pinned_cert(PinnedCertSetting{"127.0.0.1", port, digest});
+}
+
+TEST(TrustPinProbe, MatchingCertificatePasses) {
+  TlsServer server;
+  std::string lower_colons = server.fingerprint;
+  for (char& c : lower_colons) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  PinnedCertSetting pin = pin_for(server.port, lower_colons);
+  PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
+  EXPECT_TRUE(check.ok()) << pin_failure_text(check, "127.0.0.1", pin);
+  EXPECT_EQ(check.digest, server.hex());
+  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin), "");
+  // A bracketed address literal is connected to without its brackets.
+  EXPECT_TRUE(check_pin("[127.0.0.1]", pin, PinProbeOptions{}).ok());
+}
+
+TEST(TrustPinProbe, MismatchNamesBothDigests) {
+  TlsServer server;
+  PinnedCertSetting pin = pin_for(server.port, kDigestA);
+  PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
+  EXPECT_EQ(check.failure, PinFailure::Mismatch);
+  EXPECT_EQ(check.digest, server.hex());
+  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin), "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port) +
+                                                           ". Expected " + kDigestA + " but got " + server.hex() + ".");
+}
+
+TEST(TrustPinProbe, RefusedConnectionInEitherErrorStyle) {
+  const uint16_t closed = static_cast<uint16_t>(free_port());
+  PinnedCertSetting pin = pin_for(closed, kDigestA);
+  PinCheck plain = check_pin("127.0.0.1", pin, PinProbeOptions{});
+  EXPECT_EQ(plain.failure, PinFailure::ConnectFailed);
+  EXPECT_EQ(pin_failure_text(plain, "127.0.0.1", pin),
+            "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed) + " -> Connection refused");
+  PinCheck coded = check_pin("127.0.0.1", pin, PinProbeOptions{10000, 10000, true});
+  EXPECT_EQ(coded.error, "Connection refused (os error 111)");
+  EXPECT_EQ(pin_failure_text(coded, "127.0.0.1", pin),
+            "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed) + " -> Connection refused (os error 111)");
+}
+
+TEST(TrustPinProbe, FailedHandshakes) {
+  {
+    RawServer plain(true);
+    PinnedCertSetting pin = pin_for(plain.port, kDigestA);
+    PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
+    EXPECT_EQ(check.failure, PinFailure::HandshakeFailed);
+    std::string text = pin_failure_text(check, "127.0.0.1", pin);
+    std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port) + " -> ";
+    EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
+    EXPECT_GT(text.size(), prefix.size());
+  }
+  // A server that never answers ends the handshake at the read time-out.
+  RawServer silent(false);
+  PinnedCertSetting pin = pin_for(silent.port, kDigestA);
+  auto start = std::chrono::steady_clock::now();
+  PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{2000, 300, true});
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(check.failure, PinFailure::HandshakeFailed);
+  EXPECT_FALSE(check.error.empty());
+  EXPECT_GE(waited, std::chrono::milliseconds(250));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST(TrustPinProbe, FailureTexts) {
+  PinnedCertSetting pin{"h", 8443, kDigestA};
+  auto text = [&](PinFailure f) { return pin_failure_text(PinCheck{f, "why", ""}, "h", pin); };
+  EXPECT_EQ(text(PinFailure::Connector), "building TLS connector");
+  EXPECT_EQ(text(PinFailure::HandshakeFailed), "TLS_PIN.HANDSHAKE_FAILED: h:8443 -> why");
+  EXPECT_EQ(text(PinFailure::CertError), "TLS_PIN.CERT_ERROR: h:8443 -> why");
+  EXPECT_EQ(text(PinFailure::CertMissing), "TLS_PIN.CERT_MISSING: h:8443");
+  EXPECT_EQ(text(PinFailure::DerError), "TLS_PIN.DER_ERROR: h:8443 -> why");
+}
+
+TEST(TrustPinProbe, ProbeLeavesTheSignalMaskAsItWas) {
+  sigset_t before, after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  const uint16_t closed = static_cast<uint16_t>(free_port());
+  (void)check_pin("127.0.0.1", pin_for(closed, kDigestA), PinProbeOptions{});
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  EXPECT_EQ(sigismember(&before, SIGPIPE), sigismember(&after, SIGPIPE));
+}
+
+}  // namespace
