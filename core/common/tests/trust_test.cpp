@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/ports.h"
 
 extern char** environ;
 
@@ -221,29 +222,6 @@ TEST(TrustHosts, WildcardPinsCoverTheDomainAndHostsBelowIt) {
 
 // ---- the probe ----
 
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool port_open(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // A loopback listener of our own: it either answers every connection with a line of plain text
 // (no TLS at all) or accepts and never answers.
 struct RawServer {
@@ -278,7 +256,7 @@ struct RawServer {
 // A throw-away certificate served by openssl s_server on a loopback port.
 struct TlsServer {
   TempDir dir;
-  uint16_t port = static_cast<uint16_t>(free_port());
+  uint16_t port = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   std::string fingerprint;  // as `openssl x509 -fingerprint` prints it ("AB:CD:...")
   pid_t pid = -1;
   int stdin_fd = -1;  // held open: s_server ends when its input does
@@ -313,7 +291,7 @@ struct TlsServer {
     stdin_fd = in[1];
     if (rc != 0) throw std::runtime_error("s_server did not start");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!port_open(port)) {
+    while (!::ostrel::testing::loopback_port_open(port)) {
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("s_server did not listen");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -361,7 +339,7 @@ TEST(TrustPinProbe, MismatchNamesBothDigests) {
 }
 
 TEST(TrustPinProbe, RefusedConnectionInEitherErrorStyle) {
-  const uint16_t closed = static_cast<uint16_t>(free_port());
+  const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   PinnedCertSetting pin = pin_for(closed, kDigestA);
   PinCheck plain = check_pin("127.0.0.1", pin, PinProbeOptions{});
   EXPECT_EQ(plain.failure, PinFailure::ConnectFailed);
@@ -409,7 +387,7 @@ TEST(TrustPinProbe, FailureTexts) {
 TEST(TrustPinProbe, ProbeLeavesTheSignalMaskAsItWas) {
   sigset_t before, after;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
-  const uint16_t closed = static_cast<uint16_t>(free_port());
+  const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   (void)check_pin("127.0.0.1", pin_for(closed, kDigestA), PinProbeOptions{});
   pthread_sigmask(SIG_SETMASK, nullptr, &after);
   EXPECT_EQ(sigismember(&before, SIGPIPE), sigismember(&after, SIGPIPE));

@@ -9,6 +9,7 @@
 
 #include "native_secret_store.h"
 #include "support.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::cred {
 namespace {
@@ -220,7 +221,7 @@ TEST(NoSecretService, TheProgramStartsAndAnswersStatus) {
     EXPECT_EQ(result.err, r.report);
   }
 
-  std::string addr = "127.0.0.1:" + std::to_string(testing::free_port());
+  std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
   testing::Child cred({bin}, {"OSTREL_CRED_ADDR=" + addr, "OSTREL_RUN_DIR=" + tmp.path.string()});
   auto channel = make_backend_channel(addr);
   ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10)));

@@ -14,6 +14,7 @@
 #include "native_secret_store.h"
 #include "secret_schema.h"
 #include "support.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::cred {
 namespace {
@@ -288,7 +289,7 @@ TEST(CredentialProgram, KeepsCredentialsAcrossRestarts) {
   const char* bin = std::getenv("OSTREL_CRED_BIN");
   if (!bin) GTEST_SKIP() << "OSTREL_CRED_BIN not set";
   TempDir run;
-  std::string addr = "127.0.0.1:" + std::to_string(testing::free_port());
+  std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
   std::vector<std::string> env = {"OSTREL_CRED_ADDR=" + addr, "OSTREL_RUN_DIR=" + run.path.string()};
   auto connect = [&] {
     auto channel = make_backend_channel(addr);

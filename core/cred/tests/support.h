@@ -67,8 +67,6 @@ struct InProcessService {
   std::unique_ptr<grpc::Server> server;
 };
 
-// A loopback TCP port that was free a moment ago.
-int free_port();
 
 std::string read_text(const std::filesystem::path& file);
 

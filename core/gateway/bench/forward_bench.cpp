@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "harness.h"
+#include "ostrel/common/testing/ports.h"
 
 using namespace ostrel::gateway;
 using namespace ostrel::gateway::test;
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     Process git(args, git_env);
     git.wait();
   }
-  const std::string addr = "127.0.0.1:" + std::to_string(free_port());
+  const std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
   Process git_core({argv[1]}, {{"OSTREL_GIT_CORE_ADDR", addr}, {"OSTREL_RUN_DIR", (dir.path / "run").string()},
                                {"SPDLOG_LEVEL", "warn"}},
                    dir.path / "git-core.log");

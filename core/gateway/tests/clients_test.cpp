@@ -7,6 +7,7 @@
 
 #include "clients.h"
 #include "harness.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::gateway::test {
 namespace {
@@ -51,7 +52,7 @@ TEST(Clients, InvalidAddressFails) {
 }
 
 TEST(Clients, UnreachableBackendFailsAfterTheRetries) {
-  const std::string address = "http://127.0.0.1:" + std::to_string(free_port());
+  const std::string address = "http://127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
   try {
     connect_with_retry(address, RetryTiming{3, 500ms, 10ms, 20ms});
     FAIL() << "connected to a closed port";
@@ -62,7 +63,7 @@ TEST(Clients, UnreachableBackendFailsAfterTheRetries) {
 }
 
 TEST(Clients, BackendThatStartsLateIsConnected) {
-  const int port = free_port();
+  const int port = ::ostrel::testing::free_loopback_port();
   gitclient::v1::SystemService::Service unimplemented;
   auto late = std::async(std::launch::async, [&] {
     std::this_thread::sleep_for(400ms);

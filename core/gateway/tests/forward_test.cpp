@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "ostrel/proto/wire.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::gateway::test {
 namespace {
@@ -310,7 +311,7 @@ TEST(Forward, CallerLeavingDuringTheExchangeFreesTheLockAtOnce) {
 }
 
 TEST(Forward, UnreachableBackendFailsWithTheTransportStatus) {
-  InProcessGateway gw("http://127.0.0.1:" + std::to_string(free_port()));
+  InProcessGateway gw("http://127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port()));
   for (int i = 0; i < 2; ++i) {
     std::string reply;
     EXPECT_EQ(raw_call(gw.channel(), kEpoch, epoch_request("r"), &reply).error_code(), grpc::StatusCode::UNAVAILABLE);

@@ -13,6 +13,7 @@
 
 #include "harness.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::gateway::test {
 namespace {
@@ -33,17 +34,6 @@ std::string argv0(pid_t pid) {
   return std::filesystem::path(first).filename().string();
 }
 
-bool port_open(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // A gateway whose six backends are the fake backend program (git-core optionally the real one),
 // found through PATH.
 struct Stack {
@@ -62,7 +52,7 @@ struct Stack {
       if (std::string(name) == "ostrel-git-core" && !git_core_bin.empty()) target = git_core_bin;
       std::filesystem::create_symlink(target, dir.path / "bin" / name);
       int port;
-      do port = free_port();  // a port just released can be handed out again
+      do port = ::ostrel::testing::free_loopback_port();  // a port just released can be handed out again
       while (std::any_of(ports.begin(), ports.end(), [&](const auto& kv) { return kv.second == port; }));
       ports[name] = port;
     }
@@ -215,7 +205,7 @@ TEST(GatewayProcess, KilledGatewayLeavesNoBackendRunning) {
         for (pid_t pid : backends)
           if (process_alive(pid)) return false;
         for (const auto& [name, port] : s.ports)
-          if (port_open(port)) return false;
+          if (::ostrel::testing::loopback_port_open(port)) return false;
         return true;
       },
       10s));
@@ -246,7 +236,7 @@ TEST(GatewayProcess, StartUpFailuresEndTheGatewayAndItsBackends) {
     EXPECT_TRUE(wait_until(
         [&] {
           for (const auto& [name, port] : s.ports)
-            if (port_open(port)) return false;
+            if (::ostrel::testing::loopback_port_open(port)) return false;
           return true;
         },
         10s));

@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "ostrel/common/atomic_file.h"
 #include "trust.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::gateway::test {
 namespace {
@@ -25,20 +26,9 @@ std::string run_capture(const std::vector<std::string>& argv) {
   return read_file(out).value_or("");
 }
 
-bool port_open(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 struct TlsPeer {
   TempDir dir;
-  int port = free_port();
+  int port = ::ostrel::testing::free_loopback_port();
   std::string fingerprint;  // "AB:CD:..." as openssl prints it
   std::unique_ptr<Process> server;
 
@@ -53,7 +43,7 @@ struct TlsPeer {
                                                                 "127.0.0.1:" + std::to_string(port), "-cert", cert,
                                                                 "-key", key, "-quiet"},
                                        std::map<std::string, std::optional<std::string>>{}, dir.path / "server.log");
-    wait_until([&] { return port_open(port); }, 10s);
+    wait_until([&] { return ::ostrel::testing::loopback_port_open(port); }, 10s);
   }
   std::string hex() const {
     std::string h;
@@ -123,7 +113,7 @@ TEST(TrustPins, MismatchIsRefusedAndAudited) {
 TEST(TrustPins, ProbeFailuresAreRefusedAndAudited) {
   TempDir dir;
   auto audit = dir.path / "audit" / "trust.jsonl";
-  const uint16_t closed = static_cast<uint16_t>(free_port());
+  const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   // A listener that accepts and never answers: the handshake runs into the read time-out.
   int silent = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -159,7 +149,7 @@ TEST(TrustPins, ProbeFailuresAreRefusedAndAudited) {
 TEST(TrustPins, AddressesNoPinCoversAreNotProbed) {
   TempDir dir;
   auto audit = dir.path / "audit" / "trust.jsonl";
-  const uint16_t closed = static_cast<uint16_t>(free_port());
+  const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   const std::string digest(64, 'C');
   TrustSettings s = pins({{"*.pinned.test", 443, digest}, {"127.0.0.1", closed, digest}});
   TrustEnforcer trust(s, TrustAudit{audit});
@@ -184,7 +174,7 @@ TEST(TrustPins, AddressesNoPinCoversAreNotProbed) {
 TEST(TrustPins, RefusalStandsWhenTheAuditLogCannotBeWritten) {
   TempDir dir;
   std::ofstream(dir.path / "audit") << "a file where the folder should be";
-  const uint16_t closed = static_cast<uint16_t>(free_port());
+  const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   TrustEnforcer trust(pins({{"127.0.0.1", closed, std::string(64, 'D')}}), TrustAudit{dir.path / "audit" / "trust.jsonl"});
   EXPECT_TRUE(trust.enforce_host("127.0.0.1", closed));
 }

@@ -11,6 +11,7 @@
 #include "logic/credential_choice.h"
 #include "ostrel/common/rpc.h"
 #include "support/fixture.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::git_core {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(PreferredId, CurrentRepositoryRemoteMatchingTheRequest) {
 // ---- git asking the built program ----
 
 // A loopback port nobody listens on: free a moment ago, and nothing here opens it.
-int closed_port() { return testing::free_tcp_port(); }
+int closed_port() { return ::ostrel::testing::free_loopback_port(); }
 
 // A credential service with fixed contents, served over the real protocol and token check.
 class FakeCredentialService final : public v1::CredentialService::Service {

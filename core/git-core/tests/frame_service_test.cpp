@@ -10,6 +10,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
@@ -30,7 +31,7 @@ std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or("");
 struct Service {
   fs::path run_dir;
   fs::path log;
-  int port = free_tcp_port();
+  int port = ::ostrel::testing::free_loopback_port();
   std::unique_ptr<ChildProcess> proc;
   Service(const fs::path& dir, const std::string& name) : run_dir(dir / "run"), log(dir / (name + ".log")) {
     proc = std::make_unique<ChildProcess>(
@@ -38,7 +39,7 @@ struct Service {
         std::vector<std::string>{"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
                                  "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)},
         log);
-    if (!wait_for_port(port)) throw std::runtime_error("service did not start: " + slurp(log));
+    if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("service did not start: " + slurp(log));
   }
   std::string addr() const { return "127.0.0.1:" + std::to_string(port); }
 };
@@ -168,7 +169,7 @@ TEST_F(ServiceTest, AddressesThatAreRefused) {
     std::string stderr_text;
   };
   const Case cases[] = {
-      {"0.0.0.0:" + std::to_string(free_tcp_port()), "only loopback addresses are allowed"},
+      {"0.0.0.0:" + std::to_string(::ostrel::testing::free_loopback_port()), "only loopback addresses are allowed"},
       {"localhost:60051", "invalid git-core address"},
       {"127.0.0.1", "invalid git-core address"},
       {"127.0.0.1:99999", "invalid git-core address"},
@@ -206,12 +207,12 @@ TEST_F(ServiceTest, ModeWordsAreExact) {
     EXPECT_EQ(r.err.find("git-core listening"), std::string::npos) << mode;
   }
   // Any other first word starts the server.
-  int port = free_tcp_port();
+  int port = ::ostrel::testing::free_loopback_port();
   ChildProcess server({binary(), "Credential-Helper"},
                       {"OSTREL_RUN_DIR=" + (tmp.path / "run").string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
                        "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)},
                       tmp.path / "mode.log");
-  EXPECT_TRUE(wait_for_port(port));
+  EXPECT_TRUE(::ostrel::testing::wait_for_loopback_port(port));
 }
 
 }  // namespace

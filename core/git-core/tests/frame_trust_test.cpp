@@ -13,6 +13,7 @@
 #include "logic/trust.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
@@ -66,7 +67,7 @@ TEST(TrustHosts, RemoteHosts) {
 // A throw-away certificate served by openssl s_server on a loopback port.
 struct TlsServer {
   TempDir dir;
-  int port = free_tcp_port();
+  int port = ::ostrel::testing::free_loopback_port();
   std::string digest;  // as `openssl x509 -fingerprint` prints it ("AB:CD:...")
   std::unique_ptr<ChildProcess> server;
   TlsServer() {
@@ -81,7 +82,7 @@ struct TlsServer {
         std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert,
                                  "-key", key, "-quiet"},
         std::vector<std::string>{}, dir.path / "server.log");
-    if (!wait_for_port(port)) throw std::runtime_error("s_server did not start");
+    if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("s_server did not start");
   }
   std::string plain_digest() const {
     std::string d;
@@ -175,7 +176,7 @@ TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
 }
 
 TEST_F(Pins, RefusedConnectionAndFailedHandshake) {
-  int closed_port = free_tcp_port();
+  int closed_port = ::ostrel::testing::free_loopback_port();
   remote(closed_port);
   pin("127.0.0.1", closed_port, kDigestA);
   EXPECT_EQ(run_git_command(g, repo, {"fetch", "origin"}).error,
@@ -192,7 +193,7 @@ TEST_F(Pins, RefusedConnectionAndFailedHandshake) {
 
 TEST_F(Pins, PinsForOtherHostsOrLocalRemotesProbeNothing) {
   git(repo, {"remote", "add", "local", (tmp.path / "elsewhere").string()});
-  pin("127.0.0.1", free_tcp_port(), kDigestA);
+  pin("127.0.0.1", ::ostrel::testing::free_loopback_port(), kDigestA);
   // The only remote is a local path: nothing to probe, git's own error shows.
   auto r = run_git_command(g, repo, {"fetch", "local"});
   EXPECT_EQ(r.error.find("TLS"), std::string::npos) << r.error;

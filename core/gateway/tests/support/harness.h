@@ -28,7 +28,6 @@ struct TempDir {
   std::filesystem::path path;
 };
 
-int free_port();
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // A running child program; killed (its process group too) and reaped on destruction.

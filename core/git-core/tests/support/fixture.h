@@ -97,10 +97,6 @@ struct ChildProcess {
   bool exited = false;
 };
 
-// A loopback TCP port that was free a moment ago.
-int free_tcp_port();
 
-// Waits until something accepts TCP connections on 127.0.0.1:port (up to `ms`).
-bool wait_for_port(int port, int ms = 10000);
 
 }  // namespace ostrel::git_core::testing
