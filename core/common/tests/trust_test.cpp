@@ -19,6 +19,7 @@
 
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/ports.h"
+#include "ostrel/common/testing/tls_peer.h"
 
 extern char** environ;
 
@@ -222,104 +223,15 @@ TEST(TrustHosts, WildcardPinsCoverTheDomainAndHostsBelowIt) {
 
 // ---- the probe ----
 
-// A loopback listener of our own: it either answers every connection with a line of plain text
-// (no TLS at all) or accepts and never answers.
-struct RawServer {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  uint16_t port = 0;
-  std::thread thread;
-  explicit RawServer(bool answer) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    ::listen(fd, 4);
-    if (!answer) return;  // the kernel completes the connection; nobody ever reads or writes
-    thread = std::thread([this] {
-      int c = ::accept(fd, nullptr, nullptr);
-      if (c < 0) return;
-      const char reply[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
-      (void)!::write(c, reply, sizeof reply - 1);
-      ::close(c);
-    });
-  }
-  ~RawServer() {
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
-    if (thread.joinable()) thread.join();
-  }
-};
-
-// A throw-away certificate served by openssl s_server on a loopback port.
-struct TlsServer {
-  TempDir dir;
-  uint16_t port = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
-  std::string fingerprint;  // as `openssl x509 -fingerprint` prints it ("AB:CD:...")
-  pid_t pid = -1;
-  int stdin_fd = -1;  // held open: s_server ends when its input does
-
-  TlsServer() {
-    auto key = (dir.path / "key.pem").string(), cert = (dir.path / "cert.pem").string();
-    auto gen = run_process({{"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                             "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=pin.test"},
-                            {}, std::nullopt, std::nullopt});
-    if (gen.exit_code != 0) throw std::runtime_error("openssl req failed: " + gen.err);
-    auto fp = run_process({{"openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"}, {}, std::nullopt,
-                           std::nullopt});
-    fingerprint = fp.out.substr(fp.out.find('=') + 1);
-    while (!fingerprint.empty() && (fingerprint.back() == '\n' || fingerprint.back() == '\r')) fingerprint.pop_back();
-
-    int in[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    std::string log = (dir.path / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
-                                     cert,      "-key",     key,       "-quiet"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = ::posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    stdin_fd = in[1];
-    if (rc != 0) throw std::runtime_error("s_server did not start");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!::ostrel::testing::loopback_port_open(port)) {
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("s_server did not listen");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  ~TlsServer() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-    if (stdin_fd >= 0) ::close(stdin_fd);
-  }
-  std::string hex() const {
-    std::string h;
-    for (char c : fingerprint)
-      if (c != ':') h.push_back(c);
-    return h;
-  }
-};
-
 PinnedCertSetting pin_for(uint16_t port, const std::string& digest) {
   return *normalize_pinned_cert(PinnedCertSetting{"127.0.0.1", port, digest});
 }
 
 TEST(TrustPinProbe, MatchingCertificatePasses) {
-  TlsServer server;
-  std::string lower_colons = server.fingerprint;
+  ::ostrel::testing::TlsPeer server;
+  std::string lower_colons = server.fingerprint();
   for (char& c : lower_colons) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  PinnedCertSetting pin = pin_for(server.port, lower_colons);
+  PinnedCertSetting pin = pin_for(server.port(), lower_colons);
   PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
   EXPECT_TRUE(check.ok()) << pin_failure_text(check, "127.0.0.1", pin);
   EXPECT_EQ(check.digest, server.hex());
@@ -329,12 +241,12 @@ TEST(TrustPinProbe, MatchingCertificatePasses) {
 }
 
 TEST(TrustPinProbe, MismatchNamesBothDigests) {
-  TlsServer server;
-  PinnedCertSetting pin = pin_for(server.port, kDigestA);
+  ::ostrel::testing::TlsPeer server;
+  PinnedCertSetting pin = pin_for(server.port(), kDigestA);
   PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
   EXPECT_EQ(check.failure, PinFailure::Mismatch);
   EXPECT_EQ(check.digest, server.hex());
-  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin), "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port) +
+  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin), "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) +
                                                            ". Expected " + kDigestA + " but got " + server.hex() + ".");
 }
 
@@ -353,18 +265,18 @@ TEST(TrustPinProbe, RefusedConnectionInEitherErrorStyle) {
 
 TEST(TrustPinProbe, FailedHandshakes) {
   {
-    RawServer plain(true);
-    PinnedCertSetting pin = pin_for(plain.port, kDigestA);
+    ::ostrel::testing::PlainServer plain(true);
+    PinnedCertSetting pin = pin_for(plain.port(), kDigestA);
     PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
     EXPECT_EQ(check.failure, PinFailure::HandshakeFailed);
     std::string text = pin_failure_text(check, "127.0.0.1", pin);
-    std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port) + " -> ";
+    std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port()) + " -> ";
     EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
     EXPECT_GT(text.size(), prefix.size());
   }
   // A server that never answers ends the handshake at the read time-out.
-  RawServer silent(false);
-  PinnedCertSetting pin = pin_for(silent.port, kDigestA);
+  ::ostrel::testing::PlainServer silent(false);
+  PinnedCertSetting pin = pin_for(silent.port(), kDigestA);
   auto start = std::chrono::steady_clock::now();
   PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{2000, 300, true});
   auto waited = std::chrono::steady_clock::now() - start;

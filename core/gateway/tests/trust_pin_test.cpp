@@ -11,47 +11,13 @@
 #include "ostrel/common/atomic_file.h"
 #include "trust.h"
 #include "ostrel/common/testing/ports.h"
+#include "ostrel/common/testing/tls_peer.h"
 
 namespace ostrel::gateway::test {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
-
-std::string run_capture(const std::vector<std::string>& argv) {
-  TempDir out_dir;
-  auto out = out_dir.path / "out";
-  Process p(argv, {}, out);
-  p.wait();
-  return read_file(out).value_or("");
-}
-
-struct TlsPeer {
-  TempDir dir;
-  int port = ::ostrel::testing::free_loopback_port();
-  std::string fingerprint;  // "AB:CD:..." as openssl prints it
-  std::unique_ptr<Process> server;
-
-  TlsPeer() {
-    auto key = (dir.path / "k.pem").string(), cert = (dir.path / "c.pem").string();
-    run_capture({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                 "-nodes", "-keyout", key, "-out", cert, "-subj", "/CN=pin.test", "-days", "1"});
-    std::string fp = run_capture({"/usr/bin/openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"});
-    fingerprint = fp.substr(fp.find('=') + 1);
-    while (!fingerprint.empty() && (fingerprint.back() == '\n' || fingerprint.back() == '\r')) fingerprint.pop_back();
-    server = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openssl", "s_server", "-accept",
-                                                                "127.0.0.1:" + std::to_string(port), "-cert", cert,
-                                                                "-key", key, "-quiet"},
-                                       std::map<std::string, std::optional<std::string>>{}, dir.path / "server.log");
-    wait_until([&] { return ::ostrel::testing::loopback_port_open(port); }, 10s);
-  }
-  std::string hex() const {
-    std::string h;
-    for (char c : fingerprint)
-      if (c != ':') h.push_back(c);
-    return h;
-  }
-};
 
 std::vector<ordered_json> audit_lines(const std::filesystem::path& file) {
   std::vector<ordered_json> out;
@@ -73,26 +39,26 @@ TrustSettings pins(std::vector<PinnedCertSetting> list) {
 }
 
 TEST(TrustPins, MatchingCertificatePassesOnceProbedAndIsRemembered) {
-  TlsPeer peer;
+  ::ostrel::testing::TlsPeer peer;
   TempDir dir;
   auto audit = dir.path / "audit" / "trust.jsonl";
-  std::string lower_colons = peer.fingerprint;
+  std::string lower_colons = peer.fingerprint();
   for (char& c : lower_colons) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  TrustEnforcer trust(pins({{"127.0.0.1", static_cast<uint16_t>(peer.port), lower_colons}}), TrustAudit{audit});
-  const std::string url = "https://127.0.0.1:" + std::to_string(peer.port) + "/api/v3";
+  TrustEnforcer trust(pins({{"127.0.0.1", static_cast<uint16_t>(peer.port()), lower_colons}}), TrustAudit{audit});
+  const std::string url = "https://127.0.0.1:" + std::to_string(peer.port()) + "/api/v3";
   EXPECT_FALSE(trust.enforce_url(url));
-  peer.server.reset();  // a second check must not probe again
+  peer.stop();  // a second check must not probe again
   EXPECT_FALSE(trust.enforce_url(url));
   EXPECT_FALSE(std::filesystem::exists(audit));
 }
 
 TEST(TrustPins, MismatchIsRefusedAndAudited) {
-  TlsPeer peer;
+  ::ostrel::testing::TlsPeer peer;
   TempDir dir;
   auto audit = dir.path / "audit" / "trust.jsonl";
   const std::string other(64, 'A');
-  const uint16_t port = static_cast<uint16_t>(peer.port);
-  TrustEnforcer trust(pins({{"127.0.0.1", port, peer.fingerprint}, {"127.0.0.1", port, other}}), TrustAudit{audit});
+  const uint16_t port = static_cast<uint16_t>(peer.port());
+  TrustEnforcer trust(pins({{"127.0.0.1", port, peer.fingerprint()}, {"127.0.0.1", port, other}}), TrustAudit{audit});
   for (int i = 0; i < 2; ++i) {
     auto refusal = trust.enforce_host("127.0.0.1", port);
     ASSERT_TRUE(refusal);

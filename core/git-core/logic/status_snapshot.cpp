@@ -8,6 +8,7 @@
 #include "logic/libgit2.h"
 #include "logic/status_engine.h"
 #include "logic/status_fingerprint.h"
+#include "logic/status_warm.h"
 #include "logic/utils.h"
 
 namespace ostrel::git_core::status {
@@ -47,7 +48,7 @@ GitSnapshot build_fresh(Globals& g, const std::string& repo_id, ProbeSeed& seed)
 grpc::Status compute_snapshot(Globals& g, const std::string& path, const std::string& repo_id, Computation* out) {
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
-  auto seed = collect_probe_seed(g, repo.get(), path);
+  auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
   if (!seed) return grpc::Status(grpc::StatusCode::INTERNAL, seed.error);
   out->summary = {seed->head_label, seed->change_count, seed->dirty};
   if (!seed->dirty) return grpc::Status::OK;
@@ -157,9 +158,10 @@ grpc::Status collect_status_summary_cached(Globals& g, const std::string& repo_i
   if (shortcut()) return grpc::Status::OK;
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
-  auto summary = collect_status_summary(g, repo.get());
-  if (!summary) return grpc::Status(grpc::StatusCode::INTERNAL, summary.error);
-  *out = {summary->first, summary->second, summary->second != 0};
+  // The full seed costs little more than a summary and keeps a record for the next call.
+  auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
+  if (!seed) return grpc::Status(grpc::StatusCode::INTERNAL, seed.error);
+  *out = {seed->head_label, seed->change_count, seed->change_count != 0};
   c.summaries.put(repo_id, {*out, Clock::now()});
   return grpc::Status::OK;
 }

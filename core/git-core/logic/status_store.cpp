@@ -20,6 +20,7 @@ void invalidate_status(Globals& globals, std::string_view repo_id) {
   std::string key(repo_id);
   c.snapshots.erase(key);
   c.summaries.erase(key);
+  c.warm_seeds.erase(key);
 }
 
 }  // namespace ostrel::git_core

@@ -102,6 +102,8 @@ struct CachedSummary {
   Clock::time_point cached_at;
 };
 
+struct WarmSeed;
+
 struct IndexerProbeState {
   std::mutex mu;
   std::optional<std::string> indexer_addr;
@@ -117,6 +119,8 @@ struct StatusCaches {
   ShardedMap<status::EolDecision> eol_decisions;
   ShardedMap<status::PathDiffStats> diff_stats;
   ShardedMap<std::vector<gitclient::v1::TreeEntry>> trees;
+  // Last full status result of each repository with the stat record that proves it current.
+  ShardedMap<std::shared_ptr<const status::WarmSeed>> warm_seeds;
   status::IndexerProbeState indexer_probe;
   // Open status streams, so a stream that outlives its client can be noticed.
   std::atomic<int> open_streams{0};

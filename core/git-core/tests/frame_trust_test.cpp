@@ -14,6 +14,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"
 #include "ostrel/common/testing/ports.h"
+#include "ostrel/common/testing/tls_peer.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
@@ -64,63 +65,6 @@ TEST(TrustHosts, RemoteHosts) {
   for (const auto& c : cases) EXPECT_EQ(remote_url_host(c.url), c.host) << c.url;
 }
 
-// A throw-away certificate served by openssl s_server on a loopback port.
-struct TlsServer {
-  TempDir dir;
-  int port = ::ostrel::testing::free_loopback_port();
-  std::string digest;  // as `openssl x509 -fingerprint` prints it ("AB:CD:...")
-  std::unique_ptr<ChildProcess> server;
-  TlsServer() {
-    auto key = (dir.path / "key.pem").string(), cert = (dir.path / "cert.pem").string();
-    CmdResult gen = run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                         "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost"});
-    if (gen.status != 0) throw std::runtime_error("openssl req failed: " + gen.err);
-    CmdResult fp = run({"openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"});
-    digest = fp.out.substr(fp.out.find('=') + 1);
-    while (!digest.empty() && (digest.back() == '\n' || digest.back() == '\r')) digest.pop_back();
-    server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert,
-                                 "-key", key, "-quiet"},
-        std::vector<std::string>{}, dir.path / "server.log");
-    if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("s_server did not start");
-  }
-  std::string plain_digest() const {
-    std::string d;
-    for (char c : digest)
-      if (c != ':') d.push_back(c);
-    return d;
-  }
-};
-
-// Accepts connections and answers each with a line of plain text: no TLS at all.
-struct PlainServer {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int port = 0;
-  std::thread thread;
-  PlainServer() {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    ::listen(fd, 4);
-    thread = std::thread([this] {
-      int c = ::accept(fd, nullptr, nullptr);
-      if (c < 0) return;
-      const char reply[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
-      (void)!::write(c, reply, sizeof reply - 1);
-      ::close(c);
-    });
-  }
-  ~PlainServer() {
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
-    thread.join();
-  }
-};
-
 struct Pins : ::testing::Test {
   TempDir tmp;
   fs::path repo = tmp.path / "repo";
@@ -139,11 +83,11 @@ struct Pins : ::testing::Test {
 };
 
 TEST_F(Pins, MatchingPinLetsGitRun) {
-  TlsServer server;
-  PinnedCertSetting p{"127.0.0.1", static_cast<uint16_t>(server.port), server.plain_digest()};
+  ::ostrel::testing::TlsPeer server;
+  PinnedCertSetting p{"127.0.0.1", static_cast<uint16_t>(server.port()), server.hex()};
   EXPECT_TRUE(probe_pin("127.0.0.1", p).ok()) << probe_pin("127.0.0.1", p).error;
-  remote(server.port);
-  pin("127.0.0.1", server.port, server.digest);  // colon-separated, as openssl prints it
+  remote(server.port());
+  pin("127.0.0.1", server.port(), server.fingerprint());  // colon-separated, as openssl prints it
   auto r = run_git_command(g, repo, {"ls-remote", "origin"});
   // git itself went on to talk to the server (which is no git host): its error, not ours.
   EXPECT_FALSE(r.ok());
@@ -152,11 +96,11 @@ TEST_F(Pins, MatchingPinLetsGitRun) {
 }
 
 TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
-  TlsServer server;
-  remote(server.port);
-  pin("127.0.0.1", server.port, kDigestA);
-  std::string expected = "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port) + ". Expected " + kDigestA +
-                         " but got " + server.plain_digest() + ".";
+  ::ostrel::testing::TlsPeer server;
+  remote(server.port());
+  pin("127.0.0.1", server.port(), kDigestA);
+  std::string expected = "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) + ". Expected " + kDigestA +
+                         " but got " + server.hex() + ".";
   for (const char* cmd : {"fetch", "ls-remote", "push", "pull"}) {
     auto r = run_git_command(g, repo, {cmd, "origin"});
     EXPECT_EQ(r.error, expected) << cmd;
@@ -165,13 +109,13 @@ TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
   EXPECT_TRUE(run_git_query(g, repo, {"rev-parse", "HEAD"}).ok());
   // A clone has no repository yet: the URL it is given is what gets checked.
   auto clone = run_git_command_in_dir(g, tmp.path,
-                                      {"clone", "https://127.0.0.1:" + std::to_string(server.port) + "/r.git", "c"});
+                                      {"clone", "https://127.0.0.1:" + std::to_string(server.port()) + "/r.git", "c"});
   EXPECT_EQ(clone.error, expected);
   EXPECT_FALSE(fs::exists(tmp.path / "c"));
   // Validation switched off: no probe at all.
   ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
                             R"({"disable_cert_validation":true,"pinned_certs":[{"host":"127.0.0.1","port":)" +
-                                std::to_string(server.port) + R"(,"sha256":")" + kDigestA + R"("}]})");
+                                std::to_string(server.port()) + R"(,"sha256":")" + kDigestA + R"("}]})");
   EXPECT_EQ(run_git_command(g, repo, {"ls-remote", "origin"}).error.find("TLS pin"), std::string::npos);
 }
 
@@ -182,11 +126,11 @@ TEST_F(Pins, RefusedConnectionAndFailedHandshake) {
   EXPECT_EQ(run_git_command(g, repo, {"fetch", "origin"}).error,
             "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed_port) + " -> Connection refused");
 
-  PlainServer plain;
-  git(repo, {"remote", "set-url", "origin", "https://127.0.0.1:" + std::to_string(plain.port) + "/r.git"});
-  pin("127.0.0.1", plain.port, kDigestA);
+  ::ostrel::testing::PlainServer plain;
+  git(repo, {"remote", "set-url", "origin", "https://127.0.0.1:" + std::to_string(plain.port()) + "/r.git"});
+  pin("127.0.0.1", plain.port(), kDigestA);
   std::string err = run_git_command(g, repo, {"fetch", "origin"}).error;
-  std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port) + " -> ";
+  std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port()) + " -> ";
   EXPECT_EQ(err.substr(0, prefix.size()), prefix) << err;
   EXPECT_GT(err.size(), prefix.size());
 }
