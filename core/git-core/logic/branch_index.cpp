@@ -16,14 +16,6 @@
 namespace ostrel::git_core {
 namespace {
 
-using BranchIterPtr = GitPtr<git_branch_iterator, git_branch_iterator_free>;
-
-std::string oid_hex(const git_oid* oid) {
-  char buf[GIT_OID_HEXSZ + 1];
-  git_oid_tostr(buf, sizeof buf, oid);
-  return buf;
-}
-
 std::string stat_summary(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "-";

@@ -9,8 +9,6 @@
 namespace ostrel::git_core {
 namespace {
 
-using BranchIterPtr = GitPtr<git_branch_iterator, git_branch_iterator_free>;
-
 gitclient::v1::BranchRelationKind tracking_relation(uint32_t ahead, uint32_t behind) {
   return static_cast<gitclient::v1::BranchRelationKind>(4 + (ahead ? 1 : 0) + (behind ? 2 : 0));
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "logic/utils.h"
 
@@ -37,6 +38,15 @@ using RevwalkPtr = GitPtr<git_revwalk, git_revwalk_free>;
 using BlobPtr = GitPtr<git_blob, git_blob_free>;
 using TagPtr = GitPtr<git_tag, git_tag_free>;
 using SignaturePtr = GitPtr<git_signature, git_signature_free>;
+using BranchIterPtr = GitPtr<git_branch_iterator, git_branch_iterator_free>;
+
+// The full hexadecimal form of an object id, as git prints it.
+inline std::string oid_hex(const git_oid& id) {
+  char buf[GIT_OID_HEXSZ + 1];
+  git_oid_tostr(buf, sizeof buf, &id);
+  return buf;
+}
+inline std::string oid_hex(const git_oid* id) { return oid_hex(*id); }
 
 // Owns a git_strarray's contents.
 struct StrArray {

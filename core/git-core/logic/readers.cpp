@@ -16,14 +16,6 @@ namespace {
 using OdbPtr = GitPtr<git_odb, git_odb_free>;
 using OdbObjPtr = GitPtr<git_odb_object, git_odb_object_free>;
 using ReflogPtr = GitPtr<git_reflog, git_reflog_free>;
-using BranchIterPtr = GitPtr<git_branch_iterator, git_branch_iterator_free>;
-
-std::string oid_hex(const git_oid* oid) {
-  char buf[GIT_OID_HEXSZ + 1];
-  git_oid_tostr(buf, sizeof buf, oid);
-  return buf;
-}
-
 std::string reflog_author(const git_signature* sig) {
   const char* name = sig ? sig->name : nullptr;
   const char* email = sig ? sig->email : nullptr;

@@ -21,12 +21,6 @@ namespace ostrel::git_core::status {
 
 namespace {
 
-std::string oid_hex(const git_oid& id) {
-  char buf[GIT_OID_HEXSZ + 1];
-  git_oid_tostr(buf, sizeof buf, &id);
-  return buf;
-}
-
 std::string cache_key_prefix(const std::string& repo_text, const char* label) {
   std::string p = repo_text;
   p.push_back('\0');

@@ -18,12 +18,6 @@ namespace ostrel::git_core::status {
 
 namespace {
 
-std::string oid_hex(const git_oid& id) {
-  char buf[GIT_OID_HEXSZ + 1];
-  git_oid_tostr(buf, sizeof buf, &id);
-  return buf;
-}
-
 struct SidePending {
   std::vector<std::string> paths;
   std::unordered_set<std::string> seen;

@@ -1,5 +1,6 @@
 // The warm status path must answer exactly what a computation from scratch answers: after each kind
 // of edit the kept result is either proven current or recomputed, never served stale.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -140,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(Edits, WarmEditTest, ::testing::ValuesIn(kEdits),
 
 TEST_F(WarmTest, ATreeChangedDuringTheTimestampMarginKeepsNoRecord) {
   write(dir.path / "a.txt", "changed\n");
+  // A modification time ahead of the clock stays inside the margin however slowly the call
+  // below starts on a loaded machine.
+  timespec ahead[2];
+  ::clock_gettime(CLOCK_REALTIME, &ahead[0]);
+  ahead[0].tv_sec += 60;
+  ahead[1] = ahead[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path / "a.txt").c_str(), ahead, 0), 0);
   EXPECT_EQ(warm(), cold());
   EXPECT_FALSE(kept());
 }
