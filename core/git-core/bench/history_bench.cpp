@@ -136,17 +136,19 @@ int main(int argc, char** argv) {
       runs * 3, [&] { page(deep); }, [&] { testing::run({"git", "log", "-200", format, deep}, repo); });
   report("page of 200 at depth 90%", ours_deep, git_deep);
 
-  auto [ours_list, git_list] = median_pair(runs, [&] {
+  auto list_ours = [&] {
     grpc::ServerContext ctx;
     v1::ListBranchesRequest req;
     req.mutable_repo_id()->set_value(id);
     v1::ListBranchesResponse resp;
     svc.ListBranches(&ctx, &req, &resp);
-  }, [&] {
+  };
+  auto list_git = [&] {
     testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads",
                   "refs/remotes"},
                  repo);
-  });
+  };
+  auto [ours_list, git_list] = median_pair(runs, list_ours, list_git);
   report("branch list (ListBranches)", ours_list, git_list);
 
   // The same with every reference packed, as a clone or `git gc` leaves them.
@@ -156,17 +158,7 @@ int main(int argc, char** argv) {
     BranchSequencer::ensure_current(g, handle, id);
   });
   std::printf("%-34s ours %8.2f ms\n", "branch index build, packed (cold)", packed_index);
-  auto [ours_packed, git_packed] = median_pair(runs, [&] {
-    grpc::ServerContext ctx;
-    v1::ListBranchesRequest req;
-    req.mutable_repo_id()->set_value(id);
-    v1::ListBranchesResponse resp;
-    svc.ListBranches(&ctx, &req, &resp);
-  }, [&] {
-    testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads",
-                  "refs/remotes"},
-                 repo);
-  });
+  auto [ours_packed, git_packed] = median_pair(runs, list_ours, list_git);
   report("branch list, packed refs", ours_packed, git_packed);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "logic/raw_git.h"
 #include "logic/utils.h"
 #include "ostrel/common/atomic_file.h"
+#include "tests/support/committed_repo_test.h"
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
@@ -49,15 +50,7 @@ struct ScopedEnv {
   }
 };
 
-struct Runner : ::testing::Test {
-  TempDir tmp;
-  fs::path repo = tmp.path / "repo";
-  Globals g;
-  void SetUp() override {
-    init_globals(g, tmp.path / "run");
-    init_repo(repo);
-    commit_file(repo, "a.txt", "a\n");
-  }
+struct Runner : CommittedRepoTest {
   std::map<std::string, std::string> child_env(bool read_only) {
     GitRun run;
     run.args = kPrintEnv;

@@ -12,6 +12,7 @@
 #include "logic/raw_git.h"
 #include "logic/trust.h"
 #include "ostrel/common/atomic_file.h"
+#include "tests/support/committed_repo_test.h"
 #include "tests/support/fixture.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/tls_peer.h"
@@ -65,15 +66,7 @@ TEST(TrustHosts, RemoteHosts) {
   for (const auto& c : cases) EXPECT_EQ(remote_url_host(c.url), c.host) << c.url;
 }
 
-struct Pins : ::testing::Test {
-  TempDir tmp;
-  fs::path repo = tmp.path / "repo";
-  Globals g;
-  void SetUp() override {
-    init_globals(g, tmp.path / "run");
-    init_repo(repo);
-    commit_file(repo, "a.txt", "a\n");
-  }
+struct Pins : CommittedRepoTest {
   void pin(const std::string& host, int port, const std::string& digest) {
     ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
                               R"({"pinned_certs":[{"host":")" + host + R"(","port":)" + std::to_string(port) +

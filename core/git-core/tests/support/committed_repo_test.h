@@ -1,0 +1,22 @@
+// A gtest fixture for tests that need one repository with a commit and the service's globals.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::testing {
+
+// A repository with one commit ("a.txt") and globals whose run directory ("run") sits beside it.
+struct CommittedRepoTest : ::testing::Test {
+  TempDir tmp;
+  std::filesystem::path repo = tmp.path / "repo";
+  Globals g;
+  void SetUp() override {
+    init_globals(g, tmp.path / "run");
+    init_repo(repo);
+    commit_file(repo, "a.txt", "a\n");
+  }
+};
+
+}  // namespace ostrel::git_core::testing
