@@ -60,7 +60,7 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
 grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::SemanticDiffRequest* request,
                                          v1::SemanticDiffResponse* reply) {
   const std::string repo_id = request->has_repo_id() ? request->repo_id().value() : "";
-  const std::string path = request->has_path() ? utf8_lossy(request->path().raw()) : "";
+  const std::string path = request->has_path() ? lossy_utf8(request->path().raw()) : "";
   const std::string& old_ref = request->old_ref();
   const std::string& new_ref = request->new_ref();
   spdlog::info("Received Semantic Diff Request repo={} path={} old={} new={}", repo_id, path, old_ref, new_ref);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "git_handles.h"
+#include "ostrel/common/utf8.h"
 #include "text_diff.h"
 
 namespace ostrel::diff_engine {
@@ -40,7 +41,7 @@ bool stays_inside(const std::string& path) {
 TextOrError blob_to_string(git_blob* blob) {
   if (git_blob_is_binary(blob)) return GitOpsError{"Binary file", ""};
   const auto* data = static_cast<const char*>(git_blob_rawcontent(blob));
-  return utf8_lossy(std::string_view(data, static_cast<std::size_t>(git_blob_rawsize(blob))));
+  return lossy_utf8(std::string_view(data, static_cast<std::size_t>(git_blob_rawsize(blob))));
 }
 
 TextOrError get_revision_content(git_repository* repo, const std::string& revision, const std::string& path) {
@@ -120,7 +121,7 @@ TextOrError get_workdir_content(git_repository* repo, const std::string& path, s
     }
   }
   if (bytes.find('\0') != std::string::npos) return GitOpsError{"Binary file", ""};
-  return utf8_lossy(bytes);
+  return lossy_utf8(bytes);
 }
 
 std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(

@@ -16,47 +16,6 @@ namespace ostrel::diff_engine {
 
 constexpr std::string_view kIndexRef = ":INDEX:";
 
-std::string utf8_lossy(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    int need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
-    if (c >= 0xC2 && c <= 0xDF) need = 1;
-    else if (c == 0xE0) { need = 2; lo = 0xA0; }
-    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) need = 2;
-    else if (c == 0xED) { need = 2; hi = 0x9F; }
-    else if (c == 0xF0) { need = 3; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) need = 3;
-    else if (c == 0xF4) { need = 3; hi = 0x8F; }
-    int got = 0;
-    while (got < need && i + 1 + got < n) {
-      const unsigned char cc = p[i + 1 + got];
-      const bool ok = got == 0 ? (cc >= lo && cc <= hi) : (cc >= 0x80 && cc <= 0xBF);
-      if (!ok) break;
-      ++got;
-    }
-    if (need > 0 && got == need) {
-      out.append(bytes.substr(i, 1 + need));
-      i += 1 + need;
-    } else {
-      out += "\xEF\xBF\xBD";  // one replacement per maximal invalid prefix
-      i += 1 + got;
-    }
-  }
-  return out;
-}
-
 void DiffState::flush_current() {
   if (!current) return;
   PartialHunk h = std::move(*current);
@@ -176,7 +135,7 @@ std::variant<DiffState, std::string> parse_cli_diff(std::string_view output) {
       continue;
     }
     if (line.empty()) continue;
-    const std::string text = utf8_lossy(line.substr(1));
+    const std::string text = lossy_utf8(line.substr(1));
     switch (line.front()) {
       case ' ':
         state.current->ops.push_back(make_op(1, text));
@@ -270,7 +229,7 @@ int line_cb(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* li
   const int32_t kind = line->origin == GIT_DIFF_LINE_ADDITION ? 2 : line->origin == GIT_DIFF_LINE_DELETION ? 3 : 1;
   std::string_view text(line->content, line->content_len);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  state->current->ops.push_back(make_op(kind, utf8_lossy(text)));
+  state->current->ops.push_back(make_op(kind, lossy_utf8(text)));
   return 0;
 }
 
@@ -432,14 +391,14 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   if (!run.started) {
     failure_text = "failed to run git diff fallback: " + std::string(std::strerror(run.start_errno));
   } else if (run.exit_code != 0) {
-    std::string err = utf8_lossy(run.err);
+    std::string err = lossy_utf8(run.err);
     const auto b = err.find_first_not_of(" \t\r\n");
     err = b == std::string::npos ? "" : err.substr(b, err.find_last_not_of(" \t\r\n") - b + 1);
     const std::string how = run.exit_code >= 0 ? "exit status: " + std::to_string(run.exit_code)
                                                : "signal: " + std::to_string(run.term_signal);
     failure_text = err.empty() ? "git diff fallback exited with status " + how : err;
   } else {
-    auto parsed = parse_cli_diff(utf8_lossy(run.out));
+    auto parsed = parse_cli_diff(lossy_utf8(run.out));
     if (auto* e = std::get_if<std::string>(&parsed)) {
       failure_text = *e;
     } else {

@@ -56,7 +56,5 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
 // Whether the repository's configuration marks it as a partial clone.
 bool is_partial_clone(git_repository* repo);
 
-// Decodes bytes as UTF-8, replacing invalid sequences with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace ostrel::diff_engine

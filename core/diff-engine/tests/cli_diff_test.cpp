@@ -2,6 +2,7 @@
 // binary notices and the no-newline marker.
 #include <gtest/gtest.h>
 
+#include "ostrel/common/utf8.h"
 #include "text_diff.h"
 
 namespace ostrel::diff_engine {
@@ -94,10 +95,10 @@ TEST(CliDiff, BinaryAndErrors) {
 }
 
 TEST(Utf8Lossy, ReplacesInvalidSequences) {
-  EXPECT_EQ(utf8_lossy("a\xC3\xA9z"), "a\xC3\xA9z");
-  EXPECT_EQ(utf8_lossy("a\xFFz"), "a\xEF\xBF\xBDz");
-  EXPECT_EQ(utf8_lossy("a\xE2\x82z"), "a\xEF\xBF\xBDz");  // one replacement for a cut sequence
-  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+  EXPECT_EQ(lossy_utf8("a\xC3\xA9z"), "a\xC3\xA9z");
+  EXPECT_EQ(lossy_utf8("a\xFFz"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(lossy_utf8("a\xE2\x82z"), "a\xEF\xBF\xBDz");  // one replacement for a cut sequence
+  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }
 
 }  // namespace

@@ -172,24 +172,6 @@ std::string trim_ws(std::string_view s) {
 
 bool is_unicode_ws_only(std::string_view s) { return trim_ws(s).empty(); }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Fast path for ASCII runs.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      out.push_back(bytes[i++]);
-      continue;
-    }
-    std::size_t len;
-    if (decode(bytes, i, len) < 0) out += "\xEF\xBF\xBD";
-    else out.append(bytes.substr(i, len));
-    i += len;
-  }
-  return out;
-}
-
 std::string shell_double_quote(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <variant>
 
+#include "ostrel/common/utf8.h"
+
 namespace ostrel::git_core {
 
 // A value, or the text of why there is none.
@@ -58,8 +60,6 @@ grpc::Status map_git_err(std::string_view code, std::string_view context, std::s
 std::string trim_ws(std::string_view s);
 bool is_unicode_ws_only(std::string_view s);
 
-// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 // A double-quoted shell word the shell takes literally (\, ", $ and ` escaped).
 std::string shell_double_quote(std::string_view s);

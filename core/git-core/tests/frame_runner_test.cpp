@@ -243,8 +243,8 @@ TEST(Libgit2Errors, TextNamesClassAndCode) {
 TEST(TextHelpers, TrimAndLossy) {
   EXPECT_EQ(trim_ws("\xC2\xA0 a b\u3000\n"), "a b");
   EXPECT_EQ(trim_ws(" \t "), "");
-  EXPECT_EQ(lossy_utf8("a\xC3"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(lossy_utf8("\xE2\x82\xAC\xED\xA0\x80"), "\xE2\x82\xAC\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(ostrel::lossy_utf8("a\xC3"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(ostrel::lossy_utf8("\xE2\x82\xAC\xED\xA0\x80"), "\xE2\x82\xAC\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(shell_double_quote("a\"$`\\b"), "\"a\\\"\\$\\`\\\\b\"");
 }
 
