@@ -1,0 +1,64 @@
+// The one way from the page into the application: the desktop window injects
+// window.__OSTREL_BRIDGE__ with invoke(name, args) -> promise (rejecting with the error text as a
+// plain string) and listen(event, handler) -> remover.
+import { useCommandLogStore } from './commandLog';
+
+export const BRIDGE_GLOBAL_NAME = '__OSTREL_BRIDGE__';
+export const BRIDGE_UNAVAILABLE_MESSAGE =
+  'The Ostrel desktop bridge is not available, so this command could not reach the application.';
+
+export interface OstrelBridge {
+  invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): () => void;
+}
+
+declare global {
+  interface Window {
+    __OSTREL_BRIDGE__?: OstrelBridge;
+  }
+}
+
+export function isBridgeAvailable(): boolean {
+  try {
+    return typeof window !== 'undefined' && typeof window.__OSTREL_BRIDGE__?.invoke === 'function';
+  } catch {
+    return false;
+  }
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (typeof error === 'object' && error !== null && 'message' in error) {
+    const message = (error as { message: unknown }).message;
+    return typeof message === 'string' ? message : '';
+  }
+  return '';
+}
+
+export function isBridgeUnavailableError(error: unknown): boolean {
+  const text = errorText(error);
+  if (!text) return false;
+  return (
+    text.includes(BRIDGE_UNAVAILABLE_MESSAGE) ||
+    text.includes(BRIDGE_GLOBAL_NAME) ||
+    text.includes("reading 'invoke'") ||
+    text.includes('reading "invoke"')
+  );
+}
+
+export async function callCommand<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
+  const log = useCommandLogStore.getState();
+  const entryId = log.recordStart(command, args);
+  try {
+    if (typeof window === 'undefined') throw new Error(BRIDGE_UNAVAILABLE_MESSAGE);
+    // A missing bridge fails here with "... (reading 'invoke')", which is recognised below.
+    const bridge = window.__OSTREL_BRIDGE__ as OstrelBridge;
+    const result = (await bridge.invoke(command, args ?? {})) as T;
+    log.recordFinish(entryId, 'success');
+    return result;
+  } catch (error) {
+    log.recordFinish(entryId, 'error', error);
+    if (isBridgeUnavailableError(error)) throw new Error(BRIDGE_UNAVAILABLE_MESSAGE);
+    throw error;
+  }
+}

@@ -1,0 +1,79 @@
+// The notice list, fixed in the bottom right corner above everything else. Messages render as
+// text, never as markup.
+import { AnimatePresence, motion } from 'motion/react';
+import { CheckCircle2, AlertCircle, Info, X } from 'lucide-react';
+import { useIntl } from 'react-intl';
+import { useToastStore, type Toast } from './toastStore';
+
+const TONES = {
+  success: {
+    Icon: CheckCircle2,
+    label: { id: 'toast.tone.success', defaultMessage: 'Success' },
+    frame: 'border-success/40',
+    accent: 'text-success',
+  },
+  error: {
+    Icon: AlertCircle,
+    label: { id: 'toast.tone.error', defaultMessage: 'Error' },
+    frame: 'border-danger/40',
+    accent: 'text-danger',
+  },
+  info: {
+    Icon: Info,
+    label: { id: 'toast.tone.info', defaultMessage: 'Info' },
+    frame: 'border-border',
+    accent: 'text-text-muted',
+  },
+} as const;
+
+function NoticeCard({ toast }: { toast: Toast }) {
+  const intl = useIntl();
+  const dismiss = useToastStore((state) => state.dismiss);
+  const tone = toast.type === 'success' || toast.type === 'error' ? TONES[toast.type] : TONES.info;
+  const { Icon } = tone;
+  return (
+    <motion.div
+      layout
+      initial={{ opacity: 0, y: 28, scale: 0.96 }}
+      animate={{ opacity: 1, y: 0, scale: 1 }}
+      exit={{ opacity: 0, y: 16, scale: 0.96, transition: { duration: 0.18 } }}
+      role={toast.type === 'error' ? 'alert' : 'status'}
+      aria-live={toast.type === 'error' ? 'assertive' : 'polite'}
+      data-toast-id={toast.id}
+      className={`pointer-events-auto flex w-full max-w-[min(28rem,calc(100vw-2rem))] items-start gap-3 rounded-xl border bg-surface-overlay p-3 text-text shadow-[var(--shadow-surface-elevated)] ${tone.frame}`}
+    >
+      <Icon aria-hidden className={`mt-0.5 size-4 shrink-0 ${tone.accent}`} />
+      <div className="min-w-0 flex-1">
+        <div className={`text-[0.65rem] font-semibold tracking-wider uppercase ${tone.accent}`}>
+          {intl.formatMessage(tone.label)}
+        </div>
+        <div className="text-sm break-words [overflow-wrap:anywhere]">{toast.message}</div>
+      </div>
+      <button
+        type="button"
+        onClick={() => dismiss(toast.id)}
+        title={intl.formatMessage({ id: 'toast.dismissNotification', defaultMessage: 'Dismiss notification' })}
+        aria-label={intl.formatMessage({ id: 'toast.dismissNotification', defaultMessage: 'Dismiss notification' })}
+        className="shrink-0 rounded-md p-1 text-text-muted hover:bg-surface-hover hover:text-text"
+      >
+        <X aria-hidden className="size-3.5" />
+      </button>
+    </motion.div>
+  );
+}
+
+export function NoticeViewport() {
+  const toasts = useToastStore((state) => state.toasts);
+  return (
+    <div
+      data-notice-viewport
+      className="pointer-events-none fixed right-3 bottom-3 z-[2000] flex max-h-[calc(100vh-1rem)] w-[calc(100vw-1rem)] max-w-[calc(100vw-1rem)] flex-col items-end gap-3 overflow-y-auto sm:right-4 sm:bottom-4"
+    >
+      <AnimatePresence initial={false}>
+        {toasts.map((toast) => (
+          <NoticeCard key={toast.id} toast={toast} />
+        ))}
+      </AnimatePresence>
+    </div>
+  );
+}
