@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Release-with-debug-info, Ninja).
+# Configures and builds everything into build/ (Release-with-debug-info, Ninja), and the web
+# interface into ui/dist.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cmake -S "$root" -B "$root/build" -G Ninja -DOSTREL_EXCLUDE="${OSTREL_EXCLUDE:-}" >/dev/null
 cmake --build "$root/build" -j "$(nproc)"
+
+ui="$root/ui"
+if [[ -f "$ui/package-lock.json" ]]; then
+  if [[ ! -d "$ui/node_modules" || "$ui/package-lock.json" -nt "$ui/node_modules/.package-lock.json" ]]; then
+    (cd "$ui" && npm ci --ignore-scripts --no-audit --no-fund)
+  fi
+  (cd "$ui" && npm run --silent build)
+fi

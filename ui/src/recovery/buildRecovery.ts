@@ -1,0 +1,64 @@
+// Builds the recovery specification of a failed repository action from its error text.
+import { ACTION_LABELS } from './actions';
+import { classifyFailure, shortRef } from './classify';
+import { cleanErrorMessage } from './handled';
+import { scenarioTexts } from './texts';
+import type { DetailRow, FailureInput, RecoveryAction, RecoverySpec } from './types';
+
+function actionDetail(input: FailureInput): string {
+  if (input.action !== 'reset') return ACTION_LABELS[input.action];
+  if (input.resetMode === 'hard') return 'hard reset';
+  if (input.resetMode === 'soft') return 'soft reset';
+  return 'reset';
+}
+
+export function buildActionRecovery(input: FailureInput): RecoverySpec {
+  const message = cleanErrorMessage(input.error);
+  const scenario = classifyFailure(input.action, message);
+  const current = shortRef(input.currentRef) ?? 'Detached HEAD';
+  const details: DetailRow[] = [
+    { label: 'Action', value: actionDetail(input) },
+    { label: 'Current ref', value: current },
+  ];
+  const target = shortRef(input.targetRef);
+  if (target) {
+    details.push({ label: 'Target', value: input.targetSummary ? `${target} ${input.targetSummary}` : target });
+  }
+  details.push({ label: 'Git says', value: message });
+  const texts = scenarioTexts(scenario, input.action, current);
+  return {
+    action: input.action,
+    scenario,
+    title: texts.title,
+    description: texts.description,
+    dismissLabel: texts.dismissLabel,
+    riskLevel: texts.riskLevel,
+    details,
+    infoBoxes: texts.infoBoxes,
+    note: texts.note,
+    errorMessage: message,
+    ...(texts.actions ? { actions: texts.actions } : {}),
+  };
+}
+
+/** The offer to initialise a repository in the folder that failed to open. */
+export function withInitRepositoryAction(spec: RecoverySpec, run: () => Promise<unknown>): RecoverySpec {
+  const action: RecoveryAction = { id: 'init-repository', label: 'Initialize repository here', tone: 'primary', run };
+  return {
+    ...spec,
+    actions: [action],
+    infoBoxes: [
+      ...spec.infoBoxes,
+      {
+        title: 'What Ostrel will do',
+        tone: 'info',
+        items: [
+          'Create a new Git repository in this folder with a default main branch.',
+          'Open the repository immediately after initialization so the workspace can hydrate normally.',
+          'Keep your current files on disk; Git only adds repository metadata and initial refs.',
+        ],
+      },
+    ],
+    note: `${spec.note} Initialize only when this folder should become the repository root.`.trim(),
+  };
+}
