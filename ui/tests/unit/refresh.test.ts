@@ -19,7 +19,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 /** Fake stores that record their loads; `gate` holds a repository's loads until released. */
 function fakeStores(shown: Record<string, string>) {
   const log: string[] = [];
-  const gates = new Map<string, ReturnType<typeof deferred>>();
+  const gates = new Map<string, ReturnType<typeof deferred<void>>>();
   const scheduler = createRefreshScheduler();
   for (const flag of ['status', 'history', 'reflog', 'branches', 'tags', 'sync', 'worktrees', 'stashes'] as RefreshFlag[]) {
     scheduler.register(flag, {
