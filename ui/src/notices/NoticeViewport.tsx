@@ -1,6 +1,6 @@
 // The notice list, fixed in the bottom right corner above everything else. Messages render as
 // text, never as markup.
-import { AnimatePresence, motion } from 'motion/react';
+import { AnimatePresence, motion, useIsPresent } from 'motion/react';
 import { CheckCircle2, AlertCircle, Info, X } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useToastStore, type Toast } from './toastStore';
@@ -29,6 +29,8 @@ const TONES = {
 function NoticeCard({ toast }: { toast: Toast }) {
   const intl = useIntl();
   const dismiss = useToastStore((state) => state.dismiss);
+  // A notice that is animating out is no longer announced or counted as shown.
+  const present = useIsPresent();
   const tone = toast.type === 'success' || toast.type === 'error' ? TONES[toast.type] : TONES.info;
   const { Icon } = tone;
   return (
@@ -40,6 +42,7 @@ function NoticeCard({ toast }: { toast: Toast }) {
       role={toast.type === 'error' ? 'alert' : 'status'}
       aria-live={toast.type === 'error' ? 'assertive' : 'polite'}
       data-toast-id={toast.id}
+      aria-hidden={present ? undefined : true}
       className={`pointer-events-auto flex w-full max-w-[min(28rem,calc(100vw-2rem))] items-start gap-3 rounded-xl border bg-surface-overlay p-3 text-text shadow-[var(--shadow-surface-elevated)] ${tone.frame}`}
     >
       <Icon aria-hidden className={`mt-0.5 size-4 shrink-0 ${tone.accent}`} />

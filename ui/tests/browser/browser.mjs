@@ -1,0 +1,79 @@
+// Headless Chromium from the system's packages, driven by playwright-core; every page records
+// content security policy violations so that a test can fail on any of them.
+import { chromium } from 'playwright-core';
+
+export const CHROMIUM_PATH = process.env.OSTREL_CHROMIUM || '/usr/bin/chromium';
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+/**
+ * A fresh context and page. `storage` seeds local storage before any page script runs; `bridge`
+ * installs a fake desktop bridge after `bridgeDelayMs` (or at once; null for never).
+ */
+export async function openPage(browser, { storage, bridgeDelayMs = null, colorScheme = 'light', reducedMotion = 'no-preference', viewport = { width: 1280, height: 800 } } = {}) {
+  const context = await browser.newContext({ colorScheme, reducedMotion, viewport });
+  const page = await context.newPage();
+  const violations = [];
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  page.on('console', (message) => {
+    if (/Content Security Policy/i.test(message.text())) violations.push(message.text());
+  });
+  await page.exposeFunction('__recordPolicyViolation', (text) => violations.push(text));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      window.__recordPolicyViolation(`${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
+  if (storage) {
+    await page.addInitScript((entries) => {
+      if (sessionStorage.getItem('__seeded')) return;
+      sessionStorage.setItem('__seeded', '1');
+      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+    }, storage);
+  }
+  if (bridgeDelayMs !== null) {
+    await page.addInitScript((delay) => {
+      const install = () => {
+        window.__bridgeCalls = [];
+        window.__OSTREL_BRIDGE__ = {
+          invoke: (name, args) => {
+            window.__bridgeCalls.push({ name, args });
+            return Promise.reject(`unknown command ${name}`);
+          },
+          listen: () => () => {},
+        };
+      };
+      // The delay counts from the moment the page has drawn (the dialog test page marks it).
+      if (delay === 0) install();
+      else {
+        const started = Date.now();
+        const wait = setInterval(() => {
+          const ready = document.body?.dataset.harnessReady === 'true' || document.querySelector('[data-stage]');
+          if (ready) {
+            clearInterval(wait);
+            setTimeout(install, delay);
+          } else if (Date.now() - started > 20000) clearInterval(wait);
+        }, 20);
+      }
+    }, bridgeDelayMs);
+  }
+  return { context, page, violations, pageErrors };
+}
+
+/** A colour token as the browser resolves it (the stylesheet may write it in another notation). */
+export const colour = (page, name) =>
+  page.evaluate((property) => {
+    const probe = document.createElement('i');
+    probe.style.color = `var(${property})`;
+    document.body.append(probe);
+    const value = getComputedStyle(probe).color;
+    probe.remove();
+    return value;
+  }, name);

@@ -1,0 +1,94 @@
+// A test page built from the interface's own modules: the root providers, the dialogs, the
+// recovery dialog and the notices, plus a stand-in for an overlay that closes on Escape. The
+// browser tests drive it through window.harness.
+import { StrictMode, useEffect, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import '../../../src/theme/styles.css';
+import { ActionDialog, type ActionDialogProps } from '../../../src/dialogs/ActionDialog';
+import { useToastStore } from '../../../src/notices/toastStore';
+import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
+import { openConflictRecovery } from '../../../src/recovery/conflictWorkspace';
+import { useRecoveryDialog } from '../../../src/recovery/recoveryStore';
+import type { FailureInput } from '../../../src/recovery/types';
+import { useBridgeAvailable } from '../../../src/root/contexts';
+import RootProviders from '../../../src/root/RootProviders';
+
+type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
+
+interface Harness {
+  openOverlay(): void;
+  openActionDialog(props: DialogProps): void;
+  openRecovery(input: FailureInput & { conflict?: boolean; repoId?: string }): void;
+  toast(message: string, type: string, duration?: number): void;
+}
+
+declare global {
+  interface Window {
+    harness: Harness;
+  }
+}
+
+function OverlayStandIn({ onClose }: { onClose(): void }) {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && !event.defaultPrevented) onClose();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [onClose]);
+  return (
+    <div data-testid="overlay" className="absolute inset-0 z-10 flex items-center justify-center bg-surface text-text">
+      Overlay stand-in
+    </div>
+  );
+}
+
+function HarnessPage() {
+  const bridge = useBridgeAvailable();
+  const [overlay, setOverlay] = useState(false);
+  const [dialog, setDialog] = useState<DialogProps | undefined>(undefined);
+  useEffect(() => {
+    window.harness = {
+      openOverlay: () => setOverlay(true),
+      openActionDialog: (props) => setDialog(props),
+      openRecovery: ({ conflict, ...input }) => {
+        if (conflict) openConflictRecovery(input);
+        else useRecoveryDialog.getState().openFromFailure(input);
+      },
+      toast: (message, type, duration) => useToastStore.getState().show(message, type, duration),
+    };
+    document.body.dataset.harnessReady = 'true';
+  }, []);
+  return (
+    <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
+      <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
+      <button type="button" data-testid="trigger" className="w-fit rounded-lg border border-border px-3 py-1.5"
+        onClick={() => setDialog({ title: 'Delete branch "topic"', confirmLabel: 'Delete branch', danger: true, riskLevel: 'high' })}>
+        Open dialog
+      </button>
+      <input data-testid="field" placeholder="A text field" className="w-64 px-2 py-1" />
+      {overlay ? <OverlayStandIn onClose={() => setOverlay(false)} /> : null}
+      {dialog ? (
+        <ActionDialog
+          isOpen
+          {...dialog}
+          onClose={() => setDialog(undefined)}
+          onConfirm={() =>
+            dialog.confirmOutcome === 'fail'
+              ? Promise.reject('<img src=x onerror=alert(1)>')
+              : new Promise(() => {})
+          }
+        />
+      ) : null}
+      <RecoveryDialog />
+    </div>
+  );
+}
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <RootProviders>
+      <HarnessPage />
+    </RootProviders>
+  </StrictMode>,
+);

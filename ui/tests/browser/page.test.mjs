@@ -1,0 +1,275 @@
+// The built page in headless Chromium, served as the desktop window serves it.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { colour, launchBrowser, openPage } from './browser.mjs';
+import { startPageServer } from './server.mjs';
+
+const dist = fileURLToPath(new URL('../../dist', import.meta.url));
+const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
+
+const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+
+let browser;
+let app;
+let harness;
+let opened = [];
+
+async function open(options) {
+  const session = await openPage(browser, options);
+  opened.push(session);
+  return session;
+}
+
+before(async () => {
+  assert.ok(existsSync(`${dist}/index.html`), 'ui/dist is missing: run scripts/build.sh (or npm run build in ui/) first');
+  browser = await launchBrowser();
+  app = await startPageServer(dist);
+  harness = await startPageServer(harnessDist);
+});
+
+after(async () => {
+  await browser?.close();
+  await app?.close();
+  await harness?.close();
+});
+
+afterEach(async () => {
+  for (const { context, violations } of opened) {
+    await context.close();
+    assert.deepEqual(violations, [], 'content security policy violations');
+  }
+  opened = [];
+});
+
+async function gotoHarness(page) {
+  await page.goto(harness.origin);
+  await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
+}
+
+const rootState = (page) =>
+  page.evaluate(() => ({
+    theme: document.documentElement.getAttribute('data-theme'),
+    dark: document.documentElement.classList.contains('dark'),
+    dir: document.documentElement.dir,
+  }));
+
+describe('page start-up', () => {
+  it('paints the stored theme before any module runs', async () => {
+    const { page } = await open({ storage: { 'ostrel-layout': JSON.stringify({ state: { themeMode: 'nord' }, version: 0 }) } });
+    await page.route('**/assets/*.js', (route) => route.abort());
+    await page.goto(app.origin);
+    assert.deepEqual(await rootState(page), { theme: 'nord', dark: true, dir: '' });
+  });
+
+  it('takes the older theme key when the layout record does not parse', async () => {
+    const { page } = await open({ storage: { 'ostrel-layout': '{broken', 'ostrel.theme': 'ocean' } });
+    await page.route('**/assets/*.js', (route) => route.abort());
+    await page.goto(app.origin);
+    assert.equal((await rootState(page)).theme, 'ocean');
+  });
+
+  it('follows a dark system preference without storage, with the dark tokens', async () => {
+    const { page } = await open({ colorScheme: 'dark' });
+    await page.goto(app.origin);
+    await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
+    assert.deepEqual(await rootState(page), { theme: 'dark', dark: true, dir: 'ltr' });
+    assert.equal(await colour(page, '--color-bg'), 'rgb(15, 23, 42)');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(15, 23, 42)');
+    await page.evaluate(() => document.documentElement.removeAttribute('data-theme'));
+    assert.equal(await colour(page, '--color-surface'), 'rgb(17, 28, 51)');
+  });
+
+  it('starts right to left for ?locale=ar and keeps the stored choice', async () => {
+    const { page } = await open({ storage: { 'ostrel.locale': 'de' } });
+    await page.goto(`${app.origin}/?locale=ar`);
+    await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
+    assert.equal((await rootState(page)).dir, 'rtl');
+    assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), 'de');
+  });
+
+  it('serves the page for unknown paths', async () => {
+    const { page } = await open();
+    const response = await page.goto(`${app.origin}/settings/general`);
+    assert.match(response.headers()['content-security-policy'], /script-src 'self' 'sha256-/);
+    await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
+  });
+
+  for (const chunk of ['CodeStage', 'RootProviders']) {
+    it(`shows "Application Error" when the ${chunk} chunk answers 404`, async () => {
+      const path = [...app.files].find((file) => file.startsWith(`/assets/${chunk}-`));
+      const failing = await startPageServer(dist, { failing: new Set([path]) });
+      try {
+        const { page } = await open();
+        await page.goto(failing.origin);
+        await page.getByRole('heading', { name: 'Application Error' }).waitFor();
+        assert.match(await page.locator('pre').innerText(), /Failed to fetch dynamically imported module|error loading dynamically imported module/i);
+      } finally {
+        await failing.close();
+      }
+    });
+  }
+});
+
+describe('desktop bridge', () => {
+  it('turns available when the bridge appears after a second', async () => {
+    const { page } = await open({ bridgeDelayMs: 1000 });
+    await gotoHarness(page);
+    assert.equal(await page.getByTestId('bridge').innerText(), 'no bridge');
+    await page.getByText('bridge available').waitFor({ timeout: 5000 });
+  });
+
+  it('keeps working when the bridge never appears', async () => {
+    const { page, pageErrors } = await open();
+    await page.clock.install();
+    await gotoHarness(page);
+    assert.equal(await page.getByTestId('bridge').innerText(), 'no bridge');
+    await page.clock.runFor(13_000);
+    assert.equal(await page.getByTestId('bridge').innerText(), 'no bridge');
+    await page.evaluate(() => window.harness.toast('still here', 'info', 0));
+    await page.getByText('still here').waitFor();
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe('dialogs', () => {
+  it('closes only the top layer on Escape and gives focus back', async () => {
+    const { page } = await open();
+    await gotoHarness(page);
+    await page.evaluate(() => window.harness.openOverlay());
+    await page.getByTestId('trigger').focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('overlay').count(), 1);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-testid')), 'trigger');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('overlay').waitFor({ state: 'detached' });
+  });
+
+  it('closes the recovery confirmation before the recovery dialog', async () => {
+    const { page } = await open();
+    await gotoHarness(page);
+    await page.evaluate(() => window.harness.openRecovery({ action: 'merge', error: 'CONFLICT (content): Merge conflict in a.txt', conflict: true, repoId: 'r1', currentRef: 'refs/heads/main' }));
+    await page.getByRole('dialog', { name: 'Resolve merge conflicts' }).waitFor();
+    await page.getByRole('button', { name: 'Abort operation' }).click();
+    await page.getByRole('dialog', { name: 'Abort conflicted operation?' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog', { name: 'Abort conflicted operation?' }).waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('dialog', { name: 'Resolve merge conflicts' }).count(), 1);
+  });
+
+  it('shows failure texts as text, never markup', async () => {
+    const { page } = await open();
+    await gotoHarness(page);
+    await page.evaluate(() => window.harness.openActionDialog({ title: 'Push', confirmLabel: 'Push', confirmOutcome: 'fail' }));
+    await page.getByRole('button', { name: 'Push' }).click();
+    const alert = page.getByRole('dialog').getByRole('alert');
+    assert.equal(await alert.innerText(), '<img src=x onerror=alert(1)>');
+    assert.equal(await alert.locator('img').count(), 0);
+  });
+});
+
+describe('notices', () => {
+  it('removes success after 3 s and error after 5 s, and keeps duration 0', async () => {
+    const { page } = await open();
+    await page.clock.install();
+    await gotoHarness(page);
+    // Stop the page clock so that only runFor moves it.
+    await page.clock.pauseAt(Date.now() + 60_000);
+    await page.evaluate(() => {
+      window.harness.toast('Saved', 'success', 3000);
+      window.harness.toast('<img src=x onerror=alert(1)>', 'error', 5000);
+      window.harness.toast('Kept', 'info', 0);
+    });
+    // Notices leaving (animating out) are hidden from the accessibility tree.
+    const shown = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('[data-toast-id]:not([aria-hidden])')].map((node) => `${node.getAttribute('role')} ${node.textContent}`),
+      );
+    const settled = async (expected) => page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('[data-toast-id]:not([aria-hidden])')].map((node) => `${node.getAttribute('role')} ${node.textContent}`)) === want, JSON.stringify(expected));
+    await settled(['status SuccessSaved', 'alert Error<img src=x onerror=alert(1)>', 'status InfoKept']);
+    assert.equal(await page.locator('[data-notice-viewport] img').count(), 0);
+    await page.clock.runFor(2900);
+    assert.equal((await shown()).length, 3);
+    await page.clock.runFor(200);
+    await settled(['alert Error<img src=x onerror=alert(1)>', 'status InfoKept']);
+    await page.clock.runFor(2000);
+    await settled(['status InfoKept']);
+    await page.clock.runFor(60_000);
+    assert.deepEqual(await shown(), ['status InfoKept']);
+    await page.getByRole('button', { name: 'Dismiss notification' }).click();
+    await settled([]);
+  });
+});
+
+describe('themes', () => {
+  const expected = {
+    light: { '--color-bg': 'rgb(247, 248, 251)', '--color-accent': 'rgb(37, 99, 235)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(16, 185, 129, 0.06)' },
+    dark: { '--color-bg': 'rgb(15, 23, 42)', '--color-accent': 'rgb(96, 165, 250)', '--color-risk-medium': 'rgb(253, 230, 138)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.1)', '--color-branch-glow': 'rgba(16, 185, 129, 0.16)' },
+    midnight: { '--color-bg': 'rgb(10, 14, 39)', '--color-accent': 'rgb(129, 140, 248)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(16, 185, 129, 0.18)' },
+    ocean: { '--color-bg': 'rgb(12, 25, 41)', '--color-accent': 'rgb(56, 189, 248)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(34, 197, 94, 0.14)' },
+    nord: { '--color-bg': 'rgb(46, 52, 64)', '--color-accent': 'rgb(136, 192, 208)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(163, 190, 140, 0.15)' },
+  };
+
+  it('gives each theme its token values (ocean and nord keep the root medium-risk and info-box values)', async () => {
+    const { page } = await open();
+    await page.goto(app.origin);
+    await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
+    for (const [theme, tokens] of Object.entries(expected)) {
+      await page.evaluate((id) => document.documentElement.setAttribute('data-theme', id), theme);
+      for (const [name, value] of Object.entries(tokens)) assert.equal(await colour(page, name), value, `${theme} ${name}`);
+    }
+  });
+
+  it('switches the root values with the system preference for themes that lack them', async () => {
+    const { page } = await open({ colorScheme: 'dark', storage: { 'ostrel.theme': 'nord' } });
+    await page.goto(app.origin);
+    await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
+    assert.equal((await rootState(page)).theme, 'nord');
+    assert.equal(await colour(page, '--color-risk-medium'), 'rgb(253, 230, 138)');
+    assert.equal(await colour(page, '--color-bg'), 'rgb(46, 52, 64)');
+  });
+
+  it('stops the proposal card animations under reduced motion', async () => {
+    const animationOf = (page) =>
+      page.evaluate(() => {
+        const card = document.createElement('div');
+        card.className = 'agent-proposal-card-anim-in';
+        const dot = document.createElement('span');
+        dot.className = 'agent-proposal-pulse-dot';
+        document.body.append(card, dot);
+        return [getComputedStyle(card).animationName, getComputedStyle(dot).animationName];
+      });
+    const moving = await open();
+    await moving.page.goto(app.origin);
+    assert.deepEqual(await animationOf(moving.page), ['agent-proposal-card-in', 'agent-proposal-pulse']);
+    const still = await open({ reducedMotion: 'reduce' });
+    await still.page.goto(app.origin);
+    assert.deepEqual(await animationOf(still.page), ['none', 'none']);
+  });
+
+  it('rings a focused text field and outlines a focused button', async () => {
+    const { page } = await open();
+    await page.goto(harness.origin);
+    await page.getByTestId('field').waitFor();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    const focused = () =>
+      page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement);
+        return { id: document.activeElement.getAttribute('data-testid'), outline: style.outlineStyle, ring: style.boxShadow };
+      });
+    const field = await focused();
+    assert.equal(field.id, 'field');
+    assert.equal(field.outline, 'none');
+    assert.match(field.ring, /rgba\(37, 99, 235, 0\.45\)/);
+    await page.keyboard.press('Shift+Tab');
+    const button = await focused();
+    assert.equal(button.id, 'trigger');
+    assert.equal(button.outline, 'solid');
+  });
+});
