@@ -22,7 +22,7 @@ export function DetailRows({ details }: { details: readonly DetailRow[] }) {
       {details.map((row, index) => (
         <div key={`${row.label}-${index}`} className="contents">
           <dt className="text-text-muted">{row.label}</dt>
-          <dd className="min-w-0 font-medium [overflow-wrap:anywhere]">{row.value}</dd>
+          <dd className="min-w-0 font-medium whitespace-pre-wrap [overflow-wrap:anywhere]">{row.value}</dd>
         </div>
       ))}
     </dl>
