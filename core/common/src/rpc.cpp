@@ -15,22 +15,16 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel {
 namespace {
-
-std::string trim(std::string s) {
-  const char* ws = " \t\r\n";
-  s.erase(0, s.find_first_not_of(ws));
-  s.erase(s.find_last_not_of(ws) + 1);
-  return s;
-}
 
 std::string load_or_create_token() {
   if (const char* env = std::getenv("OSTREL_SERVICE_TOKEN"); env && *env) return env;
   std::filesystem::path file = ostrel_run_dir() / "security" / "service_token";
   if (auto existing = read_file(file)) {
-    std::string t = trim(*existing);
+    std::string t(trim_ascii_white_space(*existing));
     if (!t.empty()) return t;
   }
   unsigned char raw[32];
@@ -52,8 +46,8 @@ std::string load_or_create_token() {
   if (rc != 0 && err != EEXIST) throw std::system_error(err, std::generic_category(), "cannot create " + file.string());
   if (rc != 0) {
     auto winner = read_file(file);
-    if (!winner || trim(*winner).empty()) throw std::runtime_error("unreadable service token file " + file.string());
-    return trim(*winner);
+    if (!winner || trim_ascii_white_space(*winner).empty()) throw std::runtime_error("unreadable service token file " + file.string());
+    return std::string(trim_ascii_white_space(*winner));
   }
   return token;
 }

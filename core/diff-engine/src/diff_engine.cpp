@@ -5,6 +5,7 @@
 #include "diff/semantic_engine.h"
 #include "git_handles.h"
 #include "git_ops.h"
+#include "ostrel/common/rpc/status.h"
 #include "ostrel/common/utf8.h"
 #include "registry.h"
 #include "text_diff.h"
@@ -42,10 +43,8 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   if (!is_valid_utf8(path)) return {grpc::StatusCode::INVALID_ARGUMENT, "path.raw must be UTF-8"};
 
   auto resolved = resolve_repo_path(request->repo_id().value());
-  if (auto* e = std::get_if<LookupError>(&resolved)) {
-    return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + e->message};
-  }
-  const std::filesystem::path repo_path = std::get<std::filesystem::path>(resolved);
+  if (!resolved) return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + resolved.error().message};
+  const std::filesystem::path repo_path = *resolved;
   auto repo = open_exactly(repo_path);
   if (auto* e = std::get_if<std::string>(&repo)) {
     return {grpc::StatusCode::INTERNAL, "failed to open repository: " + *e};
@@ -67,13 +66,13 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
   if (repo_id.empty() || path.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Missing repo_id or path"};
 
   auto resolved = resolve_repo_path(repo_id);
-  if (auto* e = std::get_if<LookupError>(&resolved)) return {grpc::StatusCode::NOT_FOUND, e->message};
+  if (!resolved) return to_grpc_status(resolved.error());
 
   // The handler thread is this server's blocking pool; a task that stops abnormally is an
   // internal failure, never a fallback.
   std::pair<std::string, std::string> sources;
   try {
-    auto repo = open_exactly(std::get<std::filesystem::path>(resolved));
+    auto repo = open_exactly(*resolved);
     std::optional<std::string> error;
     if (auto* e = std::get_if<std::string>(&repo)) {
       error = "failed to open repository: " + *e;

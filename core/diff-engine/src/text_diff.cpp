@@ -10,6 +10,7 @@
 
 #include "git_handles.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::diff_engine {
@@ -170,13 +171,11 @@ bool is_partial_clone(git_repository* repo) {
     const std::string name = entry->name ? entry->name : "";
     const char* value = entry->value;
     if (value == nullptr || !is_valid_utf8(value)) continue;
-    std::string lowered = name;
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = ascii_lower(name);
     if (lowered == "core.partialclonefilter") {
       partial = true;
     } else if (lowered.starts_with("remote.") && lowered.ends_with(".promisor")) {
-      std::string v = value;
-      for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::string v = ascii_lower(value);
       partial = v == "1" || v == "yes" || v == "true";
     } else if (lowered.starts_with("remote.") && lowered.ends_with(".partialclonefilter")) {
       partial = true;
@@ -362,8 +361,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   if (folder) return folder_error;
   if (!failure) return reply_of(state, true);
 
-  std::string lowered = failure->message;
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lowered = ascii_lower(failure->message);
   const bool missing_object = lowered.find("object not found") != std::string::npos ||
                               lowered.find("cannot read header") != std::string::npos ||
                               lowered.find("odb") != std::string::npos ||
