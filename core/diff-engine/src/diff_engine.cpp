@@ -3,7 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "diff/semantic_engine.h"
-#include "git_handles.h"
+#include "ostrel/git/handles.h"
 #include "git_ops.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/utf8.h"
@@ -16,12 +16,12 @@ namespace v1 = ::gitclient::v1;
 
 namespace {
 
-std::variant<RepositoryPtr, std::string> open_exactly(const std::filesystem::path& path) {
-  git_repository* raw = nullptr;
-  if (git_repository_open_ext(&raw, path.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
-    return last_git_error();
-  }
-  return RepositoryPtr(raw);
+// libgit2's own message on failure, without the class and code suffixes.
+std::variant<git::RepoPtr, std::string> open_exactly(const std::filesystem::path& path) {
+  git::Libgit2Error error;
+  auto repo = git::open_repository(path, &error);
+  if (!repo) return error.message.empty() ? std::string("unknown libgit2 error") : error.message;
+  return std::move(*repo);
 }
 
 void copy_tokens(const std::vector<kelmar::SemanticToken>& from,
@@ -49,7 +49,7 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   if (auto* e = std::get_if<std::string>(&repo)) {
     return {grpc::StatusCode::INTERNAL, "failed to open repository: " + *e};
   }
-  auto result = text_diff(std::get<RepositoryPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
+  auto result = text_diff(std::get<git::RepoPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
                           request->new_ref());
   if (auto* e = std::get_if<TextDiffError>(&result)) return {e->code, e->message};
   *reply = std::move(std::get<v1::DiffResponse>(result));
@@ -77,7 +77,7 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
     if (auto* e = std::get_if<std::string>(&repo)) {
       error = "failed to open repository: " + *e;
     } else {
-      auto loaded = load_semantic_sources(std::get<RepositoryPtr>(repo).get(), old_ref, new_ref, path,
+      auto loaded = load_semantic_sources(std::get<git::RepoPtr>(repo).get(), old_ref, new_ref, path,
                                           kelmar::kByteLimit);
       if (auto* e = std::get_if<GitOpsError>(&loaded)) {
         error = e->message;

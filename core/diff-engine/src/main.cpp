@@ -6,7 +6,7 @@
 #include <string>
 
 #include "diff_engine.h"
-#include "git_handles.h"
+#include "ostrel/git/handles.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
@@ -14,7 +14,7 @@
 
 int main() {
   auto logger = ostrel::init_logging("ostrel_diff_engine", "error");
-  ostrel::diff_engine::GitLibrary git;
+  ostrel::git::ensure_libgit2();
 
   auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kDiffEngineEndpoint));
   if (!parsed) {
