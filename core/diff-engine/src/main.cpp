@@ -10,7 +10,7 @@
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/servers.h"
 
 int main() {
   auto logger = ostrel::init_logging("ostrel_diff_engine", "error");

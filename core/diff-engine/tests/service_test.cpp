@@ -12,7 +12,8 @@
 #include "diff_engine.h"
 #include "ostrel/git/handles.h"
 #include "git_ops.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "text_diff.h"
 
 namespace ostrel::diff_engine {
