@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "support/harness.h"
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -251,9 +251,9 @@ std::vector<BackendCall> RawBackend::calls() const {
 }
 
 InProcessGateway::InProcessGateway(const std::string& backend_address) {
-  auto ch = make_gateway_backend_channel(backend_address, std::chrono::milliseconds(2000));
-  clients = InnerClients::over(ch, ch, ch, ch, ch, ch);
-  forwarder_ = std::make_unique<Forwarder>(clients);
+  auto ch = forwarding::make_gateway_backend_channel(backend_address, std::chrono::milliseconds(2000));
+  clients = forwarding::InnerClients::over(ch, ch, ch, ch, ch, ch);
+  forwarder_ = std::make_unique<forwarding::Forwarder>(clients);
   grpc::ServerBuilder builder;
   apply_server_defaults(builder);
   builder.AddListeningPort("unix:" + (dir.path / "gateway.sock").string(), unix_server_credentials());

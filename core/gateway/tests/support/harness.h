@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "clients.h"
-#include "proxy_services.h"
+#include "forwarding/backend_clients.h"
+#include "forwarding/forwarder.h"
 
 namespace ostrel::gateway::test {
 
@@ -103,10 +103,10 @@ class InProcessGateway {
   std::shared_ptr<grpc::Channel> channel() const;
 
   TempDir dir;
-  InnerClients clients;
+  forwarding::InnerClients clients;
 
  private:
-  std::unique_ptr<Forwarder> forwarder_;
+  std::unique_ptr<forwarding::Forwarder> forwarder_;
   std::unique_ptr<grpc::Server> server_;
 };
 
