@@ -5,7 +5,6 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "forwarding/message_recode.h"
 
@@ -57,12 +56,14 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     }
     copy_metadata(sctx_->client_metadata(), [&](std::string k, std::string v) { cctx_.AddMetadata(k, v); });
     if (sctx_->deadline() != std::chrono::system_clock::time_point::max()) cctx_.set_deadline(sctx_->deadline());
-    // The client lock is a blocking first-come-first-served lock; the wait happens off the
-    // gRPC callback threads.
-    std::thread([this] {
+    // The client lock is a blocking first-come-first-served lock: the call waits for it in the
+    // client's admission line, off gRPC's callback threads. The line outlives every call, since the
+    // server shuts down (finishing each call) before the table goes away.
+    bool queued = route_->admission->post([this](std::stop_token) {
       route_->lock->lock();
       on_locked();
-    }).detach();
+    });
+    if (!queued) Finish(Status(StatusCode::CANCELLED, "Cancelled"));
   }
 
   void OnCancel() override {

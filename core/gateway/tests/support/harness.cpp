@@ -11,12 +11,14 @@
 #include <grpc/grpc.h>
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/alarm.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "ostrel/common/executor.h"
 #include "ostrel/proto/traits.h"
 
 extern char** environ;
@@ -163,6 +165,8 @@ BackendReply reply_with(std::vector<std::string> messages, grpc::Status status) 
 struct RawBackend::Hooks final : grpc::CallbackGenericService {
   RawBackend* owner;
   RawBackend::Handler handler;
+  // Enough workers for the blocked handlers a test holds at once plus the calls that must pass them.
+  TaskExecutor work{8};
   mutable std::mutex mu;
   std::vector<BackendCall> calls;
   std::atomic<int> in_flight{0};
@@ -183,12 +187,12 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
       int seen = hooks_->owner->max_in_flight_;
       while (now > seen && !hooks_->owner->max_in_flight_.compare_exchange_weak(seen, now)) {
       }
-      std::thread([this, call] {
+      hooks_->work.post([this, call](std::stop_token) {
         reply_ = hooks_->handler(call);
         for (auto& [k, v] : reply_.headers) ctx_->AddInitialMetadata(k, v);
         for (auto& [k, v] : reply_.trailers) ctx_->AddTrailingMetadata(k, v);
         next();
-      }).detach();
+      });
     }
     void OnWriteDone(bool ok) override {
       if (ok)
@@ -205,10 +209,8 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
         grpc::Slice s(reply_.messages[index_++]);
         out_ = grpc::ByteBuffer(&s, 1);
         if (index_ > 1 && reply_.message_gap.count() > 0) {
-          std::thread([this] {
-            std::this_thread::sleep_for(reply_.message_gap);
-            StartWrite(&out_);
-          }).detach();
+          gap_ = std::make_unique<grpc::Alarm>();  // one alarm per pause: an alarm is set once
+          gap_->Set(std::chrono::system_clock::now() + reply_.message_gap, [this](bool) { StartWrite(&out_); });
         } else {
           StartWrite(&out_);
         }
@@ -225,6 +227,7 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
     grpc::ByteBuffer in_, out_;
     BackendReply reply_;
     std::size_t index_ = 0;
+    std::unique_ptr<grpc::Alarm> gap_;  // the pause before the next message
   };
 
   grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* ctx) override {
@@ -243,7 +246,10 @@ RawBackend::RawBackend(Handler handler) : hooks_(std::make_unique<Hooks>()) {
   if (!server_) throw std::runtime_error("raw backend could not start");
 }
 
-RawBackend::~RawBackend() { server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2)); }
+RawBackend::~RawBackend() {
+  server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+  hooks_->work.stop();
+}
 
 std::vector<BackendCall> RawBackend::calls() const {
   std::lock_guard lock(hooks_->mu);

@@ -72,7 +72,8 @@ struct BackendReply {
 BackendReply reply_with(std::vector<std::string> messages, grpc::Status status = grpc::Status::OK);
 
 // A backend on 127.0.0.1 that records the raw requests it gets and answers what the handler says.
-// The handler runs on a thread of its own and may block.
+// Handlers run on the backend's own workers (several at once) and may block; the backend stops
+// its server before its workers, so every call has ended when it is gone.
 class RawBackend {
  public:
   using Handler = std::function<BackendReply(const BackendCall&)>;
