@@ -6,11 +6,11 @@
 
 #include "credential_runtime.h"
 #include "credential_server.h"
-#include "listen_address.h"
 #include "native_secret_store.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
-#include "ostrel/common/rpc.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/common/rpc/servers.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ int main() {
   using namespace ostrel::cred;
   ostrel::init_logging("ostrel_cred", "error");
 
-  std::string addr = kDefaultCredAddr;
-  if (const char* env = std::getenv("OSTREL_CRED_ADDR"); env && ostrel::is_valid_utf8(env)) addr = env;
-  if (!parse_socket_address(addr)) return fail("invalid credential service address", "invalid socket address syntax");
+  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kCredEndpoint));
+  if (!parsed) return fail("invalid credential service address", parsed.error().message);
+  const std::string addr = parsed->text();
 
   std::filesystem::path run_dir;
   try {

@@ -1,12 +1,12 @@
 #include "credential_server.h"
 
 #include <spdlog/spdlog.h>
-#include <uuid/uuid.h>
 
 #include <algorithm>
 #include <mutex>
 
 #include "ostrel/common/forge.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::cred {
 namespace {
@@ -14,14 +14,6 @@ namespace {
 namespace v1 = gitclient::v1;
 
 bool known_kind(std::int32_t kind) { return kind >= 0 && kind <= 4; }
-
-std::string new_uuid() {
-  uuid_t raw;
-  uuid_generate_random(raw);
-  char text[37];
-  uuid_unparse_lower(raw, text);
-  return text;
-}
 
 grpc::Status not_found() { return grpc::Status(grpc::StatusCode::NOT_FOUND, "credential not found"); }
 
@@ -70,7 +62,7 @@ grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::Sa
   const std::uint64_t now = now_millis();
   if (!known_kind(cred.kind())) cred.set_kind(v1::CREDENTIAL_KIND_UNSPECIFIED);
   if (cred.id().empty()) {
-    cred.set_id(new_uuid());
+    cred.set_id(new_uuid_v4());
     cred.set_created_at_unix(now);
   } else if (cred.created_at_unix() == 0) {
     cred.set_created_at_unix(now);

@@ -232,5 +232,23 @@ TEST(NoSecretService, TheProgramStartsAndAnswersStatus) {
   EXPECT_FALSE(status.available());
 }
 
+// The gateway writes the same variable as a URL; the service must start with either form.
+TEST(NoSecretService, TheProgramListensOnTheGatewaysUrlForm) {
+  TempDir tmp;
+  const char* bin = std::getenv("OSTREL_CRED_BIN");
+  if (!bin) GTEST_SKIP() << "OSTREL_CRED_BIN not set";
+  for (const char* suffix : {"", "/"}) {
+    SCOPED_TRACE(suffix);
+    std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
+    testing::Child cred({bin}, {"OSTREL_CRED_ADDR=http://" + addr + suffix, "OSTREL_RUN_DIR=" + tmp.path.string()});
+    auto channel = make_backend_channel(addr);
+    ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10)));
+    auto stub = v1::CredentialService::NewStub(channel);
+    grpc::ClientContext ctx;
+    v1::CredentialStorageStatus status;
+    EXPECT_TRUE(stub->GetCredentialStorageStatus(&ctx, {}, &status).ok());
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::cred

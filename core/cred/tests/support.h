@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "credential_server.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/temp_dir.h"
 
 namespace ostrel::cred::testing {

@@ -10,7 +10,7 @@
 
 #include "ostrel/common/process.h"
 #include "diff_engine.h"
-#include "git_handles.h"
+#include "ostrel/git/handles.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ Fixture& fixture() {
 }
 
 void BM_GetDiff(benchmark::State& state, bool revisions) {
-  static ostrel::diff_engine::GitLibrary library;
+  ostrel::git::ensure_libgit2();
   Fixture& f = fixture();
   ostrel::diff_engine::DiffEngine engine;
   v1::DiffRequest req;

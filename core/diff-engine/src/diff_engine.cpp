@@ -3,8 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "diff/semantic_engine.h"
-#include "git_handles.h"
+#include "ostrel/git/handles.h"
 #include "git_ops.h"
+#include "ostrel/common/rpc/status.h"
 #include "ostrel/common/utf8.h"
 #include "registry.h"
 #include "text_diff.h"
@@ -15,12 +16,12 @@ namespace v1 = ::gitclient::v1;
 
 namespace {
 
-std::variant<RepositoryPtr, std::string> open_exactly(const std::filesystem::path& path) {
-  git_repository* raw = nullptr;
-  if (git_repository_open_ext(&raw, path.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
-    return last_git_error();
-  }
-  return RepositoryPtr(raw);
+// libgit2's own message on failure, without the class and code suffixes.
+std::variant<git::RepoPtr, std::string> open_exactly(const std::filesystem::path& path) {
+  git::Libgit2Error error;
+  auto repo = git::open_repository(path, &error);
+  if (!repo) return error.message.empty() ? std::string("unknown libgit2 error") : error.message;
+  return std::move(*repo);
 }
 
 void copy_tokens(const std::vector<kelmar::SemanticToken>& from,
@@ -42,15 +43,13 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   if (!is_valid_utf8(path)) return {grpc::StatusCode::INVALID_ARGUMENT, "path.raw must be UTF-8"};
 
   auto resolved = resolve_repo_path(request->repo_id().value());
-  if (auto* e = std::get_if<LookupError>(&resolved)) {
-    return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + e->message};
-  }
-  const std::filesystem::path repo_path = std::get<std::filesystem::path>(resolved);
+  if (!resolved) return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + resolved.error().message};
+  const std::filesystem::path repo_path = *resolved;
   auto repo = open_exactly(repo_path);
   if (auto* e = std::get_if<std::string>(&repo)) {
     return {grpc::StatusCode::INTERNAL, "failed to open repository: " + *e};
   }
-  auto result = text_diff(std::get<RepositoryPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
+  auto result = text_diff(std::get<git::RepoPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
                           request->new_ref());
   if (auto* e = std::get_if<TextDiffError>(&result)) return {e->code, e->message};
   *reply = std::move(std::get<v1::DiffResponse>(result));
@@ -67,18 +66,18 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
   if (repo_id.empty() || path.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Missing repo_id or path"};
 
   auto resolved = resolve_repo_path(repo_id);
-  if (auto* e = std::get_if<LookupError>(&resolved)) return {grpc::StatusCode::NOT_FOUND, e->message};
+  if (!resolved) return to_grpc_status(resolved.error());
 
   // The handler thread is this server's blocking pool; a task that stops abnormally is an
   // internal failure, never a fallback.
   std::pair<std::string, std::string> sources;
   try {
-    auto repo = open_exactly(std::get<std::filesystem::path>(resolved));
+    auto repo = open_exactly(*resolved);
     std::optional<std::string> error;
     if (auto* e = std::get_if<std::string>(&repo)) {
       error = "failed to open repository: " + *e;
     } else {
-      auto loaded = load_semantic_sources(std::get<RepositoryPtr>(repo).get(), old_ref, new_ref, path,
+      auto loaded = load_semantic_sources(std::get<git::RepoPtr>(repo).get(), old_ref, new_ref, path,
                                           kelmar::kByteLimit);
       if (auto* e = std::get_if<GitOpsError>(&loaded)) {
         error = e->message;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "git_handles.h"
+#include "ostrel/git/handles.h"
 #include "ostrel/common/utf8.h"
 #include "text_diff.h"
 
@@ -47,37 +47,37 @@ TextOrError blob_to_string(git_blob* blob) {
 TextOrError get_revision_content(git_repository* repo, const std::string& revision, const std::string& path) {
   git_object* obj = nullptr;
   if (git_revparse_single(&obj, repo, revision.c_str()) != 0) {
-    return GitOpsError{"Invalid revision: " + revision, last_git_error()};
+    return GitOpsError{"Invalid revision: " + revision, git::last_libgit2_message()};
   }
-  ObjectPtr object(obj);
+  git::ObjectPtr object(obj);
   git_object* peeled = nullptr;
   if (git_object_peel(&peeled, object.get(), GIT_OBJECT_TREE) != 0) {
-    return GitOpsError{"Revision does not resolve to a tree: " + revision, last_git_error()};
+    return GitOpsError{"Revision does not resolve to a tree: " + revision, git::last_libgit2_message()};
   }
-  TreePtr tree(reinterpret_cast<git_tree*>(peeled));
+  git::TreePtr tree(reinterpret_cast<git_tree*>(peeled));
   git_tree_entry* e = nullptr;
   const int rc = git_tree_entry_bypath(&e, tree.get(), path.c_str());
   if (rc == GIT_ENOTFOUND) return std::string();
-  if (rc != 0) return GitOpsError{"Path lookup failed for " + path, last_git_error()};
-  TreeEntryPtr entry(e);
+  if (rc != 0) return GitOpsError{"Path lookup failed for " + path, git::last_libgit2_message()};
+  git::TreeEntryPtr entry(e);
   git_object* target = nullptr;
   if (git_tree_entry_to_object(&target, repo, entry.get()) != 0) {
-    return GitOpsError{"Object lookup failed", last_git_error()};
+    return GitOpsError{"Object lookup failed", git::last_libgit2_message()};
   }
-  ObjectPtr target_object(target);
+  git::ObjectPtr target_object(target);
   if (git_object_type(target) != GIT_OBJECT_BLOB) return GitOpsError{"Not a blob", ""};
   return blob_to_string(reinterpret_cast<git_blob*>(target));
 }
 
 TextOrError get_index_content(git_repository* repo, const std::string& path) {
   git_index* raw = nullptr;
-  if (git_repository_index(&raw, repo) != 0) return GitOpsError{"Failed to read repository index", last_git_error()};
-  IndexPtr index(raw);
+  if (git_repository_index(&raw, repo) != 0) return GitOpsError{"Failed to read repository index", git::last_libgit2_message()};
+  git::IndexPtr index(raw);
   const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
   if (entry == nullptr) return std::string();
   git_blob* b = nullptr;
-  if (git_blob_lookup(&b, repo, &entry->id) != 0) return GitOpsError{"Failed to read index blob", last_git_error()};
-  BlobPtr blob(b);
+  if (git_blob_lookup(&b, repo, &entry->id) != 0) return GitOpsError{"Failed to read index blob", git::last_libgit2_message()};
+  git::BlobPtr blob(b);
   return blob_to_string(blob.get());
 }
 
@@ -132,7 +132,7 @@ std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sou
     if (old_ref.empty()) {
       git_reference* head = nullptr;
       const int rc = git_repository_head(&head, repo);
-      ReferencePtr head_ref(head);
+      git::ReferencePtr head_ref(head);
       // Only a HEAD that points at a commit has a version; an unborn branch gives none.
       old_text = std::string();
       if (rc == 0) {

@@ -2,13 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "ostrel/common/repo_registry.h"
 #include "ostrel/common/run_dir.h"
 
 namespace ostrel::diff_engine {
@@ -47,37 +44,10 @@ std::optional<fs::path> repo_registry_path() {
   return repos;
 }
 
-namespace {
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\n\r\f\v";
-  const auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
-}  // namespace
-
-std::variant<fs::path, LookupError> resolve_repo_path(const std::string& repo_id) {
-  // The id is one file-name component; anything else is simply not registered.
-  if (repo_id.empty() || repo_id == "." || repo_id == ".." || repo_id.find('/') != std::string::npos ||
-      repo_id.find('\0') != std::string::npos) {
-    return LookupError{"registry entry for " + repo_id + " not found: " + std::strerror(ENOENT)};
-  }
+Result<fs::path> resolve_repo_path(const std::string& repo_id) {
   const auto registry = repo_registry_path();
-  if (!registry) return LookupError{"run directory unavailable"};
-  const fs::path file = *registry / (repo_id + ".path");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    return LookupError{"failed to read " + file.string() + ": " + std::strerror(errno)};
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return LookupError{"failed to read " + file.string()};
-  const std::string path = trim(text.str());
-  if (path.empty()) return LookupError{"registry file " + file.string() + " is empty"};
-  return fs::path(path);
+  if (!registry) return not_found("run directory unavailable");
+  return read_repo_registry(registry->parent_path(), repo_id);
 }
 
 }  // namespace ostrel::diff_engine

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include "git_handles.h"
-#include "ostrel/common/process.h"
+#include "ostrel/git/handles.h"
+#include "ostrel/git/runner.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::diff_engine {
@@ -161,7 +162,7 @@ std::variant<DiffState, std::string> parse_cli_diff(std::string_view output) {
 bool is_partial_clone(git_repository* repo) {
   git_config* raw = nullptr;
   if (git_repository_config_snapshot(&raw, repo) != 0) return false;
-  ConfigPtr config(raw);
+  git::ConfigPtr config(raw);
   bool partial = false;
   git_config_iterator* it = nullptr;
   if (git_config_iterator_new(&it, config.get()) != 0) return false;
@@ -170,13 +171,11 @@ bool is_partial_clone(git_repository* repo) {
     const std::string name = entry->name ? entry->name : "";
     const char* value = entry->value;
     if (value == nullptr || !is_valid_utf8(value)) continue;
-    std::string lowered = name;
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = ascii_lower(name);
     if (lowered == "core.partialclonefilter") {
       partial = true;
     } else if (lowered.starts_with("remote.") && lowered.ends_with(".promisor")) {
-      std::string v = value;
-      for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::string v = ascii_lower(value);
       partial = v == "1" || v == "yes" || v == "true";
     } else if (lowered.starts_with("remote.") && lowered.ends_with(".partialclonefilter")) {
       partial = true;
@@ -234,13 +233,13 @@ int line_cb(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* li
 }
 
 // Resolves a revision to its tree; libgit2's error text on failure.
-std::variant<TreePtr, WalkError> tree_of(git_repository* repo, const std::string& rev) {
+std::variant<git::TreePtr, WalkError> tree_of(git_repository* repo, const std::string& rev) {
   git_object* obj = nullptr;
-  if (git_revparse_single(&obj, repo, rev.c_str()) != 0) return WalkError{last_git_error()};
-  ObjectPtr object(obj);
+  if (git_revparse_single(&obj, repo, rev.c_str()) != 0) return WalkError{git::last_libgit2_message()};
+  git::ObjectPtr object(obj);
   git_object* peeled = nullptr;
-  if (git_object_peel(&peeled, object.get(), GIT_OBJECT_TREE) != 0) return WalkError{last_git_error()};
-  return TreePtr(reinterpret_cast<git_tree*>(peeled));
+  if (git_object_peel(&peeled, object.get(), GIT_OBJECT_TREE) != 0) return WalkError{git::last_libgit2_message()};
+  return git::TreePtr(reinterpret_cast<git_tree*>(peeled));
 }
 
 v1::DiffResponse reply_of(DiffState& state, bool sort) {
@@ -269,14 +268,14 @@ bool folder_in_tree(git_tree* tree, const std::string& path) {
   if (tree == nullptr) return false;
   git_tree_entry* e = nullptr;
   if (git_tree_entry_bypath(&e, tree, path.c_str()) != 0) return false;
-  TreeEntryPtr entry(e);
+  git::TreeEntryPtr entry(e);
   return git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE;
 }
 
 bool folder_in_index(git_repository* repo, const std::string& path) {
   git_index* raw = nullptr;
   if (git_repository_index(&raw, repo) != 0) return false;
-  IndexPtr index(raw);
+  git::IndexPtr index(raw);
   std::size_t pos = 0;
   return git_index_find_prefix(&pos, index.get(), (path + "/").c_str()) == 0;
 }
@@ -311,59 +310,58 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   [&] {
     git_diff* raw = nullptr;
     if (to_index) {
-      TreePtr old_tree;
+      git::TreePtr old_tree;
       if (!old_ref.empty()) {
         auto t = tree_of(repo, old_ref);
         if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
-        old_tree = std::move(std::get<TreePtr>(t));
+        old_tree = std::move(std::get<git::TreePtr>(t));
       } else {
         git_reference* head = nullptr;
         const int rc = git_repository_head(&head, repo);
-        ReferencePtr head_ref(head);
+        git::ReferencePtr head_ref(head);
         if (rc == 0) {
           auto t = tree_of(repo, "HEAD");
           if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
-          old_tree = std::move(std::get<TreePtr>(t));
+          old_tree = std::move(std::get<git::TreePtr>(t));
         } else if (rc != GIT_EUNBORNBRANCH && rc != GIT_ENOTFOUND) {
-          return void(failure = WalkError{last_git_error()});
+          return void(failure = WalkError{git::last_libgit2_message()});
         }
       }
       if ((folder = folder_in_tree(old_tree.get(), path))) return;
       if (git_diff_tree_to_index(&raw, repo, old_tree.get(), nullptr, &opts) != 0) {
-        return void(failure = WalkError{last_git_error()});
+        return void(failure = WalkError{git::last_libgit2_message()});
       }
     } else if (old_ref.empty()) {
-      if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0) return void(failure = WalkError{last_git_error()});
+      if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0) return void(failure = WalkError{git::last_libgit2_message()});
     } else if (new_ref.empty()) {
       auto t = tree_of(repo, old_ref);
       if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
-      if ((folder = folder_in_tree(std::get<TreePtr>(t).get(), path))) return;
-      if (git_diff_tree_to_workdir(&raw, repo, std::get<TreePtr>(t).get(), &opts) != 0) {
-        return void(failure = WalkError{last_git_error()});
+      if ((folder = folder_in_tree(std::get<git::TreePtr>(t).get(), path))) return;
+      if (git_diff_tree_to_workdir(&raw, repo, std::get<git::TreePtr>(t).get(), &opts) != 0) {
+        return void(failure = WalkError{git::last_libgit2_message()});
       }
     } else {
       auto a = tree_of(repo, old_ref);
       if (auto* e = std::get_if<WalkError>(&a)) return void(failure = *e);
       auto b = tree_of(repo, new_ref);
       if (auto* e = std::get_if<WalkError>(&b)) return void(failure = *e);
-      if ((folder = folder_in_tree(std::get<TreePtr>(a).get(), path) ||
-                    folder_in_tree(std::get<TreePtr>(b).get(), path))) {
+      if ((folder = folder_in_tree(std::get<git::TreePtr>(a).get(), path) ||
+                    folder_in_tree(std::get<git::TreePtr>(b).get(), path))) {
         return;
       }
-      if (git_diff_tree_to_tree(&raw, repo, std::get<TreePtr>(a).get(), std::get<TreePtr>(b).get(), &opts) != 0) {
-        return void(failure = WalkError{last_git_error()});
+      if (git_diff_tree_to_tree(&raw, repo, std::get<git::TreePtr>(a).get(), std::get<git::TreePtr>(b).get(), &opts) != 0) {
+        return void(failure = WalkError{git::last_libgit2_message()});
       }
     }
-    DiffPtr diff(raw);
+    git::DiffPtr diff(raw);
     if (git_diff_foreach(diff.get(), file_cb, binary_cb, hunk_cb, line_cb, &state) != 0) {
-      failure = WalkError{last_git_error()};
+      failure = WalkError{git::last_libgit2_message()};
     }
   }();
   if (folder) return folder_error;
   if (!failure) return reply_of(state, true);
 
-  std::string lowered = failure->message;
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lowered = ascii_lower(failure->message);
   const bool missing_object = lowered.find("object not found") != std::string::npos ||
                               lowered.find("cannot read header") != std::string::npos ||
                               lowered.find("odb") != std::string::npos ||
@@ -377,28 +375,24 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
                path, old_ref, new_ref, failure->message);
   // Fixed options so the user's diff configuration never changes what is parsed; the path
   // is literal.
-  auto env = ostrel::environment_map();
-  env["GIT_LITERAL_PATHSPECS"] = "1";
-  env["GIT_TERMINAL_PROMPT"] = "0";
-  env["GIT_OPTIONAL_LOCKS"] = "0";
-  const ostrel::ProcessResult run = ostrel::run_process(
-      {{"git", "-c", "core.fsmonitor=false", "-C", repo_path, "diff", "--no-ext-diff", "--no-color", "--no-textconv",
-        "--src-prefix=a/", "--dst-prefix=b/", "--unified=3", "--end-of-options", old_ref, new_ref, "--", path},
-       {},
-       ostrel::environment_entries(env),
-       std::nullopt});
+  git::GitRun run;
+  run.args = {"diff"};
+  for (auto option : git::kFixedDiffOptions) run.args.emplace_back(option);
+  for (const std::string& a : {git::diff_context_option(3), std::string("--end-of-options"), old_ref, new_ref,
+                               std::string("--"), path})
+    run.args.push_back(a);
+  run.cwd = repo_path;
+  run.read_only = true;
+  const git::GitResult result = git::run_git(run);
   std::string failure_text;
-  if (!run.started) {
-    failure_text = "failed to run git diff fallback: " + std::string(std::strerror(run.start_errno));
-  } else if (run.exit_code != 0) {
-    std::string err = lossy_utf8(run.err);
-    const auto b = err.find_first_not_of(" \t\r\n");
-    err = b == std::string::npos ? "" : err.substr(b, err.find_last_not_of(" \t\r\n") - b + 1);
-    const std::string how = run.exit_code >= 0 ? "exit status: " + std::to_string(run.exit_code)
-                                               : "signal: " + std::to_string(run.term_signal);
-    failure_text = err.empty() ? "git diff fallback exited with status " + how : err;
+  if (!result.started) {
+    failure_text = "failed to run git diff fallback: " + std::string(std::strerror(result.start_errno));
+  } else if (result.exit_code != 0) {
+    const std::string how = result.exit_code >= 0 ? "exit status: " + std::to_string(result.exit_code)
+                                                  : "signal: " + std::to_string(result.term_signal);
+    failure_text = result.error.empty() ? "git diff fallback exited with status " + how : result.error;
   } else {
-    auto parsed = parse_cli_diff(lossy_utf8(run.out));
+    auto parsed = parse_cli_diff(lossy_utf8(result.out));
     if (auto* e = std::get_if<std::string>(&parsed)) {
       failure_text = *e;
     } else {

@@ -10,9 +10,10 @@
 
 #include "ostrel/common/process.h"
 #include "diff_engine.h"
-#include "git_handles.h"
+#include "ostrel/git/handles.h"
 #include "git_ops.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "text_diff.h"
 
 namespace ostrel::diff_engine {
@@ -66,7 +67,6 @@ class DiffServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     temp_root();
-    library_ = new GitLibrary();
     engine_ = new DiffEngine();
     int port = 0;
     server_ = start_backend_server("127.0.0.1:0", {engine_}, &port).release();
@@ -76,7 +76,6 @@ class DiffServiceTest : public ::testing::Test {
     server_->Shutdown();
     delete server_;
     delete engine_;
-    delete library_;
     fs::remove_all(temp_root());
   }
 
@@ -116,7 +115,6 @@ class DiffServiceTest : public ::testing::Test {
     return r;
   }
 
-  static inline GitLibrary* library_ = nullptr;
   static inline DiffEngine* engine_ = nullptr;
   static inline grpc::Server* server_ = nullptr;
   static inline std::string address_;
@@ -386,7 +384,7 @@ TEST_F(DiffServiceTest, WorkdirContentUsesLstatSemantics) {
   fs::create_symlink("target.txt", repo / "link");
   git_repository* raw = nullptr;
   ASSERT_EQ(git_repository_open(&raw, repo.c_str()), 0);
-  RepositoryPtr r(raw);
+  git::RepoPtr r(raw);
 
   auto link = get_workdir_content(r.get(), "link", 1000);
   ASSERT_TRUE(std::holds_alternative<std::string>(link));
