@@ -88,13 +88,16 @@ TEST(Supervisor, StoppingEndsChildrenThatIgnoreSigterm) {
   SupervisorHandle handle;
   pid_t stubborn, polite;
   auto t0 = std::chrono::steady_clock::now();
-  auto stubborn_program = script(dir, "stubborn", "trap '' TERM\nwhile :; do sleep 0.05; done");
+  // The marker tells that the trap is set: a SIGTERM before that would end the script at once.
+  auto stubborn_program =
+      script(dir, "stubborn", "trap '' TERM\ntouch '" + (dir.path / "trapped").string() + "'\nwhile :; do sleep 0.05; done");
   auto polite_program = script(dir, "polite", "exec sleep 60");
   {
     Supervisor sup(handle, kFast);
     sup.start_service("stubborn", stubborn_program);
     sup.start_service("polite", polite_program);
     ASSERT_TRUE(wait_until([&] { return sup.child_pid("stubborn") && sup.child_pid("polite"); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir.path / "trapped"); }, 5s));
     stubborn = *sup.child_pid("stubborn");
     polite = *sup.child_pid("polite");
     t0 = std::chrono::steady_clock::now();
