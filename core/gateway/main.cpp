@@ -6,7 +6,10 @@
 
 #include "forwarding/backend_clients.h"
 #include "forwarding/forwarder.h"
+#include "ostrel/common/endpoints.h"
 #include "ostrel/common/logging.h"
+#include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/common/run_dir.h"
 #include "startup/environment.h"
 #include "startup/gateway_socket.h"
@@ -39,7 +42,7 @@ Result<> run() {
     log->warn("Supervisor disabled via OSTREL_SKIP_SUPERVISOR");
   } else {
     backends.emplace(records);
-    for (const char* name : supervisor::kBackendPrograms) backends->start_service(name);
+    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder) backends->start_service(std::string(backend->program));
     log->info("Storage placeholder is disabled in the supervisor until the service exposes a real API");
   }
 
@@ -61,7 +64,7 @@ Result<> run() {
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
   if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;
 
-  system::SystemService system_service(system::SystemDeps{telemetry, *clients, remotes, records, pins, nullptr});
+  system::SystemSvc system_service(system::SystemDeps{telemetry, *clients, remotes, records, pins, nullptr});
   forwarding::Forwarder forwarder(*clients);
   grpc::ServerBuilder builder;
   apply_server_defaults(builder);

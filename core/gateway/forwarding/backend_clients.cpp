@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "startup/environment.h"
+#include "ostrel/common/endpoints.h"
 #include "startup/loggers.h"
 
 namespace ostrel::gateway::forwarding {
@@ -36,8 +36,6 @@ Attempt try_connect(const std::string& address, std::optional<std::chrono::milli
 }
 
 }  // namespace
-
-std::string backend_address(const BackendAddress& a) { return startup::env_text(a.variable).value_or(a.default_address); }
 
 std::string endpoint_uri_error(const std::string& address) {
   if (address.empty()) return "empty string";
@@ -103,13 +101,15 @@ InnerClients InnerClients::over(std::shared_ptr<grpc::Channel> repo, std::shared
 }
 
 Result<InnerClients> InnerClients::connect_all(const RetryTiming& timing) {
-  std::shared_ptr<grpc::Channel> channels[6];
-  const BackendAddress* order[6] = {&kRepoAddr, &kCredAddr, &kSearchAddr, &kDiffAddr, &kIndexerAddr, &kAiAddr};
-  for (int i = 0; i < 6; ++i) {
-    auto channel = connect_with_retry(backend_address(*order[i]), timing);
+  std::shared_ptr<grpc::Channel> channels[kBackendEndpoints.size()];
+  for (std::size_t i = 0; i < kBackendEndpoints.size(); ++i) {
+    auto channel = connect_with_retry(client_address_from_env(*kBackendEndpoints[i]), timing);
     if (!channel.ok()) return std::move(channel).error();
     channels[i] = *std::move(channel);
   }
+  static_assert(kBackendEndpoints[0] == &kGitCoreEndpoint && kBackendEndpoints[1] == &kCredEndpoint &&
+                kBackendEndpoints[2] == &kSearchEndpoint && kBackendEndpoints[3] == &kDiffEngineEndpoint &&
+                kBackendEndpoints[4] == &kIndexerEndpoint && kBackendEndpoints[5] == &kAiEngineEndpoint);
   InnerClients c = over(channels[0], channels[1], channels[2], channels[3], channels[4], channels[5]);
   startup::logger(startup::kLogClients)->info("Inner services connected");
   return c;

@@ -9,25 +9,9 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
 
 namespace ostrel::gateway::forwarding {
-
-struct BackendAddress {
-  const char* variable;
-  const char* default_address;
-};
-
-// In connect order.
-inline constexpr BackendAddress kRepoAddr{"OSTREL_REPO_ADDR", "http://127.0.0.1:60051"};
-inline constexpr BackendAddress kCredAddr{"OSTREL_CRED_ADDR", "http://127.0.0.1:60058"};
-inline constexpr BackendAddress kSearchAddr{"OSTREL_SEARCH_ADDR", "http://127.0.0.1:60054"};
-inline constexpr BackendAddress kDiffAddr{"OSTREL_DIFF_ADDR", "http://127.0.0.1:60052"};
-inline constexpr BackendAddress kIndexerAddr{"OSTREL_INDEXER_ADDR", "http://127.0.0.1:60053"};
-inline constexpr BackendAddress kAiAddr{"OSTREL_AI_ADDR", "http://127.0.0.1:60056"};
-
-// The variable's value when set and valid UTF-8 (the empty text included), else the default.
-std::string backend_address(const BackendAddress& a);
 
 struct RetryTiming {
   int attempts = 10;
@@ -74,8 +58,8 @@ struct InnerClients {
                            std::shared_ptr<grpc::Channel> search, std::shared_ptr<grpc::Channel> diff,
                            std::shared_ptr<grpc::Channel> indexer, std::shared_ptr<grpc::Channel> ai);
 
-  // Connects the six channels one after another (addresses from the environment); the first
-  // failure ends it.
+  // Connects the six channels one after another, in the order of kBackendEndpoints, each at its
+  // client variable's address (ostrel/common/endpoints.h); the first failure ends it.
   static Result<InnerClients> connect_all(const RetryTiming& timing = {});
 
   // The twelve clients with their service names, for the forwarding table.

@@ -13,6 +13,7 @@
 
 #include "forwarding/backend_clients.h"
 #include "ostrel/common/executor.h"
+#include "ostrel/common/fifo_mutex.h"
 
 namespace ostrel::gateway::forwarding {
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "forwarding/message_recode.h"
+#include "ostrel/common/rpc/token.h"
 
 namespace ostrel::gateway::forwarding {
 namespace {

@@ -2,24 +2,18 @@
 // address ("127.0.0.1:59647", "[::1]:59647"); host names are refused.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/listen_address.h"
 
 namespace ostrel::gateway::startup {
 
 inline constexpr char kDefaultBridgeAddr[] = "127.0.0.1:59647";
 
-struct SocketAddress {
-  std::string host;  // without brackets
-  bool v6 = false;
-  uint16_t port = 0;
-  std::string text() const { return v6 ? "[" + host + "]:" + std::to_string(port) : host + ":" + std::to_string(port); }
-};
-
-// The address, or INVALID_ARGUMENT "invalid socket address syntax".
-Result<SocketAddress> parse_socket_address(const std::string& text);
+// The shared listen-address reader without its "http://" form: the bridge's variable is a socket
+// address only. Fails with INVALID_ARGUMENT "invalid socket address syntax".
+Result<ListenAddress> parse_bridge_address(const std::string& text);
 
 // The bridge is served by its own module, which this build does not contain yet: the start-up
 // reads and checks its address all the same and logs that it is not running.

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -14,14 +15,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ostrel/common/endpoints.h"
 #include "supervisor/child_process.h"
 #include "supervisor/service_records.h"
 
 namespace ostrel::gateway::supervisor {
 
 // The six backends, in launch order.
-inline constexpr const char* kBackendPrograms[] = {"ostrel-git-core", "ostrel-diff-engine", "ostrel-indexer",
-                                                   "ostrel-search",   "ostrel-cred",        "ostrel-ai-engine"};
+inline constexpr std::array<const ServiceEndpoint*, 6> kBackendLaunchOrder = {
+    &kGitCoreEndpoint, &kDiffEngineEndpoint, &kIndexerEndpoint, &kSearchEndpoint, &kCredEndpoint, &kAiEngineEndpoint};
 
 struct SupervisorTiming {
   std::chrono::milliseconds first_pause{1000};

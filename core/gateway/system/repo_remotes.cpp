@@ -2,12 +2,12 @@
 
 #include <mutex>
 
-#include "startup/settings_text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::gateway::system {
 
 void RepoRemoteStore::sync(const std::string& repo_id, std::vector<gitclient::v1::RepoRemoteDescriptor> remotes) {
-  if (startup::trim_unicode(repo_id).empty()) return;
+  if (is_blank(repo_id)) return;
   std::unique_lock lock(mu_);
   by_repo_[repo_id] = std::move(remotes);
 }

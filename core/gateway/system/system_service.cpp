@@ -3,13 +3,13 @@
 #include <git2.h>
 
 #include "ostrel/common/rpc/status.h"
+#include "ostrel/common/text.h"
 #include "startup/loggers.h"
-#include "startup/settings_text.h"
 #include "system/health.h"
 
 namespace ostrel::gateway::system {
 
-grpc::Status SystemService::Version(grpc::ServerContext*, const gitclient::v1::Empty*,
+grpc::Status SystemSvc::Version(grpc::ServerContext*, const gitclient::v1::Empty*,
                                     gitclient::v1::VersionInfo* out) {
   int major = 0, minor = 0, rev = 0;
   git_libgit2_version(&major, &minor, &rev);
@@ -20,13 +20,13 @@ grpc::Status SystemService::Version(grpc::ServerContext*, const gitclient::v1::E
   return grpc::Status::OK;
 }
 
-grpc::Status SystemService::Health(grpc::ServerContext*, const gitclient::v1::Empty*,
+grpc::Status SystemSvc::Health(grpc::ServerContext*, const gitclient::v1::Empty*,
                                    gitclient::v1::HealthInfo* out) {
   *out = health_report(deps_.supervisor.snapshot(), deps_.telemetry.enabled());
   return grpc::Status::OK;
 }
 
-grpc::Status SystemService::SetTelemetry(grpc::ServerContext*, const gitclient::v1::TelemetryRequest* req,
+grpc::Status SystemSvc::SetTelemetry(grpc::ServerContext*, const gitclient::v1::TelemetryRequest* req,
                                          gitclient::v1::OperationProgress* out) {
   if (Result<> stored = deps_.telemetry.set_enabled(req->enabled()); !stored.ok()) {
     Error error = std::move(stored).error();
@@ -38,7 +38,7 @@ grpc::Status SystemService::SetTelemetry(grpc::ServerContext*, const gitclient::
   return grpc::Status::OK;
 }
 
-grpc::Status SystemService::RefreshForgeAdapters(grpc::ServerContext*, const gitclient::v1::Empty*,
+grpc::Status SystemSvc::RefreshForgeAdapters(grpc::ServerContext*, const gitclient::v1::Empty*,
                                                  gitclient::v1::OperationProgress* out) {
   if (!deps_.refresh_forge_adapters)
     return to_grpc_status(Error{ErrorCode::kUnimplemented, "forge adapters are not available"});
@@ -47,15 +47,15 @@ grpc::Status SystemService::RefreshForgeAdapters(grpc::ServerContext*, const git
   return grpc::Status::OK;
 }
 
-grpc::Status SystemService::SyncRepoRemotes(grpc::ServerContext*, const gitclient::v1::SyncRepoRemotesRequest* req,
+grpc::Status SystemSvc::SyncRepoRemotes(grpc::ServerContext*, const gitclient::v1::SyncRepoRemotesRequest* req,
                                             gitclient::v1::OperationProgress* out) {
   std::vector<gitclient::v1::RepoRemoteDescriptor> remotes(req->remotes().begin(), req->remotes().end());
-  deps_.repo_remotes->sync(startup::trim_unicode(req->repo_id()), std::move(remotes));
+  deps_.repo_remotes->sync(std::string(trim_unicode_white_space(req->repo_id())), std::move(remotes));
   progress(out, "repo-remotes-synced");
   return grpc::Status::OK;
 }
 
-void SystemService::progress(gitclient::v1::OperationProgress* out, const char* phase) {
+void SystemSvc::progress(gitclient::v1::OperationProgress* out, const char* phase) {
   out->set_done(true);
   out->set_seq(progress_seq_.fetch_add(1) + 1);
   out->set_phase(phase);

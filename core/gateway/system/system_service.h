@@ -24,9 +24,9 @@ struct SystemDeps {
   std::function<void()> refresh_forge_adapters;
 };
 
-class SystemService final : public gitclient::v1::SystemService::Service {
+class SystemSvc final : public gitclient::v1::SystemService::Service {
  public:
-  explicit SystemService(SystemDeps deps) : deps_(std::move(deps)) {}
+  explicit SystemSvc(SystemDeps deps) : deps_(std::move(deps)) {}
 
   // About the gateway and its backends.
   grpc::Status Version(grpc::ServerContext*, const gitclient::v1::Empty*, gitclient::v1::VersionInfo*) override;

@@ -1,6 +1,6 @@
 #include "trust/pin_enforcer.h"
 
-#include "startup/settings_text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::gateway::trust {
 namespace {
@@ -35,7 +35,7 @@ TrustEnforcer::TrustEnforcer(TrustSettings settings, TrustAudit audit, ProbeLimi
 std::optional<TrustRefusal> TrustEnforcer::enforce_url(std::string_view url) const {
   auto sep = url.find("://");
   if (sep == std::string_view::npos) return std::nullopt;
-  if (startup::ascii_lower(url.substr(0, sep)) != "https") return std::nullopt;
+  if (ascii_lower(url.substr(0, sep)) != "https") return std::nullopt;
   std::string_view rest = url.substr(sep + 3);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
   if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
@@ -58,7 +58,7 @@ std::optional<TrustRefusal> TrustEnforcer::enforce_url(std::string_view url) con
         return TrustRefusal{"invalid URL: " + std::string(url), {}};
     }
   }
-  return enforce_host(startup::ascii_lower(host), static_cast<uint16_t>(port));
+  return enforce_host(ascii_lower(host), static_cast<uint16_t>(port));
 }
 
 std::optional<TrustRefusal> TrustEnforcer::enforce_host(std::string_view raw_host, uint16_t port) const {

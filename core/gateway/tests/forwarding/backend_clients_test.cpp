@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "forwarding/backend_clients.h"
-#include "support/harness.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/ports.h"
+#include "support/harness.h"
 
 namespace ostrel::gateway::test {
 namespace {
@@ -36,11 +38,11 @@ TEST(Clients, EndpointUriChecks) {
 
 TEST(Clients, AddressVariables) {
   ::unsetenv("OSTREL_AI_ADDR");
-  EXPECT_EQ(backend_address(kAiAddr), "http://127.0.0.1:60056");
+  EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), "http://127.0.0.1:60056");
   ::setenv("OSTREL_AI_ADDR", "", 1);
-  EXPECT_EQ(backend_address(kAiAddr), "");
+  EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), "");
   ::setenv("OSTREL_AI_ADDR", "\xff", 1);
-  EXPECT_EQ(backend_address(kAiAddr), "http://127.0.0.1:60056");
+  EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), "http://127.0.0.1:60056");
   ::unsetenv("OSTREL_AI_ADDR");
 }
 

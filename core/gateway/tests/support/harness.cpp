@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "ostrel/common/executor.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "ostrel/proto/traits.h"
 
 extern char** environ;

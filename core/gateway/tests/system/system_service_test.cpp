@@ -60,7 +60,7 @@ struct SystemFixture {
   TempDir dir;
   std::shared_ptr<RepoRemoteStore> remotes = std::make_shared<RepoRemoteStore>();
   SupervisorHandle supervisor;
-  SystemService svc;
+  SystemSvc svc;
   explicit SystemFixture(std::filesystem::path telemetry_file = {})
       : svc(SystemDeps{TelemetryStore::load(telemetry_file.empty() ? dir.path / "telemetry.json" : telemetry_file),
                        InnerClients{}, remotes, supervisor,
