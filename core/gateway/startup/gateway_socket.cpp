@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "startup/os_error_text.h"
+
 namespace ostrel::gateway::startup {
 namespace {
 
@@ -24,7 +26,7 @@ std::string unix_bind_error(const std::filesystem::path& path) {
   int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   int err = errno;
   ::close(fd);
-  if (rc != 0) return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+  if (rc != 0) return os_error_text(err);
   ::unlink(path.c_str());
   return {};
 }

@@ -13,8 +13,6 @@
 
 namespace ostrel::gateway::supervisor {
 
-std::string os_error_text(int err) { return std::string(strerror(err)) + " (os error " + std::to_string(err) + ")"; }
-
 Spawned spawn_child(const std::filesystem::path& program) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return {-1, errno};

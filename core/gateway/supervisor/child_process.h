@@ -26,7 +26,4 @@ std::filesystem::path resolve_service_path(const std::string& name);
 // "exit status: 3", "signal: 9 (SIGKILL)", "signal: 6 (SIGABRT) (core dumped)".
 std::string describe_wait_status(int status);
 
-// "No such file or directory (os error 2)".
-std::string os_error_text(int err);
-
 }  // namespace ostrel::gateway::supervisor

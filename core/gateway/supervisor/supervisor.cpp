@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "startup/loggers.h"
+#include "startup/os_error_text.h"
 
 namespace ostrel::gateway::supervisor {
 
@@ -54,7 +55,7 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
     log->info("Starting service service={} path={}", name, program.string());
     Spawned child = spawn_child(program);
     if (child.pid < 0) {
-      std::string reason = os_error_text(child.error);
+      std::string reason = startup::os_error_text(child.error);
       log->error("Failed to spawn service service={} error={}", name, reason);
       handle_.mark_failure(name, reason, pause);
     } else {
@@ -77,7 +78,7 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
       }
       stop_cv_.notify_all();
       if (wait_error != 0) {
-        std::string reason = os_error_text(wait_error);
+        std::string reason = startup::os_error_text(wait_error);
         log->error("Failed waiting for service service={} error={}", name, reason);
         handle_.mark_failure(name, reason, pause);
         ::kill(-child.pid, SIGKILL);

@@ -1,7 +1,6 @@
 #include "system/telemetry.h"
 
 #include <fcntl.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -11,11 +10,10 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "startup/loggers.h"
+#include "startup/os_error_text.h"
 
 namespace ostrel::gateway::system {
 namespace {
-
-std::string os_error_text(int err) { return std::string(strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 // 0, or the errno of the failed open or read.
 int read_whole_file(const std::filesystem::path& path, std::string* out) {
@@ -71,7 +69,7 @@ TelemetryStore TelemetryStore::load(std::filesystem::path path) {
   int err = read_whole_file(store.path_, &text);
   if (err == ENOENT) return store;
   if (err != 0) {
-    log->warn("Failed to read telemetry file; using defaults error={} file={}", os_error_text(err), store.path_.string());
+    log->warn("Failed to read telemetry file; using defaults error={} file={}", startup::os_error_text(err), store.path_.string());
     return store;
   }
   Result<TelemetryState> parsed = parse_telemetry(text);
