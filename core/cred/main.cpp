@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "credential_runtime.h"
-#include "credential_server.h"
-#include "native_secret_store.h"
+#include "store/credential_runtime.h"
+#include "service/credential_server.h"
+#include "store/native_secret_store.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
@@ -32,13 +32,13 @@ int main() {
 
   std::filesystem::path run_dir;
   try {
-    run_dir = resolve_run_dir();
+    run_dir = store::resolve_run_dir();
   } catch (const std::exception& e) {
     return fail(e.what());
   }
 
-  auto runtime = std::make_shared<const CredentialRuntime>(run_dir, std::make_shared<NativeSecretStore>());
-  CredentialServer service(runtime, load_metadata(run_dir));
+  auto runtime = std::make_shared<const store::CredentialRuntime>(run_dir, std::make_shared<store::NativeSecretStore>());
+  service::CredentialServer service(runtime, metadata::load_metadata(run_dir));
 
   std::unique_ptr<grpc::Server> server;
   try {

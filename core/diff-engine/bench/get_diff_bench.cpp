@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "ostrel/common/process.h"
-#include "diff_engine.h"
+#include "service/diff_engine.h"
 #include "ostrel/git/handles.h"
 
 namespace {
@@ -67,7 +67,7 @@ Fixture& fixture() {
 void BM_GetDiff(benchmark::State& state, bool revisions) {
   ostrel::git::ensure_libgit2();
   Fixture& f = fixture();
-  ostrel::diff_engine::DiffEngine engine;
+  ostrel::diff_engine::service::DiffEngine engine;
   v1::DiffRequest req;
   req.mutable_repo_id()->set_value("bench");
   req.mutable_path()->set_raw("big.txt");

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "diff_engine.h"
+#include "service/diff_engine.h"
 #include "ostrel/git/handles.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
@@ -23,7 +23,7 @@ int main() {
   }
   const std::string address = parsed->text();
 
-  ostrel::diff_engine::DiffEngine engine;
+  ostrel::diff_engine::service::DiffEngine engine;
   std::unique_ptr<grpc::Server> server;
   try {
     server = ostrel::start_backend_server(address, {&engine});

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel::cred {
+namespace ostrel::cred::metadata {
 
 // Never holds the secret.
 struct CredentialMetaRecord {
@@ -40,4 +40,4 @@ std::vector<CredentialMetaRecord> load_metadata(const std::filesystem::path& run
 // whose what() is the file system's or the writer's text.
 void persist_metadata(const std::filesystem::path& run_dir, const std::vector<CredentialMetaRecord>& records);
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::metadata

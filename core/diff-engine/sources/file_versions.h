@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::sources {
 
 struct GitOpsError {
   std::string message;  // the outermost message; the cause only explains it
@@ -28,4 +28,4 @@ std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sou
     git_repository* repo, const std::string& old_ref, const std::string& new_ref, const std::string& path,
     std::size_t size_limit);
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::sources

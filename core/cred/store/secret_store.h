@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ostrel::cred {
+namespace ostrel::cred::store {
 
 // A failed storage operation; what() is the text callers see.
 class StorageError : public std::runtime_error {
@@ -24,4 +24,4 @@ class SecretStore {
   virtual void delete_secret(const std::string& id) = 0;
 };
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::store

@@ -4,19 +4,19 @@
 #include <memory>
 #include <vector>
 
-#include "credential_runtime.h"
-#include "metadata.h"
+#include "store/credential_runtime.h"
+#include "metadata/metadata_file.h"
 #include "ostrel/common/fifo_mutex.h"
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::service {
 
-gitclient::v1::CredentialMetadata record_to_proto(const CredentialMetaRecord& record);
+gitclient::v1::CredentialMetadata record_to_proto(const metadata::CredentialMetaRecord& record);
 
 class CredentialServer final : public gitclient::v1::CredentialService::Service {
  public:
   // `records` is the metadata file as loaded at start-up.
-  CredentialServer(std::shared_ptr<const CredentialRuntime> runtime, std::vector<CredentialMetaRecord> records)
+  CredentialServer(std::shared_ptr<const store::CredentialRuntime> runtime, std::vector<metadata::CredentialMetaRecord> records)
       : runtime_(std::move(runtime)), records_(std::move(records)) {}
 
   grpc::Status ListCredentials(grpc::ServerContext*, const gitclient::v1::ListCredentialsRequest*,
@@ -31,10 +31,10 @@ class CredentialServer final : public gitclient::v1::CredentialService::Service 
                                           gitclient::v1::CredentialStorageStatus* out) override;
 
  private:
-  std::shared_ptr<const CredentialRuntime> runtime_;
+  std::shared_ptr<const store::CredentialRuntime> runtime_;
   // Granted in arrival order; held while a save or delete rewrites the file.
   FifoMutex mu_;
-  std::vector<CredentialMetaRecord> records_;
+  std::vector<metadata::CredentialMetaRecord> records_;
 };
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::service

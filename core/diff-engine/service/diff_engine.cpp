@@ -1,16 +1,16 @@
-#include "diff_engine.h"
+#include "service/diff_engine.h"
 
 #include <spdlog/spdlog.h>
 
 #include "diff/semantic_engine.h"
 #include "ostrel/git/handles.h"
-#include "git_ops.h"
+#include "sources/file_versions.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/utf8.h"
-#include "registry.h"
-#include "text_diff.h"
+#include "repo/registry.h"
+#include "text/line_diff.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::service {
 
 namespace v1 = ::gitclient::v1;
 
@@ -42,16 +42,16 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   const std::string& path = request->path().raw();
   if (!is_valid_utf8(path)) return {grpc::StatusCode::INVALID_ARGUMENT, "path.raw must be UTF-8"};
 
-  auto resolved = resolve_repo_path(request->repo_id().value());
+  auto resolved = repo::resolve_repo_path(request->repo_id().value());
   if (!resolved) return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + resolved.error().message};
   const std::filesystem::path repo_path = *resolved;
   auto repo = open_exactly(repo_path);
   if (auto* e = std::get_if<std::string>(&repo)) {
     return {grpc::StatusCode::INTERNAL, "failed to open repository: " + *e};
   }
-  auto result = text_diff(std::get<git::RepoPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
+  auto result = text::text_diff(std::get<git::RepoPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
                           request->new_ref());
-  if (auto* e = std::get_if<TextDiffError>(&result)) return {e->code, e->message};
+  if (auto* e = std::get_if<text::TextDiffError>(&result)) return {e->code, e->message};
   *reply = std::move(std::get<v1::DiffResponse>(result));
   return grpc::Status::OK;
 }
@@ -65,7 +65,7 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
   spdlog::info("Received Semantic Diff Request repo={} path={} old={} new={}", repo_id, path, old_ref, new_ref);
   if (repo_id.empty() || path.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Missing repo_id or path"};
 
-  auto resolved = resolve_repo_path(repo_id);
+  auto resolved = repo::resolve_repo_path(repo_id);
   if (!resolved) return to_grpc_status(resolved.error());
 
   // The handler thread is this server's blocking pool; a task that stops abnormally is an
@@ -77,9 +77,9 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
     if (auto* e = std::get_if<std::string>(&repo)) {
       error = "failed to open repository: " + *e;
     } else {
-      auto loaded = load_semantic_sources(std::get<git::RepoPtr>(repo).get(), old_ref, new_ref, path,
+      auto loaded = sources::load_semantic_sources(std::get<git::RepoPtr>(repo).get(), old_ref, new_ref, path,
                                           kelmar::kByteLimit);
-      if (auto* e = std::get_if<GitOpsError>(&loaded)) {
+      if (auto* e = std::get_if<sources::GitOpsError>(&loaded)) {
         error = e->message;
       } else {
         sources = std::move(std::get<std::pair<std::string, std::string>>(loaded));
@@ -123,4 +123,4 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::service

@@ -12,7 +12,7 @@
 
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::text {
 
 namespace v1 = ::gitclient::v1;
 
@@ -57,4 +57,4 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
 bool is_partial_clone(git_repository* repo);
 
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::text

@@ -1,4 +1,4 @@
-#include "git_ops.h"
+#include "sources/file_versions.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,8 @@
 
 #include "ostrel/git/handles.h"
 #include "ostrel/common/utf8.h"
-#include "text_diff.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::sources {
 
 namespace {
 
@@ -164,4 +163,4 @@ std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sou
   return std::make_pair(std::move(std::get<std::string>(old_text)), std::move(std::get<std::string>(new_text)));
 }
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::sources

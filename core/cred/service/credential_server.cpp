@@ -1,4 +1,4 @@
-#include "credential_server.h"
+#include "service/credential_server.h"
 
 #include <spdlog/spdlog.h>
 
@@ -8,7 +8,7 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::service {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -17,14 +17,14 @@ bool known_kind(std::int32_t kind) { return kind >= 0 && kind <= 4; }
 
 grpc::Status not_found() { return grpc::Status(grpc::StatusCode::NOT_FOUND, "credential not found"); }
 
-std::vector<CredentialMetaRecord>::iterator find_record(std::vector<CredentialMetaRecord>& records,
+std::vector<metadata::CredentialMetaRecord>::iterator find_record(std::vector<metadata::CredentialMetaRecord>& records,
                                                         const std::string& id) {
   return std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.id == id; });
 }
 
 }  // namespace
 
-v1::CredentialMetadata record_to_proto(const CredentialMetaRecord& r) {
+v1::CredentialMetadata record_to_proto(const metadata::CredentialMetaRecord& r) {
   v1::CredentialMetadata m;
   m.set_id(r.id);
   m.set_label(r.label);
@@ -39,7 +39,7 @@ v1::CredentialMetadata record_to_proto(const CredentialMetaRecord& r) {
 
 grpc::Status CredentialServer::ListCredentials(grpc::ServerContext*, const v1::ListCredentialsRequest*,
                                                v1::ListCredentialsResponse* out) {
-  std::vector<CredentialMetaRecord> copy;
+  std::vector<metadata::CredentialMetaRecord> copy;
   {
     std::lock_guard lock(mu_);
     copy = records_;
@@ -59,7 +59,7 @@ grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::Sa
     return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "label is required");
   if (secret.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "secret is required");
 
-  const std::uint64_t now = now_millis();
+  const std::uint64_t now = store::now_millis();
   if (!known_kind(cred.kind())) cred.set_kind(v1::CREDENTIAL_KIND_UNSPECIFIED);
   if (cred.id().empty()) {
     cred.set_id(new_uuid_v4());
@@ -72,7 +72,7 @@ grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::Sa
   // The keychain is written before the lock is taken, so a slow keychain never holds up listing.
   try {
     runtime_->store_secret(cred.id(), secret);
-  } catch (const StorageError& e) {
+  } catch (const store::StorageError& e) {
     return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to store secret: ") + e.what());
   }
 
@@ -89,7 +89,7 @@ grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::Sa
                         cred.service(), cred.host()});
   }
   try {
-    persist_metadata(runtime_->run_dir(), records_);
+    metadata::persist_metadata(runtime_->run_dir(), records_);
   } catch (const std::exception& e) {
     return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to persist metadata: ") + e.what());
   }
@@ -102,16 +102,16 @@ grpc::Status CredentialServer::DeleteCredential(grpc::ServerContext*, const v1::
   std::lock_guard lock(mu_);
   auto it = find_record(records_, req->id());
   if (it == records_.end()) return not_found();
-  CredentialMetaRecord removed = *it;
+  metadata::CredentialMetaRecord removed = *it;
   records_.erase(it);
   try {
-    persist_metadata(runtime_->run_dir(), records_);
+    metadata::persist_metadata(runtime_->run_dir(), records_);
   } catch (const std::exception& e) {
     return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to persist metadata: ") + e.what());
   }
   try {
     runtime_->store().delete_secret(removed.id);
-  } catch (const StorageError& e) {
+  } catch (const store::StorageError& e) {
     spdlog::warn("Failed to delete keyring entry, removing fallback file id={} error={}", removed.id, e.what());
   }
   runtime_->remove_fallback_file(removed.id);
@@ -121,7 +121,7 @@ grpc::Status CredentialServer::DeleteCredential(grpc::ServerContext*, const v1::
 
 grpc::Status CredentialServer::RevealCredential(grpc::ServerContext*, const v1::RevealCredentialRequest* req,
                                                 v1::CredentialSecret* out) {
-  CredentialMetaRecord record;
+  metadata::CredentialMetaRecord record;
   {
     std::lock_guard lock(mu_);
     auto it = find_record(records_, req->id());
@@ -130,7 +130,7 @@ grpc::Status CredentialServer::RevealCredential(grpc::ServerContext*, const v1::
   }
   try {
     out->set_secret(runtime_->read_secret(record.id));
-  } catch (const StorageError& e) {
+  } catch (const store::StorageError& e) {
     return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to read secret: ") + e.what());
   }
   *out->mutable_credential() = record_to_proto(record);
@@ -140,11 +140,11 @@ grpc::Status CredentialServer::RevealCredential(grpc::ServerContext*, const v1::
 grpc::Status CredentialServer::GetCredentialStorageStatus(grpc::ServerContext*,
                                                           const v1::GetCredentialStorageStatusRequest*,
                                                           v1::CredentialStorageStatus* out) {
-  StorageStatus status = runtime_->probe_secure_storage_status();
+  store::StorageStatus status = runtime_->probe_secure_storage_status();
   out->set_available(status.available);
   out->set_message(status.message);
   out->set_detail(status.detail);
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::service

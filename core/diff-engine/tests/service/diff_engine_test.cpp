@@ -9,18 +9,22 @@
 #include <fstream>
 
 #include "ostrel/common/process.h"
-#include "diff_engine.h"
+#include "service/diff_engine.h"
 #include "ostrel/git/handles.h"
-#include "git_ops.h"
+#include "sources/file_versions.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
-#include "text_diff.h"
+#include "text/line_diff.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::service {
 namespace {
 
 namespace fs = std::filesystem;
 namespace v1 = ::gitclient::v1;
+using sources::get_workdir_content;
+using sources::GitOpsError;
+using text::DiffState;
+using text::parse_cli_diff;
 
 constexpr char kToken[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
@@ -402,4 +406,4 @@ TEST_F(DiffServiceTest, WorkdirContentUsesLstatSemantics) {
 }
 
 }  // namespace
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::service

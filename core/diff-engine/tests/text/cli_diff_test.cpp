@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ostrel/common/utf8.h"
-#include "text_diff.h"
+#include "text/line_diff.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::text {
 namespace {
 
 TEST(HunkRange, Table) {
@@ -102,4 +102,4 @@ TEST(Utf8Lossy, ReplacesInvalidSequences) {
 }
 
 }  // namespace
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::text

@@ -1,4 +1,4 @@
-#include "metadata.h"
+#include "metadata/metadata_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "ostrel/common/testing/temp_dir.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::metadata {
 namespace {
 
 using ostrel::testing::TempDir;
@@ -117,4 +117,4 @@ TEST(Metadata, PersistFailureCarriesTheFileSystemText) {
 }
 
 }  // namespace
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::metadata

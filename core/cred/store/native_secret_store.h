@@ -1,9 +1,9 @@
 // The desktop's Secret Service (through libsecret) as the credential service's keychain.
 #pragma once
 
-#include "secret_store.h"
+#include "store/secret_store.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::store {
 
 inline constexpr char kKeychainService[] = "OstrelCredentials";
 
@@ -16,4 +16,4 @@ class NativeSecretStore final : public SecretStore {
   void delete_secret(const std::string& id) override;
 };
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::store

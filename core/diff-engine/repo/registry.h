@@ -7,7 +7,7 @@
 
 #include "ostrel/common/error.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::repo {
 
 // The registry folder inside the run directory, created on the way; none when the run
 // directory is unavailable or the folder cannot be created (logged at warn level).
@@ -17,4 +17,4 @@ std::optional<std::filesystem::path> repo_registry_path();
 // NOT_FOUND with the reason.
 Result<std::filesystem::path> resolve_repo_path(const std::string& repo_id);
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::repo

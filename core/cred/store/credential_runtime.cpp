@@ -1,4 +1,4 @@
-#include "credential_runtime.h"
+#include "store/credential_runtime.h"
 
 #include <spdlog/spdlog.h>
 #include <uuid/uuid.h>
@@ -8,7 +8,7 @@
 
 #include "ostrel/common/run_dir.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::store {
 namespace {
 
 std::string probe_account() {
@@ -111,4 +111,4 @@ StorageStatus CredentialRuntime::probe_secure_storage_status() const {
   return {false, kStoreUnavailableText, error};
 }
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::store

@@ -1,4 +1,4 @@
-#include "text_diff.h"
+#include "text/line_diff.h"
 
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::text {
 
 constexpr std::string_view kIndexRef = ":INDEX:";
 
@@ -402,4 +402,4 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION, "partial clone blob unavailable: " + failure_text};
 }
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::text

@@ -3,8 +3,8 @@
 
 #include <libsecret/secret.h>
 
-namespace ostrel::cred {
+namespace ostrel::cred::store {
 
 const SecretSchema* credential_secret_schema();
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::store

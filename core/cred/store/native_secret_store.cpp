@@ -1,13 +1,13 @@
-#include "native_secret_store.h"
+#include "store/native_secret_store.h"
 
 #include <libsecret/secret.h>
 
 #include <memory>
 
 #include "ostrel/common/utf8.h"
-#include "secret_schema.h"
+#include "store/secret_schema.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::store {
 
 const SecretSchema* credential_secret_schema() {
   static const SecretSchema s = [] {
@@ -90,4 +90,4 @@ void NativeSecretStore::delete_secret(const std::string& id) {
   if (!removed) throw StorageError(kNotFoundText);
 }
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::store

@@ -1,21 +1,22 @@
 // Secret writing and reading around the keychain, and the service when no Secret Service answers
 // (this test runs without a session bus).
-#include "credential_runtime.h"
+#include "store/credential_runtime.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
-#include "native_secret_store.h"
-#include "support.h"
+#include "store/native_secret_store.h"
+#include "tests/support.h"
 #include "ostrel/common/testing/ports.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::store {
 namespace {
 
 using testing::InProcessService;
 using testing::TempDir;
+using metadata::load_metadata;
 namespace v1 = gitclient::v1;
 
 // A keychain that can be told to refuse, for the legacy-file rules.
@@ -251,4 +252,4 @@ TEST(NoSecretService, TheProgramListensOnTheGatewaysUrlForm) {
 }
 
 }  // namespace
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::store

@@ -10,18 +10,25 @@
 #include <set>
 #include <thread>
 
-#include "credential_server.h"
-#include "native_secret_store.h"
-#include "secret_schema.h"
-#include "support.h"
+#include "service/credential_server.h"
+#include "store/native_secret_store.h"
+#include "store/secret_schema.h"
+#include "tests/support.h"
 #include "ostrel/common/testing/ports.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::service {
 namespace {
 
 namespace v1 = gitclient::v1;
 using testing::InProcessService;
 using testing::TempDir;
+using metadata::load_metadata;
+using metadata::persist_metadata;
+using store::credential_secret_schema;
+using store::kKeychainService;
+using store::kNotFoundText;
+using store::NativeSecretStore;
+using store::StorageError;
 
 // Accounts of every item in the keychain under our service name.
 std::set<std::string> keychain_accounts() {
@@ -453,4 +460,4 @@ TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
 }
 
 }  // namespace
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::service

@@ -3,7 +3,7 @@
 // every request resolves and opens its repository again.
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::service {
 
 class DiffEngine final : public ::gitclient::v1::DiffService::Service {
  public:
@@ -13,4 +13,4 @@ class DiffEngine final : public ::gitclient::v1::DiffService::Service {
                                ::gitclient::v1::SemanticDiffResponse* reply) override;
 };
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::service

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "repo/registry.h"
 
 #include <spdlog/spdlog.h>
 
@@ -8,7 +8,7 @@
 #include "ostrel/common/repo_registry.h"
 #include "ostrel/common/run_dir.h"
 
-namespace ostrel::diff_engine {
+namespace ostrel::diff_engine::repo {
 
 namespace fs = std::filesystem;
 
@@ -50,4 +50,4 @@ Result<fs::path> resolve_repo_path(const std::string& repo_id) {
   return read_repo_registry(registry->parent_path(), repo_id);
 }
 
-}  // namespace ostrel::diff_engine
+}  // namespace ostrel::diff_engine::repo

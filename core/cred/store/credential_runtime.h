@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "secret_store.h"
+#include "store/secret_store.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::store {
 
 inline constexpr char kStoreUnavailableText[] =
     "Native secure credential storage is unavailable. Restore the OS keyring backend and try again.";
@@ -55,4 +55,4 @@ class CredentialRuntime {
 // Milliseconds since the Unix epoch (0 before it).
 std::uint64_t now_millis();
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::store

@@ -1,4 +1,4 @@
-#include "metadata.h"
+#include "metadata/metadata_file.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -7,7 +7,7 @@
 
 #include "ostrel/common/atomic_file.h"
 
-namespace ostrel::cred {
+namespace ostrel::cred::metadata {
 namespace {
 
 using nlohmann::json;
@@ -138,4 +138,4 @@ void persist_metadata(const std::filesystem::path& run_dir, const std::vector<Cr
   write_file_atomic(metadata_path(run_dir), body, 0600);
 }
 
-}  // namespace ostrel::cred
+}  // namespace ostrel::cred::metadata
