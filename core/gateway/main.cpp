@@ -1,115 +1,82 @@
 // ostrel-gateway: starts and supervises the backends, connects to them, and serves every
 // gitclient.v1 service on the Unix socket "gateway.sock" in the run directory.
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
-#include "bridge_config.h"
-#include "clients.h"
-#include "env.h"
-#include "log.h"
+#include "forwarding/backend_clients.h"
+#include "forwarding/forwarder.h"
+#include "ostrel/common/endpoints.h"
 #include "ostrel/common/logging.h"
+#include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/common/run_dir.h"
-#include "proxy_services.h"
-#include "repo_remotes.h"
-#include "supervisor.h"
-#include "system_impl.h"
-#include "telemetry.h"
-#include "trust.h"
+#include "startup/environment.h"
+#include "startup/gateway_socket.h"
+#include "startup/loggers.h"
+#include "startup/proposal_bridge.h"
+#include "supervisor/supervisor.h"
+#include "system/repo_remotes.h"
+#include "system/system_service.h"
+#include "system/telemetry.h"
+#include "trust/pin_enforcer.h"
+#include "trust/trust_settings.h"
 
 namespace ostrel::gateway {
 namespace {
 
-// Binds a throw-away socket at `path` to learn why the listener could not be bound; empty when it
-// can be.
-std::string unix_bind_error(const std::filesystem::path& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.string().size() >= sizeof addr.sun_path) return "socket path longer than 107 bytes";
-  std::strcpy(addr.sun_path, path.c_str());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::strerror(errno);
-  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-  ::unlink(path.c_str());
-  return {};
-}
-
-// The proposal bridge is served by its own module, which this build does not contain yet; the
-// start-up reads and checks its address all the same and reports that it is not running.
-void start_proposal_bridge() {
-  auto log = logger(kLogMain);
-  if (env_flag("OSTREL_DISABLE_MCP_HANDSHAKE")) {
-    log->info("MCP handshake bridge disabled via OSTREL_DISABLE_MCP_HANDSHAKE");
-    return;
-  }
-  std::string raw = env_text("OSTREL_MCP_HANDSHAKE_ADDR").value_or(kDefaultBridgeAddr);
-  auto parsed = parse_socket_address(raw);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    log->warn("Invalid OSTREL_MCP_HANDSHAKE_ADDR; MCP handshake bridge disabled error={} raw={}", *error, raw);
-    return;
-  }
-  log->warn("Failed to start MCP handshake bridge; write-handshake tools will remain unavailable error={}",
-            "the proposal bridge is not part of this build");
-}
-
-int run() {
-  init_logging(kLogMain, "info");
-  auto log = logger(kLogMain);
+// Runs until the process is ended; a start-up failure is returned. Declaration order is the
+// shutdown order in reverse: the server stops before the services it serves, the supervisor (and
+// with it every backend) last.
+Result<> run() {
+  init_logging(startup::kLogMain, "info");
+  auto log = startup::logger(startup::kLogMain);
   log->info("Ostrel Gateway starting...");
   const std::filesystem::path run_dir = ostrel_run_dir();
   // Backends get the token in their environment; set before any thread exists.
   ::setenv("OSTREL_SERVICE_TOKEN", service_token().c_str(), 1);
 
-  SupervisorHandle handle;
-  std::optional<Supervisor> supervisor;  // destroyed last: stops the backends on every exit path
-  if (env_flag("OSTREL_SKIP_SUPERVISOR")) {
+  supervisor::SupervisorHandle records;
+  std::optional<supervisor::Supervisor> backends;
+  if (startup::env_flag("OSTREL_SKIP_SUPERVISOR")) {
     log->warn("Supervisor disabled via OSTREL_SKIP_SUPERVISOR");
   } else {
-    supervisor.emplace(handle);
-    for (const char* name : kBackendPrograms) supervisor->start_service(name);
+    backends.emplace(records);
+    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder) backends->start_service(std::string(backend->program));
     log->info("Storage placeholder is disabled in the supervisor until the service exposes a real API");
   }
 
-  InnerClients clients = InnerClients::connect_all();
+  Result<forwarding::InnerClients> clients = forwarding::InnerClients::connect_all();
+  if (!clients.ok()) return std::move(clients).error();
 
-  auto remotes = std::make_shared<RepoRemoteStore>();
-  auto trust = std::make_shared<const TrustEnforcer>(load_trust_settings(run_dir / "security" / "trust.json"),
-                                                     TrustAudit{run_dir / "audit" / "trust.jsonl"});
+  auto remotes = std::make_shared<system::RepoRemoteStore>();
+  auto pins = std::make_shared<const trust::TrustEnforcer>(
+      trust::load_trust_settings(run_dir / "security" / "trust.json"),
+      trust::TrustAudit{run_dir / "audit" / "trust.jsonl"});
   // The forge adapter refresh, PullRequestService and CiService plug in here once the forge runtime
   // exists; until then those two services answer UNIMPLEMENTED through the forwarder's fallback.
 
-  TelemetryStore telemetry = TelemetryStore::load(run_dir / "telemetry.json");
+  system::TelemetryStore telemetry = system::TelemetryStore::load(run_dir / "telemetry.json");
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
 
-  start_proposal_bridge();
+  startup::start_proposal_bridge();
 
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
-  struct stat st;
-  if (::lstat(socket_path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(socket_path.c_str());
-  if (std::string err = unix_bind_error(socket_path); !err.empty()) throw GatewayError("binding gateway UDS", err);
+  if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;
 
-  SystemSvc system(SystemDeps{telemetry, clients, remotes, handle, trust, nullptr});
-  Forwarder forwarder(clients);
+  system::SystemSvc system_service(system::SystemDeps{telemetry, *clients, remotes, records, pins, nullptr});
+  forwarding::Forwarder forwarder(*clients);
   grpc::ServerBuilder builder;
   apply_server_defaults(builder);
   builder.AddListeningPort("unix:" + socket_path.string(), unix_server_credentials());
-  builder.RegisterService(&system);
+  builder.RegisterService(&system_service);
   builder.RegisterCallbackGenericService(&forwarder);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
-  if (!server) throw GatewayError("binding gateway UDS", "the gRPC server could not listen on " + socket_path.string());
+  if (!server)
+    return failed_precondition("binding gateway UDS: the gRPC server could not listen on " + socket_path.string());
   log->info("Gateway listening on UDS path={}", socket_path.string());
   server->Wait();
-  return 0;
+  return success();
 }
 
 }  // namespace
@@ -117,9 +84,9 @@ int run() {
 
 int main() {
   try {
-    return ostrel::gateway::run();
-  } catch (const ostrel::gateway::GatewayError& e) {
-    std::fprintf(stderr, "Error: %s\n", e.describe().c_str());
+    ostrel::Result<> ran = ostrel::gateway::run();
+    if (ran.ok()) return 0;
+    std::fprintf(stderr, "Error: %s\n", ran.error().message.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Error: %s\n", e.what());
   }

@@ -15,10 +15,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "harness.h"
+#include "support/harness.h"
 #include "ostrel/common/testing/ports.h"
 
-using namespace ostrel::gateway;
+using namespace ostrel::gateway::forwarding;
 using namespace ostrel::gateway::test;
 namespace v1 = gitclient::v1;
 using Clock = std::chrono::steady_clock;

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "harness.h"
+#include "support/harness.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/testing/ports.h"
 

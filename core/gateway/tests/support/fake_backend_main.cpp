@@ -1,14 +1,16 @@
 // Stand-in for a backend program in end-to-end tests: listens where the backend named like this
 // file would (its own address variable), answers GetRepoEpoch with the epoch in FAKE_BACKEND_EPOCH
 // (default 42) and streams two GetStatus updates; everything else is unimplemented.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 
 namespace {
 
@@ -35,22 +37,14 @@ class Repo final : public v1::RepositoryService::Service {
 }  // namespace
 
 int main(int, char** argv) {
-  static const std::map<std::string, std::pair<const char*, const char*>> listen = {
-      {"ostrel-git-core", {"OSTREL_GIT_CORE_ADDR", "127.0.0.1:60051"}},
-      {"ostrel-diff-engine", {"OSTREL_DIFF_ENGINE_ADDR", "127.0.0.1:60052"}},
-      {"ostrel-indexer", {"OSTREL_INDEXER_ADDR", "127.0.0.1:60053"}},
-      {"ostrel-search", {"OSTREL_SEARCH_ADDR", "127.0.0.1:60054"}},
-      {"ostrel-cred", {"OSTREL_CRED_ADDR", "127.0.0.1:60058"}},
-      {"ostrel-ai-engine", {"OSTREL_AI_ENGINE_ADDR", "127.0.0.1:60056"}},
-  };
   std::string name = std::filesystem::path(argv[0]).filename().string();
-  auto it = listen.find(name);
-  if (it == listen.end()) {
+  auto it = std::find_if(ostrel::kBackendEndpoints.begin(), ostrel::kBackendEndpoints.end(),
+                         [&](const ostrel::ServiceEndpoint* e) { return e->program == name; });
+  if (it == ostrel::kBackendEndpoints.end()) {
     std::cerr << "fake backend: unknown program name " << name << "\n";
     return 2;
   }
-  const char* env = std::getenv(it->second.first);
-  std::string addr = ostrel::grpc_target(env ? env : it->second.second);
+  std::string addr = ostrel::grpc_target(ostrel::listen_address_from_env(**it));
   Repo repo;
   try {
     auto server = ostrel::start_backend_server(addr, {&repo});

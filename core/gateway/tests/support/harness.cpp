@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "support/harness.h"
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -11,12 +11,16 @@
 #include <grpc/grpc.h>
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/alarm.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "ostrel/common/executor.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "ostrel/proto/traits.h"
 
 extern char** environ;
@@ -163,6 +167,8 @@ BackendReply reply_with(std::vector<std::string> messages, grpc::Status status) 
 struct RawBackend::Hooks final : grpc::CallbackGenericService {
   RawBackend* owner;
   RawBackend::Handler handler;
+  // Enough workers for the blocked handlers a test holds at once plus the calls that must pass them.
+  TaskExecutor work{8};
   mutable std::mutex mu;
   std::vector<BackendCall> calls;
   std::atomic<int> in_flight{0};
@@ -183,12 +189,12 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
       int seen = hooks_->owner->max_in_flight_;
       while (now > seen && !hooks_->owner->max_in_flight_.compare_exchange_weak(seen, now)) {
       }
-      std::thread([this, call] {
+      hooks_->work.post([this, call](std::stop_token) {
         reply_ = hooks_->handler(call);
         for (auto& [k, v] : reply_.headers) ctx_->AddInitialMetadata(k, v);
         for (auto& [k, v] : reply_.trailers) ctx_->AddTrailingMetadata(k, v);
         next();
-      }).detach();
+      });
     }
     void OnWriteDone(bool ok) override {
       if (ok)
@@ -205,10 +211,8 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
         grpc::Slice s(reply_.messages[index_++]);
         out_ = grpc::ByteBuffer(&s, 1);
         if (index_ > 1 && reply_.message_gap.count() > 0) {
-          std::thread([this] {
-            std::this_thread::sleep_for(reply_.message_gap);
-            StartWrite(&out_);
-          }).detach();
+          gap_ = std::make_unique<grpc::Alarm>();  // one alarm per pause: an alarm is set once
+          gap_->Set(std::chrono::system_clock::now() + reply_.message_gap, [this](bool) { StartWrite(&out_); });
         } else {
           StartWrite(&out_);
         }
@@ -225,6 +229,7 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
     grpc::ByteBuffer in_, out_;
     BackendReply reply_;
     std::size_t index_ = 0;
+    std::unique_ptr<grpc::Alarm> gap_;  // the pause before the next message
   };
 
   grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext* ctx) override {
@@ -243,7 +248,10 @@ RawBackend::RawBackend(Handler handler) : hooks_(std::make_unique<Hooks>()) {
   if (!server_) throw std::runtime_error("raw backend could not start");
 }
 
-RawBackend::~RawBackend() { server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2)); }
+RawBackend::~RawBackend() {
+  server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+  hooks_->work.stop();
+}
 
 std::vector<BackendCall> RawBackend::calls() const {
   std::lock_guard lock(hooks_->mu);
@@ -251,9 +259,9 @@ std::vector<BackendCall> RawBackend::calls() const {
 }
 
 InProcessGateway::InProcessGateway(const std::string& backend_address) {
-  auto ch = make_gateway_backend_channel(backend_address, std::chrono::milliseconds(2000));
-  clients = InnerClients::over(ch, ch, ch, ch, ch, ch);
-  forwarder_ = std::make_unique<Forwarder>(clients);
+  auto ch = forwarding::make_gateway_backend_channel(backend_address, std::chrono::milliseconds(2000));
+  clients = forwarding::InnerClients::over(ch, ch, ch, ch, ch, ch);
+  forwarder_ = std::make_unique<forwarding::Forwarder>(clients);
   grpc::ServerBuilder builder;
   apply_server_defaults(builder);
   builder.AddListeningPort("unix:" + (dir.path / "gateway.sock").string(), unix_server_credentials());

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "clients.h"
-#include "proxy_services.h"
+#include "forwarding/backend_clients.h"
+#include "forwarding/forwarder.h"
 
 namespace ostrel::gateway::test {
 
@@ -72,7 +72,8 @@ struct BackendReply {
 BackendReply reply_with(std::vector<std::string> messages, grpc::Status status = grpc::Status::OK);
 
 // A backend on 127.0.0.1 that records the raw requests it gets and answers what the handler says.
-// The handler runs on a thread of its own and may block.
+// Handlers run on the backend's own workers (several at once) and may block; the backend stops
+// its server before its workers, so every call has ended when it is gone.
 class RawBackend {
  public:
   using Handler = std::function<BackendReply(const BackendCall&)>;
@@ -103,10 +104,10 @@ class InProcessGateway {
   std::shared_ptr<grpc::Channel> channel() const;
 
   TempDir dir;
-  InnerClients clients;
+  forwarding::InnerClients clients;
 
  private:
-  std::unique_ptr<Forwarder> forwarder_;
+  std::unique_ptr<forwarding::Forwarder> forwarder_;
   std::unique_ptr<grpc::Server> server_;
 };
 

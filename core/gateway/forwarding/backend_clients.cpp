@@ -1,0 +1,130 @@
+#include "forwarding/backend_clients.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "ostrel/common/endpoints.h"
+#include "startup/loggers.h"
+
+namespace ostrel::gateway::forwarding {
+namespace {
+
+bool is_scheme(std::string_view s) {
+  if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+struct Attempt {
+  std::shared_ptr<grpc::Channel> channel;
+  std::string error;
+};
+
+Attempt try_connect(const std::string& address, std::optional<std::chrono::milliseconds> limit) {
+  auto channel = make_gateway_backend_channel(address, limit.value_or(std::chrono::milliseconds(20000)));
+  auto deadline = limit ? std::chrono::system_clock::now() + *limit : std::chrono::system_clock::time_point::max();
+  auto state = channel->GetState(true);
+  while (state != GRPC_CHANNEL_READY) {
+    if (state == GRPC_CHANNEL_TRANSIENT_FAILURE || state == GRPC_CHANNEL_SHUTDOWN)
+      return {nullptr, "transport error: cannot connect to " + grpc_target(address)};
+    if (!channel->WaitForStateChange(state, deadline))
+      return {nullptr, "transport error: connect to " + grpc_target(address) + " timed out"};
+    state = channel->GetState(true);
+  }
+  return {channel, {}};
+}
+
+}  // namespace
+
+std::string endpoint_uri_error(const std::string& address) {
+  if (address.empty()) return "empty string";
+  for (unsigned char c : address)
+    if (c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
+      return "invalid uri character";
+  auto sep = address.find("://");
+  if (sep != std::string::npos) {
+    if (!is_scheme(std::string_view(address).substr(0, sep))) return "invalid scheme";
+    std::string_view rest = std::string_view(address).substr(sep + 3);
+    if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') return "invalid authority";
+  }
+  return {};
+}
+
+std::shared_ptr<grpc::Channel> make_gateway_backend_channel(const std::string& address,
+                                                            std::chrono::milliseconds connect_limit) {
+  grpc::ChannelArguments args = default_channel_arguments();
+  // gRPC takes the minimum reconnect backoff as the connect time-out of every attempt.
+  args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, static_cast<int>(connect_limit.count()));
+  // A backend restarted by the supervisor should be reachable again on the next calls, not after
+  // gRPC's default back-off of up to two minutes.
+  args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
+  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+  args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  return make_backend_channel(address, args);
+}
+
+Result<std::shared_ptr<grpc::Channel>> connect_with_retry(const std::string& address, const RetryTiming& timing) {
+  auto log = startup::logger(startup::kLogClients);
+  auto pause = timing.first_pause;
+  if (std::string error = endpoint_uri_error(address); !error.empty())
+    return invalid_argument("invalid endpoint URI: " + error);
+  for (int attempt = 1; attempt <= timing.attempts; ++attempt) {
+    Attempt a = try_connect(address, timing.connect_limit);
+    if (a.channel) return a.channel;
+    log->warn("Failed to connect, retrying attempt={} uri={} error={}", attempt, address, a.error);
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, timing.max_pause);
+  }
+  Attempt last = try_connect(address, std::nullopt);
+  if (last.channel) return last.channel;
+  return Error{ErrorCode::kUnavailable, "failed to connect after retries: " + last.error};
+}
+
+InnerClients InnerClients::over(std::shared_ptr<grpc::Channel> repo, std::shared_ptr<grpc::Channel> cred,
+                                std::shared_ptr<grpc::Channel> search, std::shared_ptr<grpc::Channel> diff,
+                                std::shared_ptr<grpc::Channel> indexer, std::shared_ptr<grpc::Channel> ai) {
+  InnerClients c;
+  c.repo = std::make_shared<RepositoryServiceClient>(repo);
+  c.diff = std::make_shared<DiffServiceClient>(diff);
+  c.indexer = std::make_shared<IndexerServiceClient>(indexer);
+  c.worktree = std::make_shared<WorktreeServiceClient>(repo);
+  c.sparse = std::make_shared<SparseServiceClient>(repo);
+  c.partial_clone = std::make_shared<PartialCloneServiceClient>(repo);
+  c.maintenance = std::make_shared<MaintenanceServiceClient>(repo);
+  c.policy = std::make_shared<PolicyServiceClient>(repo);
+  c.hooks = std::make_shared<HookServiceClient>(repo);
+  c.credentials = std::make_shared<CredentialServiceClient>(cred);
+  c.search = std::make_shared<SearchServiceClient>(search);
+  c.ai = std::make_shared<AiServiceClient>(ai);
+  return c;
+}
+
+Result<InnerClients> InnerClients::connect_all(const RetryTiming& timing) {
+  std::shared_ptr<grpc::Channel> channels[kBackendEndpoints.size()];
+  for (std::size_t i = 0; i < kBackendEndpoints.size(); ++i) {
+    auto channel = connect_with_retry(client_address_from_env(*kBackendEndpoints[i]), timing);
+    if (!channel.ok()) return std::move(channel).error();
+    channels[i] = *std::move(channel);
+  }
+  static_assert(kBackendEndpoints[0] == &kGitCoreEndpoint && kBackendEndpoints[1] == &kCredEndpoint &&
+                kBackendEndpoints[2] == &kSearchEndpoint && kBackendEndpoints[3] == &kDiffEngineEndpoint &&
+                kBackendEndpoints[4] == &kIndexerEndpoint && kBackendEndpoints[5] == &kAiEngineEndpoint);
+  InnerClients c = over(channels[0], channels[1], channels[2], channels[3], channels[4], channels[5]);
+  startup::logger(startup::kLogClients)->info("Inner services connected");
+  return c;
+}
+
+std::vector<ClientHandle> InnerClients::handles() const {
+  auto h = [](const std::string& service, auto& client) {
+    return ClientHandle{"gitclient.v1." + service, client->channel(), &client->mutex()};
+  };
+  return {h("RepositoryService", repo),   h("DiffService", diff),
+          h("IndexerService", indexer),   h("WorktreeService", worktree),
+          h("SparseService", sparse),     h("PartialCloneService", partial_clone),
+          h("MaintenanceService", maintenance), h("PolicyService", policy),
+          h("HookService", hooks),        h("CredentialService", credentials),
+          h("SearchService", search),     h("AIService", ai)};
+}
+
+}  // namespace ostrel::gateway::forwarding

@@ -1,0 +1,69 @@
+// The gateway's channels to the six backends and the twelve service clients over them. Each client
+// is a ServiceClient (typed stub + first-come-first-served lock); copies of InnerClients share the
+// same clients, so the forwarder and the gateway's own callers queue on the same locks.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrel/common/error.h"
+#include "ostrel/common/rpc/channels.h"
+
+namespace ostrel::gateway::forwarding {
+
+struct RetryTiming {
+  int attempts = 10;
+  std::chrono::milliseconds connect_limit{2000};
+  std::chrono::milliseconds first_pause{200};
+  std::chrono::milliseconds max_pause{5000};
+};
+
+// Checks the address as an endpoint URI; returns the parse error's text, or empty when it parses.
+std::string endpoint_uri_error(const std::string& address);
+
+// A channel to a backend carrying the service token. A lost connection is retried quickly and each
+// connection attempt is bounded by the connect limit, so a restarted backend is reached again soon.
+std::shared_ptr<grpc::Channel> make_gateway_backend_channel(const std::string& address,
+                                                            std::chrono::milliseconds connect_limit);
+
+// Connects with the retries and pauses of `timing`, then once more without a limit. Fails with
+// "invalid endpoint URI: <reason>" or "failed to connect after retries: <last transport error>".
+Result<std::shared_ptr<grpc::Channel>> connect_with_retry(const std::string& address, const RetryTiming& timing = {});
+
+// One forwardable client: the service it calls, its channel and its lock.
+struct ClientHandle {
+  std::string service;  // full name, e.g. "gitclient.v1.RepositoryService"
+  std::shared_ptr<grpc::Channel> channel;
+  FifoMutex* lock;
+};
+
+struct InnerClients {
+  std::shared_ptr<RepositoryServiceClient> repo;
+  std::shared_ptr<DiffServiceClient> diff;
+  std::shared_ptr<IndexerServiceClient> indexer;
+  std::shared_ptr<WorktreeServiceClient> worktree;
+  std::shared_ptr<SparseServiceClient> sparse;
+  std::shared_ptr<PartialCloneServiceClient> partial_clone;
+  std::shared_ptr<MaintenanceServiceClient> maintenance;
+  std::shared_ptr<PolicyServiceClient> policy;
+  std::shared_ptr<HookServiceClient> hooks;
+  std::shared_ptr<CredentialServiceClient> credentials;
+  std::shared_ptr<SearchServiceClient> search;
+  std::shared_ptr<AiServiceClient> ai;
+
+  // Builds the twelve clients over already connected channels.
+  static InnerClients over(std::shared_ptr<grpc::Channel> repo, std::shared_ptr<grpc::Channel> cred,
+                           std::shared_ptr<grpc::Channel> search, std::shared_ptr<grpc::Channel> diff,
+                           std::shared_ptr<grpc::Channel> indexer, std::shared_ptr<grpc::Channel> ai);
+
+  // Connects the six channels one after another, in the order of kBackendEndpoints, each at its
+  // client variable's address (ostrel/common/endpoints.h); the first failure ends it.
+  static Result<InnerClients> connect_all(const RetryTiming& timing = {});
+
+  // The twelve clients with their service names, for the forwarding table.
+  std::vector<ClientHandle> handles() const;
+};
+
+}  // namespace ostrel::gateway::forwarding

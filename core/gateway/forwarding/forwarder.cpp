@@ -1,0 +1,236 @@
+#include "forwarding/forwarder.h"
+
+#include <grpcpp/support/client_callback.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "forwarding/message_recode.h"
+#include "ostrel/common/rpc/token.h"
+
+namespace ostrel::gateway::forwarding {
+namespace {
+
+using grpc::ByteBuffer;
+using grpc::Status;
+using grpc::StatusCode;
+
+// Entries the transport sets itself, the deadline (carried as the call's deadline) and our own
+// service token, which only the gateway may present to a backend.
+bool forwardable_key(std::string_view key) {
+  if (key.empty() || key.front() == ':') return false;
+  if (key.substr(0, 5) == "grpc-") return false;
+  return key != "te" && key != "user-agent" && key != "content-type" && key != kServiceTokenHeader;
+}
+
+template <class Map, class Add>
+void copy_metadata(const Map& from, Add add) {
+  for (const auto& [k, v] : from) {
+    std::string_view key(k.data(), k.size());
+    if (forwardable_key(key)) add(std::string(key), std::string(v.data(), v.size()));
+  }
+}
+
+// One forwarded call: the caller's side (this reactor) and the backend's side (`backend_`).
+class ForwardCall final : public grpc::ServerGenericBidiReactor {
+ public:
+  ForwardCall(grpc::GenericCallbackServerContext* ctx, const ForwardRoute* route)
+      : sctx_(ctx), route_(route), backend_(this) {
+    if (route_ == nullptr) {
+      Finish(Status(StatusCode::UNIMPLEMENTED, ""));
+      return;
+    }
+    StartRead(&in_);
+  }
+
+  void OnReadDone(bool ok) override {
+    if (!ok) {
+      Finish(Status(StatusCode::INTERNAL, "No payload"));
+      return;
+    }
+    Status st = recode(*route_->request, in_, &request_);
+    in_.Clear();
+    if (!st.ok()) {
+      Finish(st);
+      return;
+    }
+    copy_metadata(sctx_->client_metadata(), [&](std::string k, std::string v) { cctx_.AddMetadata(k, v); });
+    if (sctx_->deadline() != std::chrono::system_clock::time_point::max()) cctx_.set_deadline(sctx_->deadline());
+    // The client lock is a blocking first-come-first-served lock: the call waits for it in the
+    // client's admission line, off gRPC's callback threads. The line outlives every call, since the
+    // server shuts down (finishing each call) before the table goes away.
+    bool queued = route_->admission->post([this](std::stop_token) {
+      route_->lock->lock();
+      on_locked();
+    });
+    if (!queued) Finish(Status(StatusCode::CANCELLED, "Cancelled"));
+  }
+
+  void OnCancel() override {
+    std::lock_guard g(mu_);
+    cancelled_ = true;
+    if (started_) cctx_.TryCancel();
+  }
+
+  void OnWriteDone(bool ok) override {
+    if (!route_->server_streaming) return;
+    bool finish_now = false;
+    {
+      std::lock_guard g(mu_);
+      write_pending_ = false;
+      if (backend_done_) finish_now = true;
+    }
+    if (finish_now) return finish_stream();
+    if (ok)
+      backend_.StartRead(&reply_);
+    else
+      cctx_.TryCancel();  // the caller is gone
+  }
+
+  void OnDone() override { unref(); }
+
+ private:
+  class Backend final : public grpc::ClientBidiReactor<ByteBuffer, ByteBuffer> {
+   public:
+    explicit Backend(ForwardCall* call) : call_(call) {}
+    void OnReadInitialMetadataDone(bool ok) override { call_->on_headers(ok); }
+    void OnReadDone(bool ok) override { call_->on_backend_message(ok); }
+    void OnDone(const Status& s) override { call_->on_backend_done(s); }
+
+   private:
+    ForwardCall* call_;
+  };
+
+  void on_locked() {
+    bool cancelled;
+    {
+      std::lock_guard g(mu_);
+      cancelled = cancelled_;
+      started_ = !cancelled;
+    }
+    if (cancelled) {  // the caller left while queued: nothing reaches the backend
+      release();
+      Finish(Status(StatusCode::CANCELLED, "Cancelled"));
+      return;
+    }
+    refs_.fetch_add(1);
+    route_->stub->PrepareBidiStreamingCall(&cctx_, route_->path, grpc::StubOptions(), &backend_);
+    backend_.StartWriteLast(&request_, grpc::WriteOptions());
+    // A unary reply is relayed only at the end, so its reading starts at once; a stream's reading
+    // starts once its headers are in (on_headers).
+    if (!route_->server_streaming) backend_.StartRead(&reply_);
+    backend_.StartCall();
+  }
+
+  // A stream's messages are read only from here on, so the caller's headers always go out before
+  // the first relayed message.
+  void on_headers(bool ok) {
+    headers_ok_ = ok;
+    if (!route_->server_streaming) return;
+    // A stream holds the lock only until its headers are in; its messages then flow without it.
+    release();
+    if (!ok) return;
+    add_backend_headers();
+    StartSendInitialMetadata();
+    backend_.StartRead(&reply_);
+  }
+
+  void on_backend_message(bool ok) {
+    if (!ok) return;  // end of the reply; on_backend_done follows
+    if (route_->server_streaming) {
+      Status st = recode(*route_->reply, reply_, &forward_);
+      reply_.Clear();
+      if (!st.ok()) {
+        error_ = st;
+        cctx_.TryCancel();
+        return;
+      }
+      {
+        std::lock_guard g(mu_);
+        write_pending_ = true;
+      }
+      StartWrite(&forward_);
+      return;
+    }
+    // Unary: the first message is the reply; further ones are read and dropped.
+    if (!first_reply_) first_reply_ = std::move(reply_);
+    reply_.Clear();
+    backend_.StartRead(&reply_);
+  }
+
+  void on_backend_done(const Status& status) {
+    release();
+    if (route_->server_streaming) {
+      bool finish_now;
+      {
+        std::lock_guard g(mu_);
+        backend_status_ = status;
+        backend_done_ = true;
+        finish_now = !write_pending_;
+      }
+      if (finish_now) finish_stream();
+    } else {
+      finish_unary(status);
+    }
+    unref();
+  }
+
+  void finish_stream() {
+    add_backend_trailers();
+    Finish(error_ ? *error_ : backend_status_);
+  }
+
+  void finish_unary(const Status& status) {
+    if (headers_ok_) add_backend_headers();
+    add_backend_trailers();
+    if (!status.ok()) return Finish(status);
+    if (!first_reply_) return Finish(Status(StatusCode::INTERNAL, "Missing response message."));
+    Status st = recode(*route_->reply, *first_reply_, &forward_);
+    if (!st.ok()) return Finish(st);
+    StartWriteAndFinish(&forward_, grpc::WriteOptions(), Status::OK);
+  }
+
+  void add_backend_headers() {
+    copy_metadata(cctx_.GetServerInitialMetadata(),
+                  [&](std::string k, std::string v) { sctx_->AddInitialMetadata(k, v); });
+  }
+  void add_backend_trailers() {
+    copy_metadata(cctx_.GetServerTrailingMetadata(),
+                  [&](std::string k, std::string v) { sctx_->AddTrailingMetadata(k, v); });
+  }
+
+  // Frees the client lock exactly once.
+  void release() {
+    if (!released_.exchange(true)) route_->lock->unlock();
+  }
+
+  void unref() {
+    if (refs_.fetch_sub(1) == 1) delete this;
+  }
+
+  grpc::GenericCallbackServerContext* sctx_;
+  const ForwardRoute* route_;
+  Backend backend_;
+  grpc::ClientContext cctx_;
+  ByteBuffer in_, request_, reply_, forward_;
+  std::optional<ByteBuffer> first_reply_;
+  std::optional<Status> error_;
+  Status backend_status_;
+  std::atomic<int> refs_{1};
+  std::atomic<bool> released_{false};
+  std::atomic<bool> headers_ok_{false};
+  std::mutex mu_;
+  bool cancelled_ = false;
+  bool started_ = false;
+  bool write_pending_ = false;
+  bool backend_done_ = false;
+};
+
+}  // namespace
+
+grpc::ServerGenericBidiReactor* Forwarder::CreateReactor(grpc::GenericCallbackServerContext* ctx) {
+  return new ForwardCall(ctx, table_.find(ctx->method()));
+}
+
+}  // namespace ostrel::gateway::forwarding

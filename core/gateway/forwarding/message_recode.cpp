@@ -1,0 +1,26 @@
+#include "forwarding/message_recode.h"
+
+#include <google/protobuf/message.h>
+
+#include <memory>
+
+#include "ostrel/proto/traits.h"
+#include "ostrel/proto/wire.h"
+
+namespace ostrel::gateway::forwarding {
+
+grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBuffer& in, grpc::ByteBuffer* out) {
+  if (grpc::Status st = wire::check_size(in.Length()); !st.ok()) return st;
+  std::string bytes = wire::byte_buffer_to_string(in);
+  const google::protobuf::Message* prototype =
+      google::protobuf::MessageFactory::generated_factory()->GetPrototype(&type);
+  std::unique_ptr<google::protobuf::Message> msg(prototype->New());
+  if (auto err = wire::decode(bytes, *msg)) return grpc::Status(grpc::StatusCode::INTERNAL, err->text());
+  std::string encoded = wire::encode(*msg);
+  grpc::Slice slice(encoded);
+  grpc::ByteBuffer fresh(&slice, 1);
+  out->Swap(&fresh);
+  return grpc::Status::OK;
+}
+
+}  // namespace ostrel::gateway::forwarding

@@ -1,0 +1,16 @@
+// Every forwarded message is checked against its type and written again, so unknown fields are
+// dropped and an unreadable message never travels on. This works on gRPC's byte buffers at the
+// forwarding boundary, so its answer is the status the call ends with.
+#pragma once
+
+#include <google/protobuf/descriptor.h>
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/status.h>
+
+namespace ostrel::gateway::forwarding {
+
+// Checks `in` as an encoding of `type` and re-encodes it into `out`: OUT_OF_RANGE above 4 MiB,
+// INTERNAL with the decode text when unreadable.
+grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBuffer& in, grpc::ByteBuffer* out);
+
+}  // namespace ostrel::gateway::forwarding

@@ -1,0 +1,324 @@
+// Forwarding through the gateway's generic forwarder, against a scripted raw backend that sees and
+// sends the exact bytes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "support/harness.h"
+#include "ostrel/proto/wire.h"
+#include "ostrel/common/testing/ports.h"
+
+namespace ostrel::gateway::test {
+namespace {
+
+using namespace forwarding;
+
+namespace v1 = gitclient::v1;
+using namespace std::chrono_literals;
+
+const bool kToken = (::setenv("OSTREL_SERVICE_TOKEN", "forward-test-token", 1), true);
+
+const std::string kEpoch = "/gitclient.v1.RepositoryService/GetRepoEpoch";
+const std::string kListTags = "/gitclient.v1.RepositoryService/ListTags";
+
+std::string epoch_request(const std::string& repo) {
+  v1::GetRepoEpochRequest r;
+  r.mutable_repo_id()->set_value(repo);
+  return r.SerializeAsString();
+}
+std::string epoch_reply(int64_t t) {
+  v1::GetRepoEpochResponse r;
+  r.set_timestamp(t);
+  return r.SerializeAsString();
+}
+std::string status_update(uint64_t seq) {
+  v1::StatusUpdate u;
+  u.set_seq(seq);
+  return u.SerializeAsString();
+}
+// Field 99 as a varint: a field no gitclient.v1 message knows.
+const std::string kUnknownField = std::string("\x98\x06\x01", 3);
+// An unknown length-delimited field that makes the whole message `total` bytes long.
+std::string unknown_blob(std::size_t total) {
+  std::size_t payload = total - 6;  // 2 tag bytes, 4 length bytes
+  std::string out("\x9a\x06", 2);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(((payload >> (7 * i)) & 0x7f) | (i < 3 ? 0x80 : 0)));
+  return out + std::string(payload, 'x');
+}
+// Field 1 of GetRepoEpochResponse (int64) sent length-delimited: unreadable.
+const std::string kWrongWireType = std::string("\x0a\x01x", 3);
+
+TEST(Forward, UnaryCarriesMessageAndMetadataAndDropsUnknownFields) {
+  RawBackend backend([](const BackendCall&) {
+    BackendReply r;
+    r.messages = {epoch_reply(7) + kUnknownField};
+    r.headers = {{"x-reply-header", "h"}};
+    r.trailers = {{"x-reply-trailer", "t"}};
+    return r;
+  });
+  InProcessGateway gw(backend.address());
+  std::string reply;
+  std::multimap<std::string, std::string> reply_md;
+  grpc::Status st = raw_call(gw.channel(), kEpoch, epoch_request("r1") + kUnknownField, &reply,
+                             {{"x-caller", "abc"}}, &reply_md);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(reply, epoch_reply(7));
+  EXPECT_EQ(reply_md.count("x-reply-header"), 1u);
+  EXPECT_EQ(reply_md.count("x-reply-trailer"), 1u);
+  auto calls = backend.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].method, kEpoch);
+  EXPECT_EQ(calls[0].request, epoch_request("r1"));
+  auto caller = calls[0].metadata.find("x-caller");
+  ASSERT_NE(caller, calls[0].metadata.end());
+  EXPECT_EQ(caller->second, "abc");
+}
+
+TEST(Forward, UnaryOutcomes) {
+  v1::GetRepoEpochResponse probe;
+  const std::string decode_text = wire::decode(kWrongWireType, probe)->text();
+  struct Case {
+    const char* name;
+    BackendReply reply;
+    grpc::StatusCode code;
+    std::string message;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"backend status passes unchanged", reply_with({}, grpc::Status(grpc::StatusCode::NOT_FOUND, "tag not found")),
+       grpc::StatusCode::NOT_FOUND, "tag not found", ""},
+      {"no reply message", reply_with({}), grpc::StatusCode::INTERNAL, "Missing response message.", ""},
+      {"zero-length reply is complete", reply_with({""}), grpc::StatusCode::OK, "", ""},
+      {"first of several replies", reply_with({epoch_reply(1), epoch_reply(2)}), grpc::StatusCode::OK, "", epoch_reply(1)},
+      {"unreadable reply", reply_with({kWrongWireType}), grpc::StatusCode::INTERNAL, decode_text, ""},
+      {"reply at the limit", reply_with({unknown_blob(4194304)}), grpc::StatusCode::OK, "", ""},
+      {"reply above the limit", reply_with({unknown_blob(4194305)}), grpc::StatusCode::OUT_OF_RANGE,
+       "Error, message length too large: found 4194305 bytes, the limit is: 4194304 bytes", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBackend backend([&](const BackendCall&) { return c.reply; });
+    InProcessGateway gw(backend.address());
+    std::string reply;
+    grpc::Status st = raw_call(gw.channel(), kEpoch, epoch_request("r"), &reply);
+    EXPECT_EQ(st.error_code(), c.code) << st.error_message();
+    if (!c.message.empty()) {
+      EXPECT_EQ(st.error_message(), c.message);
+    }
+    if (st.ok()) {
+      EXPECT_EQ(reply, c.bytes);
+    }
+  }
+}
+
+TEST(Forward, UnreadableRequestNeverReachesTheBackend) {
+  RawBackend backend([](const BackendCall&) { return reply_with({epoch_reply(1)}); });
+  InProcessGateway gw(backend.address());
+  v1::GetRepoEpochRequest probe;
+  // Field 1 (a message) sent as a varint.
+  const std::string bad("\x08\x01", 2);
+  std::string reply;
+  grpc::Status st = raw_call(gw.channel(), kEpoch, bad, &reply);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message(), wire::decode(bad, probe)->text());
+  EXPECT_TRUE(backend.calls().empty());
+}
+
+TEST(Forward, PathsOutsideTheTableAreUnimplemented) {
+  RawBackend backend([](const BackendCall&) { return reply_with({""}); });
+  InProcessGateway gw(backend.address());
+  for (std::string path : {"/gitclient.v1.RepositoryService/NoSuchMethod", "/gitclient.v1.PullRequestService/List",
+                           "/gitclient.v1.CiService/GetStatus", "/other.Service/Call"}) {
+    SCOPED_TRACE(path);
+    std::string reply;
+    EXPECT_EQ(raw_call(gw.channel(), path, "", &reply).error_code(), grpc::StatusCode::UNIMPLEMENTED);
+  }
+  EXPECT_TRUE(backend.calls().empty());
+}
+
+TEST(Forward, TableCoversTheTwelveServicesFromTheDescriptors) {
+  RawBackend backend([](const BackendCall&) { return reply_with({""}); });
+  InProcessGateway gw(backend.address());
+  Forwarder fwd(gw.clients);
+  const auto* repo = google::protobuf::DescriptorPool::generated_pool()->FindServiceByName("gitclient.v1.RepositoryService");
+  ASSERT_NE(repo, nullptr);
+  EXPECT_EQ(repo->method_count(), 76);
+  for (int i = 0; i < repo->method_count(); ++i)
+    EXPECT_NE(fwd.table().find("/gitclient.v1.RepositoryService/" + repo->method(i)->name()), nullptr);
+  const auto* search = fwd.table().find("/gitclient.v1.SearchService/GlobalSearch");
+  ASSERT_NE(search, nullptr);
+  EXPECT_TRUE(search->server_streaming);
+  EXPECT_EQ(fwd.table().find("/gitclient.v1.SystemService/Health"), nullptr);
+  // Each client has its own lock; the seven git-core services share the channel, not the lock.
+  EXPECT_NE(fwd.table().find(kEpoch)->lock, fwd.table().find("/gitclient.v1.HookService/RunHook")->lock);
+  EXPECT_EQ(fwd.table().find(kEpoch)->lock, fwd.table().find(kListTags)->lock);
+}
+
+TEST(Forward, StreamRelaysItemsThenTheFinalStatus) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> items;
+    grpc::Status status;
+    int delivered;
+    grpc::StatusCode code;
+  };
+  v1::StatusUpdate probe;
+  std::vector<Case> cases = {
+      {"ends with backend error", {status_update(1), status_update(2), status_update(3)},
+       grpc::Status(grpc::StatusCode::INTERNAL, "boom"), 3, grpc::StatusCode::INTERNAL},
+      {"ends cleanly", {status_update(1), status_update(2)}, grpc::Status::OK, 2, grpc::StatusCode::OK},
+      {"fails before any item", {}, grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "repository gone"), 0,
+       grpc::StatusCode::FAILED_PRECONDITION},
+      {"empty stream", {}, grpc::Status::OK, 0, grpc::StatusCode::OK},
+      {"unreadable item", {status_update(1), std::string("\x10\x01\x10", 3)}, grpc::Status::OK, 1,
+       grpc::StatusCode::INTERNAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBackend backend([&](const BackendCall&) {
+      BackendReply r;
+      r.messages = c.items;
+      r.status = c.status;
+      return r;
+    });
+    InProcessGateway gw(backend.address());
+    auto stub = v1::RepositoryService::NewStub(gw.channel());
+    grpc::ClientContext ctx;
+    auto reader = stub->GetStatus(&ctx, v1::StatusRequest());
+    v1::StatusUpdate u;
+    int n = 0;
+    while (reader->Read(&u)) EXPECT_EQ(u.seq(), static_cast<uint64_t>(++n));
+    grpc::Status st = reader->Finish();
+    EXPECT_EQ(n, c.delivered);
+    EXPECT_EQ(st.error_code(), c.code) << st.error_message();
+    if (c.code == grpc::StatusCode::INTERNAL && c.status.ok()) {
+      EXPECT_EQ(st.error_message(), wire::decode(c.items.back(), probe)->text());
+    }
+    if (!c.status.ok()) {
+      EXPECT_EQ(st.error_message(), c.status.error_message());
+    }
+  }
+}
+
+// Calls through one client reach the backend one at a time; different clients run side by side.
+TEST(Forward, OneExchangePerClientAtATime) {
+  struct Case {
+    const char* name;
+    std::string first, second;
+    int max_in_flight;
+  };
+  std::vector<Case> cases = {
+      {"same method", kEpoch, kEpoch, 1},
+      {"same service", kEpoch, kListTags, 1},
+      {"different clients on one channel", kEpoch, "/gitclient.v1.HookService/ListHooks", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBackend backend([](const BackendCall&) {
+      std::this_thread::sleep_for(300ms);
+      return reply_with({""});
+    });
+    InProcessGateway gw(backend.address());
+    auto ch = gw.channel();
+    auto a = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.first, "", &r); });
+    auto b = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.second, "", &r); });
+    EXPECT_TRUE(a.get().ok());
+    EXPECT_TRUE(b.get().ok());
+    EXPECT_EQ(backend.max_in_flight(), c.max_in_flight);
+  }
+}
+
+TEST(Forward, OpenStreamDoesNotHoldTheLock) {
+  RawBackend backend([](const BackendCall& call) {
+    BackendReply r;
+    if (call.method == "/gitclient.v1.RepositoryService/GetStatus") {
+      r.messages = {status_update(1), status_update(2)};
+      r.message_gap = 1500ms;
+    } else {
+      r.messages = {""};
+    }
+    return r;
+  });
+  InProcessGateway gw(backend.address());
+  auto stub = v1::RepositoryService::NewStub(gw.channel());
+  grpc::ClientContext sctx;
+  auto reader = stub->GetStatus(&sctx, v1::StatusRequest());
+  v1::StatusUpdate u;
+  ASSERT_TRUE(reader->Read(&u));
+  // The stream is open and waiting for its second item; a unary call on the same client goes through.
+  std::string reply;
+  EXPECT_TRUE(raw_call(gw.channel(), "/gitclient.v1.RepositoryService/GetConfig", "", &reply).ok());
+  EXPECT_EQ(backend.calls().size(), 2u);
+  ASSERT_TRUE(reader->Read(&u));
+  EXPECT_EQ(u.seq(), 2u);
+  EXPECT_FALSE(reader->Read(&u));
+  EXPECT_TRUE(reader->Finish().ok());
+}
+
+TEST(Forward, CallerLeavingWhileQueuedNeverReachesTheBackend) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  RawBackend backend([released](const BackendCall& call) {
+    if (call.request == epoch_request("slow")) released.wait();
+    return reply_with({epoch_reply(1)});
+  });
+  InProcessGateway gw(backend.address());
+  auto ch = gw.channel();
+  auto slow = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, kEpoch, epoch_request("slow"), &r); });
+  ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 5s));
+
+  grpc::GenericStub stub(ch);
+  {
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + 200ms);
+    grpc::Slice s(epoch_request("queued"));
+    grpc::ByteBuffer req(&s, 1), resp;
+    std::promise<grpc::Status> done;
+    stub.UnaryCall(&ctx, kEpoch, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
+    EXPECT_EQ(done.get_future().get().error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+  }
+  release.set_value();
+  EXPECT_TRUE(slow.get().ok());
+  std::string reply;
+  EXPECT_TRUE(raw_call(ch, kEpoch, epoch_request("next"), &reply).ok());
+  auto calls = backend.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].request, epoch_request("next"));
+}
+
+TEST(Forward, CallerLeavingDuringTheExchangeFreesTheLockAtOnce) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  RawBackend backend([released](const BackendCall& call) {
+    if (call.request == epoch_request("slow")) released.wait();
+    return reply_with({epoch_reply(1)});
+  });
+  InProcessGateway gw(backend.address());
+  auto ch = gw.channel();
+  grpc::GenericStub stub(ch);
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + 300ms);
+  grpc::Slice s(epoch_request("slow"));
+  grpc::ByteBuffer req(&s, 1), resp;
+  std::promise<grpc::Status> done;
+  stub.UnaryCall(&ctx, kEpoch, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
+  EXPECT_EQ(done.get_future().get().error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+  // The backend's handler is still blocked, yet the next call reaches it.
+  std::string reply;
+  EXPECT_TRUE(raw_call(ch, kEpoch, epoch_request("next"), &reply).ok());
+  EXPECT_TRUE(wait_until([&] { return backend.cancelled() == 1; }, 5s));
+  release.set_value();
+}
+
+TEST(Forward, UnreachableBackendFailsWithTheTransportStatus) {
+  InProcessGateway gw("http://127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port()));
+  for (int i = 0; i < 2; ++i) {
+    std::string reply;
+    EXPECT_EQ(raw_call(gw.channel(), kEpoch, epoch_request("r"), &reply).error_code(), grpc::StatusCode::UNAVAILABLE);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::gateway::test

@@ -1,0 +1,32 @@
+#include "trust/trust_audit.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "ostrel/common/atomic_file.h"
+#include "startup/loggers.h"
+
+namespace ostrel::gateway::trust {
+
+void TrustAudit::record(const std::string& event, const nlohmann::json& details) const {
+  auto log = startup::logger(startup::kLogTrust);
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  long long secs = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  nlohmann::ordered_json line;
+  line["timestamp_unix"] = secs;
+  line["event"] = event;
+  line["details"] = details;  // std::map-backed: keys come out sorted
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) {
+    log->warn("Failed to create audit directory error={}", ec.message());
+    return;
+  }
+  try {
+    append_line(file, line.dump());
+  } catch (const std::exception& e) {
+    log->warn("Failed to append trust audit entry path={} error={}", file.string(), e.what());
+  }
+}
+
+}  // namespace ostrel::gateway::trust
