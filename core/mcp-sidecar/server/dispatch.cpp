@@ -3,6 +3,7 @@
 #include <chrono>
 #include <variant>
 
+#include "ostrel/common/utf8.h"
 #include "protocol/records.h"
 #include "tools/catalogue.h"
 #include "tools/routing.h"
@@ -48,9 +49,9 @@ std::string request_too_large_answer() { return error_answer(nullptr, {-32600, "
 std::optional<std::string> handle_frame(const Settings& settings, std::string_view body) {
   auto read = protocol::read_request(body);
   if (auto* failure = std::get_if<protocol::ParseFailure>(&read)) {
-    if (failure->syntax) return error_answer(nullptr, {-32700, "Parse error", json{{"details", failure->details}}});
+    if (failure->syntax) return error_answer(nullptr, {-32700, "Parse error", json{{"details", lossy_utf8(failure->details)}}});
     if (failure->batch) return error_answer(nullptr, {-32600, "Batch requests are not supported", std::nullopt});
-    return error_answer(nullptr, {-32600, "Invalid request", json{{"details", failure->details}}});
+    return error_answer(nullptr, {-32600, "Invalid request", json{{"details", lossy_utf8(failure->details)}}});
   }
   auto& request = std::get<protocol::JsonRpcRequest>(read);
   // Notifications get no answer; an explicit null id is a request and is answered.
