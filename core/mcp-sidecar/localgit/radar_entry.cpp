@@ -164,7 +164,7 @@ json fleet_radar_entry(const FleetRepoInput& input) {
   std::vector<std::string> conflicts;
   if (upstream && ahead > 0 && behind > 0) {
     auto local = run_git_optional(repo, {"rev-parse", "HEAD"});
-    auto other = run_git_optional(repo, {"rev-parse", "--end-of-options", *upstream});
+    auto other = run_git_optional(repo, {"rev-parse", "--verify", "--end-of-options", *upstream});
     if (local && other) conflicts = predict_conflicts(repo, *local, *other).value_or(std::vector<std::string>{});
   }
 
