@@ -28,6 +28,9 @@ async function connect(extraEnv = {}) {
   const client = new Client({ name: 'ostrel-sdk-test', version: '1.0.0' });
   const errors = [];
   client.onerror = (e) => errors.push(e);
+  // The client reports the version the server answered through this hook.
+  let protocolVersion;
+  transport.setProtocolVersion = (v) => { protocolVersion = v; };
   await client.connect(transport);
   const auditLines = () => {
     const file = join(runDir, 'audit', 'mcp.jsonl');
@@ -37,7 +40,7 @@ async function connect(extraEnv = {}) {
     await client.close();
     rmSync(runDir, { recursive: true, force: true });
   };
-  return { client, errors, auditLines, close };
+  return { client, errors, auditLines, close, protocolVersion };
 }
 
 function payload(result) {
@@ -49,6 +52,7 @@ function payload(result) {
 test('initialize and tools/list through the SDK client', async () => {
   const s = await connect();
   try {
+    assert.equal(s.protocolVersion, '2024-11-05');
     assert.deepEqual(s.client.getServerVersion(), { name: 'ostrel-mcp-sidecar', version: '0.1.0' });
     assert.deepEqual(s.client.getServerCapabilities(), { tools: { listChanged: false } });
     const { tools } = await s.client.listTools();
