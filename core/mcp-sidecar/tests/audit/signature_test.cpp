@@ -176,8 +176,8 @@ TEST(AuditCanonical, FingerprintVectorsAndSignatureOutcomes) {
       {{{"signature", sig64}}, audit::SignatureCheck::kInvalid},
   };
   for (const auto& c : cases) EXPECT_EQ(audit::verify_audit_event_signature(c.event, key.get()), c.check) << c.event;
-  auto rsa = audit::parse_public_key_pem(run_command({"sh", "-c", "openssl genpkey -algorithm rsa -pkeyopt rsa_keygen_bits:1024 2>/dev/null | openssl pkey -pubout"}));
-  EXPECT_TRUE(std::holds_alternative<audit::SignerError>(rsa));
+  auto other_curve = audit::parse_public_key_pem(run_command({"sh", "-c", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 2>/dev/null | openssl pkey -pubout"}));
+  EXPECT_TRUE(std::holds_alternative<audit::SignerError>(other_curve));
 }
 
 }  // namespace
