@@ -1,0 +1,113 @@
+#include "audit/verify_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "audit/signer.h"
+#include "ostrel/common/json_reader.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::mcp_sidecar::audit {
+
+namespace {
+
+std::optional<std::string> read_text(const std::string& path, std::string& error) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno ? errno : ENOENT);
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = std::strerror(errno ? errno : EIO);
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+}  // namespace
+
+int verify_audit_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::optional<std::string> log_path;
+  std::optional<std::string> key_path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--pubkey") {
+      key_path = i + 1 < args.size() ? std::optional<std::string>(args[++i]) : std::nullopt;
+    } else if (arg.starts_with("-") || log_path) {
+      err << "verify-audit: unexpected argument '" << arg << "'\n";
+      return 2;
+    } else {
+      log_path = arg;
+    }
+  }
+  if (!log_path) {
+    err << "verify-audit: missing <path-to-jsonl>\n";
+    return 2;
+  }
+  if (!key_path) {
+    err << "verify-audit: missing --pubkey <pem-path>\n";
+    return 2;
+  }
+  std::string io_error;
+  auto pem = read_text(*key_path, io_error);
+  if (!pem) {
+    err << "verify-audit: cannot read pubkey " << *key_path << ": " << io_error << "\n";
+    return 2;
+  }
+  auto key = parse_public_key_pem(*pem);
+  if (auto* error = std::get_if<SignerError>(&key)) {
+    err << "verify-audit: invalid pubkey: " << error->text << "\n";
+    return 2;
+  }
+  auto log = read_text(*log_path, io_error);
+  if (!log) {
+    err << "verify-audit: cannot read " << *log_path << ": " << io_error << "\n";
+    return 2;
+  }
+  EVP_PKEY* public_key = std::get<Pkey>(key).get();
+  std::uint64_t verified = 0, failed = 0, unsigned_lines = 0, malformed = 0;
+  std::vector<std::uint64_t> failure_lines;
+  std::uint64_t number = 0;
+  std::size_t start = 0;
+  while (start < log->size()) {
+    auto end = log->find('\n', start);
+    if (end == std::string::npos) end = log->size();
+    std::string_view line(log->data() + start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (is_blank(line)) continue;
+    auto event = ostrel::json::parse_strict(line);
+    const SignatureCheck check = event.ok() ? verify_audit_event_signature(*event, public_key) : SignatureCheck::kNotObject;
+    switch (check) {
+      case SignatureCheck::kValid: ++verified; break;
+      case SignatureCheck::kInvalid:
+        ++failed;
+        failure_lines.push_back(number);
+        break;
+      case SignatureCheck::kUnsigned: ++unsigned_lines; break;
+      default:
+        ++malformed;
+        failure_lines.push_back(number);
+        break;
+    }
+  }
+  out << "verified: " << verified << "\n"
+      << "failed:   " << failed << "\n"
+      << "unsigned: " << unsigned_lines << "\n"
+      << "malformed: " << malformed << "\n";
+  if (!failure_lines.empty()) {
+    out << "failure_lines: [";
+    for (std::size_t i = 0; i < failure_lines.size(); ++i) out << (i ? ", " : "") << failure_lines[i];
+    out << "]\n";
+  }
+  return failed > 0 || malformed > 0 ? 3 : 0;
+}
+
+}  // namespace ostrel::mcp_sidecar::audit

@@ -1,0 +1,60 @@
+// Running git for the sidecar's read tools and the small readers of its output. Every call goes
+// through the one git runner, read-only, with the user's and the repository's configuration kept
+// from running programs (fsmonitor, signature checks) or changing what we parse.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "protocol/records.h"
+
+namespace ostrel::mcp_sidecar::localgit {
+
+struct GitCall {
+  std::filesystem::path repo;
+  std::vector<std::string> args;
+  // Extra variables set for this call only (the throw-away object store of a merge prediction).
+  std::vector<std::pair<std::string, std::string>> env;
+};
+
+struct GitOutput {
+  bool started = false;
+  int exit_code = -1;
+  std::string out;  // raw bytes
+  std::string err;  // lossy UTF-8, trimmed
+};
+
+GitOutput run_git_raw(const GitCall& call);
+
+// Standard output (lossy UTF-8, untrimmed) on exit status 0, else the local git error.
+std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args);
+
+// Trimmed output, or nothing when git failed or printed only white space.
+std::optional<std::string> run_git_optional(const std::filesystem::path& repo, const std::vector<std::string>& args);
+
+// {10010 "Local git fallback failed", {"command": ["git","-C","<repoPath>",args...], "details"}}
+protocol::JsonRpcError local_git_error(const std::vector<std::string>& args, std::string details);
+
+// A signed decimal with one optional sign, digits only.
+std::optional<std::int64_t> parse_signed(std::string_view text);
+
+// {"path", "status"} from fixed columns of one porcelain v1 line.
+nlohmann::json status_entry_json(std::string_view line);
+
+// {"path", "status"} from the first two tab-separated fields of a name-status line.
+nlohmann::json parse_name_status(std::string_view line);
+
+void push_unique_path(std::vector<std::string>& paths, std::string_view path);
+
+// The status snapshot: "branch", "ahead", "behind", "clean", "changedFiles", "entries".
+std::variant<nlohmann::json, protocol::JsonRpcError> repo_status_payload(const std::filesystem::path& repo);
+
+}  // namespace ostrel::mcp_sidecar::localgit

@@ -1,0 +1,52 @@
+// ostrel-mcp-sidecar: the MCP server an agent host starts (standard streams), and the verifier of
+// its signed audit log.
+#include <signal.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "audit/verify_command.h"
+#include "server/settings.h"
+#include "server/stdio_server.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "ostrel-mcp-sidecar \u2014 MCP server (stdio) and audit log verifier\n"
+    "\n"
+    "USAGE:\n"
+    "  ostrel-mcp-sidecar                        Run the MCP server on stdin/stdout\n"
+    "  ostrel-mcp-sidecar verify-audit <jsonl> --pubkey <pem>\n"
+    "Verify the signature of every entry in an audit JSONL file\n"
+    "\n"
+    "ENVIRONMENT:\n"
+    "  OSTREL_MCP_AUDIT_LOG       Path to the JSONL audit log (enables auditing)\n"
+    "  OSTREL_MCP_AUDIT_SIGN_KEY  Path to PEM PKCS8 Ed25519 private key for per-install signing\n"
+    "\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    // A host that closes our output must give a write error, not end us silently.
+    ::signal(SIGPIPE, SIG_IGN);
+    const auto settings = ostrel::mcp_sidecar::server::settings_from_env(std::cerr);
+    if (auto error = ostrel::mcp_sidecar::server::run_stdio(settings)) {
+      std::cerr << "ostrel-mcp-sidecar: " << *error << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  const std::string command = argv[1];
+  if (command == "-h" || command == "help" || command == "--help") {
+    std::cerr << kUsage;
+    return 0;
+  }
+  if (command == "verify-audit") {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return ostrel::mcp_sidecar::audit::verify_audit_command(args, std::cout, std::cerr);
+  }
+  std::cerr << "ostrel-mcp-sidecar: unknown subcommand '" << command << "'\n" << kUsage;
+  return 2;
+}

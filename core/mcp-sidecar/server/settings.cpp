@@ -1,0 +1,62 @@
+#include "server/settings.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "ostrel/common/run_dir.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::mcp_sidecar::server {
+
+namespace {
+
+// A variable set to valid text (the empty text included).
+std::optional<std::string> text_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> non_blank_variable(const char* name) {
+  auto value = text_variable(name);
+  if (!value || is_blank(*value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Settings settings_from_env(std::ostream& warnings) {
+  Settings settings;
+  settings.gateway_configured = text_variable("OSTREL_GATEWAY_ADDR") || text_variable("OSTREL_GATEWAY_URL");
+  if (!std::getenv("OSTREL_MCP_AUDIT_DISABLED")) {
+    if (auto path = text_variable("OSTREL_MCP_AUDIT_LOG")) {
+      settings.audit.path = *path;
+    } else {
+      // The shared run-directory rule, resolved without creating the folder.
+      try {
+        settings.audit.path = run_dir_path() / "audit" / "mcp.jsonl";
+        settings.audit.in_run_dir = true;
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  if (const char* key_path = std::getenv("OSTREL_MCP_AUDIT_SIGN_KEY")) {
+    auto signer = audit::AuditSigner::from_file(key_path);
+    if (auto* error = std::get_if<audit::SignerError>(&signer)) {
+      warnings << "ostrel-mcp-sidecar: audit signing disabled for this session (" << key_path << "): " << error->text << "\n";
+      warnings.flush();
+    } else {
+      settings.audit.signer = std::move(std::get<audit::AuditSigner>(signer));
+    }
+  }
+  return settings;
+}
+
+std::optional<std::string> bridge_address() {
+  if (auto value = non_blank_variable("OSTREL_MCP_HANDSHAKE_ADDR")) return value;
+  return non_blank_variable("OSTREL_GATEWAY_ADDR");
+}
+
+}  // namespace ostrel::mcp_sidecar::server

@@ -1,0 +1,171 @@
+#include "server/stdio_server.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+#include "server/dispatch.h"
+
+namespace ostrel::mcp_sidecar::server {
+
+namespace {
+
+struct IoError {
+  std::string text;
+};
+
+// Standard input through one 8 KiB buffer.
+class InputReader {
+ public:
+  explicit InputReader(int fd) : fd_(fd) {}
+
+  enum class Line { kLine, kTooLong, kEnd };
+
+  // A line without its terminator; a line longer than `limit` is consumed without being kept.
+  Line read_line(std::string& line, std::size_t limit) {
+    line.clear();
+    bool too_long = false;
+    bool any = false;
+    for (;;) {
+      if (pos_ == len_ && !fill()) return any ? (too_long ? Line::kTooLong : Line::kLine) : Line::kEnd;
+      any = true;
+      const char* start = buf_ + pos_;
+      const void* nl = std::memchr(start, '\n', len_ - pos_);
+      const std::size_t take = nl ? static_cast<const char*>(nl) - start : len_ - pos_;
+      if (!too_long) {
+        if (line.size() + take > limit) {
+          too_long = true;
+          line.clear();
+          line.shrink_to_fit();
+        } else {
+          line.append(start, take);
+        }
+      }
+      pos_ += take;
+      if (nl) {
+        ++pos_;
+        return too_long ? Line::kTooLong : Line::kLine;
+      }
+    }
+  }
+
+  // Exactly n bytes into `out` (or dropped when out is null); false when the input ends first.
+  bool read_exact(std::size_t n, std::string* out) {
+    while (n > 0) {
+      if (pos_ == len_ && !fill()) return false;
+      const std::size_t take = std::min(n, len_ - pos_);
+      if (out) out->append(buf_ + pos_, take);
+      pos_ += take;
+      n -= take;
+    }
+    return true;
+  }
+
+ private:
+  bool fill() {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw IoError{std::strerror(errno)};
+      pos_ = 0;
+      len_ = static_cast<std::size_t>(n);
+      return n > 0;
+    }
+  }
+
+  int fd_;
+  char buf_[8192];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+};
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IoError{std::strerror(errno)};
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void strip_terminators(std::string& line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+}
+
+constexpr std::string_view kHeader = "Content-Length:";
+
+std::uint64_t content_length(std::string_view line) {
+  std::string_view value = trim_unicode_white_space(line.substr(kHeader.size()));
+  if (value.empty()) throw IoError{"invalid content length: cannot parse integer from empty string"};
+  if (value.front() == '+') value.remove_prefix(1);
+  if (value.empty()) throw IoError{"invalid content length: invalid digit found in string"};
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') throw IoError{"invalid content length: invalid digit found in string"};
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) throw IoError{"invalid content length: number too large to fit in target type"};
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::string> run_stdio(const Settings& settings, int in_fd, int out_fd) {
+  try {
+    InputReader input(in_fd);
+    std::string line;
+    std::string body;
+    for (;;) {
+      auto kind = input.read_line(line, kMaxMessageBytes);
+      if (kind == InputReader::Line::kEnd) return std::nullopt;
+      std::optional<std::string> answer;
+      if (kind == InputReader::Line::kTooLong) {
+        answer = request_too_large_answer();
+      } else if (!is_valid_utf8(line)) {
+        answer = handle_frame(settings, line);  // the JSON parser words the bad byte as a parse error
+      } else {
+        if (is_blank(line)) continue;
+        strip_terminators(line);
+        if (line.size() >= kHeader.size() && line.starts_with(kHeader)) {
+          std::uint64_t length = content_length(line);
+          bool ended = false;
+          for (;;) {
+            auto header = input.read_line(line, kMaxMessageBytes);
+            if (header == InputReader::Line::kEnd) {
+              ended = true;
+              break;
+            }
+            if (header == InputReader::Line::kTooLong) continue;
+            strip_terminators(line);
+            if (line.empty()) break;
+            if (line.starts_with(kHeader)) length = content_length(line);
+          }
+          if (ended) return std::nullopt;  // an unfinished header block is dropped
+          if (length > kMaxMessageBytes) {
+            if (!input.read_exact(length, nullptr)) throw IoError{"failed to fill whole buffer"};
+            answer = request_too_large_answer();
+          } else {
+            body.clear();
+            if (!input.read_exact(length, &body)) throw IoError{"failed to fill whole buffer"};
+            answer = handle_frame(settings, body);
+          }
+        } else {
+          answer = handle_frame(settings, line);
+        }
+      }
+      if (answer) {
+        answer->push_back('\n');
+        write_all(out_fd, *answer);
+      }
+    }
+  } catch (const IoError& error) {
+    return error.text;
+  }
+}
+
+}  // namespace ostrel::mcp_sidecar::server

@@ -1,0 +1,184 @@
+// Signed audit lines checked both ways against independent tools: the openssl CLI verifies what
+// the sidecar signed over canonical bytes made by python3, and the sidecar's verify-audit accepts
+// what openssl signed. Then the verify-audit command line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audit/canonical.h"
+#include "audit/signer.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/testing/temp_dir.h"
+#include "support/sidecar.h"
+
+namespace ostrel::mcp_sidecar {
+namespace {
+
+using nlohmann::json;
+using testing::run_command;
+using testing::run_sidecar;
+
+// The canonical bytes of a line without its two signature members, as an auditor would make them.
+constexpr const char* kPythonCanonical = R"(import json, sys
+event = json.loads(sys.stdin.read())
+event.pop("signature", None)
+event.pop("signatureKeyId", None)
+sys.stdout.write(json.dumps(event, sort_keys=True, separators=(",", ":"), ensure_ascii=False))
+)";
+
+class SignedAudit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    key = dir.path / "key.pem";
+    pub = dir.path / "pub.pem";
+    log = dir.path / "audit.jsonl";
+    run_command({"openssl", "genpkey", "-algorithm", "ed25519", "-out", key.string()});
+    run_command({"openssl", "pkey", "-in", key.string(), "-pubout", "-out", pub.string()});
+  }
+
+  std::vector<std::string> log_lines() {
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  bool openssl_verifies(const std::string& line) {
+    const std::string message = run_command({"python3", "-c", kPythonCanonical}, {}, line);
+    auto signature = audit::base64url_decode(json::parse(line)["signature"].get<std::string>());
+    write_file_atomic(dir.path / "msg", message);
+    write_file_atomic(dir.path / "sig", *signature);
+    ProcessRun verify{{"openssl", "pkeyutl", "-verify", "-pubin", "-inkey", pub.string(), "-rawin", "-in", (dir.path / "msg").string(),
+                       "-sigfile", (dir.path / "sig").string()},
+                      {}, std::nullopt, std::nullopt};
+    return run_process(verify).exit_code == 0;
+  }
+
+  ProcessResult verify_audit(std::vector<std::string> args) {
+    args.insert(args.begin(), "verify-audit");
+    return run_sidecar({args, {}, ""});
+  }
+
+  ostrel::testing::TempDir dir;
+  std::filesystem::path key, pub, log;
+};
+
+TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
+  const std::string calls =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"repo.status","arguments":{"repoId":"t\u00ebst\u0001/\t\"x"}}}
+{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"operation.preview.reset","arguments":{"repoPath":"/r","targetRef":"HEAD~1"}}}
+{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"arguments":{"repoPaths":["/a","/b","/c"]}}}
+)";
+  auto run = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}}, calls});
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+
+  // The key id is the first 8 bytes of the raw public key (the last 32 bytes of its DER form).
+  const std::string der = run_command({"openssl", "pkey", "-pubin", "-in", pub.string(), "-outform", "DER"});
+  std::string key_id;
+  for (unsigned char b : der.substr(der.size() - 32, 8)) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    key_id += kHex[b >> 4];
+    key_id += kHex[b & 15];
+  }
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line);
+    const json event = json::parse(line);
+    EXPECT_EQ(event["signature"].get<std::string>().size(), 86u);
+    EXPECT_EQ(event["signatureKeyId"], key_id);
+    EXPECT_TRUE(openssl_verifies(line));
+  }
+  EXPECT_EQ(json::parse(lines[0])["repo_scope"], "t\u00ebst\u0001/\t\"x");
+  EXPECT_EQ(json::parse(lines[2])["repo_scope"], "fleet:3");
+  EXPECT_EQ(json::parse(lines[2])["summary"], "MCP tool unknown was blocked: Invalid params");
+
+  auto verified = verify_audit({log.string(), "--pubkey", pub.string()});
+  EXPECT_EQ(verified.out, "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  EXPECT_EQ(verified.exit_code, 0);
+
+  // A line signed by openssl over python's canonical bytes counts as verified; a changed member
+  // of a sidecar line fails with its line number.
+  json foreign = {{"event_type", "tool_call"}, {"summary", "signed elsewhere \u00e9"}, {"timestamp", 1}};
+  write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, foreign.dump()));
+  const std::string signature = run_command({"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()});
+  foreign["signature"] = audit::base64url_encode(signature);
+  json changed = json::parse(lines[1]);
+  changed["result"] = "success";
+  json renamed = json::parse(lines[0]);
+  renamed.erase("signatureKeyId");  // only the signature decides
+  write_file_atomic(log, lines[0] + "\n" + changed.dump() + "\n\n" + foreign.dump() + "\n" + renamed.dump() + "\nnot json\n" +
+                             R"({"signature":5})" "\n");
+  auto mixed = verify_audit({"--pubkey", pub.string(), log.string()});
+  EXPECT_EQ(mixed.out, "verified: 3\nfailed:   1\nunsigned: 1\nmalformed: 1\nfailure_lines: [2, 6]\n");
+  EXPECT_EQ(mixed.exit_code, 3);
+}
+
+TEST_F(SignedAudit, VerifyAuditCommandLine) {
+  write_file_atomic(log, "");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, "verify-audit: missing <path-to-jsonl>\n"},
+      {{log.string()}, 2, "verify-audit: missing --pubkey <pem-path>\n"},
+      {{log.string(), "--pubkey", pub.string(), "--pubkey"}, 2, "verify-audit: missing --pubkey <pem-path>\n"},
+      {{log.string(), "second"}, 2, "verify-audit: unexpected argument 'second'\n"},
+      {{"-v", log.string()}, 2, "verify-audit: unexpected argument '-v'\n"},
+      {{log.string(), "--pubkey", key.string()}, 2, "verify-audit: invalid pubkey: audit signing key is not a valid PEM PKCS8 Ed25519 key: "},
+      {{(dir.path / "none").string(), "--pubkey", pub.string()}, 2, "verify-audit: cannot read " + (dir.path / "none").string() + ": "},
+      {{log.string(), "--pubkey", pub.string()}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto result = verify_audit(c.args);
+    EXPECT_EQ(result.exit_code, c.status);
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out, "verified: 0\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+}
+
+TEST(AuditCanonical, FingerprintVectorsAndSignatureOutcomes) {
+  EXPECT_EQ(audit::arguments_fingerprint(nullptr), std::nullopt);
+  EXPECT_EQ(audit::arguments_fingerprint(json::object()), "fnv1a64:08f44b07b5901a25");
+  EXPECT_EQ(audit::arguments_fingerprint("abc"), "fnv1a64:c6cf8fb538aadbab");
+  EXPECT_EQ(audit::arguments_fingerprint(json::parse(R"({"b":1,"a":{"d":1,"c":2}})")),
+            audit::arguments_fingerprint(json::parse(R"({"a":{"c":2,"d":1},"b":1})")));
+  EXPECT_EQ(audit::canonical_bytes(json::parse(R"({"b":[2,1],"a":{"d":"\n\t\u0001/\u00e9","c":null}})")),
+            "{\"a\":{\"c\":null,\"d\":\"\\n\\t\\u0001/\u00e9\"},\"b\":[2,1]}");
+
+  ostrel::testing::TempDir dir;
+  run_command({"openssl", "genpkey", "-algorithm", "ed25519", "-out", (dir.path / "k").string()});
+  const std::string pem = run_command({"openssl", "pkey", "-in", (dir.path / "k").string(), "-pubout"});
+  auto key = std::get<audit::Pkey>(audit::parse_public_key_pem(pem));
+  const std::string sig64 = audit::base64url_encode(std::string(64, 'x'));
+  const std::string sig63 = audit::base64url_encode(std::string(63, 'x'));
+  struct Case {
+    json event;
+    audit::SignatureCheck check;
+  };
+  const std::vector<Case> cases = {
+      {json::array(), audit::SignatureCheck::kNotObject},
+      {"text", audit::SignatureCheck::kNotObject},
+      {{{"a", 1}}, audit::SignatureCheck::kUnsigned},
+      {{{"signature", 5}}, audit::SignatureCheck::kUnsigned},
+      {{{"signature", sig64.substr(0, 84) + "=="}}, audit::SignatureCheck::kBadEncoding},
+      {{{"signature", sig64.substr(0, 85) + "+"}}, audit::SignatureCheck::kBadEncoding},
+      {{{"signature", sig63}}, audit::SignatureCheck::kBadLength},
+      {{{"signature", sig64}}, audit::SignatureCheck::kInvalid},
+  };
+  for (const auto& c : cases) EXPECT_EQ(audit::verify_audit_event_signature(c.event, key.get()), c.check) << c.event;
+  auto other_curve = audit::parse_public_key_pem(run_command({"sh", "-c", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 2>/dev/null | openssl pkey -pubout"}));
+  EXPECT_TRUE(std::holds_alternative<audit::SignerError>(other_curve));
+}
+
+}  // namespace
+}  // namespace ostrel::mcp_sidecar

@@ -1,0 +1,123 @@
+#include "tools/routing.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "server/settings.h"
+#include "tools/catalogue.h"
+
+namespace ostrel::mcp_sidecar::tools {
+
+namespace {
+
+using nlohmann::json;
+using protocol::JsonRpcError;
+
+constexpr const char* kLearnMore = "https://ostrel.app/features/mcp-agent-git/";
+
+bool is_desktop_context(int number) { return number == 0 || number == 1 || (number >= 18 && number <= 20); }
+
+json refusal(const JsonRpcError& error, std::string_view tool, bool with_tier) {
+  json payload = {{"error", protocol::error_value(error)}, {"readOnly", true}, {"tool", tool}};
+  if (with_tier) payload["tier"] = "ostrel";
+  return protocol::text_tool_result(payload, true);
+}
+
+json not_connected_result(std::string_view tool) {
+  json data = {
+      {"agentRecommendation",
+       "Tell the user: 'Open Ostrel and connect this agent from Operations > Agent Control (Quick Connect sets the handshake address), "
+       "then I can propose this change for your approval.' Retry only after the user confirms Ostrel is running and connected."},
+      {"gatewayConfigured", false},
+      {"learnMore", kLearnMore},
+      {"reason",
+       "This tool proposes a write that Ostrel must preview and the user must approve in the desktop UI. The sidecar could not reach the "
+       "Ostrel handshake endpoint: either the Ostrel app is not running, OSTREL_MCP_HANDSHAKE_ADDR is not set for this MCP server, or the "
+       "request timed out before the user decided."},
+      {"tier", "ostrel-write-handshake"},
+      {"tool", tool}};
+  json payload = {{"error", {{"code", 10003}, {"data", std::move(data)}, {"message", "Ostrel desktop is not connected for the write handshake"}}},
+                  {"readOnly", false},
+                  {"tier", "ostrel-write-handshake"},
+                  {"tool", tool}};
+  return protocol::text_tool_result(payload, true);
+}
+
+// The payload builders of the read tools are not part of this program yet: say so, never answer
+// a made-up payload.
+json local_tool_not_available(std::string_view tool) {
+  const JsonRpcError error{-32603, "Internal error",
+                           json{{"details", "the " + std::string(tool) + " payload is not built into this sidecar yet"}, {"tool", tool}}};
+  return protocol::text_tool_result(
+      json{{"error", protocol::error_value(error)}, {"readOnly", true}, {"source", "local-git"}, {"tool", tool}}, true);
+}
+
+// The proposal bridge client is not part of this program yet; without it no proposal can be made.
+std::optional<json> dispatch_operation_preview(ToolKind, const std::string&, const json&) { return std::nullopt; }
+
+}  // namespace
+
+JsonRpcError gateway_not_configured_error(std::string_view tool) {
+  return {10001, "Gateway is not configured",
+          json{{"freeShellAlternative",
+                "Use repo.status, repo.refs, repo.history, repo.reflog, commit.details, worktree.changes, submodule.status, diff.text or "
+                "diff.semantic (with supported=false fallback) for read-only inspection without Ostrel."},
+               {"gatewayConfigured", false},
+               {"learnMore", kLearnMore},
+               {"reason",
+                "This tool produces Ostrel-powered context (restore points, safety timeline, predictive preflight or multi-repo radar) "
+                "and requires a running Ostrel app with the MCP gateway configured."},
+               {"tier", "ostrel"},
+               {"tool", tool},
+               {"upgradeHint",
+                "Ask the user to install or launch Ostrel, then ensure OSTREL_GATEWAY_ADDR is set in the MCP host config. The in-app "
+                "Agents / MCP settings panel provides a copy-ready config block."}}};
+}
+
+JsonRpcError gateway_unavailable_error(std::string_view tool) {
+  return {10002, "Gateway transport is not wired yet",
+          json{{"gatewayConfigured", true},
+               {"reason", "The first sidecar milestone only exposes MCP discovery and structured failures."},
+               {"tool", tool}}};
+}
+
+std::optional<std::string> repo_path_from_arguments(const json& arguments) {
+  if (!arguments.is_object()) return std::nullopt;
+  for (const char* key : {"repoPath", "repositoryPath", "root"}) {
+    if (auto it = arguments.find(key); it != arguments.end() && it->is_string()) return it->get<std::string>();
+  }
+  if (auto it = arguments.find("path"); it != arguments.end() && it->is_string()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(it->get<std::string>(), ec)) return it->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
+  if (!params.is_object()) return protocol::invalid_params_error("tools/call expects an object");
+  auto name_it = params.find("name");
+  if (name_it == params.end() || !name_it->is_string()) return protocol::invalid_params_error("missing tool name");
+  const std::string& name = name_it->get_ref<const std::string&>();
+  auto kind = tool_from_name(name);
+  if (!kind) {
+    json allowed = json::array();
+    for (auto tool : read_tool_names_in_list_order()) allowed.push_back(tool);
+    return JsonRpcError{-32602, "Tool is not on the read-only whitelist", json{{"allowedTools", std::move(allowed)}, {"tool", name}}};
+  }
+  json arguments = nullptr;
+  if (auto it = params.find("arguments"); it != params.end()) arguments = *it;
+  const int number = number_of(*kind);
+
+  if (is_proposal(*kind)) {
+    if (auto address = server::bridge_address()) {
+      if (auto result = dispatch_operation_preview(*kind, *address, arguments)) return *result;
+    }
+    return not_connected_result(name);
+  }
+  if (is_desktop_context(number) && !gateway_configured) return refusal(gateway_not_configured_error(name), name, true);
+  if (number == 2) return local_tool_not_available(name);
+  if (repo_path_from_arguments(arguments)) return local_tool_not_available(name);
+  return refusal(gateway_configured ? gateway_unavailable_error(name) : gateway_not_configured_error(name), name, false);
+}
+
+}  // namespace ostrel::mcp_sidecar::tools
