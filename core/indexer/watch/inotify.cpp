@@ -286,7 +286,8 @@ void InotifyLayer::run(std::stop_token stop) {
     int n = ::poll(fds, fd_ >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR) {
       callback_(Error{ErrorCode::kInternal, std::string("poll: ") + std::strerror(errno)});
-      break;
+      std::this_thread::sleep_for(options_.poll_interval);
+      continue;
     }
     if (fds[0].revents & POLLIN) {
       std::uint64_t v;
@@ -297,7 +298,14 @@ void InotifyLayer::run(std::stop_token stop) {
         ssize_t len = ::read(fd_, buf, sizeof buf);
         if (len <= 0) {
           if (len < 0 && errno != EAGAIN && errno != EINTR) {
-            callback_(Error{ErrorCode::kInternal, std::string("read inotify: ") + std::strerror(errno)});
+            // A broken instance must not look like a quiet tree: every root polls from now on.
+            int err = errno;
+            callback_(Error{ErrorCode::kInternal, std::string("read inotify: ") + std::strerror(err)});
+            std::lock_guard lock(mu_);
+            for (auto& [root, r] : roots_) start_polling(root, EMFILE);
+            ::close(fd_);
+            fd_ = -1;
+            instance_error_ = EMFILE;
           }
           break;
         }
