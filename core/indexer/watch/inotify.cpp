@@ -209,8 +209,12 @@ void InotifyLayer::handle_buffer(const char* buf, std::size_t len, std::vector<E
       if (stat_entry(path, &st)) r.record[path] = st;
       else r.record.erase(path);
     };
+    // Only a folder has entries below it; a file costs one erase (git's gc removes thousands).
     auto forget_below = [&] {
-      r.record.erase(path);
+      auto self = r.record.find(path);
+      bool was_dir = is_dir || (self != r.record.end() && self->second.type == S_IFDIR);
+      if (self != r.record.end()) r.record.erase(self);
+      if (!was_dir) return;
       for (auto it = r.record.begin(); it != r.record.end();) {
         it = under(it->first, path) ? r.record.erase(it) : std::next(it);
       }
