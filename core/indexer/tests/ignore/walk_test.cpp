@@ -100,6 +100,16 @@ TEST(CollectRepoEntries, IgnoreFilesApplyEverywhereGitignoreOnlyInRepositories) 
   EXPECT_EQ(sorted(collect_repo_entries(repo / "sub")), sorted({".ignore", "a.c", "keep.o"}));
 }
 
+TEST(CollectRepoEntries, SkipsNamesThatAreNotUtf8AndDanglingLinks) {
+  TempDir tmp;
+  write_file(tmp.path / "ok.txt", "o");
+  write_file(tmp.path / "bad\xff.txt", "b");
+  fs::create_symlink(tmp.path / "nowhere", tmp.path / "dangling");
+  write_file(tmp.path / "file-not-folder", "f");
+  EXPECT_EQ(sorted(collect_repo_entries(tmp.path)), sorted({"file-not-folder", "ok.txt"}));
+  EXPECT_TRUE(collect_repo_entries(tmp.path / "file-not-folder").empty());
+}
+
 TEST(CollectRepoEntries, MissingRootGivesNothing) {
   TempDir tmp;
   EXPECT_TRUE(collect_repo_entries(tmp.path / "nope").empty());
