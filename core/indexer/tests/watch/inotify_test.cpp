@@ -4,7 +4,10 @@
 #include "watch/inotify.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +17,8 @@
 #include <thread>
 
 #include "support/fixture.h"
+
+extern char** environ;
 
 namespace ostrel::indexer::watch {
 namespace {
@@ -113,14 +118,35 @@ TEST(InotifyLayer, SeesTheSamePathsAsInotifywait) {
   InotifyLayer layer(sink.callback());
   ASSERT_TRUE(layer.watch(root).ok());
 
-  // inotifywait on the same tree, with the same event set.
+  // inotifywait on the same tree, with the same event set; ready once it reports a probe file.
   fs::path out = tmp.path / "wait.out";
-  auto waiter = std::thread([&] {
-    run_process({{"timeout", "4", "inotifywait", "-mrq", "-e", "create,delete,modify,attrib,move", "--format",
-                  "%w%f", "-o", out.string(), root.string()},
-                 {}, std::nullopt, std::nullopt});
-  });
-  std::this_thread::sleep_for(1s);  // inotifywait has set its watches
+  std::vector<std::string> args = {"inotifywait", "-mrq", "-e", "create,delete,modify,attrib,move", "--format",
+                                   "%w%f", "-o", out.string(), root.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawnp(&pid, "inotifywait", nullptr, nullptr, argv.data(), environ), 0);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } stop{pid};
+  auto seen_by_inotifywait = [&](const std::string& name) {
+    std::ifstream in(out);
+    for (std::string l; std::getline(in, l);)
+      if (l == (root / name).string()) return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !seen_by_inotifywait("ready"); ++i) {
+    write_file(root / "ready", std::to_string(i));
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(seen_by_inotifywait("ready"));
   write_file(root / "b.txt", "b");
   ::chmod((root / "a.txt").c_str(), 0600);
   fs::create_directories(root / "d");
@@ -129,7 +155,12 @@ TEST(InotifyLayer, SeesTheSamePathsAsInotifywait) {
   git(root, {"add", "-A"});
   git(root, {"commit", "-qm", "one"});
   fs::rename(root / "b.txt", root / "d/b.txt");
-  waiter.join();
+  write_file(root / "done", "d");
+  for (int i = 0; i < 200 && !seen_by_inotifywait("done"); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(sink.wait([&](const auto& ev) { return has(ev, root / "done", Category::kCreate, SubKind::kFile); }));
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  stop.pid = -1;
 
   std::set<std::string> expected;
   std::ifstream in(out);
