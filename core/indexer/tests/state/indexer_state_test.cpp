@@ -141,6 +141,20 @@ TEST(SharedState, SwitchReplacesStateAndEndsOldSubscribers) {
                                                                        {watch::CommandKind::kWatch, tmp.path / "two"}}));
 }
 
+TEST(SharedState, PathsAreRelativeToTheActiveRootBeforeTheStartRoot) {
+  TempDir tmp;
+  write_file(tmp.path / "src/r/a.txt", "a");
+  SharedState shared(std::make_shared<watch::CommandQueue>());
+  shared.start("outer", tmp.path);
+  ASSERT_TRUE(shared.switch_repo("inner", tmp.path / "src/r").ok());
+  shared.record(tmp.path, ev(Category::kModify, SubKind::kData, {tmp.path / "src/r/a.txt"}));
+  shared.record(tmp.path, ev(Category::kModify, SubKind::kData, {tmp.path / "top.txt"}));
+  auto snap = shared.flush();
+  ASSERT_TRUE(snap);
+  EXPECT_EQ(snap->entries, (std::vector<SnapshotEntry>{{"a.txt", SnapshotKind::kModify},
+                                                       {"top.txt", SnapshotKind::kModify}}));
+}
+
 TEST(SnapshotItems, ChunksOfAtMostOneThousand) {
   for (std::size_t n : {0, 999, 1000, 1001, 2500}) {
     SnapshotPersisted s{"r", {}, 7};
