@@ -11,7 +11,7 @@
 #include "ostrel/common/logging.h"
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/git/handles.h"
-#include "search/global_search.h"
+#include "query/global_search.h"
 
 int main() {
   auto logger = ostrel::init_logging("ostrel_search", "error");
@@ -24,7 +24,7 @@ int main() {
   }
   spdlog::info("search service starting addr={}", parsed->text());
 
-  ostrel::search::SearchSvc service;
+  ostrel::search::query::SearchSvc service;
   std::unique_ptr<grpc::Server> server;
   try {
     server = ostrel::start_backend_server(parsed->text(), {&service});

@@ -9,7 +9,7 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/git/handles.h"
-#include "search/global_search.h"
+#include "query/global_search.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     req.mutable_repo_id()->set_value("b");
     req.set_query(q);
     auto t = Clock::now();
-    auto got = ostrel::search::global_search(req);
+    auto got = ostrel::search::query::global_search(req);
     double ours = ms_since(t);
     t = Clock::now();
     run(repo, {"git", "log", "--all", "-i", "--grep=" + std::string(q), "--format=%H"});

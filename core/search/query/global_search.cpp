@@ -1,4 +1,4 @@
-#include "search/global_search.h"
+#include "query/global_search.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/handles.h"
-#include "search/lower.h"
+#include "query/lower.h"
 
-namespace ostrel::search {
+namespace ostrel::search::query {
 
 namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
@@ -197,4 +197,4 @@ grpc::Status SearchSvc::GlobalSearch(grpc::ServerContext*, const v1::SearchReque
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::search
+}  // namespace ostrel::search::query

@@ -9,7 +9,7 @@
 #include "ostrel/common/error.h"
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::search {
+namespace ostrel::search::query {
 
 inline constexpr char kNotOpenedText[] = "repository not opened in this session";
 
@@ -25,4 +25,4 @@ class SearchSvc final : public gitclient::v1::SearchService::Service {
                             grpc::ServerWriter<gitclient::v1::SearchResult>* writer) override;
 };
 
-}  // namespace ostrel::search
+}  // namespace ostrel::search::query

@@ -1,6 +1,6 @@
 // GlobalSearch over a real repository, with find, git log and git for-each-ref as oracles, and
 // once through a real gRPC server and client.
-#include "search/global_search.h"
+#include "query/global_search.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
-#include "search/lower.h"
+#include "query/lower.h"
 
-namespace ostrel::search {
+namespace ostrel::search::query {
 namespace {
 
 namespace fs = std::filesystem;
@@ -256,4 +256,4 @@ TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
 }
 
 }  // namespace
-}  // namespace ostrel::search
+}  // namespace ostrel::search::query

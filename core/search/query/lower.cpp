@@ -1,10 +1,10 @@
-#include "search/lower.h"
+#include "query/lower.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-namespace ostrel::search {
+namespace ostrel::search::query {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::vector<std::uint32_t> find_all(std::string_view haystack, std::string_view 
   return out;
 }
 
-}  // namespace ostrel::search
+}  // namespace ostrel::search::query
