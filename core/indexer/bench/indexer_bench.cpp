@@ -1,0 +1,108 @@
+// Timing driver (not a test): the initial listing of a generated tree against git's listing of
+// the same tree, and the time from a file-system change to its publication.
+//   indexer_bench [files=100000] [freshness runs=40]
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "ignore/walk.h"
+#include "ostrel/common/process.h"
+#include "ostrel/common/testing/temp_dir.h"
+#include "state/event_loop.h"
+#include "state/indexer_state.h"
+#include "watch/watcher.h"
+
+namespace fs = std::filesystem;
+using namespace ostrel::indexer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+void run(const fs::path& dir, std::vector<std::string> argv) {
+  auto r = ostrel::run_process({std::move(argv), dir, std::nullopt, std::nullopt});
+  if (r.exit_code != 0) {
+    std::fprintf(stderr, "command failed: %s\n", r.err.c_str());
+    std::exit(1);
+  }
+}
+
+double best_of(int n, const std::function<void()>& f) {
+  double best = 1e300;
+  for (int i = 0; i < n; ++i) {
+    auto t = Clock::now();
+    f();
+    best = std::min(best, ms_since(t));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  spdlog::set_level(spdlog::level::err);
+  const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 40;
+  ostrel::testing::TempDir tmp;
+  fs::path repo = tmp.path / "repo";
+  fs::create_directories(repo);
+  run(repo, {"git", "init", "-q"});
+  std::ofstream(repo / ".gitignore") << "*.o\nbuild/\n";
+  for (int i = 0; i < files; ++i) {
+    fs::path dir = repo / ("d" + std::to_string(i % 100)) / ("s" + std::to_string(i / 100 % 10));
+    if (i < 1000) fs::create_directories(dir);
+    std::ofstream(dir / ("f" + std::to_string(i) + (i % 10 == 0 ? ".o" : ".c"))) << i;
+  }
+  run(repo, {"git", "add", "-A"});
+  run(repo, {"git", "-c", "user.name=b", "-c", "user.email=b@b", "commit", "-qm", "bench"});
+
+  std::size_t listed = 0;
+  double ours = best_of(3, [&] { listed = ignore::collect_repo_entries(repo).size(); });
+  double theirs = best_of(3, [&] {
+    run(repo, {"git", "ls-files", "-co", "--exclude-standard"});
+    run(repo, {"find", ".git", "-type", "f"});
+  });
+  std::printf("initial snapshot: %zu files, ours %.1f ms, git ls-files + find %.1f ms, ratio %.2f (target <= 1.5)\n",
+              listed, ours, theirs, ours / theirs);
+
+  // Freshness: from a write to the batch that carries it.
+  auto events = std::make_shared<watch::EventQueue>(1024);
+  watch::Watcher watcher(events, {repo});
+  state::SharedState shared(watcher.commands());
+  shared.start("bench", fs::canonical(repo));
+  std::jthread loop([&](std::stop_token st) { state::run_event_loop(shared, fs::canonical(repo), *events, st); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<double> write_ms, commit_ms;
+  for (int i = 0; i < runs; ++i) {
+    auto [latest, rx] = shared.latest_and_subscribe();
+    std::string name = "fresh" + std::to_string(i) + ".txt";
+    auto t = Clock::now();
+    std::ofstream(repo / name) << i;
+    state::SnapshotPersisted s;
+    bool seen = false;
+    while (!seen && rx->receive_for(std::chrono::seconds(5), &s) == state::Updates::Status::kValue)
+      for (const auto& e : s.entries) seen = seen || e.path == name;
+    write_ms.push_back(ms_since(t));
+    auto [latest2, rx2] = shared.latest_and_subscribe();
+    t = Clock::now();
+    run(repo, {"git", "-c", "user.name=b", "-c", "user.email=b@b", "commit", "-qm", name, "--allow-empty"});
+    seen = false;
+    while (!seen && rx2->receive_for(std::chrono::seconds(5), &s) == state::Updates::Status::kValue)
+      for (const auto& e : s.entries) seen = seen || e.path == ".git/refs/heads/main" || e.path == ".git/logs/HEAD";
+    commit_ms.push_back(ms_since(t));
+  }
+  auto pct = [](std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+  };
+  std::printf("freshness over %d runs: write p50 %.0f ms p99 %.0f ms; commit p50 %.0f ms p99 %.0f ms (expected <= 1000)\n",
+              runs, pct(write_ms, 0.5), pct(write_ms, 0.99), pct(commit_ms, 0.5), pct(commit_ms, 0.99));
+  events->close();
+  return 0;
+}

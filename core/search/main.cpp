@@ -1,0 +1,38 @@
+// ostrel-search: answers GlobalSearch over a registered repository's paths, commits and
+// references on a loopback address, to callers that present the service token.
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/logging.h"
+#include "ostrel/common/rpc/servers.h"
+#include "ostrel/git/handles.h"
+#include "query/global_search.h"
+
+int main() {
+  auto logger = ostrel::init_logging("ostrel_search", "error");
+  ostrel::git::ensure_libgit2();
+
+  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kSearchEndpoint));
+  if (!parsed) {
+    std::fprintf(stderr, "invalid OSTREL_SEARCH_ADDR: %s\n", parsed.error().message.c_str());
+    return EXIT_FAILURE;
+  }
+  spdlog::info("search service starting addr={}", parsed->text());
+
+  ostrel::search::query::SearchSvc service;
+  std::unique_ptr<grpc::Server> server;
+  try {
+    server = ostrel::start_backend_server(parsed->text(), {&service});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: %s\n", e.what());
+    return EXIT_FAILURE;
+  }
+  server->Wait();
+  spdlog::warn("search service shutting down");
+  return EXIT_SUCCESS;
+}
