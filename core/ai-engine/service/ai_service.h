@@ -1,0 +1,30 @@
+// The AIService at the gRPC boundary: each method calls its domain operation and converts the
+// result once, here.
+#pragma once
+
+#include <memory>
+
+#include "engine/engine_state.h"
+#include "ostrel/common/rpc/channels.h"
+
+namespace ostrel::ai_engine::service {
+
+namespace v1 = ::gitclient::v1;
+
+class AiService final : public v1::AIService::Service {
+ public:
+  explicit AiService(std::shared_ptr<engine::EngineState> engine) : engine_(std::move(engine)) {}
+
+  grpc::Status SetConfig(grpc::ServerContext*, const v1::AiConfigRequest*, v1::AiConfigResponse*) override;
+  grpc::Status GenerateResolution(grpc::ServerContext*, const v1::GenerateResolutionRequest*,
+                                  v1::GenerateResolutionResponse*) override;
+  grpc::Status ExplainCode(grpc::ServerContext*, const v1::ExplainCodeRequest*, v1::ExplainCodeResponse*) override;
+  grpc::Status GenerateCommitMessage(grpc::ServerContext*, const v1::GenerateCommitMessageRequest*,
+                                     v1::GenerateCommitMessageResponse*) override;
+  grpc::Status GetConfig(grpc::ServerContext*, const v1::GetAiConfigRequest*, v1::GetAiConfigResponse*) override;
+
+ private:
+  std::shared_ptr<engine::EngineState> engine_;
+};
+
+}  // namespace ostrel::ai_engine::service
