@@ -54,7 +54,8 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) const {
     HttpReply reply;
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     for (const auto& h : request.headers) {
-      std::string line = h.name + ": " + h.value;
+      // libcurl drops "Name:" with nothing after it; "Name;" sends the header with an empty value.
+      std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
       if (line.find_first_of("\r\n") != std::string::npos)
         return internal_error(fail(url, "a header value holds a line break"));
       headers.reset(curl_slist_append(headers.release(), line.c_str()));
@@ -67,7 +68,8 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(
+        (request.total_timeout.count() > 0 ? request.total_timeout : options_.request_timeout).count()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);

@@ -17,7 +17,8 @@ struct HttpRequest {
   std::string url;
   std::vector<providers::Header> headers;
   std::string body;  // sent for POST
-  std::chrono::milliseconds total_timeout{std::chrono::minutes(2)};
+  // Zero: the client's request limit.
+  std::chrono::milliseconds total_timeout{0};
 };
 
 struct HttpReply {
@@ -29,6 +30,7 @@ struct HttpReply {
 
 struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
+  std::chrono::milliseconds request_timeout{std::chrono::minutes(2)};
 };
 
 class HttpClient {
