@@ -1,0 +1,223 @@
+// The engine as a program against the real credential service over a real Secret Service (the
+// test runs under a private session bus with an unlocked keyring) and a loopback provider.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/testing/ports.h"
+#include "ostrel/common/testing/temp_dir.h"
+#include "support/fake_provider.h"
+#include "support/processes.h"
+
+namespace ostrel::ai_engine {
+namespace {
+
+namespace v1 = ::gitclient::v1;
+using ostrel::testing::free_loopback_port;
+using ostrel::testing::TempDir;
+using ostrel::testing::wait_for_loopback_port;
+using testing::Child;
+using testing::FakeProvider;
+
+constexpr char kToken[] = "ai-engine-test-token-7c2e";
+constexpr char kKey[] = "sk-live-SECRET-4242";
+
+const bool token_set = [] {
+  setenv("OSTREL_SERVICE_TOKEN", kToken, 1);
+  return true;
+}();
+
+class EngineWithKeyring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cred_ = std::make_unique<Child>(std::vector<std::string>{OSTREL_CRED_BIN},
+                                    std::vector<std::string>{"OSTREL_RUN_DIR=" + run_.path.string(),
+                                                             "OSTREL_CRED_ADDR=127.0.0.1:" + std::to_string(cred_port_)},
+                                    run_.path / "cred.log");
+    ASSERT_TRUE(wait_for_loopback_port(cred_port_));
+  }
+
+  void start_engine() {
+    engine_port_ = free_loopback_port();
+    engine_ = std::make_unique<Child>(
+        std::vector<std::string>{OSTREL_AI_ENGINE_BIN},
+        std::vector<std::string>{"OSTREL_RUN_DIR=" + run_.path.string(), "SPDLOG_LEVEL=debug",
+                                 "OSTREL_CRED_ADDR=http://127.0.0.1:" + std::to_string(cred_port_),
+                                 "OSTREL_AI_ENGINE_ADDR=http://127.0.0.1:" + std::to_string(engine_port_)},
+        log_path());
+    ASSERT_TRUE(wait_for_loopback_port(engine_port_));
+    client_ = std::make_unique<AiServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(engine_port_)));
+  }
+
+  void restart_engine() {
+    engine_->stop();
+    start_engine();
+  }
+
+  std::filesystem::path log_path() const { return run_.path / "engine.log"; }
+  std::filesystem::path config_file() const { return run_.path / "ai_config.json"; }
+
+  grpc::Status set_config(v1::AiConfigRequest req, v1::AiConfigResponse* reply = nullptr) {
+    v1::AiConfigResponse ignored;
+    grpc::ClientContext ctx;
+    return client_->stub().SetConfig(&ctx, req, reply ? reply : &ignored);
+  }
+
+  v1::GetAiConfigResponse get_config() {
+    v1::GetAiConfigResponse reply;
+    grpc::ClientContext ctx;
+    EXPECT_TRUE(client_->stub().GetConfig(&ctx, {}, &reply).ok());
+    return reply;
+  }
+
+  grpc::Status commit_message(const std::string& provider, v1::GenerateCommitMessageResponse* reply) {
+    v1::GenerateCommitMessageRequest req;
+    req.set_provider(provider);
+    req.set_diff_summary("+ added line");
+    req.set_prompt_template("Write it: {{diff}}");
+    grpc::ClientContext ctx;
+    return client_->stub().GenerateCommitMessage(&ctx, req, reply);
+  }
+
+  // What the credential service holds under `id`, asked directly as another client would.
+  grpc::Status reveal(const std::string& id, std::string* secret) {
+    CredentialServiceClient cred(make_backend_channel("127.0.0.1:" + std::to_string(cred_port_)));
+    v1::RevealCredentialRequest req;
+    req.set_id(id);
+    v1::CredentialSecret answer;
+    grpc::ClientContext ctx;
+    auto st = cred.stub().RevealCredential(&ctx, req, &answer);
+    *secret = answer.secret();
+    return st;
+  }
+
+  TempDir run_;
+  int cred_port_ = free_loopback_port();
+  int engine_port_ = 0;
+  std::unique_ptr<Child> cred_;
+  std::unique_ptr<Child> engine_;
+  std::unique_ptr<AiServiceClient> client_;
+};
+
+v1::AiConfigRequest openai_request(const std::string& endpoint) {
+  v1::AiConfigRequest req;
+  req.set_provider("OpenAI");
+  req.set_model("gpt-test");
+  req.set_temperature(0.5f);
+  req.set_endpoint(endpoint);
+  req.set_api_key(std::string("  ") + kKey + " ");
+  req.set_update_api_key(true);
+  return req;
+}
+
+TEST_F(EngineWithKeyring, KeyLivesInTheCredentialServiceAndReachesOnlyTheProvider) {
+  FakeProvider fake;
+  fake.reply_with({200, R"({"choices":[{"message":{"content":" feat: add line "}}]})"});
+  start_engine();
+
+  v1::AiConfigResponse saved;
+  ASSERT_TRUE(set_config(openai_request(fake.origin()), &saved).ok());
+  EXPECT_TRUE(saved.success());
+  EXPECT_EQ(saved.message(), "AI configuration saved successfully.");
+
+  std::string stored;
+  ASSERT_TRUE(reveal("ai-openai", &stored).ok());
+  EXPECT_EQ(stored, kKey);
+  auto file = read_file(config_file());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->find("sk-live"), std::string::npos);
+  auto doc = nlohmann::json::parse(*file);
+  EXPECT_EQ(doc["default_provider"], "openai");
+  EXPECT_EQ(doc["providers"]["openai"]["auth_mode"], "api_key");
+
+  v1::GenerateCommitMessageResponse reply;
+  auto st = commit_message("openai", &reply);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(reply.message(), "feat: add line");
+  auto sent = fake.requests().back();
+  EXPECT_EQ(sent.path, "/v1/chat/completions");
+  EXPECT_EQ(sent.header("Authorization"), std::string("Bearer ") + kKey);
+  auto body = nlohmann::json::parse(sent.body);
+  EXPECT_EQ(body["model"], "gpt-test");
+  EXPECT_EQ(body["max_tokens"], 180);
+  EXPECT_EQ(body["messages"][1]["content"], "Write it: + added line");
+
+  // A restart rebuilds what GetConfig reports from the file and the credential service.
+  restart_engine();
+  auto config = get_config();
+  ASSERT_EQ(config.configured_providers_size(), 1);
+  const auto& p = config.configured_providers(0);
+  EXPECT_EQ(p.provider(), "openai");
+  EXPECT_TRUE(p.has_api_key());
+  EXPECT_EQ(p.auth_state(), "ready");
+  EXPECT_EQ(p.token_persistence(), "persisted");
+  EXPECT_FLOAT_EQ(p.temperature(), 0.5f);
+  ASSERT_TRUE(commit_message("", &reply).ok());
+
+  engine_->stop();
+  auto log = read_file(log_path());
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->find("ai-engine listening"), std::string::npos) << "debug logging was not on";
+  EXPECT_EQ(log->find("sk-live"), std::string::npos) << *log;
+}
+
+TEST_F(EngineWithKeyring, RefusedSettingsChangeNothing) {
+  start_engine();
+  ASSERT_TRUE(set_config(openai_request("https://api.example.com")).ok());
+  const auto before = read_file(config_file());
+
+  struct Case {
+    const char* name;
+    v1::AiConfigRequest req;
+    grpc::StatusCode code;
+  };
+  std::vector<Case> cases;
+  for (const char* bad : {"ftp://127.0.0.1/v1", "http://192.0.2.10/v1", "https://u:p@api.example.com",
+                          "https://api.example.com/v1?key=abc"}) {
+    cases.push_back({bad, openai_request(bad), grpc::StatusCode::INVALID_ARGUMENT});
+  }
+  auto nan = openai_request("");
+  nan.set_temperature(std::numeric_limits<float>::quiet_NaN());
+  cases.push_back({"NaN temperature", nan, grpc::StatusCode::INVALID_ARGUMENT});
+  for (const auto& c : cases) {
+    auto st = set_config(c.req);
+    EXPECT_EQ(st.error_code(), c.code) << c.name << ": " << st.error_message();
+    EXPECT_EQ(read_file(config_file()), before) << c.name;
+  }
+
+  auto blank = openai_request("");
+  blank.set_provider("anthropic");
+  blank.set_api_key("   ");
+  auto st = set_config(blank);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "anthropic requires a non-empty API key before saving.");
+
+  v1::GenerateCommitMessageResponse reply;
+  st = commit_message("anthropic", &reply);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_EQ(st.error_message(), "anthropic requires an API key before generating a commit message.");
+  st = commit_message("nobody", &reply);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(st.error_message(), "Provider 'nobody' not configured");
+}
+
+TEST_F(EngineWithKeyring, AnUnreadableConfigurationFileSurvivesTheNextSave) {
+  write_file_atomic(config_file(), "{\"default_provider\": \"x\", \"default_provider\": \"y\"}", 0600);
+  start_engine();
+  EXPECT_EQ(get_config().configured_providers_size(), 0);
+  ASSERT_TRUE(set_config(openai_request("")).ok());
+  int kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(run_.path)) {
+    if (e.path().filename().string().rfind("ai_config.json.unreadable-", 0) == 0) {
+      ++kept;
+      EXPECT_EQ(*read_file(e.path()), "{\"default_provider\": \"x\", \"default_provider\": \"y\"}");
+    }
+  }
+  EXPECT_EQ(kept, 1);
+}
+
+}  // namespace
+}  // namespace ostrel::ai_engine
