@@ -1,6 +1,8 @@
 #include "service/ai_service.h"
 
+#include "engine/auth_status.h"
 #include "engine/configuration.h"
+#include "engine/discovery.h"
 #include "generation/generation.h"
 #include "ostrel/common/rpc/status.h"
 
@@ -33,6 +35,26 @@ grpc::Status AiService::ExplainCode(grpc::ServerContext*, const v1::ExplainCodeR
 grpc::Status AiService::GenerateCommitMessage(grpc::ServerContext*, const v1::GenerateCommitMessageRequest* request,
                                               v1::GenerateCommitMessageResponse* reply) {
   return answer(generation::generate_commit_message(*engine_, *request), reply);
+}
+
+grpc::Status AiService::TestConnection(grpc::ServerContext*, const v1::TestAiConnectionRequest* request,
+                                       v1::TestAiConnectionResponse* reply) {
+  return answer(engine::test_connection(*engine_, *request), reply);
+}
+
+grpc::Status AiService::GetAuthStatus(grpc::ServerContext*, const v1::GetAiAuthStatusRequest* request,
+                                      v1::GetAiAuthStatusResponse* reply) {
+  return answer(engine::get_auth_status(*engine_, *request), reply);
+}
+
+grpc::Status AiService::LogoutAuth(grpc::ServerContext*, const v1::LogoutAiAuthRequest* request,
+                                   v1::LogoutAiAuthResponse* reply) {
+  return answer(engine::logout_auth(*engine_, *request), reply);
+}
+
+grpc::Status AiService::ListModels(grpc::ServerContext*, const v1::ListAiModelsRequest* request,
+                                   v1::ListAiModelsResponse* reply) {
+  return answer(engine::list_models(*engine_, *request), reply);
 }
 
 grpc::Status AiService::GetConfig(grpc::ServerContext*, const v1::GetAiConfigRequest*, v1::GetAiConfigResponse* reply) {

@@ -21,6 +21,12 @@ class AiService final : public v1::AIService::Service {
   grpc::Status ExplainCode(grpc::ServerContext*, const v1::ExplainCodeRequest*, v1::ExplainCodeResponse*) override;
   grpc::Status GenerateCommitMessage(grpc::ServerContext*, const v1::GenerateCommitMessageRequest*,
                                      v1::GenerateCommitMessageResponse*) override;
+  grpc::Status TestConnection(grpc::ServerContext*, const v1::TestAiConnectionRequest*,
+                              v1::TestAiConnectionResponse*) override;
+  grpc::Status GetAuthStatus(grpc::ServerContext*, const v1::GetAiAuthStatusRequest*,
+                             v1::GetAiAuthStatusResponse*) override;
+  grpc::Status LogoutAuth(grpc::ServerContext*, const v1::LogoutAiAuthRequest*, v1::LogoutAiAuthResponse*) override;
+  grpc::Status ListModels(grpc::ServerContext*, const v1::ListAiModelsRequest*, v1::ListAiModelsResponse*) override;
   grpc::Status GetConfig(grpc::ServerContext*, const v1::GetAiConfigRequest*, v1::GetAiConfigResponse*) override;
 
  private:

@@ -219,5 +219,109 @@ TEST_F(EngineWithKeyring, AnUnreadableConfigurationFileSurvivesTheNextSave) {
   EXPECT_EQ(kept, 1);
 }
 
+TEST_F(EngineWithKeyring, ModelDiscoveryAndConnectionTestSendTheStoredKeyOnlyToTheStoredEndpoint) {
+  FakeProvider stored, other;
+  stored.reply_with({200, R"({"data":[{"id":" gpt-a "},{"id":"gpt-b"},{"id":"gpt-a"},{"id":7},"x",{"id":""}]})"});
+  start_engine();
+  ASSERT_TRUE(set_config(openai_request(stored.origin() + "/v1/chat/completions")).ok());
+
+  auto list = [&](v1::ListAiModelsRequest req) {
+    v1::ListAiModelsResponse reply;
+    grpc::ClientContext ctx;
+    auto st = client_->stub().ListModels(&ctx, req, &reply);
+    EXPECT_TRUE(st.ok()) << st.error_message();
+    return reply;
+  };
+  v1::ListAiModelsRequest req;
+  req.set_provider(" OpenAI ");
+  auto found = list(req);
+  EXPECT_TRUE(found.from_network());
+  EXPECT_EQ(std::vector<std::string>(found.models().begin(), found.models().end()),
+            (std::vector<std::string>{"gpt-a", "gpt-b"}));
+  EXPECT_EQ(found.resolved_endpoint(), stored.origin() + "/v1/models");
+  EXPECT_EQ(found.message(), "Discovered 2 live models.");
+  EXPECT_EQ(stored.requests().back().method, "GET");
+  EXPECT_EQ(stored.requests().back().header("Authorization"), std::string("Bearer ") + kKey);
+
+  req.set_endpoint(other.origin());
+  auto refused = list(req);
+  EXPECT_FALSE(refused.from_network());
+  EXPECT_EQ(refused.message(), "openai requires an API key before discovering models.");
+  EXPECT_TRUE(other.requests().empty());
+
+  v1::ListAiModelsRequest google;
+  google.set_provider("google");
+  google.set_api_key("g-key");
+  auto none = list(google);
+  EXPECT_EQ(none.message(), "Live model discovery is not available for this provider yet.");
+  EXPECT_NE(none.resolved_endpoint().find("key=<hidden>"), std::string::npos) << none.resolved_endpoint();
+
+  other.reply_with({200, R"({"models":[{"model":"m1","name":"n1"},{"name":"n2"},{"name":" "}]})"});
+  v1::ListAiModelsRequest local;
+  local.set_provider("local");
+  local.set_endpoint(other.origin() + "/v1");
+  auto local_models = list(local);
+  EXPECT_EQ(std::vector<std::string>(local_models.models().begin(), local_models.models().end()),
+            (std::vector<std::string>{"m1", "n2"}));
+  EXPECT_EQ(other.requests().back().path, "/api/tags");
+  EXPECT_FALSE(other.requests().back().has_header("Authorization"));
+
+  other.reply_with({200, R"({"choices":[{"message":{"content":"READY"}}]})"});
+  v1::TestAiConnectionRequest probe;
+  probe.set_provider("openai");
+  probe.set_endpoint(other.origin());
+  probe.set_api_key(" own-key ");
+  v1::TestAiConnectionResponse tested;
+  grpc::ClientContext ctx;
+  ASSERT_TRUE(client_->stub().TestConnection(&ctx, probe, &tested).ok());
+  EXPECT_TRUE(tested.ok());
+  EXPECT_EQ(tested.message(), "Connection OK: READY");
+  EXPECT_EQ(tested.resolved_model(), "gpt-test");
+  EXPECT_EQ(other.requests().back().header("Authorization"), "Bearer own-key");
+  EXPECT_EQ(nlohmann::json::parse(other.requests().back().body)["max_tokens"], 12);
+
+  v1::ListAiModelsRequest blank;
+  blank.set_provider("  ");
+  v1::ListAiModelsResponse ignored;
+  grpc::ClientContext blank_ctx;
+  auto st = client_->stub().ListModels(&blank_ctx, blank, &ignored);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "AI provider is required to test the connection.");
+}
+
+TEST_F(EngineWithKeyring, LogoutOfAProviderDeletesItsKeyAndKeepsItsSettings) {
+  start_engine();
+  auto req = openai_request("https://api.example.com");
+  req.set_provider("anthropic");
+  ASSERT_TRUE(set_config(req).ok());
+  std::string secret;
+  ASSERT_TRUE(reveal("ai-anthropic", &secret).ok());
+  const auto before = read_file(config_file());
+
+  v1::LogoutAiAuthRequest logout;
+  logout.set_provider("Anthropic");
+  v1::LogoutAiAuthResponse out;
+  grpc::ClientContext ctx;
+  ASSERT_TRUE(client_->stub().LogoutAuth(&ctx, logout, &out).ok());
+  EXPECT_EQ(out.message(), "Signed out from ChatGPT successfully.");
+  EXPECT_EQ(reveal("ai-anthropic", &secret).error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(read_file(config_file()), before);
+
+  v1::GetAiAuthStatusRequest status_req;
+  status_req.set_provider("anthropic");
+  v1::GetAiAuthStatusResponse status;
+  grpc::ClientContext status_ctx;
+  ASSERT_TRUE(client_->stub().GetAuthStatus(&status_ctx, status_req, &status).ok());
+  EXPECT_EQ(status.auth_state(), "signed_out");
+  EXPECT_EQ(status.token_persistence(), "none");
+  EXPECT_FALSE(status.has_api_key());
+
+  restart_engine();
+  grpc::ClientContext after_ctx;
+  ASSERT_TRUE(client_->stub().GetAuthStatus(&after_ctx, status_req, &status).ok());
+  EXPECT_EQ(status.auth_state(), "unconfigured");
+  EXPECT_EQ(status.message(), "Authentication is not configured yet.");
+}
+
 }  // namespace
 }  // namespace ostrel::ai_engine
