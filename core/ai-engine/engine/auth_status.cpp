@@ -79,6 +79,11 @@ Result<v1::LogoutAiAuthResponse> logout_auth(EngineState& engine, const v1::Logo
   }
   {
     std::lock_guard lock(engine.auth_mu);
+    // A pending browser sign-in ends here: its task stores nothing more and frees its port.
+    if (*provider == "openai" && engine.signin_cancel) {
+      engine.signin_cancel->store(true);
+      engine.signin_cancel.reset();
+    }
     auth::BrowserAuthState signed_out;
     signed_out.provider = *provider;
     signed_out.auth_mode = auth_mode;

@@ -3,6 +3,7 @@
 // credential client's lock; nothing that holds the credential lock waits for `config_mu`.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "auth/browser_auth_state.h"
 #include "chat/http_client.h"
 #include "config/engine_config.h"
+#include "ostrel/common/executor.h"
 #include "ostrel/common/rpc/channels.h"
 
 namespace ostrel::ai_engine::engine {
@@ -29,6 +31,11 @@ struct EngineState {
 
   std::mutex auth_mu;
   std::map<std::string, auth::BrowserAuthState> browser_auth;
+  // Set by sign-out to end the pending browser sign-in; replaced by each new sign-in (under auth_mu).
+  std::shared_ptr<std::atomic<bool>> signin_cancel;
+
+  // The sign-in task runs here; declared last so it is stopped and joined before the members it uses go.
+  TaskExecutor signin_tasks{1};
 };
 
 }  // namespace ostrel::ai_engine::engine

@@ -5,6 +5,7 @@
 #include "engine/discovery.h"
 #include "generation/generation.h"
 #include "ostrel/common/rpc/status.h"
+#include "signin/browser_signin.h"
 
 namespace ostrel::ai_engine::service {
 namespace {
@@ -40,6 +41,11 @@ grpc::Status AiService::GenerateCommitMessage(grpc::ServerContext*, const v1::Ge
 grpc::Status AiService::TestConnection(grpc::ServerContext*, const v1::TestAiConnectionRequest* request,
                                        v1::TestAiConnectionResponse* reply) {
   return answer(engine::test_connection(*engine_, *request), reply);
+}
+
+grpc::Status AiService::StartBrowserAuth(grpc::ServerContext*, const v1::StartAiBrowserAuthRequest* request,
+                                         v1::StartAiBrowserAuthResponse* reply) {
+  return answer(signin::start_browser_auth(*engine_, *request), reply);
 }
 
 grpc::Status AiService::GetAuthStatus(grpc::ServerContext*, const v1::GetAiAuthStatusRequest* request,

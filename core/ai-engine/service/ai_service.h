@@ -23,6 +23,8 @@ class AiService final : public v1::AIService::Service {
                                      v1::GenerateCommitMessageResponse*) override;
   grpc::Status TestConnection(grpc::ServerContext*, const v1::TestAiConnectionRequest*,
                               v1::TestAiConnectionResponse*) override;
+  grpc::Status StartBrowserAuth(grpc::ServerContext*, const v1::StartAiBrowserAuthRequest*,
+                                v1::StartAiBrowserAuthResponse*) override;
   grpc::Status GetAuthStatus(grpc::ServerContext*, const v1::GetAiAuthStatusRequest*,
                              v1::GetAiAuthStatusResponse*) override;
   grpc::Status LogoutAuth(grpc::ServerContext*, const v1::LogoutAiAuthRequest*, v1::LogoutAiAuthResponse*) override;

@@ -58,9 +58,9 @@ Result<> write_page(int fd, const char* status_line, std::string_view title, std
 
 // Waits until `fd` is readable, the deadline passes or the wait is cancelled, in short slices.
 enum class Ready { Yes, TimedOut, Cancelled, Failed };
-Ready wait_readable(int fd, std::chrono::steady_clock::time_point until, const std::atomic<bool>* cancelled) {
+Ready wait_readable(int fd, std::chrono::steady_clock::time_point until, const CallbackWait& wait) {
   for (;;) {
-    if (cancelled && cancelled->load()) return Ready::Cancelled;
+    if ((wait.cancelled && wait.cancelled->load()) || wait.stop.stop_requested()) return Ready::Cancelled;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0) return Ready::TimedOut;
     pollfd p{fd, POLLIN, 0};
@@ -135,7 +135,7 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
     ~CloseAtEnd() { l.close(); }
   } close_at_end{listener};
   for (;;) {
-    switch (wait_readable(listener.fd(), wait.deadline, wait.cancelled)) {
+    switch (wait_readable(listener.fd(), wait.deadline, wait)) {
       case Ready::TimedOut:
         return Error{ErrorCode::kDeadlineExceeded, "Timed out waiting for the ChatGPT sign-in callback."};
       case Ready::Cancelled:
@@ -152,7 +152,7 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
     }
     auto idle_until = std::min(wait.deadline, std::chrono::steady_clock::now() + wait.idle_connection_limit);
     std::string request;
-    if (wait_readable(conn.fd, idle_until, wait.cancelled) == Ready::Yes) {
+    if (wait_readable(conn.fd, idle_until, wait) == Ready::Yes) {
       char buf[16384];
       ssize_t n = ::recv(conn.fd, buf, sizeof buf, 0);
       if (n < 0) return internal_error(std::string("Failed to read auth callback: ") + std::strerror(errno));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ struct CallbackWait {
   // Set by sign-out: the wait ends at once with a cancelled status and the port is freed.
   const std::atomic<bool>* cancelled = nullptr;
   std::chrono::milliseconds idle_connection_limit{std::chrono::seconds(5)};
+  // Fires when the program stops its background work.
+  std::stop_token stop;
 };
 
 // Waits for the callback and answers the browser; closes the listener in every case.

@@ -16,7 +16,7 @@ namespace ostrel::ai_engine::signin {
 namespace {
 
 TEST(Pkce, ChallengeMatchesOpenssl) {
-  for (const std::string verifier : {std::string(64, 'a'), std::string("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"),
+  for (const std::string& verifier : {std::string(64, 'a'), std::string("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"),
                                      std::string("x")}) {
     auto r = run_process({{"sh", "-c", "printf %s \"$0\" | openssl dgst -sha256 -binary | basenc --base64url", verifier},
                           {}, std::nullopt, std::nullopt});
@@ -82,7 +82,7 @@ std::string browse(std::uint16_t port, const std::string& request, bool send_not
 }
 
 CallbackWait within(std::chrono::milliseconds ms, const std::atomic<bool>* cancelled = nullptr) {
-  return {std::chrono::steady_clock::now() + ms, cancelled, std::chrono::milliseconds(300)};
+  return {std::chrono::steady_clock::now() + ms, cancelled, std::chrono::milliseconds(300), {}};
 }
 
 TEST(CallbackListenerFlow, StrayConnectionsDoNotEndTheWaitAndTheFirstCallbackDecides) {
