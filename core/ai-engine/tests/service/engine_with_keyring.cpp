@@ -10,6 +10,7 @@
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "support/fake_provider.h"
+#include "signin/pkce.h"
 #include "support/processes.h"
 
 namespace ostrel::ai_engine {
@@ -40,14 +41,13 @@ class EngineWithKeyring : public ::testing::Test {
     ASSERT_TRUE(wait_for_loopback_port(cred_port_));
   }
 
-  void start_engine() {
+  void start_engine(std::vector<std::string> extra_env = {}) {
     engine_port_ = free_loopback_port();
-    engine_ = std::make_unique<Child>(
-        std::vector<std::string>{OSTREL_AI_ENGINE_BIN},
-        std::vector<std::string>{"OSTREL_RUN_DIR=" + run_.path.string(), "SPDLOG_LEVEL=debug",
-                                 "OSTREL_CRED_ADDR=http://127.0.0.1:" + std::to_string(cred_port_),
-                                 "OSTREL_AI_ENGINE_ADDR=http://127.0.0.1:" + std::to_string(engine_port_)},
-        log_path());
+    std::vector<std::string> env = {"OSTREL_RUN_DIR=" + run_.path.string(), "SPDLOG_LEVEL=debug",
+                                    "OSTREL_CRED_ADDR=http://127.0.0.1:" + std::to_string(cred_port_),
+                                    "OSTREL_AI_ENGINE_ADDR=http://127.0.0.1:" + std::to_string(engine_port_)};
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    engine_ = std::make_unique<Child>(std::vector<std::string>{OSTREL_AI_ENGINE_BIN}, env, log_path());
     ASSERT_TRUE(wait_for_loopback_port(engine_port_));
     client_ = std::make_unique<AiServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(engine_port_)));
   }
@@ -321,6 +321,173 @@ TEST_F(EngineWithKeyring, LogoutOfAProviderDeletesItsKeyAndKeepsItsSettings) {
   ASSERT_TRUE(client_->stub().GetAuthStatus(&after_ctx, status_req, &status).ok());
   EXPECT_EQ(status.auth_state(), "unconfigured");
   EXPECT_EQ(status.message(), "Authentication is not configured yet.");
+}
+
+// A loopback authorization server: the authorize page checks the client, the redirect address,
+// the S256 challenge and the state, then sends the browser to the callback with a code; the
+// token endpoint checks the verifier and answers both grants.
+class FakeAuthServer {
+ public:
+  explicit FakeAuthServer(std::string id_token) : id_token_(std::move(id_token)) {
+    server_.Get("/oauth/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+      bool ok = req.get_param_value("client_id") == "test-client" &&
+                req.get_param_value("redirect_uri") == "http://localhost:1455/auth/callback" &&
+                req.get_param_value("code_challenge_method") == "S256" && req.get_param_value("code_challenge").size() == 43 &&
+                req.get_param_value("state").rfind("ostrel-", 0) == 0;
+      if (!ok) {
+        res.status = 400;
+        return;
+      }
+      std::lock_guard lock(mu_);
+      challenge_ = req.get_param_value("code_challenge");
+      res.status = 302;
+      res.set_header("Location", req.get_param_value("redirect_uri") + "?code=the-code&state=" + req.get_param_value("state"));
+    });
+    server_.Post("/oauth/token", [this](const httplib::Request& req, httplib::Response& res) {
+      auto form = signin::parse_form(req.body);
+      std::lock_guard lock(mu_);
+      grants_.push_back(form["grant_type"]);
+      if (form["grant_type"] == "authorization_code" && form["code"] == "the-code" &&
+          signin::code_challenge(form["code_verifier"]) == challenge_ && form["client_id"] == "test-client") {
+        res.set_content(nlohmann::json{{"access_token", "at-1"}, {"id_token", id_token_}, {"refresh_token", "rt-1"}}.dump(),
+                        "application/json");
+      } else if (form["grant_type"] == "urn:ietf:params:oauth:grant-type:token-exchange" && form["subject_token"] == id_token_ &&
+                 form["requested_token"] == "openai-api-key") {
+        res.set_content(R"({"data":{"api_key":"sk-from-exchange"}})", "application/json");
+      } else {
+        res.status = 400;
+        res.set_content("bad grant", "text/plain");
+      }
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~FakeAuthServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> grants() {
+    std::lock_guard lock(mu_);
+    return grants_;
+  }
+
+ private:
+  std::string id_token_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::string challenge_;
+  std::vector<std::string> grants_;
+};
+
+std::string unsigned_jwt(const nlohmann::json& claims) {
+  return signin::base64url_encode(R"({"alg":"none"})") + "." + signin::base64url_encode(claims.dump()) + ".";
+}
+
+class BrowserSignIn : public EngineWithKeyring {
+ protected:
+  v1::StartAiBrowserAuthResponse start() {
+    v1::StartAiBrowserAuthRequest req;
+    req.set_provider(" OpenAI ");
+    req.set_auth_mode("chatgpt_codex");
+    v1::StartAiBrowserAuthResponse reply;
+    grpc::ClientContext ctx;
+    auto st = client_->stub().StartBrowserAuth(&ctx, req, &reply);
+    EXPECT_TRUE(st.ok()) << st.error_message();
+    return reply;
+  }
+  // Plays the browser: opens the authorize address and follows its redirect to the callback.
+  std::string browse(const std::string& auth_url) {
+    auto path_start = auth_url.find('/', auth_url.find("://") + 3);
+    httplib::Client auth(auth_url.substr(0, path_start));
+    auto first = auth.Get(auth_url.substr(path_start));
+    if (!first || first->status != 302) return "authorize refused";
+    std::string location = first->get_header_value("Location");
+    httplib::Client callback("127.0.0.1", 1455);
+    auto page = callback.Get(location.substr(location.find("/auth/callback")));
+    return page ? page->body : "no callback listener";
+  }
+  v1::GetAiAuthStatusResponse status_after_pending() {
+    v1::GetAiAuthStatusResponse status;
+    for (int i = 0; i < 200; ++i) {
+      v1::GetAiAuthStatusRequest req;
+      req.set_provider("openai");
+      grpc::ClientContext ctx;
+      EXPECT_TRUE(client_->stub().GetAuthStatus(&ctx, req, &status).ok());
+      if (!status.pending()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+  }
+};
+
+TEST_F(BrowserSignIn, FullFlowStoresTheExchangedKeyAndTheSession) {
+  FakeAuthServer auth(unsigned_jwt({{"email", " me@example.com "}, {"https://api.openai.com/auth", {{"organization_id", "org-1"}}}}));
+  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID= test-client "});
+  auto started = start();
+  EXPECT_EQ(started.message(), "OpenAI browser sign-in started.");
+  EXPECT_NE(started.auth_url().find("redirect_uri=http%3A%2F%2Flocalhost%3A1455%2Fauth%2Fcallback"), std::string::npos);
+  EXPECT_NE(started.auth_url().find("scope=openid+profile+email"), std::string::npos);
+  auto again = start();
+  EXPECT_EQ(again.auth_url(), started.auth_url());
+  EXPECT_EQ(again.message(), "Waiting for your ChatGPT browser authorization\u2026");
+
+  EXPECT_NE(browse(started.auth_url()).find("OpenAI sign-in complete"), std::string::npos);
+  auto status = status_after_pending();
+  EXPECT_EQ(status.auth_state(), "ready") << status.message();
+  EXPECT_EQ(status.message(), "Signed in with ChatGPT successfully.");
+  EXPECT_EQ(status.account_label(), "me@example.com");
+  EXPECT_EQ(status.token_persistence(), "persisted");
+  std::string secret;
+  ASSERT_TRUE(reveal("ai-openai", &secret).ok());
+  EXPECT_EQ(secret, "sk-from-exchange");
+  ASSERT_TRUE(reveal("ai-openai-chatgpt-session", &secret).ok());
+  EXPECT_EQ(nlohmann::json::parse(secret)["refresh_token"], "rt-1");
+  EXPECT_EQ(auth.grants().size(), 2u);
+  auto file = read_file(config_file());
+  EXPECT_EQ(file->find("sk-from"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(*file)["providers"]["openai"]["auth_account_label"], "me@example.com");
+
+  engine_->stop();
+  auto log = read_file(log_path());
+  for (const char* secret_text : {"sk-from-exchange", "the-code", "at-1", "rt-1"})
+    EXPECT_EQ(log->find(secret_text), std::string::npos) << secret_text;
+}
+
+TEST_F(BrowserSignIn, WithoutAnOrganizationTheSignInIsDegraded) {
+  FakeAuthServer auth(unsigned_jwt({{"sub", "user-1"}}));
+  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client"});
+  browse(start().auth_url());
+  auto status = status_after_pending();
+  EXPECT_EQ(status.auth_state(), "degraded");
+  EXPECT_NE(status.message().find("does not include an organization_id"), std::string::npos) << status.message();
+  EXPECT_EQ(status.account_label(), "user-1");
+  std::string secret;
+  EXPECT_EQ(reveal("ai-openai", &secret).error_code(), grpc::StatusCode::NOT_FOUND);
+}
+
+TEST_F(BrowserSignIn, LogoutWhilePendingEndsTheSignInAndFreesThePort) {
+  FakeAuthServer auth(unsigned_jwt({{"sub", "user-1"}}));
+  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client"});
+  auto started = start();
+  v1::LogoutAiAuthRequest logout;
+  logout.set_provider("openai");
+  v1::LogoutAiAuthResponse out;
+  grpc::ClientContext ctx;
+  ASSERT_TRUE(client_->stub().LogoutAuth(&ctx, logout, &out).ok());
+  bool freed = false;
+  for (int i = 0; i < 100 && !freed; ++i) {
+    freed = !ostrel::testing::loopback_port_open(1455);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(freed);
+  auto status = status_after_pending();
+  EXPECT_EQ(status.auth_state(), "signed_out");
+  auto restarted = start();
+  EXPECT_NE(restarted.auth_url(), started.auth_url());
 }
 
 }  // namespace
