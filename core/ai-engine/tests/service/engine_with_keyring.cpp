@@ -33,11 +33,13 @@ const bool token_set = [] {
 
 class EngineWithKeyring : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cred_ = std::make_unique<Child>(std::vector<std::string>{OSTREL_CRED_BIN},
-                                    std::vector<std::string>{"OSTREL_RUN_DIR=" + run_.path.string(),
-                                                             "OSTREL_CRED_ADDR=127.0.0.1:" + std::to_string(cred_port_)},
-                                    run_.path / "cred.log");
+  void SetUp() override { start_cred({}); }
+
+  void start_cred(std::vector<std::string> extra_env) {
+    std::vector<std::string> env = {"OSTREL_RUN_DIR=" + run_.path.string(),
+                                    "OSTREL_CRED_ADDR=127.0.0.1:" + std::to_string(cred_port_)};
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    cred_ = std::make_unique<Child>(std::vector<std::string>{OSTREL_CRED_BIN}, env, run_.path / "cred.log");
     ASSERT_TRUE(wait_for_loopback_port(cred_port_));
   }
 
@@ -455,6 +457,24 @@ TEST_F(BrowserSignIn, FullFlowStoresTheExchangedKeyAndTheSession) {
   auto log = read_file(log_path());
   for (const char* secret_text : {"sk-from-exchange", "the-code", "at-1", "rt-1"})
     EXPECT_EQ(log->find(secret_text), std::string::npos) << secret_text;
+}
+
+// A credential service without any Secret Service: the key is kept for this run only.
+class BrowserSignInWithoutStorage : public BrowserSignIn {
+ protected:
+  void SetUp() override {
+    start_cred({"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_RUNTIME_DIR=/nonexistent-ostrel-runtime"});
+  }
+};
+
+TEST_F(BrowserSignInWithoutStorage, TheKeyIsKeptForTheSessionOnly) {
+  FakeAuthServer auth(unsigned_jwt({{"email", "me@example.com"}, {"organization_id", "org-1"}}));
+  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client"});
+  browse(start().auth_url());
+  auto status = status_after_pending();
+  EXPECT_EQ(status.auth_state(), "ready_session_only") << status.message();
+  EXPECT_EQ(status.token_persistence(), "session_only");
+  EXPECT_NE(status.message().find("Native secure storage is unavailable"), std::string::npos) << status.message();
 }
 
 TEST_F(BrowserSignIn, WithoutAnOrganizationTheSignInIsDegraded) {
