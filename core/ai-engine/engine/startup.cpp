@@ -1,0 +1,49 @@
+#include "engine/startup.h"
+
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "ostrel/common/rpc/channels.h"
+#include "providers/endpoint_policy.h"
+
+namespace ostrel::ai_engine::engine {
+namespace {
+
+// The address must be an http(s) URL with a host and port; the service token travels on this
+// channel, so only a loopback host is accepted.
+Result<> check_address(std::string_view address) {
+  providers::UrlParts parts;
+  if (!providers::split_url(address, parts) || (parts.scheme != "http" && parts.scheme != "https"))
+    return invalid_argument("invalid credential service address '" + std::string(address) + "': not an http URL");
+  if (!providers::is_loopback_host(parts.host))
+    return invalid_argument("invalid credential service address '" + std::string(address) +
+                            "': the service token is only sent to a loopback host");
+  return success();
+}
+
+Result<std::shared_ptr<grpc::Channel>> attempt(std::string_view address, const RetryPlan& plan) {
+  auto channel = make_backend_channel(address);
+  if (channel->WaitForConnected(std::chrono::system_clock::now() + plan.attempt_timeout)) return channel;
+  return Error{ErrorCode::kUnavailable, "transport error: connection refused or timed out"};
+}
+
+}  // namespace
+
+Result<std::shared_ptr<grpc::Channel>> connect_with_retry(std::string_view address, const RetryPlan& plan) {
+  if (auto ok = check_address(address); !ok) return ok.error();
+  auto wait = plan.first_wait;
+  for (int i = 0; i < plan.attempts_with_wait; ++i) {
+    auto channel = attempt(address, plan);
+    if (channel) return channel;
+    spdlog::warn("Failed to connect to credential service, retrying uri={} error={}", address, channel.error().message);
+    std::this_thread::sleep_for(wait);
+    wait = std::min(wait * 2, plan.max_wait);
+  }
+  auto channel = attempt(address, plan);
+  if (channel) return channel;
+  return Error{ErrorCode::kUnavailable,
+               "Failed to connect to " + std::string(address) + " after retries: " + channel.error().message};
+}
+
+}  // namespace ostrel::ai_engine::engine

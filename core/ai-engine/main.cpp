@@ -1,0 +1,69 @@
+// ostrel-ai-engine: the AIService (provider settings, completions, model discovery, sign-in).
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "config/engine_config.h"
+#include "engine/engine_state.h"
+#include "engine/startup.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/logging.h"
+#include "ostrel/common/rpc/servers.h"
+#include "service/ai_service.h"
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "Error: %s\n", message.c_str());
+  return 1;
+}
+
+// libcurl's process-wide set-up, paired with its clean-up at exit.
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+}  // namespace
+
+int main() {
+  using namespace ostrel::ai_engine;
+  CurlGlobal curl;
+  ostrel::init_logging("ostrel_ai_engine", "error");
+
+  auto listen = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kAiEngineEndpoint));
+  if (!listen) {
+    std::fprintf(stderr, "Expected a valid ai-engine address: %s\n", listen.error().message.c_str());
+    return 1;
+  }
+  if (!listen->is_loopback()) {
+    return fail("refusing to listen on " + listen->text() + ": only loopback addresses are allowed");
+  }
+  const std::string cred_address = ostrel::client_address_from_env(ostrel::kCredEndpoint);
+
+  auto channel = engine::connect_with_retry(cred_address);
+  if (!channel) return fail(channel.error().message);
+
+  std::filesystem::path path;
+  try {
+    path = config::config_path();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  auto state = std::make_shared<engine::EngineState>(std::make_shared<ostrel::CredentialServiceClient>(*channel), path,
+                                                     config::load(path));
+  service::AiService service(state);
+
+  spdlog::info("ai-engine listening addr={}", listen->text());
+  std::unique_ptr<grpc::Server> server;
+  try {
+    server = ostrel::start_backend_server(listen->text(), {&service});
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  server->Wait();
+  return 0;
+}
