@@ -46,7 +46,7 @@ describe('repository hygiene', () => {
     ]);
   });
 
-  it('imports new templates only, with the Part texts for bad files, and changes nothing on failure', () => {
+  it('imports new templates only, names what is wrong with a bad file, and changes nothing on failure', () => {
     const store = useRepoHygiene.getState();
     store.setContent('gitignore', 'target/\n');
     store.saveCurrentAsTemplate('Mine');
