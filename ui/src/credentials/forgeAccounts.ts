@@ -1,0 +1,126 @@
+// Stored credentials seen as forge logins, and host normalisation for comparing them with remotes.
+
+export interface ForgeProvider {
+  id: string;
+  name: string;
+  defaultHost: string;
+}
+
+export const FORGE_PROVIDERS: ForgeProvider[] = [
+  { id: 'github', name: 'GitHub', defaultHost: 'github.com' },
+  { id: 'gitlab', name: 'GitLab', defaultHost: 'gitlab.com' },
+  { id: 'gitea', name: 'Gitea', defaultHost: 'gitea.com' },
+  { id: 'bitbucket', name: 'Bitbucket', defaultHost: 'bitbucket.org' },
+  { id: 'azure', name: 'Azure DevOps', defaultHost: 'dev.azure.com' },
+];
+
+export interface CredentialEntry {
+  id: string;
+  label: string;
+  username: string;
+  kind: number;
+  createdAt?: number;
+  updatedAt?: number;
+  service?: string;
+  host?: string;
+}
+
+export interface ForgeAccount {
+  credential: CredentialEntry;
+  providerId: string;
+  providerName: string;
+  host: string;
+  accountLabel: string;
+  username: string;
+  isLegacy: boolean;
+}
+
+export interface AccountPreference {
+  providerId: string;
+  host: string;
+  credentialId: string;
+}
+
+export function normalizeForgeHost(text: string): string {
+  let host = text.trim().replace(/\/+$/, '');
+  const scheme = host.indexOf('://');
+  if (scheme >= 0) host = host.slice(scheme + 3);
+  const slash = host.indexOf('/');
+  if (slash >= 0) host = host.slice(0, slash);
+  const at = host.lastIndexOf('@');
+  if (at >= 0) host = host.slice(at + 1);
+  host = host.replace(/:\d*$/, '');
+  return host.trim().toLowerCase();
+}
+
+export function buildForgeCredentialInput(provider: ForgeProvider, host: string, label: string, username: string, secret: string, id?: string) {
+  return {
+    ...(id ? { id } : {}),
+    label: label.trim() || username.trim() || `${provider.name} account`,
+    username: username.trim(),
+    kind: 1,
+    secret: secret.trim(),
+    service: provider.id,
+    host: normalizeForgeHost(host) || provider.defaultHost,
+  };
+}
+
+export function credentialToForgeAccount(credential: CredentialEntry, providers: ForgeProvider[] = FORGE_PROVIDERS): ForgeAccount | undefined {
+  if (credential.service && credential.host) {
+    const provider = providers.find((entry) => entry.id === credential.service!.toLowerCase());
+    if (!provider) return undefined;
+    return {
+      credential,
+      providerId: provider.id,
+      providerName: provider.name,
+      host: normalizeForgeHost(credential.host),
+      accountLabel: credential.label.trim() || `${provider.name} account`,
+      username: credential.username,
+      isLegacy: false,
+    };
+  }
+  const parts = credential.label.split(' / ');
+  if (parts.length >= 3) {
+    const provider = providers.find((entry) => entry.id === parts[0].trim().toLowerCase() || entry.name.toLowerCase() === parts[0].trim().toLowerCase());
+    const host = normalizeForgeHost(parts[1]);
+    if (provider && host) {
+      return {
+        credential,
+        providerId: provider.id,
+        providerName: provider.name,
+        host,
+        accountLabel: parts.slice(2).join(' / '),
+        username: credential.username,
+        isLegacy: false,
+      };
+    }
+  }
+  const legacy = providers.find((entry) => entry.defaultHost === credential.label || entry.defaultHost === credential.username);
+  if (!legacy) return undefined;
+  return {
+    credential,
+    providerId: legacy.id,
+    providerName: legacy.name,
+    host: legacy.defaultHost,
+    accountLabel: `${legacy.name} token`,
+    username: credential.username === legacy.defaultHost ? '' : credential.username,
+    isLegacy: true,
+  };
+}
+
+export function isBoundAccount(preferences: AccountPreference[], providerId: string, host: string, credentialId: string): boolean {
+  return preferences.some(
+    (entry) =>
+      entry.credentialId === credentialId &&
+      entry.providerId.toLowerCase() === providerId &&
+      normalizeForgeHost(entry.host) === normalizeForgeHost(host),
+  );
+}
+
+export function forgeAccountsForHost(credentials: CredentialEntry[], host: string, providers: ForgeProvider[] = FORGE_PROVIDERS): ForgeAccount[] {
+  const wanted = normalizeForgeHost(host);
+  if (!wanted) return [];
+  return credentials
+    .map((credential) => credentialToForgeAccount(credential, providers))
+    .filter((account): account is ForgeAccount => account !== undefined && normalizeForgeHost(account.host) === wanted);
+}

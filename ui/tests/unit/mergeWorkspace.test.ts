@@ -1,0 +1,95 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { hasConflictMarkers } from '../../src/mergeWorkspace/conflictModel';
+import { useMergeWorkspace } from '../../src/mergeWorkspace/mergeWorkspaceStore';
+import { installFakeBridge } from './fakeBridge';
+
+/** The application's conflict state, editable by the test. */
+function conflictApp(initial: { active: boolean; operation?: string; paths: string[] }) {
+  const bridge = installFakeBridge();
+  const app = { ...initial };
+  bridge.reply('rpc_git_get_conflict_state', () => ({
+    active: app.active,
+    operation: app.operation ?? 'merge',
+    current_ref: 'main',
+    incoming_ref: 'feature',
+    conflicts: app.paths.map((path) => ({ path, ours: { author: 'A', timestamp: 2, content: 'ours' } })),
+  }));
+  bridge.reply('rpc_git_resolve_conflict_file', () => null);
+  bridge.reply('rpc_git_continue_conflict_operation', () => null);
+  const reads = () => bridge.calls.filter((call) => call.name === 'rpc_git_get_conflict_state').length;
+  return { app, bridge, reads };
+}
+
+const status = (...paths: string[]) => paths.map((path) => ({ path, conflicted: true, change: 2 }));
+
+describe('merge workspace', () => {
+  beforeEach(() => useMergeWorkspace.getState().reset());
+
+  it('recognises conflict markers only as whole marker lines', () => {
+    const cases: Array<[string, boolean]> = [
+      ['a\n=======\nb', true],
+      ['a\r\n======= theirs\r\n', true],
+      ['<<<<<<< HEAD', true],
+      ['>>>>>>>', true],
+      ['=======x', false],
+      ['text ======= text', false],
+      ['======', false],
+    ];
+    for (const [text, expected] of cases) expect(hasConflictMarkers(text)).toBe(expected);
+  });
+
+  it('asks the application only when the conflict set changes, and collapses requests keeping force', async () => {
+    const { reads } = conflictApp({ active: true, paths: ['a.txt', 'b.txt'] });
+    const store = useMergeWorkspace.getState();
+    await store.syncFromStatus('r', status('a.txt', 'b.txt'));
+    await store.syncFromStatus('r', status('b.txt', 'a.txt'));
+    expect(reads()).toBe(1);
+    const first = store.syncFromStatus('r', status('a.txt'));
+    const second = store.syncFromStatus('r', status('a.txt', 'b.txt'), true);
+    const third = store.syncFromStatus('r', status('a.txt', 'b.txt'));
+    expect(second).toBe(first);
+    expect(third).toBe(first);
+    await first;
+    expect(reads()).toBe(3); // the running one, then the pending one, still forced
+    expect(useMergeWorkspace.getState()).toMatchObject({ isMergeActive: true, operation: 'merge', incomingRef: 'feature' });
+    expect(useMergeWorkspace.getState().conflicts[0].ours).toMatchObject({ author: 'A', date: 2000 });
+  });
+
+  it('closes on a status without conflicts only after the application reports none', async () => {
+    const { app } = conflictApp({ active: true, operation: 'rebase', paths: ['a.txt'] });
+    await useMergeWorkspace.getState().syncFromStatus('r', status('a.txt'));
+    await useMergeWorkspace.getState().syncFromStatus('r', []);
+    expect(useMergeWorkspace.getState().isMergeActive).toBe(true);
+    app.active = false;
+    await useMergeWorkspace.getState().syncFromStatus('r', [], true);
+    expect(useMergeWorkspace.getState()).toMatchObject({ isMergeActive: false, repoId: null });
+  });
+
+  it('keeps resolutions, counts vanished files as resolved, and moves the selection to the next unresolved file', async () => {
+    const { app, bridge } = conflictApp({ active: true, operation: 'rebase', paths: ['a.txt', 'b.txt', 'c.txt'] });
+    const store = useMergeWorkspace.getState();
+    await store.syncFromStatus('r', status('a.txt', 'b.txt', 'c.txt'));
+    store.selectFile(1);
+    app.paths = ['a.txt', 'c.txt'];
+    await store.resolveFile('b.txt', 'theirs');
+    expect(useMergeWorkspace.getState().conflicts.map((entry) => [entry.path, entry.resolution])).toEqual([
+      ['a.txt', null],
+      ['c.txt', null],
+      ['b.txt', 'theirs'],
+    ]);
+    expect(useMergeWorkspace.getState().conflicts[useMergeWorkspace.getState().selectedFileIndex].path).toBe('c.txt');
+    await expect(store.commitMerge()).rejects.toThrow('Resolve all files before continuing the rebase.');
+    await expect(store.resolveFile('a.txt', 'manual', 'x\n=======\ny')).rejects.toThrow('Manual resolution still contains Git conflict markers.');
+    await expect(store.resolveFile('a.txt', 'manual', '  ')).rejects.toThrow('Resolved content is required for manual conflict resolution.');
+    app.paths = ['c.txt'];
+    await store.resolveFile('a.txt', 'manual', 'merged\n');
+    app.paths = [];
+    await store.resolveFile('c.txt', 'ours');
+    const state = useMergeWorkspace.getState();
+    expect(state.conflicts.every((entry) => entry.resolution !== null)).toBe(true);
+    expect(state.conflicts[state.selectedFileIndex].path).toBe('c.txt');
+    await store.commitMerge();
+    expect(bridge.calls.some((call) => call.name === 'rpc_git_continue_conflict_operation')).toBe(true);
+    expect(useMergeWorkspace.getState().isMergeActive).toBe(false);
+  });
+});
