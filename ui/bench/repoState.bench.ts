@@ -46,7 +46,7 @@ beforeAll(() => {
     });
 }, 600_000);
 
-afterAll(() => rmSync(dir, { recursive: true, force: true }));
+afterAll(() => rmSync(dir, { recursive: true, force: true }), 600_000);
 
 describe('status store vs git status', () => {
   bench('git status --porcelain=v2', () => {
@@ -78,7 +78,8 @@ describe('history store vs git log', () => {
       bridge: () => ({ invoke: async () => null, listen: (event, handler) => (listeners.set(event, handler), () => listeners.delete(event)) }),
     });
     await module.useHistory.getState().subscribe('r');
-    // One flush per 50 ms in the page; here each group of 20 batches is one flush.
+    // One flush per 50 ms in the page; here each group of 20 batches is one flush. The 100 waits
+    // (about 5.1 s) are part of the figure: subtract them when comparing with git.
     for (let start = 0; start < historyRecords.length; start += 1000) {
       for (let batch = start; batch < Math.min(start + 1000, historyRecords.length); batch += 50) {
         listeners.get('history:update_batch')!(historyRecords.slice(batch, batch + 50));
