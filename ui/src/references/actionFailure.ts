@@ -1,0 +1,26 @@
+// The common failure path of a reference action: a missing bridge becomes one notice; anything
+// else opens the action's recovery. Either way the caller gets the error marked handled.
+import { guardBridgeFailure, useRecoveryDialog } from '../recovery/recoveryStore';
+import { buildActionRecovery } from '../recovery/buildRecovery';
+import { markActionHandled, type HandledError } from '../recovery/handled';
+import type { FailureInput, RecoveryAction, RecoverySpec } from '../recovery/types';
+
+/** The shown repository's head, which recoveries name as the current reference. */
+export interface HeadSource {
+  head(): string | null;
+}
+
+export const noHead: HeadSource = { head: () => null };
+
+export function reportReferenceFailure(
+  label: string,
+  input: FailureInput,
+  extraActions: (spec: RecoverySpec) => RecoveryAction[] = () => [],
+): HandledError {
+  const guarded = guardBridgeFailure(input.error, label);
+  if (guarded) return guarded;
+  const spec = buildActionRecovery(input);
+  const actions = [...(spec.actions ?? []), ...extraActions(spec)];
+  useRecoveryDialog.getState().open(actions.length > 0 ? { ...spec, actions } : spec);
+  return markActionHandled(input.error);
+}

@@ -1,0 +1,55 @@
+// The page's session store, wired to the page's stores.
+import { useCommitDetails } from '../inspector/commitDetailsStore';
+import { initialHistoryRevision, rememberHistoryRepoPath, useHistory } from '../history/historyStore';
+import { conflictWorkspaceRegistry } from '../recovery/conflictWorkspace';
+import { useBranches, useReflog, useTags } from '../references/referenceStores';
+import { useStashes } from '../references/stashStore';
+import { useWorktrees } from '../references/worktreeStore';
+import { useStatus } from '../status/statusStore';
+import { useRecents, useRecoveryTimeline, useRepoTabs } from '../workspaceTabs/repoTabs';
+import { normalizeRepoPathKey } from '../repoPaths/pathKey';
+import { createRepoSession, requestSessionRefresh, sessionRegistry } from './repoSession';
+
+export const { useRepo, reportRepoActionFailure } = createRepoSession({
+  participants: {
+    subscribeStatus: (repoId, onHead) => useStatus.getState().subscribe(repoId, onHead),
+    subscribeHistory: (repoId, revision) => useHistory.getState().subscribe(repoId, revision),
+    rememberHistoryRepoPath,
+    initialHistoryRevision,
+    loadRepositoryStores: (repoId) => [
+      useWorktrees.getState().load(repoId),
+      useBranches.getState().load(repoId),
+      useTags.getState().load(repoId),
+      useStashes.getState().load(repoId),
+      useReflog.getState().load(repoId),
+      ...sessionRegistry.members().flatMap((member) => (member.load ? [member.load(repoId)] : [])),
+    ],
+    async clearRepositoryStores({ awaitStatus }) {
+      useCommitDetails.getState().clear();
+      const status = Promise.resolve(useStatus.getState().clear());
+      useHistory.getState().clear();
+      if (awaitStatus) await status;
+      for (const store of [useWorktrees, useBranches, useReflog, useTags, useStashes]) store.getState().clear();
+      conflictWorkspaceRegistry.current()?.reset();
+      for (const member of sessionRegistry.members()) member.clear();
+    },
+    resetViewState({ clearTagsAndStashes }) {
+      conflictWorkspaceRegistry.current()?.reset();
+      useReflog.getState().clear();
+      if (clearTagsAndStashes) {
+        useTags.getState().clear();
+        useStashes.getState().clear();
+      }
+    },
+    requestRefresh: requestSessionRefresh,
+    rememberCheckpoint: (path, record) => useRecoveryTimeline.getState().rememberCheckpoint(path, record),
+    afterInit: (path) => useRecents.getState().add(path),
+    closeTabOf(path) {
+      const tabs = useRepoTabs.getState();
+      const active = tabs.tabs.find((tab) => tab.id === tabs.activeTabId);
+      if (!active || normalizeRepoPathKey(active.path) !== normalizeRepoPathKey(path)) return;
+      tabs.actions.removeTab(active.id);
+      if (useRepoTabs.getState().tabs.length === 0) tabs.actions.addTab('', 'New Tab');
+    },
+  },
+});

@@ -1,0 +1,293 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { create, type StoreApi, type UseBoundStore } from 'zustand';
+import { extendSelection, toggleSelection } from '../../src/history/historyEntries';
+import { createHistoryModule, type HistoryModule } from '../../src/history/historyStore';
+import { HISTORY_WORKSPACE_KEY } from '../../src/history/historyWorkspaceRecord';
+import { installFakeBridge, type FakeBridge } from './fakeBridge';
+
+interface FakeStatus {
+  repoId: string | null;
+  changeCount: number;
+  changes: unknown[];
+}
+
+const record = (id: string, parents: string[] = [], extra: Record<string, unknown> = {}) => ({
+  repo_id: 'r',
+  commit_id: id,
+  summary: `summary ${id}`,
+  author: 'Ann',
+  timestamp: 10,
+  refs: [],
+  parents,
+  is_merge: false,
+  ...extra,
+});
+
+const ids = (module: HistoryModule) => module.useHistory.getState().entries.map((entry) => entry.id);
+
+let bridge: FakeBridge;
+let fingerprint: string;
+let pages: Record<string, unknown[]>;
+let status: UseBoundStore<StoreApi<FakeStatus>>;
+
+function setUp() {
+  bridge = installFakeBridge();
+  fingerprint = 'fp1';
+  pages = {};
+  bridge.reply('subscribe_history', () => null);
+  bridge.reply('rpc_get_history_fingerprint', () => fingerprint);
+  bridge.reply('rpc_get_repo_epoch', () => 42);
+  bridge.reply('rpc_get_commit_distribution', () => [{ timestamp: 1, count: 2 }]);
+  bridge.reply('rpc_history_fetch_page', (args) => pages[String(args.pageToken ?? '')] ?? []);
+  status = create<FakeStatus>()(() => ({ repoId: null, changeCount: 0, changes: [] }));
+  return createHistoryModule({ status });
+}
+
+async function streamed(module: HistoryModule, batches: unknown[][]) {
+  for (const batch of batches) bridge.emit('history:update_batch', batch);
+  await vi.advanceTimersByTimeAsync(50);
+  return ids(module);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('history stream', () => {
+  it('coalesces batches into one flush and never lists an id twice', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    expect(module.useHistory.getState().loading).toBe(true);
+    expect(await streamed(module, [[record('c3', ['c2']), record('c2', ['c1'])], [record('c2', ['c1']), record('c1')]])).toEqual(['c3', 'c2', 'c1']);
+    expect(module.useHistory.getState()).toMatchObject({ loading: false, hasRealtime: true, hasMore: true });
+    expect(await streamed(module, [[record('c1')]])).toEqual(['c3', 'c2', 'c1']);
+  });
+
+  it.each([
+    { name: 'a batch whose first record names another repository is ignored', batch: [record('x', [], { repo_id: 'other' }), record('y')], expected: [] },
+    { name: 'a batch without repository id is taken', batch: [record('x', [], { repo_id: undefined })], expected: ['x'] },
+  ])('$name', async ({ batch, expected }) => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    expect(await streamed(module, [batch])).toEqual(expected);
+  });
+
+  it('maps missing fields to their defaults', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[{ repo_id: 'r', commit_id: 'c' }]]);
+    expect(module.useHistory.getState().entries[0]).toEqual({
+      id: 'c',
+      summary: '',
+      refs: [],
+      parents: [],
+      isMerge: false,
+      timestamp: 0,
+      isWip: false,
+      isAiAuthored: false,
+    });
+  });
+
+  it('passes scope, start token and limit to the subscription, and does not re-listen for the same key', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r', 'refs/heads/main');
+    await streamed(module, [[record('a')]]);
+    await module.useHistory.getState().jumpToDate(1700000000);
+    await module.useHistory.getState().subscribe('r', 'refs/heads/main', 'ts:1700000000');
+    const subscriptions = bridge.calls.filter((call) => call.name === 'subscribe_history').map((call) => call.args);
+    expect(subscriptions).toEqual([
+      { repoId: 'r', limit: 100, revision: 'refs/heads/main', pageToken: undefined },
+      { repoId: 'r', limit: 100, revision: 'refs/heads/main', pageToken: 'ts:1700000000' },
+    ]);
+  });
+
+  it('shows a stream error and keeps the list', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('a')]]);
+    bridge.emit('history:error', 'GIT.HISTORY.FAILED: gone');
+    expect(module.useHistory.getState()).toMatchObject({ error: 'GIT.HISTORY.FAILED: gone', loading: false });
+    expect(ids(module)).toEqual(['a']);
+  });
+});
+
+describe('fingerprint poll and refreshRefs', () => {
+  it('replaces the list on a new fingerprint; the selection survives, vanished members go', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('d', ['c']), record('c', ['b']), record('b')]]);
+    const history = module.useHistory.getState();
+    history.selectCommit('c');
+    history.toggleCommitSelection('d');
+    history.toggleCommitSelection('b');
+    history.setCompareBase('d');
+    expect(module.useHistory.getState().selectedCommitIds).toEqual(['c', 'd', 'b']);
+    pages[''] = [record('e', ['b']), record('b')];
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(ids(module)).toEqual(['d', 'c', 'b']);
+    fingerprint = 'fp2';
+    await vi.advanceTimersByTimeAsync(2000);
+    const state = module.useHistory.getState();
+    expect(ids(module)).toEqual(['e', 'b']);
+    expect([state.selectedCommitId, state.selectedCommitIds, state.compareBaseCommitId, state.historyFingerprint]).toEqual(['b', ['b'], 'd', 'fp2']);
+    expect(bridge.calls.find((call) => call.name === 'rpc_history_fetch_page')?.args).toEqual({ repoId: 'r', limit: 100, revision: 'ALL' });
+  });
+
+  it('loads epoch and distribution once the fingerprint is known', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(module.useHistory.getState()).toMatchObject({ repoEpoch: 42, commitDistribution: [{ timestamp: 1, count: 2 }], historyFingerprint: 'fp1', hasHistoryMetadata: true });
+  });
+});
+
+describe('loadMore', () => {
+  it('continues after the last real entry and stops at an empty page', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('b', ['a'])]]);
+    pages.b = Array.from({ length: 100 }, (_, index) => record(`p${index}`));
+    await module.useHistory.getState().loadMore();
+    expect(ids(module)).toHaveLength(101);
+    expect(module.useHistory.getState().hasMore).toBe(true);
+    await module.useHistory.getState().loadMore();
+    expect(module.useHistory.getState().hasMore).toBe(false);
+    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.pageToken)).toEqual(['b', 'p99']);
+  });
+
+  it.each([
+    { name: 'without a repository', prepare: async (_module: HistoryModule) => {} },
+    {
+      name: 'when there are no more pages',
+      prepare: async (module: HistoryModule) => {
+        await module.useHistory.getState().subscribe('r');
+        await streamed(module, [[record('a')]]);
+        module.useHistory.setState({ hasMore: false });
+      },
+    },
+    {
+      name: 'while a page is loading',
+      prepare: async (module: HistoryModule) => {
+        await module.useHistory.getState().subscribe('r');
+        await streamed(module, [[record('a')]]);
+        module.useHistory.setState({ loadingMore: true });
+      },
+    },
+    {
+      name: 'with only the uncommitted entry listed',
+      prepare: async (module: HistoryModule) => {
+        await module.useHistory.getState().subscribe('r');
+        module.useHistory.setState({ hasMore: true, entries: [{ id: 'WIP_NODE', summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: true, isAiAuthored: false }] });
+      },
+    },
+  ])('does nothing $name', async ({ prepare }) => {
+    const module = setUp();
+    await prepare(module);
+    await module.useHistory.getState().loadMore();
+    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page')).toHaveLength(0);
+  });
+});
+
+describe('uncommitted entry', () => {
+  it('is first exactly while the status store shows changes and a real entry is listed', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    status.setState({ repoId: 'r', changeCount: 1, changes: [{}] });
+    expect(ids(module)).toEqual([]);
+    await streamed(module, [[record('b', ['a']), record('a')]]);
+    expect(ids(module)).toEqual(['WIP_NODE', 'b', 'a']);
+    expect(module.useHistory.getState().entries[0]).toMatchObject({ summary: 'Uncommitted Changes', author: 'You', parents: ['b'], isWip: true });
+    module.useHistory.getState().selectCommit('WIP_NODE');
+    module.useHistory.getState().setCompareBase('WIP_NODE');
+    status.setState({ repoId: 'r', changeCount: 0, changes: [] });
+    expect(ids(module)).toEqual(['b', 'a']);
+    expect(module.useHistory.getState()).toMatchObject({ selectedCommitId: null, selectedCommitIds: [], compareBaseCommitId: null });
+  });
+});
+
+describe('selection rules', () => {
+  const order = ['A', 'B', 'C', 'D'];
+  it.each([
+    { name: 'B to D', from: 'B', to: 'D', ids: ['B', 'C', 'D'], primary: 'D' },
+    { name: 'D back to B', from: 'D', to: 'B', ids: ['C', 'D', 'B'], primary: 'B' },
+    { name: 'from nothing', from: null, to: 'C', ids: ['C'], primary: 'C' },
+    { name: 'to an id not in the order', from: 'A', to: 'Z', ids: ['Z'], primary: 'Z' },
+  ])('extends $name', ({ from, to, ids: expected, primary }) => {
+    const selection = extendSelection({ selectedCommitId: from, selectedCommitIds: from ? [from] : [] }, to, order);
+    expect(selection).toEqual({ selectedCommitId: primary, selectedCommitIds: expected });
+  });
+
+  it('toggling the primary away makes the last remaining member primary', () => {
+    const selection = toggleSelection({ selectedCommitId: 'C', selectedCommitIds: ['A', 'B', 'C'] }, 'C');
+    expect(selection).toEqual({ selectedCommitId: 'B', selectedCommitIds: ['A', 'B'] });
+  });
+
+  it('reveals a reference by its short or full name', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('b', [], { refs: ['refs/remotes/origin/main'] }), record('a', [], { refs: ['refs/heads/topic'] })]]);
+    module.useHistory.getState().requestRevealRef('topic');
+    expect(module.useHistory.getState()).toMatchObject({ selectedCommitId: 'a', revealRequest: { refName: 'topic', behavior: 'smooth', allowScopeExpand: true } });
+    module.useHistory.getState().requestRevealRef('refs/remotes/origin/main');
+    const request = module.useHistory.getState().revealRequest!;
+    expect(module.useHistory.getState().selectedCommitId).toBe('b');
+    module.useHistory.getState().acknowledgeRevealRequest(request.nonce - 1);
+    expect(module.useHistory.getState().revealRequest).not.toBeNull();
+    module.useHistory.getState().acknowledgeRevealRequest(request.nonce);
+    expect(module.useHistory.getState().revealRequest).toBeNull();
+  });
+});
+
+describe('stored workspace and initial scope', () => {
+  it('stores scope and selection by path key, never the uncommitted entry, and writes only changed text', async () => {
+    const module = setUp();
+    module.rememberHistoryRepoPath('r', '/work/Repo/');
+    const writes = vi.spyOn(Storage.prototype, 'setItem');
+    await module.useHistory.getState().subscribe('r', 'refs/heads/main');
+    module.useHistory.getState().selectCommit('WIP_NODE');
+    module.useHistory.getState().selectCommit('abc');
+    const before = writes.mock.calls.length;
+    for (let row = 0; row < 1000; row++) module.useHistory.getState().setHoveredCommit(`row${row}`);
+    expect(writes.mock.calls.length).toBe(before);
+    expect(JSON.parse(window.localStorage.getItem(HISTORY_WORKSPACE_KEY)!)).toEqual({
+      version: 1,
+      workspaces: { '/work/Repo': { currentRevision: 'refs/heads/main', selectedCommitId: 'abc', compareBaseCommitId: null } },
+    });
+    writes.mockRestore();
+  });
+
+  it('seeds the selection from the stored record when nothing is cached', async () => {
+    window.localStorage.setItem(
+      HISTORY_WORKSPACE_KEY,
+      JSON.stringify({ version: 1, workspaces: { 'c:/src/repo': { currentRevision: 'dev', selectedCommitId: 'keep', compareBaseCommitId: 'base' } } }),
+    );
+    const module = setUp();
+    module.rememberHistoryRepoPath('r', 'C:\\src\\Repo\\');
+    expect(module.initialHistoryRevision('r', 'C:\\src\\Repo')).toBe('dev');
+    await module.useHistory.getState().subscribe('r', 'dev');
+    expect(module.useHistory.getState()).toMatchObject({ selectedCommitId: 'keep', compareBaseCommitId: 'base' });
+  });
+
+  it.each([
+    { name: 'an unreadable record counts as empty', text: '{not json', expected: 'ALL' },
+    { name: 'a stored empty scope is used as it is', text: JSON.stringify({ version: 1, workspaces: { '/p': { currentRevision: '' } } }), expected: '' },
+    { name: 'a record without the key gives all', text: JSON.stringify({ version: 1, workspaces: { '/p': {} } }), expected: 'ALL' },
+  ])('$name', ({ text, expected }) => {
+    window.localStorage.setItem(HISTORY_WORKSPACE_KEY, text);
+    expect(setUp().initialHistoryRevision('r', '/p')).toBe(expected);
+  });
+
+  it('prefers the shown scope, then the latest cached snapshot, over the stored record', async () => {
+    window.localStorage.setItem(HISTORY_WORKSPACE_KEY, JSON.stringify({ version: 1, workspaces: { '/p': { currentRevision: 'stored' } } }));
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r', 'shown');
+    await streamed(module, [[record('a')]]);
+    expect(module.initialHistoryRevision('r', '/p')).toBe('shown');
+    await module.useHistory.getState().subscribe('other');
+    expect(module.initialHistoryRevision('r', '/p')).toBe('shown');
+    expect(module.initialHistoryRevision('fresh', '/p')).toBe('stored');
+  });
+});

@@ -1,0 +1,116 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { isActionHandled } from '../../src/recovery/handled';
+import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { mapBranchDetail } from '../../src/references/referenceRecords';
+import { remoteNameOfTarget } from '../../src/sync/syncRecovery';
+import { createSyncModule, type SyncModuleOptions } from '../../src/sync/syncStore';
+import { installFakeBridge, type FakeBridge } from './fakeBridge';
+
+let bridge: FakeBridge;
+let log: string[];
+const opened: string[] = [];
+
+function setUp(extra: Partial<SyncModuleOptions> = {}) {
+  return createSyncModule({
+    scheduler: { requestRepoRefresh: async (repoId) => void log.push(`refresh ${repoId}`) },
+    head: { head: () => 'refs/heads/main' },
+    branches: () => ({ repoId: null, loading: false, localDetails: [] }),
+    status: () => ({ repoId: 'r', refresh: async () => void log.push('status refresh') }),
+    hooksEnabled: () => true,
+    openSecuritySection: async (section) => void opened.push(section),
+    ...extra,
+  }).useSync;
+}
+
+const actionIds = () => useRecoveryDialog.getState().spec?.actions?.map((action) => action.id) ?? [];
+
+beforeEach(() => {
+  bridge = installFakeBridge();
+  log = [];
+  opened.length = 0;
+  useRecoveryDialog.getState().close();
+});
+
+describe('ahead and behind', () => {
+  it('takes the counts from the active branch without a command when branch details are shown', async () => {
+    const useSync = setUp({
+      branches: () => ({ repoId: 'r', loading: false, localDetails: [mapBranchDetail({ full_ref: 'refs/heads/main', is_active: true, ahead: 3, behind: 1, upstream_ref: 'refs/remotes/origin/main' })] }),
+    });
+    await useSync.getState().load('r');
+    expect(bridge.calls).toEqual([]);
+    expect(useSync.getState()).toMatchObject({ ahead: 3, behind: 1, upstream: 'refs/remotes/origin/main', loading: false });
+  });
+
+  it('asks the application otherwise, and keeps the numbers when that fails', async () => {
+    const useSync = setUp();
+    bridge.reply('rpc_get_ahead_behind', () => ({ ahead: 2, behind: 5, upstream: 'origin/main' }));
+    await useSync.getState().load('r');
+    bridge.reply('rpc_get_ahead_behind', () => {
+      throw 'no upstream';
+    });
+    await useSync.getState().load('r');
+    expect(useSync.getState()).toMatchObject({ ahead: 2, behind: 5, upstream: 'origin/main', loading: false });
+  });
+});
+
+describe('network failures', () => {
+  it.each([
+    { name: 'fetch, unreachable host', run: 'fetch', error: 'fatal: unable to access: Could not resolve host: example.invalid', actions: ['retry-fetch', 'open-security-trust'] },
+    { name: 'fetch, refused credentials', run: 'fetch', error: 'fatal: Authentication failed for remote', actions: ['retry-fetch', 'open-security-credentials', 'open-security-trust'] },
+    { name: 'fetch, other failure', run: 'fetch', error: 'fatal: bad object', actions: [] },
+    { name: 'push, connection refused', run: 'push', error: 'fatal: unable to access: Failed to connect to 127.0.0.1 port 9', actions: ['retry-push', 'open-security-trust'] },
+    { name: 'push diverged with a remote', run: 'push', error: 'the remote branch has diverged from local', actions: ['fetch-and-refresh-push'] },
+  ])('$name', async ({ run, error, actions }) => {
+    const useSync = setUp();
+    bridge.reply(run === 'fetch' ? 'rpc_git_fetch' : 'rpc_git_push', () => {
+      throw error;
+    });
+    const operation = run === 'fetch' ? useSync.getState().fetch('r') : useSync.getState().push('r', { remote: 'origin', branch: 'main' });
+    const failure = await operation.catch((caught) => caught);
+    expect(isActionHandled(failure)).toBe(true);
+    expect(actionIds().filter((id) => !['show-conflicts'].includes(id))).toEqual(actions);
+    expect(useSync.getState().loading).toBe(false);
+  });
+
+  it('a diverged push without any target offers no fetch', async () => {
+    const useSync = setUp();
+    bridge.reply('rpc_git_push', () => {
+      throw 'the remote branch has diverged from local';
+    });
+    await useSync.getState().push('r').catch(() => {});
+    expect(actionIds()).not.toContain('fetch-and-refresh-push');
+  });
+
+  it('the diverged action fetches the named remote, and a retried fetch records the time', async () => {
+    const useSync = setUp({ now: () => 1234 });
+    bridge.reply('rpc_git_push', () => {
+      throw 'the remote branch has diverged from local';
+    });
+    bridge.reply('rpc_git_fetch', () => null);
+    await useSync.getState().push('r', { remote: 'origin', branch: 'main', force: false }).catch(() => {});
+    expect(bridge.calls.at(-1)?.args).toEqual({ repoId: 'r', remote: 'origin', branch: 'main', force: false });
+    await useRecoveryDialog.getState().spec!.actions!.find((action) => action.id === 'fetch-and-refresh-push')!.run();
+    expect(bridge.calls.at(-1)).toEqual({ name: 'rpc_git_fetch', args: { repoId: 'r', remote: 'origin' } });
+    expect(useSync.getState().lastFetch).toBe(1234);
+  });
+
+  it('a failed pull refreshes status before the recovery opens', async () => {
+    const useSync = setUp();
+    bridge.reply('rpc_git_pull', () => {
+      log.push(`recovery open: ${useRecoveryDialog.getState().isOpen}`);
+      throw 'error: Your local changes to the following files would be overwritten by merge';
+    });
+    await useSync.getState().pull('r', { rebase: true }).catch(() => {});
+    expect(bridge.calls[0].args).toEqual({ repoId: 'r', enableHooks: true, rebase: true });
+    expect([...log, `recovery open: ${useRecoveryDialog.getState().isOpen}`]).toEqual(['recovery open: false', 'status refresh', 'recovery open: true']);
+  });
+
+  it.each([
+    ['refs/remotes/upstream/main', 'upstream'],
+    ['origin/feature/x', 'origin'],
+    ['origin', 'origin'],
+    ['', undefined],
+  ])('the remote of %s is %s', (target, remote) => {
+    expect(remoteNameOfTarget(target)).toBe(remote);
+  });
+});
