@@ -6,7 +6,8 @@ import { shownRepositoryLinks } from '../featureLinks/shownRepository';
 import { useLayoutStore } from '../layout/layoutStore';
 import { buildActionRecovery } from '../recovery/buildRecovery';
 import { openConflictRecovery } from '../recovery/conflictWorkspace';
-import { cleanErrorMessage, errorText } from '../recovery/handled';
+import { isConflictError } from '../recovery/failureKinds';
+import { errorText } from '../recovery/handled';
 import { useRecoveryDialog } from '../recovery/recoveryStore';
 import type { Proposal, ProposalBody } from './proposals';
 
@@ -54,11 +55,6 @@ export interface AgentRepositoryOperations {
 
 const failed = (message: string): ExecutionResult => ({ status: 'failed', message });
 export const NO_REPOSITORY_OPEN = 'No repository is open in Ostrel.';
-
-export function isConflictError(error: unknown): boolean {
-  const text = cleanErrorMessage(error).toLowerCase();
-  return ['requires resolution', 'conflict', 'unmerged', 'resolve your current index first'].some((phrase) => text.includes(phrase));
-}
 
 async function merge(ops: AgentRepositoryOperations, repoId: string, body: ProposalBody): Promise<ExecutionResult> {
   const source = body.sourceRef ?? '';
