@@ -15,7 +15,9 @@ ProcessResult start_with(const std::string& address) {
   env["OSTREL_DIFF_ENGINE_ADDR"] = address;
   env["OSTREL_SERVICE_TOKEN"] = std::string(64, 'a');
   env["OSTREL_RUN_DIR"] = "/tmp/de-startup-unused";
-  return run_process({{OSTREL_DIFF_ENGINE_BINARY}, {}, environment_entries(env), std::nullopt});
+  ProcessRun run{{OSTREL_DIFF_ENGINE_BINARY}, {}, environment_entries(env), std::nullopt};
+  run.keeps_service_token = true;
+  return run_process(run);
 }
 
 TEST(Startup, RefusesAddressesItMustNotServe) {
