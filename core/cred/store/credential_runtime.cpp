@@ -1,5 +1,7 @@
 #include "store/credential_runtime.h"
 
+#include "ostrel/common/text.h"
+
 #include <spdlog/spdlog.h>
 #include <uuid/uuid.h>
 
@@ -70,7 +72,7 @@ std::string CredentialRuntime::read_secret(const std::string& id) const {
     if (!path || !std::filesystem::exists(*path, ec) || ec)
       throw StorageError(std::string("Native secure credential storage is unavailable: ") + e.what());
     spdlog::warn("Legacy plaintext fallback detected; refusing to read it id={} path={}", id, path->string());
-    throw StorageError("Legacy plaintext fallback detected at " + path->string() +
+    throw StorageError("Legacy plaintext fallback detected at " + bounded_quote(path->string()) +
                        ". Re-save this credential once secure OS storage is available.");
   }
 }

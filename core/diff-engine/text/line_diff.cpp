@@ -334,7 +334,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
                                                         const std::string& path, const std::string& old_ref,
                                                         const std::string& new_ref) {
   // Paths are literal file paths: a folder would silently widen the diff to every file in it.
-  const TextDiffError folder_error{grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: " + path};
+  const TextDiffError folder_error{grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: " + bounded_quote(path)};
   bool folder = false;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
   opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_BINARY |
@@ -420,7 +420,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
                               lowered.find("missing blob") != std::string::npos;
   if (!tree_to_tree || old_ref.starts_with('-') || new_ref.starts_with('-') || !missing_object ||
       !is_partial_clone(repo)) {
-    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + failure->message};
+    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(failure->message)};
   }
 
   spdlog::warn("libgit2 diff could not read a partial clone object; trying git CLI fallback path={} old={} new={} error={}",
@@ -451,7 +451,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
       return reply_of(std::get<DiffState>(parsed), false);
     }
   }
-  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION, "partial clone blob unavailable: " + failure_text};
+  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION, "partial clone blob unavailable: " + bounded_quote(failure_text)};
 }
 
 }  // namespace ostrel::diff_engine::text

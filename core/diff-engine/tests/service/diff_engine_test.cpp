@@ -256,6 +256,35 @@ TEST_F(DiffServiceTest, EmptiedFilesUnderLineEndingAttributesMatchGit) {
   EXPECT_EQ(binary.mode(), v1::DIFF_MODE_BINARY);
 }
 
+// An error quoting a long caller text stays small enough for gRPC's metadata: the caller sees
+// the error, not RESOURCE_EXHAUSTED.
+TEST_F(DiffServiceTest, ErrorsQuoteOnlyTheStartOfLongCallerTexts) {
+  const fs::path repo = temp_root() / "long-texts";
+  git(temp_root(), {"init", "-q", repo.string()});
+  register_repo("long-texts", repo.string());
+  const std::string long_folder = std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + std::string(200, 'f');
+  fs::create_directories(repo / long_folder);
+  struct Case {
+    const char* name;
+    v1::DiffRequest req;
+    grpc::StatusCode code;
+  } cases[] = {
+      {"unknown long id", request(std::string(8000, 'i'), "a", "", ""), grpc::StatusCode::NOT_FOUND},
+      {"long folder path", request("long-texts", long_folder, "", ""), grpc::StatusCode::INVALID_ARGUMENT},
+      {"long revision", request("long-texts", "a", std::string(8000, 'r'), "HEAD"), grpc::StatusCode::INTERNAL},
+  };
+  for (const auto& c : cases) {
+    v1::DiffResponse reply;
+    const grpc::Status st = get_diff(c.req, reply);
+    EXPECT_EQ(st.error_code(), c.code) << c.name << ": " << st.error_message().substr(0, 200);
+    EXPECT_LT(st.error_message().size(), 1024u) << c.name;
+  }
+  v1::SemanticDiffResponse semantic_reply;
+  const grpc::Status st = get_semantic(semantic(std::string(8000, 'i'), "a", "", ""), semantic_reply);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_LT(st.error_message().size(), 1024u);
+}
+
 TEST_F(DiffServiceTest, UnbornRepositoryShowsStagedFileAsAdded) {
   const fs::path repo = temp_root() / "unborn";
   git(temp_root(), {"init", "-q", repo.string()});
