@@ -25,6 +25,8 @@ std::map<std::string, std::string> git_environment(const GitRun& run) {
     if (value) env[name] = *value;
     else env.erase(name);
   }
+  // git runs the repository's hooks, filters and fsmonitor: programs that are never ours.
+  env.erase(kServiceTokenVariable);
   return env;
 }
 

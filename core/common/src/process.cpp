@@ -97,6 +97,10 @@ ProcessResult run_process(const ProcessRun& run) {
   std::vector<std::string> argv = run.argv;
   std::vector<char*> cargv = c_strings(argv);
   std::vector<std::string> env = run.env ? *run.env : environment_entries(environment_map());
+  if (!run.keeps_service_token) {
+    const std::string prefix = std::string(kServiceTokenVariable) + "=";
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix) || e == kServiceTokenVariable; });
+  }
   std::vector<char*> cenv = c_strings(env);
 
   Pipe in, out, err;

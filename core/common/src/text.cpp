@@ -90,4 +90,12 @@ std::string new_uuid_v4() {
   return text;
 }
 
+std::string bounded_quote(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = limit;
+  // Back to the start of the sequence the limit falls in (continuation bytes are 10xxxxxx).
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + kQuotedTextCut;
+}
+
 }  // namespace ostrel

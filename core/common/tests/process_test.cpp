@@ -1,6 +1,7 @@
 // Child programs: both outputs drained together, input fed, failures reported.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include "ostrel/common/process.h"
 
@@ -45,4 +46,31 @@ TEST(Process, FailuresAreReported) {
   auto unread = run_process({{"true"}, {}, std::nullopt, std::string(8 << 20, 'z')});
   EXPECT_EQ(unread.exit_code, 0);
   EXPECT_EQ(unread.input_errno, EPIPE);
+}
+
+// The service token reaches our own programs only: a child that is not ours never sees it,
+// whether it would inherit it or a caller listed it.
+TEST(Process, ServiceTokenReachesOnlyOurOwnPrograms) {
+  ::setenv(ostrel::kServiceTokenVariable, "secret-token", 1);
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> env;
+    bool ours;
+    bool sees;
+  } cases[] = {
+      {"inherited, foreign", std::nullopt, false, false},
+      {"listed, foreign", std::vector<std::string>{"OSTREL_SERVICE_TOKEN=secret-token", "KEEP=1"}, false, false},
+      {"inherited, ours", std::nullopt, true, true},
+      {"listed, ours", std::vector<std::string>{"OSTREL_SERVICE_TOKEN=secret-token", "KEEP=1"}, true, true},
+  };
+  for (const Case& c : cases) {
+    ProcessRun run{{"env"}, {}, c.env, std::nullopt};
+    run.keeps_service_token = c.ours;
+    auto r = run_process(run);
+    ASSERT_TRUE(r.started) << c.name;
+    EXPECT_EQ(r.out.find("OSTREL_SERVICE_TOKEN=secret-token\n") != std::string::npos, c.sees) << c.name << "\n"
+                                                                                                  << r.out;
+    if (c.env) EXPECT_NE(r.out.find("KEEP=1"), std::string::npos) << c.name;
+  }
+  ::unsetenv(ostrel::kServiceTokenVariable);
 }

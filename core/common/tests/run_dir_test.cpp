@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/common/run_dir.h"
 
 namespace fs = std::filesystem;
@@ -98,4 +99,25 @@ TEST_F(RunDirTest, AtomicWriteReplacesWholeAndKeepsMode) {
   ostrel::append_line(log, "{\"a\":1}");
   ostrel::append_line(log, "{\"b\":2}");
   EXPECT_EQ(ostrel::read_file(log).value_or(""), "{\"a\":1}\n{\"b\":2}\n");
+}
+
+// Programs that git starts for us get no token variable and read the file: a token handed
+// over in the environment must be the one the file holds.
+TEST_F(RunDirTest, TokenFromTheEnvironmentIsTheOneInTheFile) {
+  env.set("OSTREL_RUN_DIR", (tmp / "run").c_str());
+  const fs::path file = tmp / "run" / "security" / "service_token";
+  env.set("OSTREL_SERVICE_TOKEN", nullptr);
+  const std::string created = ostrel::resolve_service_token();
+  EXPECT_EQ(created.size(), 64u);
+  EXPECT_EQ(ostrel::read_file(file).value_or(""), created);
+  EXPECT_EQ(ostrel::resolve_service_token(), created) << "the file's token is reused";
+
+  for (const char* handed : {"handed-over-token", "handed-over-token"}) {
+    env.set("OSTREL_SERVICE_TOKEN", handed);
+    EXPECT_EQ(ostrel::resolve_service_token(), handed);
+    EXPECT_EQ(ostrel::read_file(file).value_or(""), handed);
+    EXPECT_EQ(mode_of(file), 0600u);
+  }
+  env.set("OSTREL_SERVICE_TOKEN", nullptr);
+  EXPECT_EQ(ostrel::resolve_service_token(), "handed-over-token");
 }

@@ -68,4 +68,24 @@ TEST(TextUuid, NewIdsAreVersionFourAndDistinct) {
   EXPECT_EQ(seen.size(), 100u);
 }
 
+TEST(BoundedQuote, CutsLongTextBetweenUtf8Sequences) {
+  const std::string a255(255, 'a');
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"short", "short"},
+      {std::string(256, 'a'), std::string(256, 'a')},
+      {std::string(8000, 'p'), std::string(256, 'p') + "…[cut]"},
+      {a255 + "é" + "zz", a255 + "…[cut]"},                  // 2-byte sequence across the limit
+      {std::string(254, 'a') + "€" + "zz", std::string(254, 'a') + "…[cut]"},  // 3-byte
+      {a255 + "\xff\xfe" + "zz", a255 + "\xff…[cut]"},       // invalid bytes are cut anywhere
+      {std::string(200, 'b') + std::string(100, '\0'), std::string(200, 'b') + std::string(56, '\0') + "…[cut]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ostrel::bounded_quote(c.text), c.expected) << c.text.size();
+  }
+  EXPECT_EQ(ostrel::bounded_quote("abcdef", 3), "abc…[cut]");
+}
+
 }  // namespace

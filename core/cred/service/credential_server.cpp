@@ -24,6 +24,20 @@ std::vector<metadata::CredentialMetaRecord>::iterator find_record(std::vector<me
 
 }  // namespace
 
+CredentialServer::CredentialServer(std::shared_ptr<const store::CredentialRuntime> runtime,
+                                   std::vector<metadata::CredentialMetaRecord> records)
+    : runtime_(std::move(runtime)), records_(std::move(records)) {
+  runtime_->settle_pending([&](const std::string& id) { return find_record(records_, id) != records_.end(); });
+}
+
+bool is_plain_credential_id(std::string_view id) {
+  if (id.empty() || id == "." || id == ".." || id.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : id) {
+    if (c < 0x20 || c == 0x7f || c == '/') return false;
+  }
+  return true;
+}
+
 v1::CredentialMetadata record_to_proto(const metadata::CredentialMetaRecord& r) {
   v1::CredentialMetadata m;
   m.set_id(r.id);
@@ -53,11 +67,14 @@ grpc::Status CredentialServer::ListCredentials(grpc::ServerContext*, const v1::L
 grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::SaveCredentialRequest* req,
                                               v1::CredentialMetadata* out) {
   if (!req->has_credential()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "credential is required");
-  const std::string secret(trim_unicode_white_space(req->secret()));
+  // Stored byte for byte: white space at either end can be part of a secret.
+  const std::string& secret = req->secret();
   v1::CredentialMetadata cred = req->credential();
   if (trim_unicode_white_space(cred.label()).empty())
     return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "label is required");
-  if (secret.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "secret is required");
+  if (is_blank(secret)) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "secret is required");
+  if (!cred.id().empty() && !is_plain_credential_id(cred.id()))
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, kNotPlainIdText);
 
   const std::uint64_t now = store::now_millis();
   if (!known_kind(cred.kind())) cred.set_kind(v1::CREDENTIAL_KIND_UNSPECIFIED);
@@ -70,6 +87,18 @@ grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::Sa
   cred.set_updated_at_unix(now);
 
   // The keychain is written before the lock is taken, so a slow keychain never holds up listing.
+  // The pending marker lets start-up remove a secret whose metadata a crash kept from being written.
+  std::filesystem::path marker;
+  try {
+    marker = runtime_->mark_pending(cred.id());
+  } catch (const std::exception& e) {
+    return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to persist metadata: ") + e.what());
+  }
+  struct ClearMarker {
+    const store::CredentialRuntime& runtime;
+    const std::filesystem::path& marker;
+    ~ClearMarker() { runtime.clear_pending(marker); }
+  } clear_marker{*runtime_, marker};
   try {
     runtime_->store_secret(cred.id(), secret);
   } catch (const store::StorageError& e) {
@@ -103,10 +132,15 @@ grpc::Status CredentialServer::DeleteCredential(grpc::ServerContext*, const v1::
   auto it = find_record(records_, req->id());
   if (it == records_.end()) return not_found();
   metadata::CredentialMetaRecord removed = *it;
-  records_.erase(it);
+  // The metadata goes first (nothing listed without its secret); the marker lets start-up finish
+  // the keychain delete should a crash come between the two.
+  std::filesystem::path marker;
   try {
+    marker = runtime_->mark_pending(removed.id);
+    records_.erase(it);
     metadata::persist_metadata(runtime_->run_dir(), records_);
   } catch (const std::exception& e) {
+    if (!marker.empty()) runtime_->clear_pending(marker);
     return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to persist metadata: ") + e.what());
   }
   try {
@@ -115,6 +149,7 @@ grpc::Status CredentialServer::DeleteCredential(grpc::ServerContext*, const v1::
     spdlog::warn("Failed to delete keyring entry, removing fallback file id={} error={}", removed.id, e.what());
   }
   runtime_->remove_fallback_file(removed.id);
+  runtime_->clear_pending(marker);
   *out = record_to_proto(removed);
   return grpc::Status::OK;
 }

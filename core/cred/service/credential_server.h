@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "store/credential_runtime.h"
@@ -11,13 +12,20 @@
 
 namespace ostrel::cred::service {
 
+inline constexpr char kNotPlainIdText[] =
+    "credential id must not hold NUL, control characters, \"/\" or \"..\"";
+
+// An id the keychain and the run directory both take as it is: no NUL (the keychain would end it
+// there and reach another credential), no control characters, no "/" and no "..".
+bool is_plain_credential_id(std::string_view id);
+
 gitclient::v1::CredentialMetadata record_to_proto(const metadata::CredentialMetaRecord& record);
 
 class CredentialServer final : public gitclient::v1::CredentialService::Service {
  public:
-  // `records` is the metadata file as loaded at start-up.
-  CredentialServer(std::shared_ptr<const store::CredentialRuntime> runtime, std::vector<metadata::CredentialMetaRecord> records)
-      : runtime_(std::move(runtime)), records_(std::move(records)) {}
+  // `records` is the metadata file as loaded at start-up. Settles what a crash between a keychain
+  // write and the metadata write left behind.
+  CredentialServer(std::shared_ptr<const store::CredentialRuntime> runtime, std::vector<metadata::CredentialMetaRecord> records);
 
   grpc::Status ListCredentials(grpc::ServerContext*, const gitclient::v1::ListCredentialsRequest*,
                                gitclient::v1::ListCredentialsResponse* out) override;

@@ -1,11 +1,14 @@
 #include "store/credential_runtime.h"
 
+#include "ostrel/common/text.h"
+
 #include <spdlog/spdlog.h>
 #include <uuid/uuid.h>
 
 #include <chrono>
 #include <system_error>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"
 
 namespace ostrel::cred::store {
@@ -70,7 +73,7 @@ std::string CredentialRuntime::read_secret(const std::string& id) const {
     if (!path || !std::filesystem::exists(*path, ec) || ec)
       throw StorageError(std::string("Native secure credential storage is unavailable: ") + e.what());
     spdlog::warn("Legacy plaintext fallback detected; refusing to read it id={} path={}", id, path->string());
-    throw StorageError("Legacy plaintext fallback detected at " + path->string() +
+    throw StorageError("Legacy plaintext fallback detected at " + bounded_quote(path->string()) +
                        ". Re-save this credential once secure OS storage is available.");
   }
 }
@@ -82,6 +85,39 @@ void CredentialRuntime::remove_probe_secret(const std::string& id) const {
     throw StorageError(std::string("Native secure credential storage cleanup failed: ") + e.what());
   }
   remove_fallback_file(id);
+}
+
+std::filesystem::path CredentialRuntime::mark_pending(const std::string& id) const {
+  const std::filesystem::path marker = run_dir_ / "credentials" / "pending" / new_uuid_v4();
+  write_file_atomic(marker, id, 0600);
+  return marker;
+}
+
+void CredentialRuntime::clear_pending(const std::filesystem::path& marker) const {
+  std::error_code ignored;
+  std::filesystem::remove(marker, ignored);
+}
+
+void CredentialRuntime::settle_pending(const std::function<bool(const std::string&)>& listed) const {
+  const std::filesystem::path folder = run_dir_ / "credentials" / "pending";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const auto id = read_file(entry.path());
+    if (id && !id->empty() && !listed(*id)) {
+      try {
+        store_->delete_secret(*id);
+      } catch (const StorageError& e) {
+        // Already gone (the crash came before the keychain write) or unreachable: say so, and
+        // keep the marker when the item may still be there.
+        if (std::string_view(e.what()) != kNotFoundText) {
+          spdlog::warn("Could not settle an interrupted credential change id={} error={}", *id, e.what());
+          continue;
+        }
+      }
+    }
+    clear_pending(entry.path());
+  }
 }
 
 StorageStatus CredentialRuntime::probe_secure_storage_status() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,15 @@ class CredentialRuntime {
   void store_secret(const std::string& id, const std::string& secret) const;
   std::string read_secret(const std::string& id) const;
   void remove_probe_secret(const std::string& id) const;
+
+  // A keychain write and the metadata write cannot be one step. Before the keychain item of `id`
+  // changes, a marker naming it is written ("credentials/pending/<uuid>"); once the metadata
+  // is written too, the marker goes. Throws std::system_error.
+  std::filesystem::path mark_pending(const std::string& id) const;
+  void clear_pending(const std::filesystem::path& marker) const;
+  // At start-up, after a crash between the two writes: the keychain item of every marked id that
+  // the metadata does not list is deleted (no secret stays unreachable), then the markers go.
+  void settle_pending(const std::function<bool(const std::string&)>& listed) const;
 
   // Writes, reads back and deletes a throw-away secret. Never throws.
   StorageStatus probe_secure_storage_status() const;

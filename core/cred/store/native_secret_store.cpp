@@ -57,9 +57,11 @@ void NativeSecretStore::set_secret(const std::string& id, const std::string& sec
   GError* raw = nullptr;
   std::string label = std::string(kKeychainService) + ": " + id;
   // Stores into the default collection, replacing an item with the same attributes.
-  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                           nullptr, &raw, "service", kKeychainService, "account", id.c_str(),
-                                           nullptr);
+  // As bytes with their length: a C string would end the secret at its first NUL.
+  ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+  gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                                                  nullptr, &raw, "service", kKeychainService, "account", id.c_str(),
+                                                  nullptr);
   ErrorPtr err(raw);
   if (err) throw to_storage_error(err.get());
   if (!ok) throw StorageError("Platform secure storage failure: the item was not stored");

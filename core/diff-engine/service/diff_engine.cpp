@@ -6,6 +6,7 @@
 #include "ostrel/git/handles.h"
 #include "sources/file_versions.h"
 #include "ostrel/common/rpc/status.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "repo/registry.h"
 #include "text/line_diff.h"
@@ -43,11 +44,11 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   if (!is_valid_utf8(path)) return {grpc::StatusCode::INVALID_ARGUMENT, "path.raw must be UTF-8"};
 
   auto resolved = repo::resolve_repo_path(request->repo_id().value());
-  if (!resolved) return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + resolved.error().message};
+  if (!resolved) return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + bounded_quote(resolved.error().message)};
   const std::filesystem::path repo_path = *resolved;
   auto repo = open_exactly(repo_path);
   if (auto* e = std::get_if<std::string>(&repo)) {
-    return {grpc::StatusCode::INTERNAL, "failed to open repository: " + *e};
+    return {grpc::StatusCode::INTERNAL, "failed to open repository: " + bounded_quote(*e)};
   }
   auto result = text::text_diff(std::get<git::RepoPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
                           request->new_ref());
@@ -66,7 +67,7 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
   if (repo_id.empty() || path.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Missing repo_id or path"};
 
   auto resolved = repo::resolve_repo_path(repo_id);
-  if (!resolved) return to_grpc_status(resolved.error());
+  if (!resolved) return to_grpc_status(Error{resolved.error().code, bounded_quote(resolved.error().message)});
 
   // The handler thread is this server's blocking pool; a task that stops abnormally is an
   // internal failure, never a fallback.

@@ -280,13 +280,61 @@ bool folder_in_index(git_repository* repo, const std::string& path) {
   return git_index_find_prefix(&pos, index.get(), (path + "/").c_str()) == 0;
 }
 
+// libgit2 1.5.1 frees a static empty buffer (free(): invalid pointer) when a patch loads a
+// 0-byte working-tree file through a filter list (text, text=auto, eol, core.autocrlf). An
+// empty file's content needs no reading: diff the old side's blob against an empty buffer.
+bool empty_file_in_workdir(git_repository* repo, const std::string& path) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr || path.starts_with('/')) return false;
+  struct stat st {};
+  const std::string full = std::string(workdir) + path;
+  return ::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// The blob of `path` in the index (stage 0) or in `tree`; none when the path is absent there
+// or names no blob.
+std::variant<git::BlobPtr, WalkError> old_blob(git_repository* repo, git_tree* tree, const std::string& path) {
+  git_oid id{};
+  if (tree == nullptr) {
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo) != 0) return WalkError{git::last_libgit2_message()};
+    git::IndexPtr index(raw);
+    const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
+    if (entry == nullptr || (entry->mode & 0170000) == 0160000) return git::BlobPtr();
+    id = entry->id;
+  } else {
+    git_tree_entry* e = nullptr;
+    if (git_tree_entry_bypath(&e, tree, path.c_str()) != 0) return git::BlobPtr();
+    git::TreeEntryPtr entry(e);
+    if (git_tree_entry_type(entry.get()) != GIT_OBJECT_BLOB) return git::BlobPtr();
+    id = *git_tree_entry_id(entry.get());
+  }
+  git_blob* blob = nullptr;
+  if (git_blob_lookup(&blob, repo, &id) != 0) return WalkError{git::last_libgit2_message()};
+  return git::BlobPtr(blob);
+}
+
+// The diff of the old side against an emptied working-tree file, through the same callbacks.
+std::optional<WalkError> diff_against_empty(git_repository* repo, git_tree* tree, const std::string& path,
+                                            const git_diff_options& opts, DiffState& state) {
+  auto blob = old_blob(repo, tree, path);
+  if (auto* e = std::get_if<WalkError>(&blob)) return *e;
+  const git::BlobPtr& old = std::get<git::BlobPtr>(blob);
+  if (!old) return std::nullopt;  // nothing before, nothing now
+  if (git_diff_blob_to_buffer(old.get(), path.c_str(), "", 0, path.c_str(), &opts, file_cb, binary_cb, hunk_cb,
+                              line_cb, &state) != 0) {
+    return WalkError{git::last_libgit2_message()};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, const std::string& repo_path,
                                                         const std::string& path, const std::string& old_ref,
                                                         const std::string& new_ref) {
   // Paths are literal file paths: a folder would silently widen the diff to every file in it.
-  const TextDiffError folder_error{grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: " + path};
+  const TextDiffError folder_error{grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: " + bounded_quote(path)};
   bool folder = false;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
   opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_BINARY |
@@ -332,11 +380,15 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
         return void(failure = WalkError{git::last_libgit2_message()});
       }
     } else if (old_ref.empty()) {
+      if (empty_file_in_workdir(repo, path)) return void(failure = diff_against_empty(repo, nullptr, path, opts, state));
       if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0) return void(failure = WalkError{git::last_libgit2_message()});
     } else if (new_ref.empty()) {
       auto t = tree_of(repo, old_ref);
       if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
       if ((folder = folder_in_tree(std::get<git::TreePtr>(t).get(), path))) return;
+      if (empty_file_in_workdir(repo, path)) {
+        return void(failure = diff_against_empty(repo, std::get<git::TreePtr>(t).get(), path, opts, state));
+      }
       if (git_diff_tree_to_workdir(&raw, repo, std::get<git::TreePtr>(t).get(), &opts) != 0) {
         return void(failure = WalkError{git::last_libgit2_message()});
       }
@@ -368,7 +420,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
                               lowered.find("missing blob") != std::string::npos;
   if (!tree_to_tree || old_ref.starts_with('-') || new_ref.starts_with('-') || !missing_object ||
       !is_partial_clone(repo)) {
-    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + failure->message};
+    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(failure->message)};
   }
 
   spdlog::warn("libgit2 diff could not read a partial clone object; trying git CLI fallback path={} old={} new={} error={}",
@@ -399,7 +451,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
       return reply_of(std::get<DiffState>(parsed), false);
     }
   }
-  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION, "partial clone blob unavailable: " + failure_text};
+  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION, "partial clone blob unavailable: " + bounded_quote(failure_text)};
 }
 
 }  // namespace ostrel::diff_engine::text

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include "ostrel/common/rpc/token.h"
+#include "ostrel/proto/wire.h"
 
 namespace ostrel {
 namespace {
@@ -43,7 +44,7 @@ bool is_loopback_address(std::string_view address) {
 
 grpc::ChannelArguments default_channel_arguments() {
   grpc::ChannelArguments args;
-  args.SetMaxReceiveMessageSize(-1);
+  args.SetMaxReceiveMessageSize(wire::kTransportReceiveLimit);
   args.SetMaxSendMessageSize(-1);
   return args;
 }

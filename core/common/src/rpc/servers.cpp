@@ -6,6 +6,7 @@
 
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/token.h"
+#include "ostrel/proto/wire.h"
 
 namespace ostrel {
 
@@ -21,7 +22,7 @@ std::shared_ptr<grpc::ServerCredentials> unix_server_credentials() {
 }
 
 void apply_server_defaults(grpc::ServerBuilder& builder) {
-  builder.SetMaxReceiveMessageSize(-1);
+  builder.SetMaxReceiveMessageSize(wire::kTransportReceiveLimit);
   builder.SetMaxSendMessageSize(-1);
   // A second server on a taken port must fail rather than silently share it.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);

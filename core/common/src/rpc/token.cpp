@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/process.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
 
@@ -17,8 +18,15 @@ namespace ostrel {
 namespace {
 
 std::string load_or_create_token() {
-  if (const char* env = std::getenv("OSTREL_SERVICE_TOKEN"); env && *env) return env;
   std::filesystem::path file = ostrel_run_dir() / "security" / "service_token";
+  if (const char* env = std::getenv(kServiceTokenVariable); env && *env) {
+    // Programs that git starts for us (credential helper, hooks) get no token in their
+    // environment and read this file, so it must hold the token in use.
+    const std::string token = env;
+    auto existing = read_file(file);
+    if (!existing || trim_ascii_white_space(*existing) != token) write_file_atomic(file, token, 0600);
+    return token;
+  }
   if (auto existing = read_file(file)) {
     std::string t(trim_ascii_white_space(*existing));
     if (!t.empty()) return t;
@@ -96,8 +104,10 @@ class TokenProcessor : public grpc::AuthMetadataProcessor {
 
 }  // namespace
 
+std::string resolve_service_token() { return load_or_create_token(); }
+
 std::string service_token() {
-  static const std::string token = load_or_create_token();
+  static const std::string token = resolve_service_token();
   return token;
 }
 

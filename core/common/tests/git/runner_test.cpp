@@ -141,3 +141,22 @@ TEST(GitArguments, NetworkCommandsAndOptionNames) {
 }
 
 }  // namespace
+
+// git runs the repository's hooks (and filters, fsmonitor): none of them may see the token,
+// even when a caller passes it on.
+TEST_F(GitRunner, HooksNeverSeeTheServiceToken) {
+  const fs::path seen = tmp.path / "hook-env";
+  write(repo / ".git" / "hooks" / "pre-commit", "#!/bin/sh\nenv > '" + seen.string() + "'\n");
+  fs::permissions(repo / ".git" / "hooks" / "pre-commit", fs::perms::owner_all);
+  ::setenv("OSTREL_SERVICE_TOKEN", "secret-token", 1);
+  GitRun commit = git_in(repo, {"commit", "-q", "--allow-empty", "-m", "two"});
+  commit.env = {{"OSTREL_SERVICE_TOKEN", "secret-token"}, {"X_OSTREL", "1"}};
+  const auto r = ostrel::git::run_git(commit);
+  ::unsetenv("OSTREL_SERVICE_TOKEN");
+  ASSERT_TRUE(r.ok()) << r.error;
+  std::ifstream in(seen);
+  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(env.find("X_OSTREL=1"), std::string::npos) << "the hook ran with our environment";
+  EXPECT_EQ(env.find("secret-token"), std::string::npos) << env;
+  EXPECT_EQ(env.find("OSTREL_SERVICE_TOKEN"), std::string::npos) << env;
+}

@@ -227,6 +227,73 @@ TEST(CredentialService, RefusesIncompleteSavesInOrder) {
   EXPECT_FALSE(std::filesystem::exists(run.path / "credentials"));
 }
 
+// An id the keychain would cut at a NUL reached another credential's secret; such ids and ids
+// that would leave a folder are refused, and the other credential stays whole.
+TEST(CredentialService, RefusesIdsThatAreNotPlain) {
+  TempDir run;
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  Client c(svc.address());
+  const std::string u = c.save_ok(meta("Victim", "victim-id"), "victim-secret").id();
+  for (const std::string& id : {u + std::string("\0x", 2), std::string("a/b"), std::string(".."),
+                                std::string("a..b"), std::string("tab\tid"), std::string("del\x7f"),
+                                std::string("line\nbreak")}) {
+    v1::CredentialMetadata out;
+    auto st = c.save(meta("Attacker", id), "attacker-secret", &out);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << id;
+    EXPECT_EQ(st.error_message(), kNotPlainIdText);
+  }
+  v1::CredentialSecret revealed;
+  ASSERT_TRUE(c.reveal(u, &revealed).ok());
+  EXPECT_EQ(revealed.secret(), "victim-secret");
+  EXPECT_EQ(c.list().size(), 1u);
+  v1::CredentialMetadata removed;
+  EXPECT_TRUE(c.remove(u, &removed).ok());
+}
+
+TEST(CredentialService, SecretsComeBackByteForByte) {
+  TempDir run;
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  Client c(svc.address());
+  for (const std::string& secret : {std::string("  padded  "), std::string("a\0b", 3), std::string("\ttoken\n"),
+                                    std::string("\xE3\x80\x80x\xE3\x80\x80")}) {
+    const std::string id = c.save_ok(meta("Exact"), secret).id();
+    v1::CredentialSecret revealed;
+    ASSERT_TRUE(c.reveal(id, &revealed).ok());
+    EXPECT_EQ(revealed.secret(), secret) << secret.size();
+    v1::CredentialMetadata removed;
+    EXPECT_TRUE(c.remove(id, &removed).ok());
+  }
+}
+
+// The state a crash between the keychain write and the metadata write leaves: a pending marker
+// and a keychain item that no metadata lists. Start-up removes the item and keeps listed ones.
+TEST(CredentialService, StartUpSettlesWritesACrashInterrupted) {
+  TempDir run;
+  auto keychain = std::make_shared<NativeSecretStore>();
+  std::string listed_id;
+  {
+    InProcessService svc(run.path, keychain);
+    listed_id = Client(svc.address()).save_ok(meta("Listed"), "listed-secret").id();
+    svc.runtime->mark_pending(listed_id);
+    svc.runtime->mark_pending("orphan-after-crash");
+    svc.runtime->mark_pending("never-written");
+    keychain->set_secret("orphan-after-crash", "lost-secret");
+  }
+  ASSERT_EQ(keychain_accounts().count("orphan-after-crash"), 1u);
+  InProcessService restarted(run.path, keychain);
+  EXPECT_EQ(keychain_accounts().count("orphan-after-crash"), 0u) << "no secret stays unreachable";
+  EXPECT_EQ(keychain_accounts().count(listed_id), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(run.path / "credentials" / "pending"));
+  Client c(restarted.address());
+  ASSERT_EQ(c.list().size(), 1u);
+  v1::CredentialSecret revealed;
+  ASSERT_TRUE(c.reveal(listed_id, &revealed).ok());
+  EXPECT_EQ(revealed.secret(), "listed-secret");
+  v1::CredentialMetadata removed;
+  EXPECT_TRUE(c.remove(listed_id, &removed).ok());
+  EXPECT_TRUE(std::filesystem::is_empty(run.path / "credentials" / "pending"));
+}
+
 TEST(CredentialService, ListsEqualTimesInFileOrder) {
   TempDir run;
   persist_metadata(run.path, {{"a", "A", "", 1, 1, 5, "", ""}, {"b", "B", "", 1, 1, 9, "", ""},

@@ -150,16 +150,18 @@ TEST(ServiceBookkeeping, PersistFailuresAndDeletesAroundLegacyFiles) {
     return stub->DeleteCredential(&ctx, req, out);
   };
 
-  // A file where the folder belongs: the save fails, yet the keychain and the list keep it.
+  // A file where the folder belongs: the save fails before the keychain is written, so no
+  // secret is left that nothing lists.
   std::ofstream(tmp.path / "credentials") << "not a folder";
   v1::CredentialMetadata out;
   auto st = save("a", &out);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message().rfind("Failed to persist metadata: ", 0), 0u) << st.error_message();
-  EXPECT_EQ(store->items.count("a"), 1u);
+  EXPECT_EQ(store->items.count("a"), 0u);
   std::filesystem::remove(tmp.path / "credentials");
+  ASSERT_TRUE(save("a", &out).ok());
   ASSERT_TRUE(save("b", &out).ok());
-  EXPECT_EQ(load_metadata(tmp.path).size(), 2u) << "the next write stores the earlier change too";
+  EXPECT_EQ(load_metadata(tmp.path).size(), 2u);
 
   // Deleting removes the legacy file; a keychain item already gone is only a warning.
   touch(tmp.path / "credentials" / "secrets" / "a.secret");
@@ -198,7 +200,9 @@ TEST(NoSecretService, StorageStatusAndSavesReportTheKeychainAsUnavailable) {
   auto st = stub->SaveCredential(&c2, save, &saved);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message(), std::string("Failed to store secret: ") + kStoreUnavailableText);
-  EXPECT_FALSE(std::filesystem::exists(tmp.path / "credentials"));
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.path / "credentials", ec))
+    EXPECT_FALSE(e.is_regular_file()) << e.path();
 }
 
 TEST(NoSecretService, TheProgramStartsAndAnswersStatus) {

@@ -217,6 +217,74 @@ TEST_F(DiffServiceTest, LineDiffsMatchGit) {
   EXPECT_EQ(show(sql), "mode 1\n@1,3 1,3\n1:select 1;\n3:-- old comment\n2:++ new comment\n1:end;\n");
 }
 
+// A tracked file emptied to 0 bytes under a line-ending attribute once brought the service
+// down inside libgit2's patch loading; the answer must be git's.
+TEST_F(DiffServiceTest, EmptiedFilesUnderLineEndingAttributesMatchGit) {
+  const fs::path repo = temp_root() / "emptied";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("emptied", repo.string());
+  write_file(repo / ".gitattributes", "text.txt text\nauto.txt text=auto\neol.txt eol=lf\n");
+  for (const char* name : {"text.txt", "auto.txt", "eol.txt", "plain.txt"}) write_file(repo / name, "one\ntwo\n");
+  write_file(repo / "bin.txt", std::string("a\0b", 3));
+  write_file(repo / "was-empty.txt", "");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  write_file(repo / ".gitattributes", "*.txt text\n");
+  for (const char* name : {"text.txt", "auto.txt", "eol.txt", "plain.txt", "bin.txt"}) write_file(repo / name, "");
+  write_file(repo / "staged.txt", "x\n");
+  git(repo, {"add", "staged.txt"});
+  write_file(repo / "staged.txt", "");
+  write_file(repo / "untracked.txt", "");
+
+  for (const char* name : {"text.txt", "auto.txt", "eol.txt", "plain.txt", "bin.txt", "was-empty.txt", "staged.txt",
+                           "untracked.txt"}) {
+    for (const char* old_ref : {"", "HEAD"}) {
+      v1::DiffResponse reply;
+      const grpc::Status st = get_diff(request("emptied", name, old_ref, ""), reply);
+      ASSERT_TRUE(st.ok()) << name << " from '" << old_ref << "': " << st.error_message();
+      std::vector<std::string> args;
+      if (*old_ref) args.push_back(old_ref);
+      args.insert(args.end(), {"--", name});
+      EXPECT_EQ(show(reply), oracle(repo, args)) << name << " from '" << old_ref << "'";
+    }
+  }
+  v1::DiffResponse text;
+  ASSERT_TRUE(get_diff(request("emptied", "text.txt", "", ""), text).ok());
+  EXPECT_EQ(show(text), "mode 1\n@1,2 0,0\n3:one\n3:two\n");
+  v1::DiffResponse binary;
+  ASSERT_TRUE(get_diff(request("emptied", "bin.txt", "HEAD", ""), binary).ok());
+  EXPECT_EQ(binary.mode(), v1::DIFF_MODE_BINARY);
+}
+
+// An error quoting a long caller text stays small enough for gRPC's metadata: the caller sees
+// the error, not RESOURCE_EXHAUSTED.
+TEST_F(DiffServiceTest, ErrorsQuoteOnlyTheStartOfLongCallerTexts) {
+  const fs::path repo = temp_root() / "long-texts";
+  git(temp_root(), {"init", "-q", repo.string()});
+  register_repo("long-texts", repo.string());
+  const std::string long_folder = std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + std::string(200, 'f');
+  fs::create_directories(repo / long_folder);
+  struct Case {
+    const char* name;
+    v1::DiffRequest req;
+    grpc::StatusCode code;
+  } cases[] = {
+      {"unknown long id", request(std::string(8000, 'i'), "a", "", ""), grpc::StatusCode::NOT_FOUND},
+      {"long folder path", request("long-texts", long_folder, "", ""), grpc::StatusCode::INVALID_ARGUMENT},
+      {"long revision", request("long-texts", "a", std::string(8000, 'r'), "HEAD"), grpc::StatusCode::INTERNAL},
+  };
+  for (const auto& c : cases) {
+    v1::DiffResponse reply;
+    const grpc::Status st = get_diff(c.req, reply);
+    EXPECT_EQ(st.error_code(), c.code) << c.name << ": " << st.error_message().substr(0, 200);
+    EXPECT_LT(st.error_message().size(), 1024u) << c.name;
+  }
+  v1::SemanticDiffResponse semantic_reply;
+  const grpc::Status st = get_semantic(semantic(std::string(8000, 'i'), "a", "", ""), semantic_reply);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_LT(st.error_message().size(), 1024u);
+}
+
 TEST_F(DiffServiceTest, UnbornRepositoryShowsStagedFileAsAdded) {
   const fs::path repo = temp_root() / "unborn";
   git(temp_root(), {"init", "-q", repo.string()});

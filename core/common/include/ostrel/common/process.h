@@ -10,11 +10,17 @@
 
 namespace ostrel {
 
+// The variable that hands our programs the service token. Only our own programs may see it: a
+// child that is not ours (git and whatever git runs, openers, package managers) could call
+// every service with it.
+inline constexpr char kServiceTokenVariable[] = "OSTREL_SERVICE_TOKEN";
+
 struct ProcessRun {
   std::vector<std::string> argv;                 // argv[0] is looked up on the search path
   std::filesystem::path cwd;                     // empty: this process's working directory
   std::optional<std::vector<std::string>> env;   // "NAME=value" entries; none: inherit ours
   std::optional<std::string> input;              // bytes for standard input; none: the null device
+  bool keeps_service_token = false;              // true only for our own programs
 };
 
 struct ProcessResult {
@@ -27,7 +33,8 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs the program and waits for it. SIGPIPE is ignored in this process from the first call on
+// Runs the program and waits for it. The child's environment (inherited or given) never holds
+// kServiceTokenVariable unless `keeps_service_token` is set. SIGPIPE is ignored in this process from the first call on
 // (a child that stops reading must not end us); the child gets the default disposition back.
 ProcessResult run_process(const ProcessRun& run);
 

@@ -35,6 +35,15 @@ std::string ascii_lower(std::string_view text);
 // Equal when ASCII letters are compared without case.
 bool ascii_iequals(std::string_view a, std::string_view b);
 
+// The most bytes of a caller's text an error quotes: errors travel in gRPC metadata, whose size
+// is limited, and a long path must not turn into another error.
+inline constexpr std::size_t kQuotedTextLimit = 256;
+inline constexpr char kQuotedTextCut[] = "…[cut]";
+
+// `text` when it fits in `limit` bytes; else its first bytes up to a UTF-8 sequence boundary
+// (never inside a sequence) followed by kQuotedTextCut.
+std::string bounded_quote(std::string_view text, std::size_t limit = kQuotedTextLimit);
+
 // A new random UUID version 4, hyphenated lower case ("3f2b...-4...").
 std::string new_uuid_v4();
 

@@ -53,7 +53,8 @@ std::string diff_context_option(int lines);
 
 // The environment git runs with: ours without GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and
 // GIT_ALTERNATE_OBJECT_DIRECTORIES; GIT_TERMINAL_PROMPT=0, GIT_EDITOR=true,
-// GIT_OPTIONAL_LOCKS=0 when read-only, GIT_LITERAL_PATHSPECS=1 unless turned off; run.env last.
+// GIT_OPTIONAL_LOCKS=0 when read-only, GIT_LITERAL_PATHSPECS=1 unless turned off; run.env last;
+// never the service token (not even from run.env).
 std::map<std::string, std::string> git_environment(const GitRun& run);
 
 // "git", then "-c core.fsmonitor=false" when read-only, then run.args.

@@ -18,6 +18,10 @@ namespace ostrel::wire {
 
 inline constexpr int kRecursionLimit = 100;
 inline constexpr std::size_t kMaxMessageBytes = 4 * 1024 * 1024;
+// gRPC's own receive cap on every server and channel: above it gRPC refuses a message
+// (RESOURCE_EXHAUSTED) before our checker copies it; up to it the checker refuses anything above
+// kMaxMessageBytes with its own OUT_OF_RANGE text.
+inline constexpr int kTransportReceiveLimit = 2 * static_cast<int>(kMaxMessageBytes);
 
 struct DecodeError {
   std::string description;

@@ -15,7 +15,7 @@ std::shared_ptr<grpc::ServerCredentials> backend_server_credentials();
 // Unix-socket listener (protected by the 0700 run directory instead of a token).
 std::shared_ptr<grpc::ServerCredentials> unix_server_credentials();
 
-// Receive limits and other builder settings every server shares.
+// Receive limits (wire::kTransportReceiveLimit) and other builder settings every server shares.
 void apply_server_defaults(grpc::ServerBuilder& builder);
 
 // Starts a backend server on a loopback TCP address ("127.0.0.1:0" picks a free port, reported

@@ -15,8 +15,13 @@ inline constexpr char kBadTokenText[] = "missing or invalid service token";
 
 // The token programs present to each other: OSTREL_SERVICE_TOKEN when set, else the file
 // "security/service_token" in the run directory (32 random bytes as hex, mode 0600), created
-// atomically by whichever program needs it first. Read once per process. Throws std::system_error.
+// atomically by whichever program needs it first. A token from the environment is also written
+// to that file (when it holds another), since the programs git starts for us never get the
+// variable. Read once per process. Throws std::system_error.
 std::string service_token();
+
+// The same rule without the per-process memory.
+std::string resolve_service_token();
 
 // Client side: adds the token to every call of a channel.
 std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface> service_token_sender();
