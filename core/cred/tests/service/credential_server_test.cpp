@@ -14,6 +14,8 @@
 #include "store/native_secret_store.h"
 #include "store/secret_schema.h"
 #include "tests/support.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::cred::service {
@@ -506,6 +508,10 @@ TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
            "GIT_CONFIG_KEY_1=credential.useHttpPath", "GIT_CONFIG_VALUE_1=true", "OSTREL_CRED_ADDR=" + svc.address(),
            "OSTREL_RUN_DIR=" + run_dir.string()})
     helper_env.push_back(e);
+  // git passes no service token on: the helper reads it from the run directory, where our
+  // programs leave the token in use.
+  std::filesystem::create_directories(run_dir / "security");
+  ostrel::write_file_atomic(run_dir / "security" / "service_token", ostrel::service_token(), 0600);
 
   // Nothing stored yet: git gets no credential and the push is refused.
   auto refused = git(tmp.path / "work", {"push", url, "main"}, helper_env);
