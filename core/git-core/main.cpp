@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "api/hook_service.h"
-#include "api/maintenance_service.h"
-#include "api/partial_clone_service.h"
-#include "api/policy_service.h"
-#include "api/repository_service.h"
-#include "api/sparse_service.h"
-#include "api/worktree_service.h"
-#include "logic/credential_helper.h"
-#include "logic/globals.h"
-#include "logic/listen_address.h"
-#include "logic/policy_hook.h"
+#include "service/repository_service.h"
+#include "modes/credential_helper.h"
+#include "base/context.h"
+#include "base/listen_address.h"
+#include "modes/policy_hook.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/rpc.h"
 
@@ -39,13 +33,14 @@ int serve() {
   spdlog::info("git-core listening addr={}", *addr);
   try {
     Globals& globals = make_process_globals();
-    VavOved repository(globals);
-    HookService hooks(globals);
-    WorktreeService worktrees(globals);
-    SparseService sparse(globals);
-    PartialCloneService partial(globals);
-    MaintenanceService maintenance(globals);
-    PolicyService policy(globals);
+    RepositoryServiceImpl repository(globals);
+    // Served with no methods yet: their generated bases answer UNIMPLEMENTED.
+    gitclient::v1::HookService::Service hooks;
+    gitclient::v1::WorktreeService::Service worktrees;
+    gitclient::v1::SparseService::Service sparse;
+    gitclient::v1::PartialCloneService::Service partial;
+    gitclient::v1::MaintenanceService::Service maintenance;
+    gitclient::v1::PolicyService::Service policy;
     auto server = ostrel::start_backend_server(*addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     server->Wait();
   } catch (const std::exception& e) {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "api/repository_service.h"
-#include "logic/branch_index.h"
-#include "logic/globals.h"
-#include "logic/history_page.h"
-#include "logic/libgit2.h"
-#include "logic/raw_git.h"
-#include "logic/state.h"
+#include "service/repository_service.h"
+#include "history/branch_index.h"
+#include "base/context.h"
+#include "history/page.h"
+#include "base/libgit2.h"
+#include "base/git_runner.h"
+#include "repo/registry.h"
 #include "tests/support/fixture.h"
 
 namespace v1 = gitclient::v1;
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   Globals g;
   init_globals(g, run_dir.path);
   std::string id = register_repo(g, repo);
-  VavOved svc(g);
+  RepositoryServiceImpl svc(g);
   auto opened = open_repository(repo);
   git_repository* handle = opened->get();
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "api/repository_service.h"
-#include "logic/globals.h"
-#include "logic/patch.h"
-#include "logic/patch_apply.h"
-#include "logic/state.h"
+#include "service/repository_service.h"
+#include "base/context.h"
+#include "staging/patch.h"
+#include "staging/hunks.h"
+#include "repo/registry.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "run");
   Globals g;
   init_globals(g, root / "run");
-  VavOved svc(g);
+  RepositoryServiceImpl svc(g);
 
   // 1,000 hunks: every tenth line of 10,000 changes, leaving nine lines of context between.
   fs::path hunks = root / "hunks";

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <optional>
 
-#include "logic/state.h"
+#include "repo/registry.h"
 #include "ostrel/common/process.h"
 
 extern char** environ;

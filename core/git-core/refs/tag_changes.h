@@ -1,0 +1,35 @@
+// Tag creation, deletion and the tag refspecs of pushes.
+#pragma once
+
+#include <git2.h>
+#include <grpcpp/support/status.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors.h"
+
+namespace ostrel::git_core {
+
+struct Globals;
+
+// git arguments for a new tag. Name and target follow "--end-of-options" so that neither is
+// ever read as an option; a name beginning with "-" is refused.
+Expected<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
+                                                         std::string_view message, bool is_signed);
+
+// Trims and drops every leading "refs/tags/".
+std::string normalize_tag_name(std::string_view text);
+std::string build_tag_push_refspec(std::string_view tag, bool force, bool del);
+// Pushes one tag refspec to a remote with libgit2; a libgit2 result.
+int push_tag_to_local_remote(git_repository* repo, const std::string& remote, std::string_view tag, bool force,
+                             bool del);
+
+// The checks and work of CreateTag and DeleteTag after the repository is resolved.
+grpc::Status create_tag(Globals& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
+                        std::string_view target, std::string_view message, bool is_signed);
+grpc::Status delete_tag(Globals& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name);
+
+}  // namespace ostrel::git_core

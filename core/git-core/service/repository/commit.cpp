@@ -1,0 +1,14 @@
+// Commit creation.
+#include "service/repository_service.h"
+#include "commit/create.h"
+#include "repo/registry.h"
+
+namespace ostrel::git_core {
+
+grpc::Status RepositoryServiceImpl::GitCommit(Ctx*, const gitclient::v1::CommitRequest* req, gitclient::v1::CommitResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  return run_git_commit(globals_, ref.path, ref.id, *req, resp);
+}
+
+}  // namespace ostrel::git_core

@@ -1,0 +1,34 @@
+#include "staging/staged_diff.h"
+
+#include <system_error>
+
+#include "base/git_runner.h"
+#include "base/errors.h"
+
+namespace ostrel::git_core {
+
+grpc::Status get_staged_diff(const Globals& g, const std::filesystem::path& workdir, std::string* diff) {
+  // git cannot start in a folder that is gone; say so with the system's reason.
+  std::error_code ec;
+  auto st = std::filesystem::status(workdir, ec);
+  if (st.type() != std::filesystem::file_type::directory) {
+    std::error_code reason = ec ? ec
+                             : st.type() == std::filesystem::file_type::not_found
+                                 ? std::make_error_code(std::errc::no_such_file_or_directory)
+                                 : std::make_error_code(std::errc::not_a_directory);
+    return grpc::Status(grpc::StatusCode::INTERNAL, "Failed to run git diff --staged: " + reason.message());
+  }
+  GitRun run;
+  run.args = {"diff", "--staged"};
+  run.cwd = workdir;
+  run.read_only = true;
+  GitResult r = run_git(g, run);
+  if (!r.started)
+    return grpc::Status(grpc::StatusCode::INTERNAL, "Failed to run git diff --staged: " + r.error);
+  if (r.exit_code != 0)
+    return grpc::Status(grpc::StatusCode::INTERNAL, "Git diff --staged failed: " + lossy_utf8(r.err));
+  *diff = lossy_utf8(r.out);
+  return grpc::Status::OK;
+}
+
+}  // namespace ostrel::git_core

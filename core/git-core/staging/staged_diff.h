@@ -1,0 +1,16 @@
+// The unified diff of everything staged, as git prints it for the user.
+#pragma once
+
+#include <grpcpp/support/status.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/context.h"
+
+namespace ostrel::git_core {
+
+// git diff --staged in `workdir`; the whole standard output as lossy UTF-8 text.
+grpc::Status get_staged_diff(const Globals& g, const std::filesystem::path& workdir, std::string* diff);
+
+}  // namespace ostrel::git_core
