@@ -1,5 +1,9 @@
 // ostrel-git-core: the git service (no arguments), or one of the two short-lived modes git
 // starts it in ("credential-helper", "policy-hook").
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -7,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service/repository_service.h"
@@ -19,8 +24,22 @@
 
 namespace {
 
+// The signals that stop the service; blocked in every thread so one thread can wait for them.
+const sigset_t& stop_signals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGINT);
+    return s;
+  }();
+  return set;
+}
+
 int serve() {
   using namespace ostrel::git_core;
+  // Before any thread starts, so that every thread inherits the mask.
+  pthread_sigmask(SIG_BLOCK, &stop_signals(), nullptr);
   ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");
   const char* env = std::getenv("OSTREL_GIT_CORE_ADDR");
   std::string given = env ? env : kDefaultGitCoreAddr;
@@ -32,8 +51,9 @@ int serve() {
   }
   spdlog::info("git-core listening addr={}", *addr);
   try {
-    Globals& globals = make_process_globals();
-    RepositoryServiceImpl repository(globals);
+    ServiceContext context;
+    init_process_context(context);
+    service::RepositoryServiceImpl repository(context);
     // Served with no methods yet: their generated bases answer UNIMPLEMENTED.
     gitclient::v1::HookService::Service hooks;
     gitclient::v1::WorktreeService::Service worktrees;
@@ -42,6 +62,14 @@ int serve() {
     gitclient::v1::MaintenanceService::Service maintenance;
     gitclient::v1::PolicyService::Service policy;
     auto server = ostrel::start_backend_server(*addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
+    // context stops and joins its background work as it goes out of scope.
+    std::jthread on_signal([&server] {
+      int signal = 0;
+      sigwait(&stop_signals(), &signal);
+      spdlog::info("git-core stopping signal={}", signal);
+      server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+    });
     server->Wait();
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << "\n";
@@ -54,7 +82,7 @@ int serve() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "credential-helper") == 0)
-    return ostrel::git_core::run_credential_helper(argc, argv);
-  if (argc > 1 && std::strcmp(argv[1], "policy-hook") == 0) return ostrel::git_core::run_policy_hook(argc, argv);
+    return ostrel::git_core::modes::run_credential_helper(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "policy-hook") == 0) return ostrel::git_core::modes::run_policy_hook(argc, argv);
   return serve();
 }

@@ -1,5 +1,6 @@
-// Process-wide state of the git service: one instance, made in main and handed to every service
-// object. Areas that need process-wide tables add one member each.
+// The service context of the git service: one instance per running service, made in main and
+// handed to every service object. It owns the process-wide tables (each area that needs one adds
+// a member) and the executor that runs the service's background work.
 #pragma once
 
 #include <filesystem>
@@ -7,32 +8,45 @@
 #include <optional>
 #include <string>
 
+#include "ostrel/common/executor.h"
 #include "repo/repo_map.h"
 
 namespace ostrel::git_core {
 
+namespace status {
 struct StatusCaches;
+}
+namespace history {
 struct HistoryCaches;
+}
 
-struct Globals {
+struct ServiceContext {
+  ServiceContext() = default;
+  // Stops the background work (and waits for it) before the tables it uses go away.
+  ~ServiceContext() { background.stop(); }
+  ServiceContext(const ServiceContext&) = delete;
+  ServiceContext& operator=(const ServiceContext&) = delete;
+
   // Folder of the service's files (registries, trust settings, per-repository settings).
   std::filesystem::path run_dir;
   // The credential-helper command every git child is told to use; none when disabled.
   std::optional<std::string> credential_helper;
   // Repository ids known to this process.
-  RepoMap repos;
-  // Status, tree and indexer-probe tables (made on first use, logic/status_store.h).
-  std::shared_ptr<StatusCaches> status;
-  // Commit-to-branch index, ahead/behind and history metadata caches (logic/history_caches.h).
-  std::shared_ptr<HistoryCaches> history;
+  repo::RepoMap repos;
+  // Status, tree and indexer-probe tables (made on first use, status/store.h).
+  std::shared_ptr<status::StatusCaches> status;
+  // Commit-to-branch index, ahead/behind and history metadata caches (history/caches.h).
+  std::shared_ptr<history::HistoryCaches> history;
+  // Background work (the commit-to-branch index warm-up after opening a repository).
+  TaskExecutor background{1};
 };
 
-// Globals for the running service: the shared run directory and the credential-helper command
-// built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set).
+// Sets up the context of the running service: the shared run directory and the credential-helper
+// command built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set).
 // Throws std::system_error when the run directory cannot be made.
-Globals& make_process_globals();
+void init_process_context(ServiceContext& context);
 
-// Globals for a given run directory, without a credential helper (tests, tools).
-void init_globals(Globals& g, const std::filesystem::path& run_dir);
+// Sets up a context for a given run directory, without a credential helper (tests, tools).
+void init_context(ServiceContext& context, const std::filesystem::path& run_dir);
 
 }  // namespace ostrel::git_core

@@ -1,11 +1,6 @@
 #include "base/errors.h"
 
 #include <git2.h>
-#include <unistd.h>
-#include <uuid/uuid.h>
-
-#include <climits>
-#include <cstdint>
 #include <string>
 
 namespace ostrel::git_core {
@@ -84,42 +79,6 @@ const char* code_name(int code) {
   }
 }
 
-// One decoded code point, or -1 for an invalid sequence (then `len` is the maximal invalid
-// prefix length, at least 1, as lossy decoders replace it).
-int32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  len = 1;
-  if (c < 0x80) return c;
-  int n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) n = 1;
-  else if (c == 0xE0) { n = 2; lo = 0xA0; }
-  else if (c >= 0xE1 && c <= 0xEC) n = 2;
-  else if (c == 0xED) { n = 2; hi = 0x9F; }
-  else if (c >= 0xEE && c <= 0xEF) n = 2;
-  else if (c == 0xF0) { n = 3; lo = 0x90; }
-  else if (c >= 0xF1 && c <= 0xF3) n = 3;
-  else if (c == 0xF4) { n = 3; hi = 0x8F; }
-  else return -1;
-  int32_t cp = c & (n == 1 ? 0x1F : n == 2 ? 0x0F : 0x07);
-  for (int k = 1; k <= n; ++k) {
-    if (i + k >= s.size()) return -1;
-    unsigned char t = b(i + k);
-    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (t < l || t > h) return -1;
-    cp = (cp << 6) | (t & 0x3F);
-    len = k + 1;
-  }
-  return cp;
-}
-
-bool is_ws(int32_t cp) {
-  return (cp >= 9 && cp <= 13) || cp == 32 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
 }  // namespace
 
 Libgit2Error last_libgit2_error(int code) {
@@ -152,50 +111,6 @@ grpc::Status map_git_err(std::string_view code, std::string_view context, std::s
   msg.reserve(code.size() + context.size() + error_text.size() + 5);
   msg.append(code).append(": ").append(context).append(" (").append(error_text).append(")");
   return grpc::Status(grpc::StatusCode::INTERNAL, msg);
-}
-
-std::string trim_ws(std::string_view s) {
-  std::size_t start = 0, end = 0, i = 0;
-  bool seen = false;
-  while (i < s.size()) {
-    std::size_t len;
-    int32_t cp = decode(s, i, len);
-    if (cp < 0 || !is_ws(cp)) {
-      if (!seen) start = i;
-      seen = true;
-      end = i + len;
-    }
-    i += len;
-  }
-  return seen ? std::string(s.substr(start, end - start)) : std::string();
-}
-
-bool is_unicode_ws_only(std::string_view s) { return trim_ws(s).empty(); }
-
-std::string shell_double_quote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '\\' || c == '"' || c == '$' || c == '`') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
-
-std::string new_uuid_v4() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_lower(id, text);
-  return text;
-}
-
-std::optional<std::string> current_exe_path() {
-  std::string buf(PATH_MAX, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
-  buf.resize(static_cast<std::size_t>(n));
-  return lossy_utf8(buf);
 }
 
 }  // namespace ostrel::git_core

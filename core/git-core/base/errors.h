@@ -1,5 +1,5 @@
-// Small helpers shared by the whole git service: the value-or-error type, the one
-// error-to-status mapping, text trimming and lossy UTF-8, shell quoting, new ids.
+// Errors of the git service: the value-or-error type, libgit2 failures captured with their class
+// and code words, and the one formatting of a git failure ("<CODE>: <context> (<error text>)").
 #pragma once
 
 #include <grpcpp/support/status.h>
@@ -10,7 +10,6 @@
 #include <utility>
 #include <variant>
 
-#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core {
 
@@ -54,20 +53,5 @@ std::string libgit2_error_text(const Libgit2Error& e);
 // INTERNAL with "<code>: <context> (<error text>)".
 grpc::Status map_git_err(std::string_view code, std::string_view context, const Libgit2Error& error);
 grpc::Status map_git_err(std::string_view code, std::string_view context, std::string_view error_text);
-
-// Unicode white space (the set Rust-style trimming uses: ASCII space and controls 9-13, U+0085,
-// U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both ends removed.
-std::string trim_ws(std::string_view s);
-bool is_unicode_ws_only(std::string_view s);
-
-
-// A double-quoted shell word the shell takes literally (\, ", $ and ` escaped).
-std::string shell_double_quote(std::string_view s);
-
-// A random UUID version 4, hyphenated lower case.
-std::string new_uuid_v4();
-
-// The running executable's absolute path (lossy UTF-8), or nothing.
-std::optional<std::string> current_exe_path();
 
 }  // namespace ostrel::git_core

@@ -1,3 +1,5 @@
+#include "ostrel/common/utf8.h"
+#include "base/text.h"
 #include "base/git_runner.h"
 
 #include <cstring>
@@ -12,18 +14,18 @@ namespace {
 
 using EnvMap = std::map<std::string, std::string>;
 
-void apply_edits(EnvMap& env, const EnvEdits& edits) {
+void apply_edits(EnvMap& env, const remote::EnvEdits& edits) {
   for (const auto& [name, value] : edits) {
     if (value) env[name] = *value;
     else env.erase(name);
   }
 }
 
-EnvMap common_env(const Globals& g, const GitRun& run, const TrustSettings& trust) {
+EnvMap common_env(const ServiceContext& g, const GitRun& run, const TrustSettings& trust) {
   EnvMap env = environment_map();
   for (const char* v : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_ALTERNATE_OBJECT_DIRECTORIES"}) env.erase(v);
-  EnvEdits edits;
-  apply_trust_env(edits, trust);
+  remote::EnvEdits edits;
+  remote::apply_trust_env(edits, trust);
   apply_edits(env, edits);
   env["GIT_TERMINAL_PROMPT"] = "0";
   if (g.credential_helper) {
@@ -74,9 +76,9 @@ Expected<> check_pins(const GitRun& run, const TrustSettings& trust) {
   std::vector<std::string> urls = run.pin_urls;
   for (const auto& a : run.args)
     if (looks_like_url(a)) urls.push_back(a);
-  if (auto r = enforce_pinned_certs_for_urls(urls, trust); !r) return r;
+  if (auto r = remote::enforce_pinned_certs_for_urls(urls, trust); !r) return r;
   if (subcommand_of(run.args, nullptr) == "clone" || run.cwd.empty()) return success();
-  return enforce_pinned_certs(run.cwd, trust);
+  return remote::enforce_pinned_certs(run.cwd, trust);
 }
 
 std::string errno_text(int err) { return std::strerror(err); }
@@ -103,9 +105,9 @@ std::optional<std::string> refuse_option_name(std::string_view name, std::string
   return std::string(what) + " must not begin with \"-\"";
 }
 
-GitResult run_git(const Globals& g, const GitRun& run) {
+GitResult run_git(const ServiceContext& g, const GitRun& run) {
   GitResult result;
-  TrustSettings trust = load_trust_settings(g.run_dir);
+  TrustSettings trust = remote::load_trust_settings(g.run_dir);
   if (auto pins = check_pins(run, trust); !pins) {
     result.error = pins.error;
     return result;
@@ -141,7 +143,7 @@ GitResult run_git(const Globals& g, const GitRun& run) {
   return result;
 }
 
-Expected<std::string> run_git_query_raw(const Globals& g, const std::filesystem::path& repo,
+Expected<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
@@ -155,14 +157,14 @@ Expected<std::string> run_git_query_raw(const Globals& g, const std::filesystem:
   return lossy_utf8(r.out);
 }
 
-Expected<std::string> run_git_query(const Globals& g, const std::filesystem::path& repo,
+Expected<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo,
                                     std::vector<std::string> args) {
   auto r = run_git_query_raw(g, repo, std::move(args));
   if (!r) return r;
   return trim_ws(*r);
 }
 
-Expected<> run_git_command(const Globals& g, const std::filesystem::path& repo, std::vector<std::string> args) {
+Expected<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
@@ -171,7 +173,7 @@ Expected<> run_git_command(const Globals& g, const std::filesystem::path& repo, 
   return success();
 }
 
-Expected<> run_git_command_in_dir(const Globals& g, const std::optional<std::filesystem::path>& dir,
+Expected<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
                                   std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
@@ -181,7 +183,7 @@ Expected<> run_git_command_in_dir(const Globals& g, const std::optional<std::fil
   return success();
 }
 
-Expected<> run_git_command_with_input(const Globals& g, const std::filesystem::path& repo,
+Expected<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
                                       std::vector<std::string> args, std::string input) {
   GitRun run;
   run.args = std::move(args);

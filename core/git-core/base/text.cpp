@@ -1,9 +1,49 @@
 #include "base/text.h"
 
+#include <uuid/uuid.h>
+
+#include <cstdint>
 #include <limits>
 
 namespace ostrel::git_core {
 namespace {
+
+// One decoded code point, or -1 for an invalid sequence (then `len` is the maximal invalid
+// prefix length, at least 1, as lossy decoders replace it).
+int32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  len = 1;
+  if (c < 0x80) return c;
+  int n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 1;
+  else if (c == 0xE0) { n = 2; lo = 0xA0; }
+  else if (c >= 0xE1 && c <= 0xEC) n = 2;
+  else if (c == 0xED) { n = 2; hi = 0x9F; }
+  else if (c >= 0xEE && c <= 0xEF) n = 2;
+  else if (c == 0xF0) { n = 3; lo = 0x90; }
+  else if (c >= 0xF1 && c <= 0xF3) n = 3;
+  else if (c == 0xF4) { n = 3; hi = 0x8F; }
+  else return -1;
+  int32_t cp = c & (n == 1 ? 0x1F : n == 2 ? 0x0F : 0x07);
+  for (int k = 1; k <= n; ++k) {
+    if (i + k >= s.size()) return -1;
+    unsigned char t = b(i + k);
+    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (t < l || t > h) return -1;
+    cp = (cp << 6) | (t & 0x3F);
+    len = k + 1;
+  }
+  return cp;
+}
+
+bool is_ws(int32_t cp) {
+  return (cp >= 9 && cp <= 13) || cp == 32 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
 
 // Length of the white-space character at the start of s, 0 when there is none.
 std::size_t ws_len_front(std::string_view s) {
@@ -99,6 +139,32 @@ std::string ascii_lower(std::string_view s) {
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   return ascii_lower(a) == ascii_lower(b);
+}
+
+std::string trim_ws(std::string_view s) {
+  std::size_t start = 0, end = 0, i = 0;
+  bool seen = false;
+  while (i < s.size()) {
+    std::size_t len;
+    int32_t cp = decode(s, i, len);
+    if (cp < 0 || !is_ws(cp)) {
+      if (!seen) start = i;
+      seen = true;
+      end = i + len;
+    }
+    i += len;
+  }
+  return seen ? std::string(s.substr(start, end - start)) : std::string();
+}
+
+bool is_unicode_ws_only(std::string_view s) { return trim_ws(s).empty(); }
+
+std::string new_uuid_v4() {
+  uuid_t id;
+  uuid_generate_random(id);
+  char text[37];
+  uuid_unparse_lower(id, text);
+  return text;
 }
 
 }  // namespace ostrel::git_core

@@ -1,5 +1,5 @@
-// Small text helpers of the history and reference code: one-sided Unicode white-space trimming
-// without copies, line splitting and signed decimal reading.
+// Text helpers of the git service: Unicode white-space trimming (both ends as a copy, one end as a
+// view), line splitting, signed decimal reading, ASCII case, and new ids.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,14 @@
 #include <vector>
 
 namespace ostrel::git_core {
+
+// Unicode white space (the set Rust-style trimming uses: ASCII space and controls 9-13, U+0085,
+// U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both ends removed.
+std::string trim_ws(std::string_view s);
+bool is_unicode_ws_only(std::string_view s);
+
+// A random UUID version 4, hyphenated lower case.
+std::string new_uuid_v4();
 
 // Trims Unicode white space (ASCII blanks, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028,
 // U+2029, U+202F, U+205F, U+3000) at both ends.

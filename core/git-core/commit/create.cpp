@@ -1,3 +1,4 @@
+#include "ostrel/common/utf8.h"
 #include "commit/create.h"
 
 #include <spdlog/spdlog.h>
@@ -14,7 +15,7 @@
 #include "status/invalidate.h"
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::commit {
 
 std::string compose_commit_message(std::string_view summary, std::string_view description) {
   std::string msg(trim_unicode_end(summary));
@@ -51,7 +52,7 @@ std::vector<std::string> build_commit_args(const std::string& message_file, bool
   return args;
 }
 
-grpc::Status run_git_commit(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status run_git_commit(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                         const gitclient::v1::CommitRequest& req, gitclient::v1::CommitResponse* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
@@ -76,8 +77,8 @@ grpc::Status run_git_commit(Globals& g, const std::filesystem::path& path, std::
   std::error_code ec;
   std::filesystem::remove(message_file, ec);
   if (!run) return {grpc::StatusCode::INTERNAL, run.error};
-  invalidate_status(g, repo_id);
-  if (auto st = refresh_repo_ref_state(g, path, repo_id, "GIT.COMMIT.FAILED"); !st.ok())
+  status::invalidate_status(g, repo_id);
+  if (auto st = history::refresh_repo_ref_state(g, path, repo_id, "GIT.COMMIT.FAILED"); !st.ok())
     spdlog::warn("Failed to refresh ref state after commit: {}", st.error_message());
   auto reopened = open_repository(path, &err);
   if (!reopened) return {grpc::StatusCode::INTERNAL, libgit2_error_text(err)};
@@ -93,4 +94,4 @@ grpc::Status run_git_commit(Globals& g, const std::filesystem::path& path, std::
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::commit

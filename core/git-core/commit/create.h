@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "ostrel/proto/gitclient.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-
-struct Globals;
+namespace ostrel::git_core::commit {
 
 // Summary without trailing white space, then "\n\n" and the trimmed description when that is
 // not blank.
@@ -29,7 +28,7 @@ std::vector<std::string> build_commit_args(const std::string& message_file, bool
 
 // GitCommit after the repository was resolved: writes the message file in the run directory,
 // runs `git commit`, refreshes caches and answers the new HEAD id.
-grpc::Status run_git_commit(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status run_git_commit(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                         const gitclient::v1::CommitRequest& req, gitclient::v1::CommitResponse* out);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::commit

@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::config {
 namespace {
 
 std::string config_text(git_config* cfg, const char* key) {
@@ -141,4 +141,4 @@ int update_signing_config(git_config* cfg, bool commit_signing, bool tag_signing
   return remove_config_key_if_present(cfg, "user.signingkey");
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::config

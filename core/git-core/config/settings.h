@@ -11,7 +11,7 @@
 
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::config {
 
 inline constexpr std::string_view kSigningFormatError = "signing_format must be openpgp, ssh or x509";
 
@@ -47,4 +47,4 @@ gitclient::v1::GetConfigResponse build_config_response(git_config* cfg, bool has
 int update_signing_config(git_config* cfg, bool commit_signing, bool tag_signing, std::string_view format,
                           std::string_view key);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::config

@@ -4,7 +4,7 @@
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
-#include <thread>
+#include <stop_token>
 #include <unordered_set>
 
 #include "base/context.h"
@@ -13,7 +13,7 @@
 #include "base/errors.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 std::string stat_summary(const std::string& path) {
@@ -91,15 +91,15 @@ bool refs_storage_unchanged(const RefsStamp& stamp) {
   return true;
 }
 
-void BranchSequencer::invalidate(Globals& g, std::string_view repo_id) {
+void BranchSequencer::invalidate(ServiceContext& g, std::string_view repo_id) {
   history_caches(g).commit_branches.erase(std::string(repo_id));
 }
 
-bool BranchSequencer::is_ready(Globals& g, std::string_view repo_id) {
+bool BranchSequencer::is_ready(ServiceContext& g, std::string_view repo_id) {
   return history_caches(g).commit_branches.get(std::string(repo_id)).has_value();
 }
 
-std::vector<std::string> BranchSequencer::get_branches(Globals& g, std::string_view repo_id,
+std::vector<std::string> BranchSequencer::get_branches(ServiceContext& g, std::string_view repo_id,
                                                        std::string_view commit_id) {
   auto index = history_caches(g).commit_branches.get(std::string(repo_id));
   if (!index || !*index) return {};
@@ -108,7 +108,7 @@ std::vector<std::string> BranchSequencer::get_branches(Globals& g, std::string_v
   return it->second;
 }
 
-int BranchSequencer::index_branches(Globals& g, git_repository* repo, std::string_view repo_id) {
+int BranchSequencer::index_branches(ServiceContext& g, git_repository* repo, std::string_view repo_id) {
   invalidate(g, repo_id);
   auto index = std::make_shared<BranchIndex>();
   // Stamp first: a reference that moves during the build changes the storage again, so the
@@ -142,22 +142,24 @@ int BranchSequencer::index_branches(Globals& g, git_repository* repo, std::strin
   return 0;
 }
 
-int BranchSequencer::ensure_current(Globals& g, git_repository* repo, std::string_view repo_id) {
+int BranchSequencer::ensure_current(ServiceContext& g, git_repository* repo, std::string_view repo_id) {
   auto index = history_caches(g).commit_branches.get(std::string(repo_id));
   if (index && *index && refs_storage_unchanged((*index)->refs_stamp)) return 0;
   return index_branches(g, repo, repo_id);
 }
 
-void BranchSequencer::warm_up(Globals& g, const std::filesystem::path& repo_path, std::string repo_id) {
+void BranchSequencer::warm_up(ServiceContext& g, const std::filesystem::path& repo_path, std::string repo_id) {
   invalidate(g, repo_id);
-  std::thread([&g, repo_path, repo_id = std::move(repo_id)] {
+  // The context owns the worker, so the job never outlives the tables it fills.
+  g.background.post([&g, repo_path, repo_id = std::move(repo_id)](std::stop_token stop) {
+    if (stop.stop_requested()) return;
     auto repo = open_repository(repo_path);
     if (!repo) return;
     if (int rc = index_branches(g, repo->get(), repo_id); rc < 0) {
       spdlog::warn("Failed to warm up branch cache for {}: {}", repo_id, libgit2_error_text(last_libgit2_error(rc)));
       invalidate(g, repo_id);
     }
-  }).detach();
+  });
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

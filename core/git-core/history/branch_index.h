@@ -10,23 +10,23 @@
 #include <utility>
 #include <vector>
 
-namespace ostrel::git_core {
+#include "base/context.h"
 
-struct Globals;
+namespace ostrel::git_core::history {
 
 struct BranchSequencer {
   // Drops the repository's entries; it is not ready afterwards.
-  static void invalidate(Globals& g, std::string_view repo_id);
+  static void invalidate(ServiceContext& g, std::string_view repo_id);
   // The names stored for the commit (40 hex digits), or none. Never builds.
-  static std::vector<std::string> get_branches(Globals& g, std::string_view repo_id, std::string_view commit_id);
+  static std::vector<std::string> get_branches(ServiceContext& g, std::string_view repo_id, std::string_view commit_id);
   // Rebuilds the repository's entries from its references and marks it ready; a libgit2 result.
-  static int index_branches(Globals& g, git_repository* repo, std::string_view repo_id);
+  static int index_branches(ServiceContext& g, git_repository* repo, std::string_view repo_id);
   // Builds the index unless it is ready and the reference storage has not changed since it was
   // built (references moved by git itself or another program count too).
-  static int ensure_current(Globals& g, git_repository* repo, std::string_view repo_id);
-  static bool is_ready(Globals& g, std::string_view repo_id);
-  // Marks the repository not ready and builds its index in a detached background job.
-  static void warm_up(Globals& g, const std::filesystem::path& repo_path, std::string repo_id);
+  static int ensure_current(ServiceContext& g, git_repository* repo, std::string_view repo_id);
+  static bool is_ready(ServiceContext& g, std::string_view repo_id);
+  // Marks the repository not ready and builds its index on the context's background executor.
+  static void warm_up(ServiceContext& g, const std::filesystem::path& repo_path, std::string repo_id);
 };
 
 // A stamp of a repository's reference storage: the folders under "refs" and "packed-refs" with
@@ -40,4 +40,4 @@ RefsStamp refs_storage_stamp(git_repository* repo);
 // True while no folder or file of the stamp changed; costs one stat per folder.
 bool refs_storage_unchanged(const RefsStamp& stamp);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

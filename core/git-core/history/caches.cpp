@@ -7,9 +7,9 @@
 #include "base/libgit2.h"
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 
-HistoryCaches& history_caches(Globals& globals) {
+HistoryCaches& history_caches(ServiceContext& globals) {
   // The atomic exchange keeps one instance when two requests race to make it.
   auto current = std::atomic_load(&globals.history);
   if (current) return *current;
@@ -19,14 +19,14 @@ HistoryCaches& history_caches(Globals& globals) {
   return *expected;
 }
 
-void invalidate_repo_ref_caches(Globals& globals, std::string_view repo_id) {
+void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_id) {
   HistoryCaches& c = history_caches(globals);
   std::string key(repo_id);
   c.ahead_behind.erase(key);
   c.metadata.erase(key);
 }
 
-grpc::Status refresh_repo_ref_state(Globals& globals, const std::filesystem::path& repo_path,
+grpc::Status refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
                                     std::string_view repo_id, std::string_view code) {
   invalidate_repo_ref_caches(globals, repo_id);
   BranchSequencer::invalidate(globals, repo_id);
@@ -38,4 +38,4 @@ grpc::Status refresh_repo_ref_state(Globals& globals, const std::filesystem::pat
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

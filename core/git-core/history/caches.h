@@ -1,6 +1,6 @@
 // The process-wide history tables of the git service, keyed by repository id: the
 // commit-to-branch index, the ahead/behind cache and the history metadata cache. One instance
-// lives in Globals, made on first use.
+// lives in ServiceContext, made on first use.
 #pragma once
 
 #include <grpcpp/support/status.h>
@@ -18,7 +18,7 @@
 #include "history/branch_index.h"
 #include "status/store.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 
 // The reference names of one repository by commit id, with the stamp of the reference storage
 // they were read from (so a change made outside this service is noticed).
@@ -42,19 +42,19 @@ struct CachedHistoryMetadata {
 
 struct HistoryCaches {
   // A repository is ready exactly when it has an entry here.
-  ShardedMap<std::shared_ptr<const BranchIndex>> commit_branches;
-  ShardedMap<CachedAheadBehind> ahead_behind;
-  ShardedMap<CachedHistoryMetadata> metadata;
+  status::ShardedMap<std::shared_ptr<const BranchIndex>> commit_branches;
+  status::ShardedMap<CachedAheadBehind> ahead_behind;
+  status::ShardedMap<CachedHistoryMetadata> metadata;
 };
 
-HistoryCaches& history_caches(Globals& globals);
+HistoryCaches& history_caches(ServiceContext& globals);
 
 // Drops the repository's ahead/behind and history metadata entries.
-void invalidate_repo_ref_caches(Globals& globals, std::string_view repo_id);
+void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_id);
 
 // After references changed: drops the caches and the commit-to-branch index and rebuilds the
 // index at once. Failures: "GIT.REPO.OPEN_FAILED", or `code` when the rebuild fails.
-grpc::Status refresh_repo_ref_state(Globals& globals, const std::filesystem::path& repo_path,
+grpc::Status refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
                                     std::string_view repo_id, std::string_view code);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

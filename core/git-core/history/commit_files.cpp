@@ -8,8 +8,9 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "ostrel/common/utf8.h"
+#include "base/text.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -140,7 +141,7 @@ std::vector<v1::FileChange> parse_name_status_z(std::string_view out) {
   return files;
 }
 
-Expected<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const Globals& g,
+Expected<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& g,
                                                                                const std::filesystem::path& path,
                                                                                const std::string& sha,
                                                                                const std::optional<std::string>& base) {
@@ -179,7 +180,7 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
   return false;
 }
 
-std::optional<CommitDetails> collect_commit_details(const Globals& g, const std::filesystem::path& path,
+std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, const std::filesystem::path& path,
                                                     const std::string& sha, const std::optional<std::string>& base,
                                                     Libgit2Error* error) {
   auto fail = [&](int rc) {
@@ -291,7 +292,7 @@ std::optional<CommitDetails> collect_commit_details(const Globals& g, const std:
   return details;
 }
 
-Expected<std::vector<std::string>> git_diff_filenames(const Globals& g, const std::filesystem::path& path,
+Expected<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
                                                       const std::string& first, const std::string& second) {
   GitRun run;
   run.args = {"diff", "--name-only", "-z", "--no-color", "--no-ext-diff", "--end-of-options", first, second, "--"};
@@ -311,4 +312,4 @@ Expected<std::vector<std::string>> git_diff_filenames(const Globals& g, const st
   return names;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "base/git_runner.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 std::optional<int64_t> first_field_i64(std::string_view line) {
@@ -21,7 +21,7 @@ std::optional<int64_t> first_field_i64(std::string_view line) {
 
 }  // namespace
 
-Expected<std::string> build_history_fingerprint(const Globals& g, const std::filesystem::path& repo) {
+Expected<std::string> build_history_fingerprint(const ServiceContext& g, const std::filesystem::path& repo) {
   auto refs = run_git_query_raw(g, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"});
   if (!refs) return Expected<std::string>::fail(refs.error);
   auto head_name = run_git_query(g, repo, {"rev-parse", "--abbrev-ref", "HEAD"});
@@ -53,7 +53,7 @@ Expected<std::string> build_history_fingerprint(const Globals& g, const std::fil
 
 int64_t day_start(int64_t seconds) { return seconds / 86400 * 86400; }
 
-Expected<CachedHistoryMetadata> load_history_metadata(Globals& g, std::string_view repo_id,
+Expected<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::string_view repo_id,
                                                       const std::filesystem::path& repo) {
   using Result = Expected<CachedHistoryMetadata>;
   auto fingerprint = build_history_fingerprint(g, repo);
@@ -81,4 +81,4 @@ Expected<CachedHistoryMetadata> load_history_metadata(Globals& g, std::string_vi
   return meta;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

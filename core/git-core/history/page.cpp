@@ -1,3 +1,4 @@
+#include "ostrel/common/utf8.h"
 #include "history/page.h"
 
 #include <array>
@@ -5,7 +6,7 @@
 #include "base/text.h"
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 constexpr std::array<std::string_view, 12> kAiMarkers = {"claude", "copilot", "cursor", "codex",
@@ -94,7 +95,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
   return true;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history
 
 #include <spdlog/spdlog.h>
 
@@ -103,9 +104,9 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 #include "history/branch_index.h"
 #include "base/git_runner.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 
-Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(Globals& g, git_repository* repo,
+Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
                                                                           std::string_view repo_id,
                                                                           uint32_t page_size,
                                                                           std::string_view page_token,
@@ -137,4 +138,4 @@ Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(Globa
   return entries;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

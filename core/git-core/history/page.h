@@ -9,7 +9,7 @@
 
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 
 inline constexpr std::string_view kHistoryLogFormat =
     "--pretty=format:%H%x00%P%x00%an%x00%at%x00%s%x00%ae%x00"
@@ -30,22 +30,21 @@ bool detect_ai_authorship(std::string_view text);
 // than five fields. Text fields that are not UTF-8 are decoded lossily.
 bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entry);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history
 
 #include <git2.h>
 
 #include "base/errors.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-
-struct Globals;
+namespace ostrel::git_core::history {
 
 // One page, newest first as git prints it, each entry with its reference names from the
 // commit-to-branch index. Failure texts: "Failed to spawn git log: ...", "Git log failed".
-Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(Globals& g, git_repository* repo,
+Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
                                                                           std::string_view repo_id,
                                                                           uint32_t page_size,
                                                                           std::string_view page_token,
                                                                           std::string_view revision);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 using OdbPtr = GitPtr<git_odb, git_odb_free>;
@@ -203,4 +203,4 @@ int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<st
   return 0;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

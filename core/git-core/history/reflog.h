@@ -12,7 +12,7 @@
 
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 
 struct StashRecord {
   std::string id;
@@ -46,4 +46,4 @@ int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<st
 // "commit", "tree", "blob", "tag" or "unknown".
 const char* object_type_name(git_object_t type);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

@@ -14,8 +14,7 @@
 #include "ostrel/common/rpc.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
-namespace credential_helper {
+namespace ostrel::git_core::modes {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -244,7 +243,7 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
   }
   if (list.items().empty()) return std::nullopt;
   std::vector<v1::CredentialMetadata> listed(list.items().begin(), list.items().end());
-  auto preferred = preferred_credential_id_for_query(request);
+  auto preferred = remote::preferred_credential_id_for_query(request);
   const v1::CredentialMetadata* chosen = select_credential(listed, host, user, preferred, protocol);
   if (!chosen) return std::nullopt;
 
@@ -278,11 +277,10 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
   return answer;
 }
 
-}  // namespace credential_helper
 
 namespace {
 
-int report(const credential_helper::Failure& failure) {
+int report(const Failure& failure) {
   std::string text = "Error: " + failure.message + "\n";
   if (!failure.causes.empty()) {
     text += "\nCaused by:\n";
@@ -296,7 +294,6 @@ int report(const credential_helper::Failure& failure) {
 }  // namespace
 
 int run_credential_helper(int argc, char** argv) {
-  using namespace credential_helper;
   std::string action = argc > 2 ? argv[2] : "get";
   std::string input;
   char buf[4096];
@@ -320,4 +317,4 @@ int run_credential_helper(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::modes

@@ -10,12 +10,11 @@
 
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::modes {
 
 // argv[1] is "credential-helper", argv[2] the action ("get" when absent). Returns the exit status.
 int run_credential_helper(int argc, char** argv);
 
-namespace credential_helper {
 
 // git's request: key -> value, the last of repeated keys winning.
 using RequestMap = std::map<std::string, std::string>;
@@ -64,5 +63,4 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
 // The credential service's address as the helper uses it ("http://" added when no scheme).
 std::string credential_service_address();
 
-}  // namespace credential_helper
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::modes

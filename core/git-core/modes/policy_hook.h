@@ -2,9 +2,9 @@
 // "policy-hook <context> <repository> [hook arguments]".
 #pragma once
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::modes {
 
 // Returns the exit status that becomes the hook's result.
 int run_policy_hook(int argc, char** argv);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::modes

@@ -6,12 +6,13 @@
 #include "base/git_runner.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/utf8.h"
+#include "base/self_command.h"
 
 namespace fs = std::filesystem;
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::policy {
 
-Expected<fs::path> hook_directory_for_repo(const Globals& g, const fs::path& repo) {
+Expected<fs::path> hook_directory_for_repo(const ServiceContext& g, const fs::path& repo) {
   auto opened = open_repository(repo);
   if (!opened) return Expected<fs::path>::fail(opened.error);
   // git decides where its hooks live (core.hooksPath, the common folder of linked worktrees);
@@ -63,4 +64,4 @@ Expected<> remove_policy_hook(const fs::path& hook_file) {
   return success();
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::policy

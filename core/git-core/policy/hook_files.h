@@ -9,13 +9,13 @@
 #include "base/context.h"
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::policy {
 
 inline constexpr char kPolicyHookMarker[] = "# Ostrel policy enforcement hook";
 
 // The folder git runs the repository's hooks from (core.hooksPath honoured, linked worktrees
 // included), created when missing. Fails with libgit2's error for a path that is no repository.
-Expected<std::filesystem::path> hook_directory_for_repo(const Globals& g, const std::filesystem::path& repo);
+Expected<std::filesystem::path> hook_directory_for_repo(const ServiceContext& g, const std::filesystem::path& repo);
 
 // The script text for `context` ("commit-msg" or "pre-push") in `repo`, started with `exe`.
 std::string policy_hook_script(std::string_view exe, const std::filesystem::path& repo, std::string_view context);
@@ -31,4 +31,4 @@ Expected<> write_policy_hook(const std::filesystem::path& hook_file, const std::
 // Deletes the hook file only when it is one of our scripts; a missing or foreign file is success.
 Expected<> remove_policy_hook(const std::filesystem::path& hook_file);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::policy

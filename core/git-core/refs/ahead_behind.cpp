@@ -7,10 +7,10 @@
 #include "repo/registry.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::refs {
 
-std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(Globals& g, std::string_view repo_id) {
-  auto entry = history_caches(g).ahead_behind.get(std::string(repo_id));
+std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(ServiceContext& g, std::string_view repo_id) {
+  auto entry = history::history_caches(g).ahead_behind.get(std::string(repo_id));
   if (!entry) return std::nullopt;
   if (std::chrono::steady_clock::now() - entry->stored_at > std::chrono::milliseconds(250)) return std::nullopt;
   gitclient::v1::AheadBehindResponse r;
@@ -20,12 +20,12 @@ std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(Global
   return r;
 }
 
-void cache_ahead_behind(Globals& g, std::string_view repo_id, const gitclient::v1::AheadBehindResponse& value) {
-  history_caches(g).ahead_behind.put(std::string(repo_id),
+void cache_ahead_behind(ServiceContext& g, std::string_view repo_id, const gitclient::v1::AheadBehindResponse& value) {
+  history::history_caches(g).ahead_behind.put(std::string(repo_id),
                                      {value.upstream(), value.ahead(), value.behind(), std::chrono::steady_clock::now()});
 }
 
-gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const Globals& g, const std::filesystem::path& path) {
+gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& g, const std::filesystem::path& path) {
   gitclient::v1::AheadBehindResponse r;
   auto repo = open_repository(path);
   if (!repo) return r;
@@ -68,16 +68,16 @@ gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const Globals& 
   return r;
 }
 
-grpc::Status collect_ahead_behind(Globals& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out) {
+grpc::Status collect_ahead_behind(ServiceContext& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out) {
   if (auto cached = get_cached_ahead_behind(g, repo_id)) {
     *out = *cached;
     return grpc::Status::OK;
   }
-  auto path = repo_path_from_id(g, repo_id);
+  auto path = repo::repo_path_from_id(g, repo_id);
   if (!path) return {grpc::StatusCode::NOT_FOUND, "repo"};
   *out = collect_ahead_behind_blocking(g, *path);
   cache_ahead_behind(g, repo_id, *out);
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

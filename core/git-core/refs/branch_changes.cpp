@@ -4,8 +4,9 @@
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "base/text.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::refs {
 namespace {
 
 std::string strip_prefixes(std::string_view text, std::string_view prefix) {
@@ -22,7 +23,7 @@ grpc::Status invalid(std::string message) { return {grpc::StatusCode::INVALID_AR
 std::string normalize_local_branch_name(std::string_view text) { return strip_prefixes(text, "refs/heads/"); }
 std::string normalize_remote_branch_name(std::string_view text) { return strip_prefixes(text, "refs/remotes/"); }
 
-grpc::Status create_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status create_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, std::string_view start_point) {
   const std::string code = "GIT.BRANCH.CREATE_FAILED";
   std::string n = trim_ws(name), start = trim_ws(start_point);
@@ -37,15 +38,15 @@ grpc::Status create_branch(Globals& g, const std::filesystem::path& path, std::s
     if (int rc = git_revparse_single(&obj, repo->get(), start.c_str()); rc < 0)
       return map_git_err(code, path.string(), last_libgit2_error(rc));
     git_object_free(obj);
-    auto arg = commitish_arg_for_repo(repo->get(), start, "create branch", &err);
+    auto arg = repo::commitish_arg_for_repo(repo->get(), start, "create branch", &err);
     if (!arg) return map_git_err(code, path.string(), err);
     args.push_back(*arg);
   }
   if (auto run = run_git_command(g, path, args); !run) return map_git_err(code, path.string(), run.error);
-  return refresh_repo_ref_state(g, path, repo_id, code);
+  return history::refresh_repo_ref_state(g, path, repo_id, code);
 }
 
-grpc::Status delete_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status delete_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, bool force) {
   const std::string code = "GIT.BRANCH.DELETE_FAILED";
   std::string n = normalize_local_branch_name(name);
@@ -72,10 +73,10 @@ grpc::Status delete_branch(Globals& g, const std::filesystem::path& path, std::s
     args = {"branch", "-d", "--end-of-options", n};
   }
   if (auto run = run_git_command(g, path, args); !run) return map_git_err(code, path.string(), run.error);
-  return refresh_repo_ref_state(g, path, repo_id, code);
+  return history::refresh_repo_ref_state(g, path, repo_id, code);
 }
 
-grpc::Status rename_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status rename_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, std::string_view new_name) {
   const std::string code = "GIT.BRANCH.RENAME_FAILED";
   std::string from = normalize_local_branch_name(name), to = normalize_local_branch_name(new_name);
@@ -93,10 +94,10 @@ grpc::Status rename_branch(Globals& g, const std::filesystem::path& path, std::s
   if (int rc = git_branch_move(&moved, branch, to.c_str(), 0); rc < 0)
     return map_git_err(code, path.string(), last_libgit2_error(rc));
   git_reference_free(moved);
-  return refresh_repo_ref_state(g, path, repo_id, code);
+  return history::refresh_repo_ref_state(g, path, repo_id, code);
 }
 
-grpc::Status set_branch_upstream(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status set_branch_upstream(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                                  std::string_view name, std::string_view upstream, bool unset) {
   const std::string code = "GIT.BRANCH.SET_UPSTREAM_FAILED";
   std::string n = normalize_local_branch_name(name), up = normalize_remote_branch_name(upstream);
@@ -122,8 +123,8 @@ grpc::Status set_branch_upstream(Globals& g, const std::filesystem::path& path, 
     args = {"branch", "--set-upstream-to", up, "--end-of-options", n};
   }
   if (auto run = run_git_command(g, path, args); !run) return map_git_err(code, path.string(), run.error);
-  invalidate_repo_ref_caches(g, repo_id);
+  history::invalidate_repo_ref_caches(g, repo_id);
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

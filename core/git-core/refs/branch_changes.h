@@ -8,21 +8,21 @@
 #include <string>
 #include <string_view>
 
-namespace ostrel::git_core {
+#include "base/context.h"
 
-struct Globals;
+namespace ostrel::git_core::refs {
 
 // Trims, then drops every leading "refs/heads/" (resp. "refs/remotes/").
 std::string normalize_local_branch_name(std::string_view text);
 std::string normalize_remote_branch_name(std::string_view text);
 
-grpc::Status create_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status create_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, std::string_view start_point);
-grpc::Status delete_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status delete_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, bool force);
-grpc::Status rename_branch(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status rename_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, std::string_view new_name);
-grpc::Status set_branch_upstream(Globals& g, const std::filesystem::path& path, std::string_view repo_id,
+grpc::Status set_branch_upstream(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                                  std::string_view name, std::string_view upstream, bool unset);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

@@ -6,7 +6,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::refs {
 namespace {
 
 gitclient::v1::BranchRelationKind tracking_relation(uint32_t ahead, uint32_t behind) {
@@ -215,4 +215,4 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
   return 0;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

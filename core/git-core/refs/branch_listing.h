@@ -13,7 +13,7 @@
 
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::refs {
 
 struct LocalBranchSnapshot {
   std::string full_name;
@@ -53,4 +53,4 @@ int collect_branch_details(git_repository* repo, BranchDetails& out);
 // Stable sort by name value, then drop details whose name equals the previous one.
 void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

@@ -3,8 +3,9 @@
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "base/text.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::refs {
 
 Expected<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
                                                          std::string_view message, bool is_signed) {
@@ -50,7 +51,7 @@ int push_tag_to_local_remote(git_repository* repo, const std::string& remote_nam
   return git_remote_push(raw, &refspecs, nullptr);
 }
 
-grpc::Status create_tag(Globals& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
+grpc::Status create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
                         std::string_view target, std::string_view message, bool is_signed) {
   std::string n = trim_ws(name), t = trim_ws(target), m = trim_ws(message);
   if (n.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Tag name is required."};
@@ -68,10 +69,10 @@ grpc::Status create_tag(Globals& g, const std::filesystem::path& path, std::stri
   auto args = build_create_tag_args(n, t, m, is_signed);
   if (!args) return {grpc::StatusCode::INVALID_ARGUMENT, args.error};
   if (auto run = run_git_command(g, path, *args); !run) return map_git_err("GIT.TAG.CREATE_FAILED", path.string(), run.error);
-  return refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.CREATE_FAILED");
+  return history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.CREATE_FAILED");
 }
 
-grpc::Status delete_tag(Globals& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name) {
+grpc::Status delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name) {
   std::string n = trim_ws(name);
   if (n.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Tag name is required."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return {grpc::StatusCode::INVALID_ARGUMENT, *refusal};
@@ -85,7 +86,7 @@ grpc::Status delete_tag(Globals& g, const std::filesystem::path& path, std::stri
   git_reference_free(ref);
   if (auto run = run_git_command(g, path, {"tag", "-d", "--end-of-options", n}); !run)
     return map_git_err("GIT.TAG.DELETE_FAILED", path.string(), run.error);
-  return refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.DELETE_FAILED");
+  return history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.DELETE_FAILED");
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-
-struct Globals;
+namespace ostrel::git_core::refs {
 
 // git arguments for a new tag. Name and target follow "--end-of-options" so that neither is
 // ever read as an option; a name beginning with "-" is refused.
@@ -28,8 +27,8 @@ int push_tag_to_local_remote(git_repository* repo, const std::string& remote, st
                              bool del);
 
 // The checks and work of CreateTag and DeleteTag after the repository is resolved.
-grpc::Status create_tag(Globals& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
+grpc::Status create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
                         std::string_view target, std::string_view message, bool is_signed);
-grpc::Status delete_tag(Globals& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name);
+grpc::Status delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

@@ -14,7 +14,7 @@
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core::credential_helper {
+namespace ostrel::git_core::remote {
 namespace {
 
 std::string_view trim_char(std::string_view s, char c) {
@@ -110,18 +110,18 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
 }
 
 // Step 2: the registered repository around the current directory and its remote for this request.
-std::optional<std::string> from_current_repository(const RequestMap& request, const std::string& host) {
+std::optional<std::string> from_current_repository(const modes::RequestMap& request, const std::string& host) {
   auto dir = current_repository_dir();
   if (!dir) return std::nullopt;
   auto dir_text = dir->string();
   if (!is_valid_utf8(dir_text)) return std::nullopt;
-  Globals globals;
+  ServiceContext globals;
   try {
-    init_globals(globals, run_dir_path());
+    init_context(globals, run_dir_path());
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  auto repo_id = find_repo_id_by_path(globals, *dir);
+  auto repo_id = repo::find_repo_id_by_path(globals, *dir);
   if (!repo_id) return std::nullopt;
   auto bindings = load_bindings();
   if (!bindings) return std::nullopt;
@@ -174,12 +174,12 @@ void push_unique(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
-std::optional<std::string> preferred_credential_id_for_query(const RequestMap& request) {
-  auto host = query_host(request);
+std::optional<std::string> preferred_credential_id_for_query(const modes::RequestMap& request) {
+  auto host = modes::query_host(request);
   if (auto id = from_active_remote(host)) return id;
   if (!host) return std::nullopt;
   if (auto id = from_current_repository(request, *host)) return id;
   return from_forge_preference(*host);
 }
 
-}  // namespace ostrel::git_core::credential_helper
+}  // namespace ostrel::git_core::remote

@@ -8,7 +8,7 @@
 
 #include "modes/credential_helper.h"
 
-namespace ostrel::git_core::credential_helper {
+namespace ostrel::git_core::remote {
 
 // Trimmed of white space, then double quotes, then "/", then every trailing ".git".
 std::string normalize_remote_path(std::string_view text);
@@ -17,6 +17,6 @@ void push_unique(std::vector<std::string>& names, const std::string& name);
 
 // From the active remote in the environment, else the current directory's registered repository
 // and its remote matching the request, else the forge account preference of the host. Never fails.
-std::optional<std::string> preferred_credential_id_for_query(const RequestMap& request);
+std::optional<std::string> preferred_credential_id_for_query(const modes::RequestMap& request);
 
-}  // namespace ostrel::git_core::credential_helper
+}  // namespace ostrel::git_core::remote

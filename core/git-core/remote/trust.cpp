@@ -7,8 +7,9 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
+#include "base/text.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::remote {
 namespace {
 
 // Neither a silent host nor a stalled handshake may hold a git command for long; system errors
@@ -150,4 +151,4 @@ Expected<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSe
   return enforce_for_hosts(hosts, settings);
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::remote

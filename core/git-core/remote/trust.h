@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "ostrel/common/trust.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::remote {
 
 // git-core's reading of the file: absent "use system" flags are true (inherit the service's
 // proxy), and any key given twice in the settings object rejects it.
@@ -36,4 +36,4 @@ Expected<> probe_pin(const std::string& host, const PinnedCertSetting& pin);
 Expected<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings);
 Expected<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::remote

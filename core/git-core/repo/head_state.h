@@ -10,10 +10,9 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-
-struct Globals;
+namespace ostrel::git_core::repo {
 
 // The commit HEAD points at. Failures: "GIT.REPO.HEAD_FAILED" (context "HEAD"), or failed
 // precondition "Repository HEAD does not point to a commit.".
@@ -21,7 +20,7 @@ grpc::Status current_head_oid(git_repository* repo, git_oid* out);
 
 // "refs/heads/<b>" on a branch, "refs/tags/<t>" on a detached HEAD that a tag names exactly,
 // "HEAD" on another detached HEAD, "" when HEAD cannot be read.
-std::string current_head_ref(const Globals& g, git_repository* repo);
+std::string current_head_ref(const ServiceContext& g, git_repository* repo);
 
 std::optional<std::string> current_local_branch_name(git_repository* repo);
 
@@ -33,4 +32,4 @@ grpc::Status current_local_branch_ref(git_repository* repo, std::string* out);
 std::optional<std::string> commitish_arg_for_repo(git_repository* repo, std::string_view target,
                                                   std::string_view label, Libgit2Error* error);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::repo

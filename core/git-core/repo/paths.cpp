@@ -6,10 +6,11 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::repo {
 namespace {
 
 // Path as text with "/" separators and no leading "//?/" (as written on systems that have it).
@@ -140,4 +141,4 @@ Expected<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error*
   return success();
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::repo

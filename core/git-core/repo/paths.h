@@ -10,7 +10,7 @@
 
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::repo {
 
 // "a/b" from a relative path: trimmed, "\" as "/", "." and empty components dropped. Fails with
 // "path is required", "absolute paths are not allowed", "refusing to operate on .git internals"
@@ -28,4 +28,4 @@ Expected<> add_remote(git_repository* repo, const std::string& name, std::string
 // Rewrites remote URLs and push URLs that carry stray white space to their trimmed form.
 Expected<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* error = nullptr);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::repo

@@ -8,10 +8,11 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/utf8.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::repo {
 namespace {
 
 // An id is one file-name component: anything that could name another file is no id.
@@ -29,13 +30,13 @@ std::string canonicalize_repo_path(const fs::path& path) {
   return lossy_utf8(canonical.native());
 }
 
-std::optional<fs::path> repo_settings_file(const Globals& g, std::string_view folder, std::string_view id,
+std::optional<fs::path> repo_settings_file(const ServiceContext& g, std::string_view folder, std::string_view id,
                                            std::string_view extension) {
   if (!usable_id(id)) return std::nullopt;
   return g.run_dir / folder / (std::string(id) + std::string(extension));
 }
 
-std::optional<fs::path> repo_registry_path(const Globals& g, std::string_view id) {
+std::optional<fs::path> repo_registry_path(const ServiceContext& g, std::string_view id) {
   if (!usable_id(id)) return std::nullopt;
   fs::path dir = g.run_dir / "repos";
   std::error_code ec;
@@ -47,7 +48,7 @@ std::optional<fs::path> repo_registry_path(const Globals& g, std::string_view id
   return dir / (std::string(id) + ".path");
 }
 
-void persist_repo_path(const Globals& g, std::string_view id, const fs::path& path) {
+void persist_repo_path(const ServiceContext& g, std::string_view id, const fs::path& path) {
   auto file = repo_registry_path(g, id);
   if (!file) return;
   try {
@@ -57,7 +58,7 @@ void persist_repo_path(const Globals& g, std::string_view id, const fs::path& pa
   }
 }
 
-std::optional<std::string> load_repo_path_from_registry(const Globals& g, std::string_view id) {
+std::optional<std::string> load_repo_path_from_registry(const ServiceContext& g, std::string_view id) {
   auto file = repo_registry_path(g, id);
   if (!file) return std::nullopt;
   auto content = read_file(*file);
@@ -65,13 +66,13 @@ std::optional<std::string> load_repo_path_from_registry(const Globals& g, std::s
   return trim_ws(*content);
 }
 
-std::optional<fs::path> repo_path_from_id(Globals& g, std::string_view id) {
+std::optional<fs::path> repo_path_from_id(ServiceContext& g, std::string_view id) {
   if (auto p = g.repos.path_of(id)) return fs::path(*p);
   if (auto p = load_repo_path_from_registry(g, id)) return fs::path(*p);
   return std::nullopt;
 }
 
-std::optional<std::string> find_repo_id_by_path(const Globals& g, const fs::path& path) {
+std::optional<std::string> find_repo_id_by_path(const ServiceContext& g, const fs::path& path) {
   std::string canonical = canonicalize_repo_path(path);
   std::error_code ec;
   fs::directory_iterator it(g.run_dir / "repos", ec);
@@ -92,7 +93,7 @@ std::optional<std::string> find_repo_id_by_path(const Globals& g, const fs::path
   return *std::min_element(matches.begin(), matches.end());
 }
 
-std::string register_repo(Globals& g, const fs::path& path) {
+std::string register_repo(ServiceContext& g, const fs::path& path) {
   std::lock_guard lock(g.repos.registration_mutex());
   std::string canonical = canonicalize_repo_path(path);
   std::string display = lossy_utf8(path.native());
@@ -107,7 +108,7 @@ std::string register_repo(Globals& g, const fs::path& path) {
   return id;
 }
 
-void persist_worktree_registry(const Globals& g, std::string_view id, const std::vector<std::string>& worktree_paths) {
+void persist_worktree_registry(const ServiceContext& g, std::string_view id, const std::vector<std::string>& worktree_paths) {
   if (!usable_id(id)) return;
   fs::path dir = g.run_dir / "worktrees";
   std::error_code ec;
@@ -125,7 +126,7 @@ void persist_worktree_registry(const Globals& g, std::string_view id, const std:
   }
 }
 
-grpc::Status resolve_repo(Globals& g, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts, RepoRef* out) {
+grpc::Status resolve_repo(ServiceContext& g, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts, RepoRef* out) {
   if (id == nullptr) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, texts.missing);
   auto path = repo_path_from_id(g, id->value());
   if (!path) return grpc::Status(grpc::StatusCode::NOT_FOUND, texts.unknown);
@@ -134,4 +135,4 @@ grpc::Status resolve_repo(Globals& g, const gitclient::v1::RepoId* id, const Rep
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::repo

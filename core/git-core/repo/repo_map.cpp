@@ -1,6 +1,6 @@
 #include "repo/repo_map.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::repo {
 
 std::optional<std::string> RepoMap::path_of(std::string_view id) const {
   std::shared_lock lock(mu_);
@@ -22,4 +22,4 @@ void RepoMap::insert(const std::string& id, const std::string& path, const std::
   by_canonical_.emplace(canonical, id);
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::repo

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::repo {
 
 class RepoMap {
  public:
@@ -28,4 +28,4 @@ class RepoMap {
   std::mutex register_mu_;
 };
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::repo

@@ -5,14 +5,13 @@
 #pragma once
 
 #include "ostrel/proto/gitclient.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-
-struct Globals;
+namespace ostrel::git_core::service {
 
 class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Service {
  public:
-  explicit RepositoryServiceImpl(Globals& globals) : globals_(globals) {}
+  explicit RepositoryServiceImpl(ServiceContext& globals) : globals_(globals) {}
 
   using Ctx = grpc::ServerContext;
 
@@ -88,7 +87,7 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status SetConfig(Ctx*, const gitclient::v1::SetConfigRequest*, gitclient::v1::GetConfigResponse*) override;
 
  private:
-  Globals& globals_;
+  ServiceContext& globals_;
 };
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::service

@@ -5,10 +5,10 @@
 #include "base/git_runner.h"
 #include "repo/paths.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 namespace {
 
-grpc::Status apply_patch(const Globals& g, const std::filesystem::path& workdir, std::string patch, bool cached,
+grpc::Status apply_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch, bool cached,
                          bool reverse) {
   std::vector<std::string> args{"apply"};
   if (cached) args.push_back("--cached");
@@ -21,7 +21,7 @@ grpc::Status apply_patch(const Globals& g, const std::filesystem::path& workdir,
 
 }  // namespace
 
-grpc::Status diff_patch_for_hunk(const Globals& g, const std::filesystem::path& workdir, std::string_view path,
+grpc::Status diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
                                  bool cached, std::string* diff) {
   // Every option that shapes the text is stated: prefixes, colour, external and textconv
   // drivers and the context size would otherwise follow the user's configuration, and blank
@@ -40,18 +40,18 @@ grpc::Status diff_patch_for_hunk(const Globals& g, const std::filesystem::path& 
   return grpc::Status::OK;
 }
 
-grpc::Status apply_cached_hunk_patch(const Globals& g, const std::filesystem::path& workdir, std::string patch,
+grpc::Status apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
                                      bool reverse) {
   return apply_patch(g, workdir, std::move(patch), true, reverse);
 }
 
-grpc::Status apply_worktree_hunk_patch(const Globals& g, const std::filesystem::path& workdir, std::string patch,
+grpc::Status apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
                                        bool reverse) {
   return apply_patch(g, workdir, std::move(patch), false, reverse);
 }
 
-grpc::Status run_hunk_operation(const Globals& g, const std::filesystem::path& workdir, const HunkRequest& req) {
-  auto path = normalize_repo_member_path(workdir, req.path);
+grpc::Status run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req) {
+  auto path = repo::normalize_repo_member_path(workdir, req.path);
   if (!path) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, path.error);
 
   const bool cached = req.op == HunkOp::unstage_hunk || req.op == HunkOp::unstage_change;
@@ -73,4 +73,4 @@ grpc::Status run_hunk_operation(const Globals& g, const std::filesystem::path& w
                  : apply_cached_hunk_patch(g, workdir, std::move(patch), reverse);
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

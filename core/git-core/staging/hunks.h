@@ -1,5 +1,5 @@
 // Staging, unstaging and discarding one hunk or one change of a file: a fresh diff of that one
-// path, the selected part cut out (logic/patch.h), applied with git apply.
+// path, the selected part cut out (staging/patch.h), applied with git apply.
 #pragma once
 
 #include <grpcpp/support/status.h>
@@ -12,7 +12,7 @@
 #include "base/context.h"
 #include "staging/patch.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 
 enum class HunkOp { stage_hunk, unstage_hunk, discard_hunk, stage_change, unstage_change, discard_change };
 
@@ -26,16 +26,16 @@ struct HunkRequest {
 
 // The diff of one path (working tree against index, or index against HEAD with `cached`) in
 // the fixed form our parser expects, whatever the user's diff settings say.
-grpc::Status diff_patch_for_hunk(const Globals& g, const std::filesystem::path& workdir, std::string_view path,
+grpc::Status diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
                                  bool cached, std::string* diff);
 
 // git apply of `patch` to the index, or to the working tree.
-grpc::Status apply_cached_hunk_patch(const Globals& g, const std::filesystem::path& workdir, std::string patch,
+grpc::Status apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
                                      bool reverse);
-grpc::Status apply_worktree_hunk_patch(const Globals& g, const std::filesystem::path& workdir, std::string patch,
+grpc::Status apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
                                        bool reverse);
 
 // The whole operation after the repository was resolved: path check, diff, patch, apply.
-grpc::Status run_hunk_operation(const Globals& g, const std::filesystem::path& workdir, const HunkRequest& req);
+grpc::Status run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 namespace {
 
 constexpr const char* kInvalidHeader = "Invalid hunk header";
@@ -202,4 +202,4 @@ grpc::Status extract_selected_change_patch_at(std::string_view diff, std::uint32
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

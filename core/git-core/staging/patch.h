@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 
 struct HunkHeader {
   std::string section;  // text after the closing " @@", as written (usually " function heading")
@@ -51,4 +51,4 @@ grpc::Status extract_selected_change_patch_at(std::string_view diff, std::uint32
                                               std::uint32_t change_index, ChangeDirection direction,
                                               const HunkGuard& guard, std::string* patch);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

@@ -5,7 +5,7 @@
 #include "base/libgit2.h"
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 namespace {
 
 grpc::Status internal(std::string_view frame, std::string_view detail) {
@@ -117,4 +117,4 @@ grpc::Status unstage_paths(const std::filesystem::path& workdir, const std::vect
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

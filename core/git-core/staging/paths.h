@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 
 // Nothing when libgit2 may see `path` as an index path; else why not ("repo path ...").
 std::optional<std::string> check_index_path(std::string_view path);
@@ -23,4 +23,4 @@ grpc::Status stage_paths(const std::filesystem::path& workdir, const std::vector
 // matching) back to HEAD's, removing those HEAD lacks. An empty list changes nothing.
 grpc::Status unstage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

@@ -4,8 +4,9 @@
 
 #include "base/git_runner.h"
 #include "repo/paths.h"
+#include "base/text.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 
 std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& workdir, std::string_view rel) {
   std::filesystem::path at = workdir;
@@ -24,13 +25,13 @@ std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& 
   return std::nullopt;
 }
 
-Expected<> restore_paths(const Globals& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
+Expected<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
                          bool staged, bool worktree, const std::optional<std::string>& source) {
   if (paths.empty()) return Expected<>::fail("at least one path is required");
   std::vector<std::string> normalized;
   normalized.reserve(paths.size());
   for (const std::string& p : paths) {
-    auto n = normalize_repo_relative_path(p);
+    auto n = repo::normalize_repo_relative_path(p);
     if (!n) return Expected<>::fail(n.error);
     if (auto refused = refuse_symlinked_parent(workdir, *n)) return Expected<>::fail(*refused);
     normalized.push_back(std::move(*n));
@@ -54,7 +55,7 @@ Expected<> restore_paths(const Globals& g, const std::filesystem::path& workdir,
 Expected<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive) {
   if (paths.empty()) return Expected<>::fail("at least one path is required");
   for (const std::string& p : paths) {
-    auto n = normalize_repo_relative_path(p);
+    auto n = repo::normalize_repo_relative_path(p);
     if (!n) return Expected<>::fail(n.error);
     if (auto refused = refuse_symlinked_parent(workdir, *n)) return Expected<>::fail(*refused);
     const std::filesystem::path target = workdir / *n;
@@ -78,4 +79,4 @@ Expected<> delete_paths(const std::filesystem::path& workdir, const std::vector<
   return success();
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

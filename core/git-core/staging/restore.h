@@ -10,7 +10,7 @@
 #include "base/context.h"
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 
 // Nothing when no folder on the way from `workdir` to the repository-relative `rel` is a
 // symbolic link; else the refusal text. Work through such a link would land outside the tree.
@@ -18,10 +18,10 @@ std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& 
 
 // git restore [--staged] [--worktree] [--source <rev>] -- <paths>; `source` none or blank means
 // the default source.
-Expected<> restore_paths(const Globals& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
+Expected<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
                          bool staged, bool worktree, const std::optional<std::string>& source);
 
 // Removes files, symbolic links and (with `recursive`) folders; missing paths are skipped.
 Expected<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

@@ -1,3 +1,4 @@
+#include "ostrel/common/utf8.h"
 #include "staging/staged_diff.h"
 
 #include <system_error>
@@ -5,9 +6,9 @@
 #include "base/git_runner.h"
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 
-grpc::Status get_staged_diff(const Globals& g, const std::filesystem::path& workdir, std::string* diff) {
+grpc::Status get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff) {
   // git cannot start in a folder that is gone; say so with the system's reason.
   std::error_code ec;
   auto st = std::filesystem::status(workdir, ec);
@@ -31,4 +32,4 @@ grpc::Status get_staged_diff(const Globals& g, const std::filesystem::path& work
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

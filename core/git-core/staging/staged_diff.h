@@ -8,9 +8,9 @@
 
 #include "base/context.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 
 // git diff --staged in `workdir`; the whole standard output as lossy UTF-8 text.
-grpc::Status get_staged_diff(const Globals& g, const std::filesystem::path& workdir, std::string* diff);
+grpc::Status get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

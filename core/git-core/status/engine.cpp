@@ -16,6 +16,7 @@
 #include "status/store.h"
 #include "status/content_text.h"
 #include "ostrel/common/utf8.h"
+#include "base/text.h"
 
 namespace ostrel::git_core::status {
 
@@ -111,7 +112,7 @@ std::vector<std::string_view> split_fields(std::string_view rec, std::size_t n) 
 
 // Entries listed by git itself, for indexes libgit2 cannot read. The ids git reports seed the
 // meta cache, since the index is not available to look them up.
-Expected<std::vector<CandidateEntry>> candidates_from_git(Globals& g, StatusContext& ctx, MetaCache& meta) {
+Expected<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& g, StatusContext& ctx, MetaCache& meta) {
   GitRun run;
   run.args = {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"};
   run.cwd = ctx.workdir ? *ctx.workdir : std::string(git_repository_path(ctx.repo));
@@ -263,7 +264,7 @@ git_status_options default_status_options() {
   return opts;
 }
 
-Expected<std::vector<CandidateEntry>> collect_candidates(Globals& g, StatusContext& ctx, MetaCache& meta,
+Expected<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
                                                           const git_status_options& opts) {
   using Result = Expected<std::vector<CandidateEntry>>;
   std::vector<CandidateEntry> out;
@@ -380,7 +381,7 @@ std::string worktree_probe_signature(MetaCache& meta, const std::string& root, c
   return sig;
 }
 
-uint32_t filter_eol_noise(Globals& g, StatusContext& ctx, MetaCache& meta, const std::string& path, uint32_t bits) {
+uint32_t filter_eol_noise(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::string& path, uint32_t bits) {
   if (!ctx.eol_sensitive) return bits;
   // Only the working tree can hold line-ending noise: a staged blob that differs from HEAD is a
   // change the next commit records, whatever its line endings.
@@ -460,7 +461,7 @@ std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, con
   return h.hex();
 }
 
-Expected<ProbeSeed> collect_probe_seed(Globals& g, git_repository* repo, const std::string& root) {
+Expected<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root) {
   ProbeSeed seed;
   seed.context = build_status_context(repo);
   seed.meta = std::make_unique<MetaCache>();
@@ -490,7 +491,7 @@ Expected<ProbeSeed> collect_probe_seed(Globals& g, git_repository* repo, const s
   return seed;
 }
 
-std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(Globals& g, StatusContext& ctx,
+std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(ServiceContext& g, StatusContext& ctx,
                                                                               const std::vector<EffectiveEntry>& entries,
                                                                               MetaCache& meta) {
   std::vector<gitclient::v1::FileChange> out;
@@ -538,13 +539,13 @@ std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(Gl
   return out;
 }
 
-Expected<std::vector<gitclient::v1::FileChange>> collect_status_changes(Globals& g, git_repository* repo) {
+Expected<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo) {
   auto seed = collect_probe_seed(g, repo, repo_root_text(repo));
   if (!seed) return Expected<std::vector<gitclient::v1::FileChange>>::fail(seed.error);
   return collect_changes_from_effective_entries(g, *seed->context, seed->entries, *seed->meta);
 }
 
-Expected<std::pair<std::string, uint32_t>> collect_status_summary(Globals& g, git_repository* repo) {
+Expected<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo) {
   auto ctx = build_status_context(repo);
   MetaCache meta;
   auto candidates = collect_candidates(g, *ctx, meta, default_status_options());
@@ -557,7 +558,7 @@ Expected<std::pair<std::string, uint32_t>> collect_status_summary(Globals& g, gi
   return std::make_pair(ctx->head_label, count);
 }
 
-Expected<bool> has_meaningful_status_entries(Globals& g, git_repository* repo, const git_status_options& opts) {
+Expected<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts) {
   auto ctx = build_status_context(repo);
   MetaCache meta;
   auto candidates = collect_candidates(g, *ctx, meta, opts);

@@ -12,7 +12,7 @@
 #include "ostrel/common/rpc.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core::indexer {
+namespace ostrel::git_core::status {
 
 namespace {
 
@@ -67,13 +67,13 @@ std::string indexer_address() {
   return "http://127.0.0.1:60053";
 }
 
-bool should_skip_indexer_probe(Globals& g, const std::string& address) {
+bool should_skip_indexer_probe(ServiceContext& g, const std::string& address) {
   auto& st = status_caches(g).indexer_probe;
   std::lock_guard lock(st.mu);
   return st.indexer_addr && *st.indexer_addr == address && st.until && Clock::now() < *st.until;
 }
 
-void note_indexer_probe_failure(Globals& g, const std::string& address) {
+void note_indexer_probe_failure(ServiceContext& g, const std::string& address) {
   auto until = Clock::now() + kProbeCooldown;
   spdlog::debug("indexer probe failed; applying cooldown indexer_addr={} until=+{}s", address,
                 std::chrono::duration_cast<std::chrono::seconds>(kProbeCooldown).count());
@@ -83,14 +83,14 @@ void note_indexer_probe_failure(Globals& g, const std::string& address) {
   st.until = until;
 }
 
-void note_indexer_probe_success(Globals& g, const std::string& address) {
+void note_indexer_probe_success(ServiceContext& g, const std::string& address) {
   auto& st = status_caches(g).indexer_probe;
   std::lock_guard lock(st.mu);
   st.indexer_addr = address;
   st.until.reset();
 }
 
-std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(Globals& g, const std::string& repo_id,
+std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
                                                                 const std::optional<std::string>& path_hint,
                                                                 std::chrono::milliseconds caller_limit) {
   std::string address = indexer_address();
@@ -172,9 +172,9 @@ void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient:
   }
 }
 
-std::optional<std::filesystem::path> indexer_snapshot_path(const Globals& g, std::string_view repo_id) {
+std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& g, std::string_view repo_id) {
   if (g.run_dir.empty() || repo_id.find('/') != std::string_view::npos) return std::nullopt;
   return g.run_dir / "indexer" / (std::string(repo_id) + ".json");
 }
 
-}  // namespace ostrel::git_core::indexer
+}  // namespace ostrel::git_core::status

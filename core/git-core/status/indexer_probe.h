@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ostrel/proto/gitclient.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-struct Globals;
+namespace ostrel::git_core::status {
 }
 
-namespace ostrel::git_core::indexer {
+namespace ostrel::git_core::status {
 
 enum class SnapshotKind { Created, Modified, Removed, Renamed, Closed, Other };
 
@@ -37,7 +37,7 @@ std::string indexer_address();
 
 // The indexer's non-empty change list for the repository, or nothing (never fails). The probe
 // stops at `caller_limit`; a probe cut off there leaves the cooldown state alone.
-std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(Globals& g, const std::string& repo_id,
+std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
                                                                 const std::optional<std::string>& path_hint,
                                                                 std::chrono::milliseconds caller_limit = kProbeCallerLimit);
 
@@ -46,10 +46,10 @@ void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient:
                             std::vector<SnapshotEntry> entries);
 
 // "<run dir>/indexer/<repo_id>.json", or nothing for an id holding "/" or without a run directory.
-std::optional<std::filesystem::path> indexer_snapshot_path(const Globals& g, std::string_view repo_id);
+std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& g, std::string_view repo_id);
 
-bool should_skip_indexer_probe(Globals& g, const std::string& address);
-void note_indexer_probe_failure(Globals& g, const std::string& address);
-void note_indexer_probe_success(Globals& g, const std::string& address);
+bool should_skip_indexer_probe(ServiceContext& g, const std::string& address);
+void note_indexer_probe_failure(ServiceContext& g, const std::string& address);
+void note_indexer_probe_success(ServiceContext& g, const std::string& address);
 
-}  // namespace ostrel::git_core::indexer
+}  // namespace ostrel::git_core::status

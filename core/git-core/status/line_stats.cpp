@@ -211,7 +211,7 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& ctx, MetaCache& 
 }
 
 // `git diff --numstat` of a batch, for indexes libgit2 cannot read.
-void numstat_from_git(Globals& g, StatusContext& ctx, const std::vector<std::string>& batch, bool staged,
+void numstat_from_git(ServiceContext& g, StatusContext& ctx, const std::vector<std::string>& batch, bool staged,
                       StatsMap& stats) {
   GitRun run;
   run.args = {"diff", "--numstat", "-z", "--no-renames", "--no-color", "--no-ext-diff", "--no-textconv"};
@@ -240,7 +240,7 @@ void numstat_from_git(Globals& g, StatusContext& ctx, const std::vector<std::str
   }
 }
 
-void run_batches(Globals& g, StatusCaches& caches, StatusContext& ctx, SidePending& pending, bool staged,
+void run_batches(ServiceContext& g, StatusCaches& caches, StatusContext& ctx, SidePending& pending, bool staged,
                  StatsMap& stats) {
   for (std::size_t start = 0; start < pending.paths.size(); start += kDiffBatch) {
     std::size_t end = std::min(pending.paths.size(), start + kDiffBatch);
@@ -287,7 +287,7 @@ void process_diff_stats(git_diff* diff, StatsMap& stats) {
   for (auto& [path, s] : counter.local) stats[path] = s;
 }
 
-void collect_line_stats(Globals& g, StatusContext& ctx, MetaCache& meta, const std::vector<EffectiveEntry>& entries,
+void collect_line_stats(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::vector<EffectiveEntry>& entries,
                         StatsMap& staged, StatsMap& unstaged) {
   StatusCaches& caches = status_caches(g);
   SidePending staged_pending, unstaged_pending;

@@ -33,7 +33,7 @@ grpc::Status open_repo(const std::string& path, RepoPtr* out) {
 }
 
 // Fresh changes of a dirty seed, reusing unchanged paths of whatever snapshot is cached.
-GitSnapshot build_fresh(Globals& g, const std::string& repo_id, ProbeSeed& seed) {
+GitSnapshot build_fresh(ServiceContext& g, const std::string& repo_id, ProbeSeed& seed) {
   GitSnapshot fresh;
   fresh.head_ref = seed.head_label;
   fresh.entry_fingerprints = build_snapshot_entry_fingerprints(seed.entries);
@@ -45,7 +45,7 @@ GitSnapshot build_fresh(Globals& g, const std::string& repo_id, ProbeSeed& seed)
   return fresh;
 }
 
-grpc::Status compute_snapshot(Globals& g, const std::string& path, const std::string& repo_id, Computation* out) {
+grpc::Status compute_snapshot(ServiceContext& g, const std::string& path, const std::string& repo_id, Computation* out) {
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
@@ -61,7 +61,7 @@ grpc::Status compute_snapshot(Globals& g, const std::string& path, const std::st
   return grpc::Status::OK;
 }
 
-std::shared_ptr<std::mutex> status_lock(Globals& g, const std::string& repo_id) {
+std::shared_ptr<std::mutex> status_lock(ServiceContext& g, const std::string& repo_id) {
   return status_caches(g).locks.get_or_create(repo_id, [] { return std::make_shared<std::mutex>(); });
 }
 
@@ -69,7 +69,7 @@ std::shared_ptr<std::mutex> status_lock(Globals& g, const std::string& repo_id) 
 
 bool is_fresh(Clock::time_point cached_at) { return Clock::now() - cached_at <= kFreshFor; }
 
-void cache_status_snapshot(Globals& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot) {
+void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot) {
   StatusCaches& c = status_caches(g);
   auto now = Clock::now();
   Summary s{snapshot->head_ref, static_cast<uint32_t>(snapshot->changes.size()), !snapshot->changes.empty()};
@@ -77,18 +77,18 @@ void cache_status_snapshot(Globals& g, const std::string& repo_id, std::shared_p
   c.summaries.put(repo_id, {std::move(s), now});
 }
 
-std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(Globals& g, const std::string& repo_id,
+std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,
                                                                      const std::string& probe) {
   auto cached = status_caches(g).snapshots.get(repo_id);
   if (!cached || cached->snapshot->probe_fingerprint != probe) return nullptr;
   return cached->snapshot;
 }
 
-std::shared_ptr<const Snapshot> finalize_status_snapshot(Globals& g, const std::string& repo_id, const std::string& path,
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                                          const std::string& probe_fingerprint, GitSnapshot fresh) {
   std::size_t before = fresh.changes.size();
-  if (auto hints = indexer::fetch_indexer_entries(g, repo_id, path)) {
-    indexer::merge_snapshot_entries(path, fresh.changes, std::move(*hints));
+  if (auto hints = fetch_indexer_entries(g, repo_id, path)) {
+    merge_snapshot_entries(path, fresh.changes, std::move(*hints));
   }
   auto snap = std::make_shared<Snapshot>();
   snap->fingerprint = build_status_snapshot_fingerprint(probe_fingerprint, before, fresh.changes);
@@ -101,7 +101,7 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(Globals& g, const std::
   return result;
 }
 
-grpc::Status collect_status_snapshot_or_clean(Globals& g, const std::string& repo_id, const std::string& path,
+grpc::Status collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                               SnapshotOrClean* out) {
   StatusCaches& c = status_caches(g);
   auto shortcut = [&] {
@@ -137,7 +137,7 @@ grpc::Status collect_status_snapshot_or_clean(Globals& g, const std::string& rep
   return grpc::Status::OK;
 }
 
-grpc::Status collect_status_summary_cached(Globals& g, const std::string& repo_id, const std::string& path,
+grpc::Status collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                            Summary* out) {
   StatusCaches& c = status_caches(g);
   auto shortcut = [&] {
@@ -166,7 +166,7 @@ grpc::Status collect_status_summary_cached(Globals& g, const std::string& repo_i
   return grpc::Status::OK;
 }
 
-grpc::Status collect_status_stream_tick(Globals& g, const std::string& path, const std::string& repo_id,
+grpc::Status collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
                                         const std::optional<std::string>& previous_probe, StreamTick* out) {
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
@@ -201,7 +201,7 @@ std::unordered_map<std::string, std::vector<FileChange>> group_changes_by_path(c
   return groups;
 }
 
-std::vector<FileChange> collect_changes_reusing_cached_paths(Globals& g, StatusContext& ctx,
+std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, StatusContext& ctx,
                                                              const std::vector<EffectiveEntry>& entries, MetaCache& meta,
                                                              const Snapshot& cached) {
   auto cached_groups = group_changes_by_path(cached.changes);

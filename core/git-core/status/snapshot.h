@@ -16,9 +16,9 @@
 #include "status/store.h"
 #include "status/types.h"
 #include "ostrel/proto/gitclient.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-struct Globals;
+namespace ostrel::git_core::status {
 }
 
 namespace ostrel::git_core::status {
@@ -49,26 +49,26 @@ struct StreamTick {
 bool is_fresh(Clock::time_point cached_at);
 
 // GetStatusSnapshot's body after the request checks.
-grpc::Status collect_status_snapshot_or_clean(Globals& g, const std::string& repo_id, const std::string& path,
+grpc::Status collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                               SnapshotOrClean* out);
 
 // GetStatusSummary's body after the request checks.
-grpc::Status collect_status_summary_cached(Globals& g, const std::string& repo_id, const std::string& path,
+grpc::Status collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                            Summary* out);
 
 // One status-stream tick; takes no lock and writes no cache.
-grpc::Status collect_status_stream_tick(Globals& g, const std::string& path, const std::string& repo_id,
+grpc::Status collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
                                         const std::optional<std::string>& previous_probe, StreamTick* out);
 
 // Indexer merge (20 ms), fingerprint and cache store of a fresh snapshot.
-std::shared_ptr<const Snapshot> finalize_status_snapshot(Globals& g, const std::string& repo_id, const std::string& path,
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                                          const std::string& probe_fingerprint, GitSnapshot fresh);
 
 // Stores a snapshot and the summary it implies.
-void cache_status_snapshot(Globals& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot);
+void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot);
 
 // The cached snapshot of the repository when its probe fingerprint equals `probe` (any age).
-std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(Globals& g, const std::string& repo_id,
+std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,
                                                                      const std::string& probe);
 
 // Path -> that path's records, in input order (keyed by the path's bytes).
@@ -76,7 +76,7 @@ std::unordered_map<std::string, std::vector<gitclient::v1::FileChange>> group_ch
     const std::vector<gitclient::v1::FileChange>& changes);
 
 // Records of `entries`, copying those of paths whose probe signature is unchanged from `cached`.
-std::vector<gitclient::v1::FileChange> collect_changes_reusing_cached_paths(Globals& g, StatusContext& ctx,
+std::vector<gitclient::v1::FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, StatusContext& ctx,
                                                                             const std::vector<EffectiveEntry>& entries,
                                                                             MetaCache& meta, const Snapshot& cached);
 

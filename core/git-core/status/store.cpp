@@ -1,11 +1,10 @@
 #include "status/store.h"
 
 #include "base/context.h"
-#include "status/invalidate.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::status {
 
-StatusCaches& status_caches(Globals& globals) {
+StatusCaches& status_caches(ServiceContext& globals) {
   // Made on first use; the atomic exchange keeps one instance when two requests race to make it.
   auto current = std::atomic_load(&globals.status);
   if (current) return *current;
@@ -15,12 +14,4 @@ StatusCaches& status_caches(Globals& globals) {
   return *expected;
 }
 
-void invalidate_status(Globals& globals, std::string_view repo_id) {
-  StatusCaches& c = status_caches(globals);
-  std::string key(repo_id);
-  c.snapshots.erase(key);
-  c.summaries.erase(key);
-  c.warm_seeds.erase(key);
-}
-
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::status

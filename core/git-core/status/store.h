@@ -1,6 +1,6 @@
 // The process-wide status tables: per-repository snapshot and summary caches, the per-repository
 // status locks, the content-signature caches of the line-ending filter and the line statistics,
-// the tree-listing cache and the indexer probe cooldown. One instance lives in Globals; every
+// the tree-listing cache and the indexer probe cooldown. One instance lives in ServiceContext; every
 // table is a sharded map with one read/write lock per shard.
 #pragma once
 
@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "ostrel/proto/gitclient.h"
+#include "base/context.h"
 
-namespace ostrel::git_core {
-
-struct Globals;
+namespace ostrel::git_core::status {
 
 template <class V>
 class ShardedMap {
@@ -63,7 +62,6 @@ class ShardedMap {
   std::array<Shard, kShards> shards_;
 };
 
-namespace status {
 
 using Clock = std::chrono::steady_clock;
 
@@ -110,7 +108,6 @@ struct IndexerProbeState {
   std::optional<Clock::time_point> until;
 };
 
-}  // namespace status
 
 struct StatusCaches {
   ShardedMap<status::CachedSnapshot> snapshots;
@@ -127,6 +124,6 @@ struct StatusCaches {
 };
 
 // The tables of this process, made on first use.
-StatusCaches& status_caches(Globals& globals);
+StatusCaches& status_caches(ServiceContext& globals);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::status

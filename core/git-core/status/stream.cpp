@@ -14,6 +14,7 @@
 #include "status/store.h"
 #include "base/errors.h"
 #include "ostrel/common/utf8.h"
+#include "base/text.h"
 
 namespace ostrel::git_core::status {
 
@@ -54,13 +55,13 @@ struct StreamCounter {
 
 }  // namespace
 
-SignalPaths resolve_status_signal_paths(const Globals& g, const std::string& repo_path, const std::string& repo_id) {
+SignalPaths resolve_status_signal_paths(const ServiceContext& g, const std::string& repo_path, const std::string& repo_id) {
   SignalPaths p;
   if (auto dir = git_dir_of(repo_path)) {
     p.head = *dir / "HEAD";
     p.index = *dir / "index";
   }
-  p.indexer = indexer::indexer_snapshot_path(g, repo_id);
+  p.indexer = indexer_snapshot_path(g, repo_id);
   return p;
 }
 
@@ -73,7 +74,7 @@ FileStamp file_signal_stamp(const std::optional<fs::path>& path) {
   return std::make_pair(static_cast<uint64_t>(st.st_size), ms);
 }
 
-grpc::Status run_status_stream(Globals& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
+grpc::Status run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
                                const StreamTiming& timing) {
   using Clock = std::chrono::steady_clock;
   StreamCounter counter(status_caches(g).open_streams);

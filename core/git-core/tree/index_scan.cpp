@@ -1,3 +1,4 @@
+#include "ostrel/common/utf8.h"
 #include "tree/index_scan.h"
 
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 
 #include "base/errors.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::tree {
 
 namespace {
 
@@ -81,4 +82,4 @@ std::optional<std::vector<FastTreeEntry>> scan_git_index_fast(const std::filesys
   return out;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::tree

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::tree {
 
 struct FastTreeEntry {
   std::string name;
@@ -20,4 +20,4 @@ struct FastTreeEntry {
 std::optional<std::vector<FastTreeEntry>> scan_git_index_fast(const std::filesystem::path& repo,
                                                               std::string_view prefix);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::tree

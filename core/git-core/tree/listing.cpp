@@ -9,7 +9,7 @@
 #include "tree/index_scan.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::tree {
 
 namespace fs = std::filesystem;
 using gitclient::v1::TreeEntry;
@@ -117,4 +117,4 @@ Expected<std::vector<TreeEntry>> collect_tree_list(const fs::path& repo, const s
   return out;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::tree

@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::tree {
 
 // The entries of folder `path` at `commit_sha` (any revision, or "WIP"), sorted by name bytes.
 // Fails with the libgit2 error's text.
@@ -17,4 +17,4 @@ Expected<std::vector<gitclient::v1::TreeEntry>> collect_tree_list(const std::fil
                                                                    const std::string& commit_sha,
                                                                    const std::string& path);
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::tree

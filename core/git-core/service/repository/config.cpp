@@ -3,8 +3,9 @@
 #include "config/settings.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
+#include "base/text.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
@@ -33,17 +34,17 @@ grpc::Status repo_config(const std::filesystem::path& path, ConfigPtr* out) {
 grpc::Status RepositoryServiceImpl::GetConfig(Ctx*, const GetConfigRequest* req, GetConfigResponse* resp) {
   ensure_libgit2();
   if (req->has_repo_id()) {
-    RepoRef ref;
-    if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+    repo::RepoRef ref;
+    if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
     ConfigPtr cfg;
     if (auto st = repo_config(ref.path, &cfg); !st.ok()) return st;
-    *resp = build_config_response(cfg.get(), true);
+    *resp = config::build_config_response(cfg.get(), true);
     return grpc::Status::OK;
   }
   git_config* raw = nullptr;
   if (int rc = git_config_open_default(&raw); rc < 0) return global_error(kGlobalRead, rc);
   ConfigPtr cfg(raw);
-  *resp = build_config_response(cfg.get(), false);
+  *resp = config::build_config_response(cfg.get(), false);
   return grpc::Status::OK;
 }
 
@@ -54,7 +55,7 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
     return {grpc::StatusCode::INVALID_ARGUMENT, "scope is required"};
   bool global = scope == CONFIG_SCOPE_GLOBAL;
   ConfigPtr cfg;
-  RepoRef ref;
+  repo::RepoRef ref;
   if (global) {
     git_config* def = nullptr;
     if (int rc = git_config_open_default(&def); rc < 0) return global_error(kGlobalRead, rc);
@@ -64,7 +65,7 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
     cfg.reset(level);
   } else {
     if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required for repository config"};
-    if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+    if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
     if (auto st = repo_config(ref.path, &cfg); !st.ok()) return st;
   }
   auto write_error = [&](int rc) {
@@ -72,27 +73,27 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
                   : map_git_err("GIT.CONFIG.WRITE_FAILED", ref.path.string(), last_libgit2_error(rc));
   };
   if (req->reset_to_inherited()) {
-    for (std::string_view key : kIdentityKeys)
-      if (int rc = remove_config_key_if_present(cfg.get(), std::string(key).c_str()); rc < 0) return write_error(rc);
+    for (std::string_view key : config::kIdentityKeys)
+      if (int rc = config::remove_config_key_if_present(cfg.get(), std::string(key).c_str()); rc < 0) return write_error(rc);
   } else {
     std::string name = trim_ws(req->user_name()), email = trim_ws(req->user_email());
     if (name.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "user_name is required"};
     if (email.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "user_email is required"};
     if (int rc = git_config_set_string(cfg.get(), "user.name", name.c_str()); rc < 0) return write_error(rc);
     if (int rc = git_config_set_string(cfg.get(), "user.email", email.c_str()); rc < 0) return write_error(rc);
-    int rc = update_signing_config(cfg.get(), req->commit_signing_enabled(), req->tag_signing_enabled(),
+    int rc = config::update_signing_config(cfg.get(), req->commit_signing_enabled(), req->tag_signing_enabled(),
                                    req->signing_format(), req->signing_key());
-    if (rc == 1) return {grpc::StatusCode::INVALID_ARGUMENT, std::string(kSigningFormatError)};
+    if (rc == 1) return {grpc::StatusCode::INVALID_ARGUMENT, std::string(config::kSigningFormatError)};
     if (rc < 0) return write_error(rc);
   }
   if (global) {
-    *resp = build_config_response(cfg.get(), false);
+    *resp = config::build_config_response(cfg.get(), false);
     return grpc::Status::OK;
   }
   ConfigPtr fresh;
   if (auto st = repo_config(ref.path, &fresh); !st.ok()) return st;
-  *resp = build_config_response(fresh.get(), true);
+  *resp = config::build_config_response(fresh.get(), true);
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::service

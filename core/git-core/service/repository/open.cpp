@@ -9,7 +9,7 @@
 #include "repo/registry.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::service {
 
 namespace {
 
@@ -64,13 +64,13 @@ void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
   }
 }
 
-void register_opened_repo(Globals& g, const std::string& path, git_repository* repo, const char* fallback_head,
+void register_opened_repo(ServiceContext& g, const std::string& path, git_repository* repo, const char* fallback_head,
                           OpenRepoResponse* resp) {
   std::string why;
   if (!configure_fast_git(repo, &why)) spdlog::warn("Failed to configure fast git: {}", why);
-  std::string id = register_repo(g, path);
-  BranchSequencer::warm_up(g, path, id);
-  std::string head = current_head_ref(g, repo);
+  std::string id = repo::register_repo(g, path);
+  history::BranchSequencer::warm_up(g, path, id);
+  std::string head = repo::current_head_ref(g, repo);
   if (head.empty() && fallback_head) head = fallback_head;
   resp->mutable_repo_id()->set_value(id);
   if (!head.empty()) resp->mutable_head()->set_value(head);
@@ -80,7 +80,7 @@ void register_opened_repo(Globals& g, const std::string& path, git_repository* r
 }  // namespace
 
 grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepoRequest* req, OpenRepoResponse* resp) {
-  std::string canonical = canonicalize_repo_path(req->path());
+  std::string canonical = repo::canonicalize_repo_path(req->path());
   spdlog::info("Opening repo at: {}", canonical);
   Libgit2Error err;
   auto repo = open_repository(canonical, &err);
@@ -90,7 +90,7 @@ grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepo
 }
 
 grpc::Status RepositoryServiceImpl::InitRepo(Ctx*, const gitclient::v1::InitRepoRequest* req, OpenRepoResponse* resp) {
-  std::string path = canonicalize_repo_path(req->path());
+  std::string path = repo::canonicalize_repo_path(req->path());
   spdlog::info("Initializing repo at: {}", path);
   ensure_libgit2();
   git_repository_init_options opts = GIT_REPOSITORY_INIT_OPTIONS_INIT;
@@ -104,4 +104,4 @@ grpc::Status RepositoryServiceImpl::InitRepo(Ctx*, const gitclient::v1::InitRepo
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::service

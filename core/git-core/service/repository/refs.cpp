@@ -8,21 +8,21 @@
 #include "repo/registry.h"
 #include "refs/tag_changes.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest* req, ListBranchesResponse* resp) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", ref.path.string(), err);
   int scope = static_cast<int>(req->scope());
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
-  BranchDetails details;
-  if (int rc = collect_branch_details(repo->get(), details); rc < 0)
+  refs::BranchDetails details;
+  if (int rc = refs::collect_branch_details(repo->get(), details); rc < 0)
     return map_git_err(code, ref.path.string(), last_libgit2_error(rc));
   for (const auto& d : details.local) {
     if (!d.is_head()) continue;
@@ -30,7 +30,7 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
     ab.set_upstream(d.has_upstream() ? d.upstream().value() : std::string());
     ab.set_ahead(static_cast<int32_t>(d.ahead()));
     ab.set_behind(static_cast<int32_t>(d.behind()));
-    cache_ahead_behind(globals_, ref.id, ab);
+    refs::cache_ahead_behind(globals_, ref.id, ab);
     break;
   }
   // The name lists come from the same pass over the branches as the details.
@@ -46,7 +46,7 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  sort_dedup_details(infos);
+  refs::sort_dedup_details(infos);
   for (auto& n : names) resp->add_branches()->set_value(std::move(n));
   for (auto& d : infos) *resp->add_details() = std::move(d);
   return grpc::Status::OK;
@@ -54,41 +54,41 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
 
 grpc::Status RepositoryServiceImpl::GetAheadBehind(Ctx*, const AheadBehindRequest* req, AheadBehindResponse* resp) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
-  return collect_ahead_behind(globals_, req->repo_id().value(), resp);
+  return refs::collect_ahead_behind(globals_, req->repo_id().value(), resp);
 }
 
 grpc::Status RepositoryServiceImpl::CreateBranch(Ctx*, const CreateBranchRequest* req, CreateBranchResponse*) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return create_branch(globals_, ref.path, ref.id, req->name(), req->start_point());
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  return refs::create_branch(globals_, ref.path, ref.id, req->name(), req->start_point());
 }
 
 grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest* req, DeleteBranchResponse*) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return delete_branch(globals_, ref.path, ref.id, req->name(), req->force());
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  return refs::delete_branch(globals_, ref.path, ref.id, req->name(), req->force());
 }
 
 grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest* req, RenameBranchResponse*) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return rename_branch(globals_, ref.path, ref.id, req->name(), req->new_name());
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  return refs::rename_branch(globals_, ref.path, ref.id, req->name(), req->new_name());
 }
 
 grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req, SetBranchUpstreamResponse*) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return set_branch_upstream(globals_, ref.path, ref.id, req->name(), req->upstream(), req->unset());
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  return refs::set_branch_upstream(globals_, ref.path, ref.id, req->name(), req->upstream(), req->unset());
 }
 
 grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, ListTagsResponse* resp) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", ref.path.string(), err);
-  std::vector<TagDetails> tags;
-  if (int rc = collect_tag_details(repo->get(), tags); rc < 0)
+  std::vector<history::TagDetails> tags;
+  if (int rc = history::collect_tag_details(repo->get(), tags); rc < 0)
     return map_git_err("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc));
   for (const auto& t : tags) {
     resp->add_tags()->set_value(t.name);
@@ -105,15 +105,15 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
 }
 
 grpc::Status RepositoryServiceImpl::CreateTag(Ctx*, const CreateTagRequest* req, CreateTagResponse*) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return create_tag(globals_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_());
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  return refs::create_tag(globals_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_());
 }
 
 grpc::Status RepositoryServiceImpl::DeleteTag(Ctx*, const DeleteTagRequest* req, DeleteTagResponse*) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return delete_tag(globals_, ref.path, ref.id, req->name());
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  return refs::delete_tag(globals_, ref.path, ref.id, req->name());
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::service

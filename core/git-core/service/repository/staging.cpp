@@ -12,8 +12,9 @@
 #include "repo/registry.h"
 #include "status/invalidate.h"
 #include "base/errors.h"
+#include "base/text.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::service {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -23,91 +24,91 @@ std::vector<std::string> to_vector(const google::protobuf::RepeatedPtrField<std:
 }
 
 // Every successful change drops the cached status so the next snapshot is computed afresh.
-grpc::Status after_change(Globals& g, const RepoRef& repo, grpc::Status s) {
-  if (s.ok()) invalidate_status(g, repo.id);
+grpc::Status after_change(ServiceContext& g, const repo::RepoRef& repo, grpc::Status s) {
+  if (s.ok()) status::invalidate_status(g, repo.id);
   return s;
 }
 
 template <class Request>
-grpc::Status hunk_method(Globals& g, const Request& req, HunkOp kind, std::uint32_t change_index = 0,
-                         HunkGuard guard = {}) {
-  RepoRef repo;
-  if (grpc::Status s = resolve_repo(g, req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  HunkRequest op;
+grpc::Status hunk_method(ServiceContext& g, const Request& req, staging::HunkOp kind, std::uint32_t change_index = 0,
+                         staging::HunkGuard guard = {}) {
+  repo::RepoRef repo;
+  if (grpc::Status s = repo::resolve_repo(g, req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
+  staging::HunkRequest op;
   op.op = kind;
   op.change_index = change_index;
   op.guard = guard;
   op.path = req.path();
   op.hunk_index = req.hunk_index();
-  return after_change(g, repo, run_hunk_operation(g, repo.path, op));
+  return after_change(g, repo, staging::run_hunk_operation(g, repo.path, op));
 }
 
 }  // namespace
 
 grpc::Status RepositoryServiceImpl::GitStage(Ctx*, const v1::StageRequest* req, v1::StageResponse*) {
-  RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(globals_, repo, stage_paths(repo.path, to_vector(req->paths())));
+  repo::RepoRef repo;
+  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
+  return after_change(globals_, repo, staging::stage_paths(repo.path, to_vector(req->paths())));
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstage(Ctx*, const v1::UnstageRequest* req, v1::UnstageResponse*) {
-  RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(globals_, repo, unstage_paths(repo.path, to_vector(req->paths())));
+  repo::RepoRef repo;
+  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
+  return after_change(globals_, repo, staging::unstage_paths(repo.path, to_vector(req->paths())));
 }
 
 grpc::Status RepositoryServiceImpl::GitStageHunk(Ctx*, const v1::StageHunkRequest* req, v1::StageHunkResponse*) {
-  return hunk_method(globals_, *req, HunkOp::stage_hunk);
+  return hunk_method(globals_, *req, staging::HunkOp::stage_hunk);
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstageHunk(Ctx*, const v1::UnstageHunkRequest* req, v1::UnstageHunkResponse*) {
-  return hunk_method(globals_, *req, HunkOp::unstage_hunk);
+  return hunk_method(globals_, *req, staging::HunkOp::unstage_hunk);
 }
 
 grpc::Status RepositoryServiceImpl::GitDiscardHunk(Ctx*, const v1::DiscardHunkRequest* req, v1::DiscardHunkResponse*) {
-  return hunk_method(globals_, *req, HunkOp::discard_hunk, 0, HunkGuard{req->old_start(), req->new_start()});
+  return hunk_method(globals_, *req, staging::HunkOp::discard_hunk, 0, staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitStageChange(Ctx*, const v1::StageChangeRequest* req, v1::StageChangeResponse*) {
-  return hunk_method(globals_, *req, HunkOp::stage_change, req->change_index());
+  return hunk_method(globals_, *req, staging::HunkOp::stage_change, req->change_index());
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstageChange(Ctx*, const v1::UnstageChangeRequest* req, v1::UnstageChangeResponse*) {
-  return hunk_method(globals_, *req, HunkOp::unstage_change, req->change_index());
+  return hunk_method(globals_, *req, staging::HunkOp::unstage_change, req->change_index());
 }
 
 grpc::Status RepositoryServiceImpl::GitDiscardChange(Ctx*, const v1::DiscardChangeRequest* req, v1::DiscardChangeResponse*) {
-  return hunk_method(globals_, *req, HunkOp::discard_change, req->change_index(),
-                     HunkGuard{req->old_start(), req->new_start()});
+  return hunk_method(globals_, *req, staging::HunkOp::discard_change, req->change_index(),
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::RestorePaths(Ctx*, const v1::RestoreRequest* req, v1::RestoreResponse*) {
-  RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  repo::RepoRef repo;
+  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
   std::optional<std::string> source;
   if (!is_unicode_ws_only(req->source())) source = req->source();
-  auto r = restore_paths(globals_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
+  auto r = staging::restore_paths(globals_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
   if (!r) return map_git_err("GIT.RESTORE.FAILED", repo.path.string(), r.error);
-  invalidate_status(globals_, repo.id);
+  status::invalidate_status(globals_, repo.id);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::DeletePaths(Ctx*, const v1::DeletePathsRequest* req, v1::DeletePathsResponse*) {
-  RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  auto r = delete_paths(repo.path, to_vector(req->paths()), req->recursive());
+  repo::RepoRef repo;
+  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
+  auto r = staging::delete_paths(repo.path, to_vector(req->paths()), req->recursive());
   if (!r) return map_git_err("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error);
-  invalidate_status(globals_, repo.id);
+  status::invalidate_status(globals_, repo.id);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::GetStagedDiff(Ctx*, const v1::GetStagedDiffRequest* req, v1::GetStagedDiffResponse* resp) {
-  RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kFoundRepoTexts, &repo); !s.ok()) return s;
+  repo::RepoRef repo;
+  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &repo); !s.ok()) return s;
   std::string diff;
-  if (grpc::Status s = get_staged_diff(globals_, repo.path, &diff); !s.ok()) return s;
+  if (grpc::Status s = staging::get_staged_diff(globals_, repo.path, &diff); !s.ok()) return s;
   resp->set_diff_summary(std::move(diff));
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::service

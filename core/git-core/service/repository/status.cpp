@@ -9,13 +9,13 @@
 #include "status/store.h"
 #include "status/stream.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest* req, StatusUpdate* resp) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
   status::SnapshotOrClean result;
   if (auto st = status::collect_status_snapshot_or_clean(globals_, ref.id, ref.path.string(), &result); !st.ok()) {
     return st;
@@ -33,8 +33,8 @@ grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest*
 }
 
 grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* req, StatusSummary* resp) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
   status::Summary summary;
   if (auto st = status::collect_status_summary_cached(globals_, ref.id, ref.path.string(), &summary); !st.ok()) {
     return st;
@@ -47,20 +47,20 @@ grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* 
 }
 
 grpc::Status RepositoryServiceImpl::GetStatus(Ctx* ctx, const StatusRequest* req, grpc::ServerWriter<StatusUpdate>* writer) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
   status::StreamIo io{[ctx] { return ctx->IsCancelled(); },
                       [writer](const StatusUpdate& u) { return writer->Write(u); }};
   return status::run_status_stream(globals_, ref.id, ref.path.string(), io);
 }
 
 grpc::Status RepositoryServiceImpl::GetRepoEpoch(Ctx*, const GetRepoEpochRequest* req, GetRepoEpochResponse* resp) {
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  auto meta = load_history_metadata(globals_, ref.id, ref.path);
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
+  auto meta = history::load_history_metadata(globals_, ref.id, ref.path);
   if (!meta) return {grpc::StatusCode::INTERNAL, meta.error};
   resp->set_timestamp(meta->root_epoch);
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::service

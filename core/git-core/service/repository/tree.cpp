@@ -7,7 +7,7 @@
 #include "status/store.h"
 #include "tree/listing.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
@@ -15,8 +15,8 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
   spdlog::info("get_tree_list called for repo_id: {}, sha: {}, path: '{}'", req->repo_id().value(), req->commit_sha(),
                req->path());
-  RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  repo::RepoRef ref;
+  if (auto st = repo::resolve_repo(globals_, *req, repo::kTreeRepoTexts, &ref); !st.ok()) return st;
   std::string revision = req->commit_sha();
   std::string key;
   if (revision != "WIP") {
@@ -36,16 +36,16 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     git_oid_tostr(hex, sizeof hex, git_object_id(commit.get()));
     revision = hex;
     key = ref.id + ":" + revision + ":" + req->path();
-    if (auto hit = status_caches(globals_).trees.get(key)) {
+    if (auto hit = status::status_caches(globals_).trees.get(key)) {
       for (auto& e : *hit) *resp->add_entries() = std::move(e);
       return grpc::Status::OK;
     }
   }
-  auto listed = collect_tree_list(ref.path, revision, req->path());
+  auto listed = tree::collect_tree_list(ref.path, revision, req->path());
   if (!listed) return {grpc::StatusCode::INTERNAL, listed.error};
-  if (!key.empty()) status_caches(globals_).trees.put(key, *listed);
+  if (!key.empty()) status::status_caches(globals_).trees.put(key, *listed);
   for (auto& e : *listed) *resp->add_entries() = std::move(e);
   return grpc::Status::OK;
 }
 
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::service

@@ -6,12 +6,15 @@
 
 #include <git2.h>
 
+#include "ostrel/common/utf8.h"
 #include "base/context.h"
 #include "base/git_runner.h"
 #include "base/errors.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/committed_repo_test.h"
 #include "tests/support/fixture.h"
+#include "base/text.h"
+#include "base/self_command.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;

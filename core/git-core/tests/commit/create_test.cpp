@@ -11,7 +11,7 @@
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::commit {
 namespace {
 
 using namespace gitclient::v1;
@@ -38,7 +38,7 @@ struct Fixture : testing::RepoFixture {
       git(repo, {"config", "user.name", "Repo User"});
       git(repo, {"config", "user.email", "repo@example.com"});
     }
-    id = register_repo(g, repo);
+    id = repo::register_repo(g, repo);
   }
   grpc::Status commit(const std::string& message, const std::string& description, bool amend, bool sign, bool signoff,
                       std::string* commit_id = nullptr) {
@@ -202,4 +202,4 @@ TEST(GitCommit, SignedCommitVerifiesWithGit) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::commit

@@ -11,7 +11,7 @@
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::config {
 namespace {
 
 using namespace gitclient::v1;
@@ -93,7 +93,7 @@ TEST(ConfigText, SigningFormatsAndTemplates) {
 // The home comes first, so the repository and the globals are made with it in place.
 struct Service : Home, testing::RepoFixture {
   using RepoFixture::dir;  // the repository's folder, not the home's
-  Service() { id = register_repo(g, repo); }
+  Service() { id = repo::register_repo(g, repo); }
   grpc::Status set(int scope, const std::string& name, const std::string& email, bool commit_sign, bool tag_sign,
                    const std::string& format, const std::string& key, bool reset, GetConfigResponse* out) {
     grpc::ServerContext ctx;
@@ -212,4 +212,4 @@ TEST(GetConfig, TemplateWithCommentCharacter) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::config

@@ -8,7 +8,7 @@
 #include "base/libgit2.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -61,7 +61,7 @@ std::vector<std::string> our_view(const std::vector<v1::FileChange>& files) {
 class CommitFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_globals(g_, run_dir_.path);
+    init_context(g_, run_dir_.path);
     repo_ = tmp_.path / "repo";
     testing::init_repo(repo_);
     write(repo_ / "bin.dat", std::string("\0\1\2\3", 4));
@@ -80,7 +80,7 @@ class CommitFiles : public ::testing::Test {
   }
 
   TempDir run_dir_, tmp_;
-  Globals g_;
+  ServiceContext g_;
   std::filesystem::path repo_;
   std::string root_;
 };
@@ -214,4 +214,4 @@ TEST_F(CommitFiles, DiffFilenames) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

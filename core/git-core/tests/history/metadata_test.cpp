@@ -12,7 +12,7 @@
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 using namespace gitclient::v1;
@@ -36,7 +36,7 @@ struct Fixture : testing::RepoFixture {
     commit_file(repo, "d", "d", "d");
     unsetenv("GIT_COMMITTER_DATE");
     git(repo, {"checkout", "-q", "main"});
-    id = register_repo(g, repo);
+    id = repo::register_repo(g, repo);
   }
 };
 
@@ -171,7 +171,7 @@ TEST(GetHistory, StreamsOverGrpc) {
 
   auto empty = f.dir.path / "empty";
   init_repo(empty);
-  req.mutable_repo_id()->set_value(register_repo(f.g, empty));
+  req.mutable_repo_id()->set_value(repo::register_repo(f.g, empty));
   req.clear_revision();
   entries.clear();
   st = read_all(req, &entries);
@@ -182,4 +182,4 @@ TEST(GetHistory, StreamsOverGrpc) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

@@ -14,7 +14,7 @@
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 using gitclient::v1::HistoryEntry;
@@ -35,7 +35,7 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }
 
 struct Service : testing::ServiceFixture {
-  std::string add(const std::filesystem::path& repo) { return register_repo(g, repo); }
+  std::string add(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
 
   std::vector<HistoryEntry> page(const std::filesystem::path& path, const std::string& id, uint32_t limit,
                                  const std::string& token, const std::string& revision, std::string* error = nullptr) {
@@ -323,4 +323,4 @@ TEST(HistoryPage, TenThousandCommitsPagedToTheEnd) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

@@ -14,7 +14,7 @@
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::history {
 namespace {
 
 using namespace gitclient::v1;
@@ -63,8 +63,8 @@ TEST(Readers, StashesNewestFirstAndBranchNames) {
 
 TEST(BranchIndex, WhatIsIndexedAndReadiness) {
   TempDir dir, run;
-  Globals g;
-  init_globals(g, run.path);
+  ServiceContext g;
+  init_context(g, run.path);
   auto repo = dir.path / "r";
   init_repo(repo);
   auto empty = dir.path / "e";
@@ -104,9 +104,9 @@ TEST(BranchIndex, WhatIsIndexedAndReadiness) {
 
 TEST(GetCommitDetails, FirstParentOrBase) {
   TempDir dir, run;
-  Globals g;
-  init_globals(g, run.path);
-  RepositoryServiceImpl svc(g);
+  ServiceContext g;
+  init_context(g, run.path);
+  service::RepositoryServiceImpl svc(g);
   auto repo = dir.path / "r";
   init_repo(repo);
   commit_file(repo, "a", "1", "first");
@@ -115,7 +115,7 @@ TEST(GetCommitDetails, FirstParentOrBase) {
   git(repo, {"checkout", "-q", "main"});
   commit_file(repo, "main.txt", "m", "main");
   git(repo, {"merge", "-q", "--no-ff", "-m", "Merge side\n\nbody", "side"});
-  std::string id = register_repo(g, repo);
+  std::string id = repo::register_repo(g, repo);
   auto call = [&](const std::string& sha, const std::string& base, CommitDetailsResponse* out) {
     grpc::ServerContext ctx;
     GetCommitDetailsRequest req;
@@ -140,4 +140,4 @@ TEST(GetCommitDetails, FirstParentOrBase) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::history

@@ -13,11 +13,10 @@
 #include "tests/support/fixture.h"
 #include "ostrel/common/testing/ports.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::modes {
 namespace {
 
 namespace v1 = gitclient::v1;
-namespace ch = credential_helper;
 using testing::TempDir;
 
 // One token for every server and client of this process (read once per process).
@@ -38,16 +37,16 @@ v1::CredentialMetadata cred(const std::string& id, const std::string& host, int 
 }
 
 TEST(CredentialRequest, ParsesGitsLines) {
-  auto map = ch::parse_input("protocol=https\r\nhost = spaced\nhost=a.example=x\n\n   \nno-equals\nhost=GitHub.com:443\n");
+  auto map = parse_input("protocol=https\r\nhost = spaced\nhost=a.example=x\n\n   \nno-equals\nhost=GitHub.com:443\n");
   EXPECT_EQ(map.at("protocol"), "https");
   EXPECT_EQ(map.at("host "), " spaced");
   EXPECT_EQ(map.at("host"), "GitHub.com:443");
   EXPECT_EQ(map.count("no-equals"), 0u);
-  EXPECT_EQ(ch::query_host(map), "github.com");
+  EXPECT_EQ(query_host(map), "github.com");
 
-  EXPECT_EQ(ch::query_host({{"wwwhost", "Www.Example.org"}, {"host", "other.org"}}), "www.example.org");
-  EXPECT_EQ(ch::query_host({{"wwwhost", "  "}, {"host", "other.org"}}), std::nullopt);
-  EXPECT_EQ(ch::query_host({{"protocol", "https"}}), std::nullopt);
+  EXPECT_EQ(query_host({{"wwwhost", "Www.Example.org"}, {"host", "other.org"}}), "www.example.org");
+  EXPECT_EQ(query_host({{"wwwhost", "  "}, {"host", "other.org"}}), std::nullopt);
+  EXPECT_EQ(query_host({{"protocol", "https"}}), std::nullopt);
 }
 
 TEST(CredentialChoice, AnswersOnlyTheExactHostAndProtocol) {
@@ -75,7 +74,7 @@ TEST(CredentialChoice, AnswersOnlyTheExactHostAndProtocol) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto chosen = ch::select_credential(listed, ch::query_host({{"host", c.host}}), std::nullopt, std::nullopt,
+    auto chosen = select_credential(listed, query_host({{"host", c.host}}), std::nullopt, std::nullopt,
                                         c.protocol);
     EXPECT_EQ(chosen ? chosen->id() : std::string("<none>"), c.expected ? c.expected : "<none>");
   }
@@ -85,7 +84,7 @@ TEST(CredentialChoice, KindsPreferenceAndScores) {
   const std::string host = "git.example.com";
   // Kinds 0 and 2, and numbers outside the enumeration, are never handed to git.
   for (int kind : {0, 2, 9, -1})
-    EXPECT_EQ(ch::select_credential({cred("k", host, kind)}, host, std::nullopt, std::nullopt, "https"), nullptr)
+    EXPECT_EQ(select_credential({cred("k", host, kind)}, host, std::nullopt, std::nullopt, "https"), nullptr)
         << kind;
 
   const std::vector<v1::CredentialMetadata> listed = {
@@ -93,7 +92,7 @@ TEST(CredentialChoice, KindsPreferenceAndScores) {
       cred("elsewhere", "other.example.com"),
   };
   auto pick = [&](std::optional<std::string> user, std::optional<std::string> preferred) {
-    auto c = ch::select_credential(listed, host, user, preferred, "https");
+    auto c = select_credential(listed, host, user, preferred, "https");
     return c ? c->id() : std::string("<none>");
   };
   EXPECT_EQ(pick(std::nullopt, std::nullopt), "named") << "a user name adds points";
@@ -101,22 +100,22 @@ TEST(CredentialChoice, KindsPreferenceAndScores) {
   EXPECT_EQ(pick("dana", "second"), "named") << "a named user overrides the binding";
   EXPECT_EQ(pick(" ", "second"), "second") << "a blank user name names nobody";
   EXPECT_EQ(pick(std::nullopt, "elsewhere"), "named") << "a binding never sends a credential to another host";
-  EXPECT_EQ(ch::select_credential({cred("a", host), cred("b", host)}, host, std::nullopt, std::nullopt, "https")->id(),
+  EXPECT_EQ(select_credential({cred("a", host), cred("b", host)}, host, std::nullopt, std::nullopt, "https")->id(),
             "a")
       << "equal scores: the one listed first";
 }
 
 TEST(CredentialChoice, DefaultUserNamesAndRemotePaths) {
-  EXPECT_EQ(ch::default_username("bitbucket.org"), "x-token-auth");
-  EXPECT_EQ(ch::default_username("dev.azure.com"), "azure");
-  EXPECT_EQ(ch::default_username("github.com"), "git");
-  EXPECT_EQ(ch::default_username(std::nullopt), "git");
+  EXPECT_EQ(default_username("bitbucket.org"), "x-token-auth");
+  EXPECT_EQ(default_username("dev.azure.com"), "azure");
+  EXPECT_EQ(default_username("github.com"), "git");
+  EXPECT_EQ(default_username(std::nullopt), "git");
 
   const std::pair<const char*, const char*> paths[] = {
       {" \"/owner/repo.git/\" ", "owner/repo"}, {"owner/repo.git.git", "owner/repo"},
       {"owner/repo/.git", "owner/repo/"},       {"/.git/", ""},
   };
-  for (auto [in, out] : paths) EXPECT_EQ(ch::normalize_remote_path(in), out) << in;
+  for (auto [in, out] : paths) EXPECT_EQ(remote::normalize_remote_path(in), out) << in;
 }
 
 // ---- the preferred id from the account files and the current repository ----
@@ -157,11 +156,11 @@ TEST_F(PreferredId, ActiveRemoteBindingComesFirst) {
   preferences(R"({"accounts":[{"provider_id":"github","host":"https://GitHub.com/","credential_id":"pref"}]})");
   setenv("OSTREL_ACTIVE_REPO_ID", "r1", 1);
   setenv("OSTREL_ACTIVE_REMOTE_NAME", "origin", 1);
-  EXPECT_EQ(ch::preferred_credential_id_for_query({{"host", "github.com"}}), "bound") << "last record, trimmed";
-  EXPECT_EQ(ch::preferred_credential_id_for_query({}), "bound") << "no host: the binding still applies";
-  EXPECT_EQ(ch::preferred_credential_id_for_query({{"host", "gitlab.com"}}), std::nullopt) << "binding of another host";
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}), "bound") << "last record, trimmed";
+  EXPECT_EQ(remote::preferred_credential_id_for_query({}), "bound") << "no host: the binding still applies";
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "gitlab.com"}}), std::nullopt) << "binding of another host";
   setenv("OSTREL_ACTIVE_REPO_ID", "r2", 1);
-  EXPECT_EQ(ch::preferred_credential_id_for_query({{"host", "github.com"}}), "pref") << "blank binding falls through";
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}), "pref") << "blank binding falls through";
 }
 
 TEST_F(PreferredId, CurrentRepositoryRemoteMatchingTheRequest) {
@@ -173,12 +172,12 @@ TEST_F(PreferredId, CurrentRepositoryRemoteMatchingTheRequest) {
     {"repo_id":"repo-1","remote_name":"upstream","provider_id":"github","host":"github.com","credential_id":"cred-up"}]})");
   std::filesystem::create_directories(repo / "sub");
   std::filesystem::current_path(repo / "sub");
-  EXPECT_EQ(ch::preferred_credential_id_for_query({{"host", "github.com"}, {"path", "Team/App.git"}}), "cred-up");
-  EXPECT_EQ(ch::preferred_credential_id_for_query({{"host", "github.com"}, {"path", "me/app"}}), " cred-origin ")
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}, {"path", "Team/App.git"}}), "cred-up");
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}, {"path", "me/app"}}), " cred-origin ")
       << "as stored, not trimmed";
   // Two remotes on the host and no path: no remote is chosen, and two bindings of that host give none.
-  EXPECT_EQ(ch::preferred_credential_id_for_query({{"host", "github.com"}}), std::nullopt);
-  EXPECT_EQ(ch::preferred_credential_id_for_query({{"host", "gitlab.com"}}), std::nullopt);
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}), std::nullopt);
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "gitlab.com"}}), std::nullopt);
 }
 
 // ---- git asking the built program ----
@@ -328,4 +327,4 @@ TEST_F(GitCredentialFill, ServiceRefusalsAreReported) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::modes

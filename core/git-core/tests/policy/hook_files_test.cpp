@@ -10,6 +10,7 @@
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
+using namespace ostrel::git_core::policy;
 using namespace ostrel::git_core::testing;
 
 namespace {
@@ -17,9 +18,9 @@ namespace {
 struct PolicyFiles : ::testing::Test {
   TempDir tmp;
   fs::path repo = tmp.path / "repo";
-  Globals g;
+  ServiceContext g;
   void SetUp() override {
-    init_globals(g, tmp.path / "run");
+    init_context(g, tmp.path / "run");
     init_repo(repo);
   }
 };

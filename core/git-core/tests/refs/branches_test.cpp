@@ -17,7 +17,7 @@
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::refs {
 namespace {
 
 using namespace gitclient::v1;
@@ -44,15 +44,15 @@ std::string trimmed(std::string s) {
 struct Fixture {
   TempDir dir;
   TempDir run;
-  Globals g;
-  RepositoryServiceImpl svc{g};
+  ServiceContext g;
+  service::RepositoryServiceImpl svc{g};
   std::filesystem::path work;
   std::string id;
 
   // origin (bare) <- work: main tracks origin/main, 2 ahead and 1 behind; main2 tracks it too;
   // topic has no upstream and only fork/topic matches it; a/x and b/x match local x by name.
   Fixture() {
-    init_globals(g, run.path);
+    init_context(g, run.path);
     auto seed = dir.path / "seed";
     init_repo(seed);
     commit_file(seed, "f", "0", "base");
@@ -71,7 +71,7 @@ struct Fixture {
     git(work, {"update-ref", "refs/remotes/fork/topic", "HEAD"});
     git(work, {"update-ref", "refs/remotes/a/x", "HEAD"});
     git(work, {"update-ref", "refs/remotes/b/x", "HEAD"});
-    id = register_repo(g, work);
+    id = repo::register_repo(g, work);
   }
 
   ListBranchesResponse list(int scope = 0) {
@@ -236,7 +236,7 @@ TEST(ListBranches, PairsAndRelations) {
 TEST(ListBranches, FreshRepositoryAndDetachedHead) {
   Fixture f;
   git(f.work, {"checkout", "-q", "--detach"});
-  invalidate_repo_ref_caches(f.g, f.id);
+  history::invalidate_repo_ref_caches(f.g, f.id);
   auto resp = f.list();
   for (const auto& d : resp.details()) {
     EXPECT_FALSE(d.is_head());
@@ -246,7 +246,7 @@ TEST(ListBranches, FreshRepositoryAndDetachedHead) {
 
   auto fresh = f.dir.path / "fresh";
   init_repo(fresh);
-  f.id = register_repo(f.g, fresh);
+  f.id = repo::register_repo(f.g, fresh);
   resp = f.list();
   EXPECT_EQ(resp.branches_size(), 0);
   EXPECT_EQ(resp.details_size(), 0);
@@ -318,7 +318,7 @@ TEST(BranchChanges, CreateDeleteRenameRefreshTheIndex) {
   ASSERT_TRUE(create(f, "  from-tag ", "refs/tags/v1").ok());
   EXPECT_EQ(git(f.work, {"rev-parse", "from-tag"}), git(f.work, {"rev-parse", "HEAD~1"}));
   std::string commit = trimmed(git(f.work, {"rev-parse", "HEAD~1"}));
-  auto labels = BranchSequencer::get_branches(f.g, f.id, commit);
+  auto labels = history::BranchSequencer::get_branches(f.g, f.id, commit);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "refs/heads/from-tag"), labels.end());
 
   auto st = create(f, "bad", "no-such-rev");
@@ -341,7 +341,7 @@ TEST(BranchChanges, CreateDeleteRenameRefreshTheIndex) {
   EXPECT_TRUE(remove(f, "missing", false).error_message().starts_with("GIT.BRANCH.DELETE_FAILED"));
 
   ASSERT_TRUE(rename(f, "from-tag", "renamed").ok());
-  labels = BranchSequencer::get_branches(f.g, f.id, commit);
+  labels = history::BranchSequencer::get_branches(f.g, f.id, commit);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "refs/heads/renamed"), labels.end());
   EXPECT_EQ(std::find(labels.begin(), labels.end(), "refs/heads/from-tag"), labels.end());
   EXPECT_TRUE(rename(f, "renamed", "topic").error_message().starts_with("GIT.BRANCH.RENAME_FAILED"));
@@ -371,29 +371,29 @@ TEST(BranchChanges, SetAndUnsetUpstream) {
 TEST(HeadState, NamesOfHeadAndCommitishArguments) {
   Fixture f;
   auto open = [&] { return std::move(*open_repository(f.work)); };
-  EXPECT_EQ(current_head_ref(f.g, open().get()), "refs/heads/main");
+  EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "refs/heads/main");
   git(f.work, {"tag", "v9"});
   git(f.work, {"checkout", "-q", "--detach"});
-  EXPECT_EQ(current_head_ref(f.g, open().get()), "refs/tags/v9");
+  EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "refs/tags/v9");
   std::string ref;
-  auto st = current_local_branch_ref(open().get(), &ref);
+  auto st = repo::current_local_branch_ref(open().get(), &ref);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
   EXPECT_EQ(st.error_message(), "This action requires an active local branch.");
   git(f.work, {"checkout", "-q", "--detach", "HEAD~1"});
-  EXPECT_EQ(current_head_ref(f.g, open().get()), "HEAD");
+  EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "HEAD");
   auto fresh = f.dir.path / "fresh";
   init_repo(fresh);
   auto fresh_repo = std::move(*open_repository(fresh));
-  EXPECT_EQ(current_head_ref(f.g, fresh_repo.get()), "");
+  EXPECT_EQ(repo::current_head_ref(f.g, fresh_repo.get()), "");
   git_oid oid;
-  EXPECT_TRUE(current_head_oid(fresh_repo.get(), &oid).error_message().starts_with("GIT.REPO.HEAD_FAILED: HEAD ("));
+  EXPECT_TRUE(repo::current_head_oid(fresh_repo.get(), &oid).error_message().starts_with("GIT.REPO.HEAD_FAILED: HEAD ("));
 
   Libgit2Error err;
   auto repo = open();
-  EXPECT_EQ(commitish_arg_for_repo(repo.get(), "refs/tags/v9", "rebase", &err).value_or("?"), "refs/tags/v9^{commit}");
-  EXPECT_EQ(commitish_arg_for_repo(repo.get(), "main", "rebase", &err).value_or("?"), "main");
-  EXPECT_FALSE(commitish_arg_for_repo(repo.get(), "refs/tags/none", "rebase", &err).has_value());
+  EXPECT_EQ(repo::commitish_arg_for_repo(repo.get(), "refs/tags/v9", "rebase", &err).value_or("?"), "refs/tags/v9^{commit}");
+  EXPECT_EQ(repo::commitish_arg_for_repo(repo.get(), "main", "rebase", &err).value_or("?"), "main");
+  EXPECT_FALSE(repo::commitish_arg_for_repo(repo.get(), "refs/tags/none", "rebase", &err).has_value());
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

@@ -12,7 +12,7 @@
 #include "refs/tag_changes.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::refs {
 namespace {
 
 using namespace gitclient::v1;
@@ -33,7 +33,7 @@ struct Fixture : testing::RepoFixture {
   Fixture() {
     commit_file(repo, "a", "1", "first");
     head = commit_file(repo, "b", "2", "second");
-    id = register_repo(g, repo);
+    id = repo::register_repo(g, repo);
   }
   grpc::Status list(ListTagsResponse* out) {
     grpc::ServerContext ctx;
@@ -172,7 +172,7 @@ TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
   std::string first = git(f.repo, {"rev-parse", "HEAD~1"}).substr(0, 40);
   EXPECT_EQ(git(f.repo, {"rev-parse", "v1^{commit}"}).substr(0, 40), first);
   EXPECT_EQ(git(f.repo, {"cat-file", "-t", "v1"}), "tag\n");
-  auto labels = BranchSequencer::get_branches(f.g, f.id, first);
+  auto labels = history::BranchSequencer::get_branches(f.g, f.id, first);
   EXPECT_EQ(labels, std::vector<std::string>{"refs/tags/v1"});
 
   auto st = f.create("v2", "no-such-rev", "", false);
@@ -188,9 +188,9 @@ TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
   st = f.remove("refs/tags/v1");
   EXPECT_TRUE(st.error_message().starts_with("GIT.TAG.DELETE_FAILED")) << st.error_message();
   ASSERT_TRUE(f.remove(" v1 ").ok());
-  EXPECT_TRUE(BranchSequencer::get_branches(f.g, f.id, first).empty());
+  EXPECT_TRUE(history::BranchSequencer::get_branches(f.g, f.id, first).empty());
   EXPECT_EQ(f.remove("").error_message(), "Tag name is required.");
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::refs

@@ -19,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
+using namespace ostrel::git_core::remote;
 using namespace ostrel::git_core::testing;
 using ostrel::PinnedCertSetting;
 using ostrel::TrustSettings;

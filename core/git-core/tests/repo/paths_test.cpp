@@ -7,6 +7,7 @@
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
+using namespace ostrel::git_core::repo;
 using namespace ostrel::git_core::testing;
 
 namespace {

@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
+using namespace ostrel::git_core::repo;
 using namespace ostrel::git_core::testing;
 
 namespace {
@@ -19,8 +20,8 @@ namespace {
 struct Registry : ::testing::Test {
   TempDir tmp;
   fs::path run = tmp.path / "run";
-  Globals g;
-  void SetUp() override { init_globals(g, run); }
+  ServiceContext g;
+  void SetUp() override { init_context(g, run); }
 };
 
 TEST_F(Registry, NewIdIsUuidV4AndPersistsCanonicalPath) {
@@ -42,8 +43,8 @@ TEST_F(Registry, SamePathKeepsItsIdInProcessAndAfterRestart) {
   EXPECT_EQ(register_repo(g, tmp.path / "link"), id);
   EXPECT_EQ(register_repo(g, tmp.path / "repo" / "."), id);
 
-  Globals restarted;
-  init_globals(restarted, run);
+  ServiceContext restarted;
+  init_context(restarted, run);
   EXPECT_EQ(register_repo(restarted, tmp.path / "link"), id);
   EXPECT_EQ(find_repo_id_by_path(restarted, tmp.path / "link"), id);
 

@@ -13,7 +13,7 @@
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -97,7 +97,7 @@ std::string answers(std::uint32_t hunk, std::optional<std::uint32_t> change) {
 }
 
 struct Service : testing::ServiceFixture {
-  std::string open(const std::filesystem::path& repo) { return register_repo(g, repo); }
+  std::string open(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
 };
 
 template <class Req>
@@ -368,4 +368,4 @@ TEST_F(HunkOracle, RequestErrors) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

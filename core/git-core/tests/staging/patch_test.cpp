@@ -4,7 +4,7 @@
 
 #include "staging/patch.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 namespace {
 
 const char* kFileHeader =
@@ -172,4 +172,4 @@ TEST(PatchBuilder, ConflictedPathHeaderFailsChangeAndGuardedSelection) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

@@ -13,7 +13,7 @@
 #include "status/store.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::staging {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -42,7 +42,7 @@ class PathOps : public ::testing::Test, protected testing::RepoFixture {
       write(repo / f, std::string(f) + "\n");
     git(repo, {"add", "-A"});
     git(repo, {"commit", "-qm", "base"});
-    id = register_repo(g, repo);
+    id = repo::register_repo(g, repo);
   }
   void make_twin() {
     fs::remove_all(twin_);
@@ -170,7 +170,7 @@ TEST_F(PathOps, UnstageWithoutCommitsFails) {
   testing::init_repo(other.path);
   write(other.path / "f", "x\n");
   git(other.path, {"add", "f"});
-  id = register_repo(g, other.path);
+  id = repo::register_repo(g, other.path);
   grpc::Status s = unstage({"f"});
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(s.error_message().rfind("Failed to get HEAD: ", 0), 0u) << s.error_message();
@@ -179,7 +179,7 @@ TEST_F(PathOps, UnstageWithoutCommitsFails) {
 
 // Only a change that happened drops the cached status of the repository.
 TEST_F(PathOps, SuccessInvalidatesStatusCaches) {
-  StatusCaches& caches = status_caches(g);
+  status::StatusCaches& caches = status::status_caches(g);
   auto cached = [&] { return caches.summaries.get(id).has_value(); };
   caches.summaries.put(id, {});
   EXPECT_EQ(stage({"a.txt", "../b"}).error_code(), grpc::StatusCode::INTERNAL);
@@ -326,4 +326,4 @@ TEST_F(PathOps, StagedDiffIsGitsOutput) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::staging

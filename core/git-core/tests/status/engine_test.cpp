@@ -15,7 +15,7 @@
 #include "status/store.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::status {
 namespace {
 
 using namespace testing;
@@ -101,10 +101,10 @@ std::map<std::string, std::pair<int, int>> git_numstat(const fs::path& repo, boo
 
 struct Engine {
   TempDir run;
-  Globals g;
+  ServiceContext g;
   Engine() {
     ensure_libgit2();
-    init_globals(g, run.path);
+    init_context(g, run.path);
   }
   std::vector<gitclient::v1::FileChange> changes(const fs::path& repo) {
     auto r = open_repository(repo);
@@ -303,4 +303,4 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::ValuesIn(cases()
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::status

@@ -11,7 +11,7 @@
 #include "status/engine.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::status {
 namespace {
 
 using namespace testing;
@@ -59,9 +59,9 @@ TEST_P(EolFilter, HidesOnlyWorkingTreeLineEndings) {
   commit_file(dir.path, "bin.dat", std::string("x\n\0y\n", 5));
   if (GetParam().config_key) git(dir.path, {"config", GetParam().config_key, std::string(GetParam().config_key) == "core.eol" ? "crlf" : "true"});
   GetParam().change(dir.path);
-  Globals g;
+  ServiceContext g;
   TempDir run;
-  init_globals(g, run.path);
+  init_context(g, run.path);
   auto repo = open_repository(dir.path);
   ASSERT_TRUE(repo.ok());
   for (int pass = 0; pass < 2; ++pass) {  // the second pass takes decisions from the cache
@@ -77,4 +77,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, EolFilter, ::testing::ValuesIn(eol_cases()),
                          [](const ::testing::TestParamInfo<EolCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::status

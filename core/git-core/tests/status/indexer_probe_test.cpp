@@ -10,7 +10,7 @@
 #include "ostrel/common/rpc.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core::indexer {
+namespace ostrel::git_core::status {
 namespace {
 
 namespace v1 = gitclient::v1;
@@ -45,12 +45,12 @@ v1::IndexerSnapshotResponse snapshot_of(const std::string& repo, std::vector<std
 
 struct ProbeTest : ::testing::Test {
   testing::TempDir run;
-  Globals g;
+  ServiceContext g;
   FakeIndexer fake;
   std::unique_ptr<grpc::Server> server;
   void SetUp() override {
     ::setenv("OSTREL_SERVICE_TOKEN", "probe-test-token", 1);
-    init_globals(g, run.path);
+    init_context(g, run.path);
   }
   void start() {
     int port = 0;
@@ -137,11 +137,11 @@ TEST(IndexerMerge, AddsUnlistedPathsOnce) {
 }
 
 TEST(IndexerStampPath, PerRepositoryFileInTheRunDirectory) {
-  Globals g;
-  init_globals(g, "/run");
+  ServiceContext g;
+  init_context(g, "/run");
   EXPECT_EQ(indexer_snapshot_path(g, "abc"), std::filesystem::path("/run/indexer/abc.json"));
   EXPECT_FALSE(indexer_snapshot_path(g, "../x"));
 }
 
 }  // namespace
-}  // namespace ostrel::git_core::indexer
+}  // namespace ostrel::git_core::status

@@ -17,7 +17,7 @@
 #include "ostrel/common/rpc.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::status {
 namespace {
 
 using namespace testing;
@@ -27,16 +27,15 @@ using namespace std::chrono_literals;
 
 struct Server {
   TempDir run;
-  // Never freed: opening starts detached background jobs that hold the globals.
-  Globals& globals = *new Globals;
-  std::unique_ptr<RepositoryServiceImpl> service;
+  ServiceContext globals;
+  std::unique_ptr<service::RepositoryServiceImpl> service;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<RepositoryServiceClient> client;
   Server() {
     ::setenv("OSTREL_SERVICE_TOKEN", "status-test-token", 1);
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-    init_globals(globals, run.path);
-    service = std::make_unique<RepositoryServiceImpl>(globals);
+    init_context(globals, run.path);
+    service = std::make_unique<service::RepositoryServiceImpl>(globals);
     int port = 0;
     server = start_backend_server("127.0.0.1:0", {service.get()}, &port);
     client = std::make_unique<RepositoryServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(port)));
@@ -492,4 +491,4 @@ TEST(TreeList, SubmoduleEntryIsUnknownAndLinkedWorktreeListsUntracked) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::status

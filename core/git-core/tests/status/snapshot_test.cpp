@@ -22,11 +22,11 @@ using namespace std::chrono_literals;
 
 struct SnapshotTest : ::testing::Test {
   TempDir run, dir;
-  Globals g;
+  ServiceContext g;
   void SetUp() override {
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);
     ::setenv("OSTREL_SERVICE_TOKEN", "snapshot-test-token", 1);
-    init_globals(g, run.path);
+    init_context(g, run.path);
     init_repo(dir.path);
     for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) commit_file(dir.path, f, "1\n2\n");
   }
@@ -37,9 +37,9 @@ struct SnapshotTest : ::testing::Test {
   }
   // What a process with empty caches computes for the same tree.
   std::vector<std::string> from_scratch() {
-    Globals fresh;
+    ServiceContext fresh;
     TempDir r;
-    init_globals(fresh, r.path);
+    init_context(fresh, r.path);
     auto repo = open_repository(dir.path);
     auto changes = collect_status_changes(fresh, repo->get());
     EXPECT_TRUE(changes.ok());

@@ -45,9 +45,9 @@ Result result_of(const ProbeSeed& s) {
 
 struct WarmTest : ::testing::Test {
   TempDir run, dir;
-  Globals g;
+  ServiceContext g;
   void SetUp() override {
-    init_globals(g, run.path);
+    init_context(g, run.path);
     init_repo(dir.path);
     write(dir.path / "a.txt", "1\n2\n");
     write(dir.path / "d/b.txt", "b\n");
@@ -65,9 +65,9 @@ struct WarmTest : ::testing::Test {
     return seed.ok() ? result_of(*seed) : Result{};
   }
   Result cold() {
-    Globals fresh;
+    ServiceContext fresh;
     TempDir r;
-    init_globals(fresh, r.path);
+    init_context(fresh, r.path);
     auto repo = open_repository(dir.path);
     auto seed = collect_probe_seed(fresh, repo->get(), dir.path.string());
     EXPECT_TRUE(seed.ok()) << seed.error;

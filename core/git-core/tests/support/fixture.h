@@ -64,8 +64,8 @@ class GitEnvironment {
 struct ServiceFixture {
   ServiceFixture();
   TempDir run_dir;
-  Globals g;
-  RepositoryServiceImpl svc{g};
+  ServiceContext g;
+  service::RepositoryServiceImpl svc{g};
 };
 
 // The service over one fresh repository: `repo` is "r" in `dir`, on branch main and without

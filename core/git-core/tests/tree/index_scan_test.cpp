@@ -6,7 +6,7 @@
 #include "tree/index_scan.h"
 #include "tests/support/fixture.h"
 
-namespace ostrel::git_core {
+namespace ostrel::git_core::tree {
 namespace {
 
 using namespace testing;
@@ -66,4 +66,4 @@ TEST(FastIndexScan, GivesUpOnWhatItDoesNotRead) {
 }
 
 }  // namespace
-}  // namespace ostrel::git_core
+}  // namespace ostrel::git_core::tree
