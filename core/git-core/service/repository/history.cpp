@@ -23,8 +23,9 @@ grpc::Status RepositoryServiceImpl::GetHistory(Ctx* ctx, const HistoryRequest* r
   repo::RepoRef ref;
   if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
   auto started = std::chrono::steady_clock::now();
-  auto repo = open_repository(ref.path);
-  if (!repo) return grpc::Status::OK;
+  Libgit2Error err;
+  auto repo = open_repository(ref.path, &err);
+  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", ref.path.string(), err);
   uint32_t page_size = history::history_page_size(req->limit());
   if (int rc = history::BranchSequencer::ensure_current(globals_, repo->get(), ref.id); rc < 0)
     return map_git_err("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc));

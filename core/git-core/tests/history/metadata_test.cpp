@@ -181,5 +181,38 @@ TEST(GetHistory, StreamsOverGrpc) {
   server->Shutdown();
 }
 
+// A repository moved away after it was opened: the history answers the repository-open error,
+// the same code and text as the reflog gives for it, never an empty history.
+TEST(GetHistory, MovedRepositoryAnswersTheOpenError) {
+  Fixture f;
+  std::filesystem::rename(f.repo, f.dir.path / "moved");
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&f.svc);
+  auto server = builder.BuildAndStart();
+  ASSERT_TRUE(server);
+  auto stub = RepositoryService::NewStub(
+      grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  HistoryRequest req;
+  req.mutable_repo_id()->set_value(f.id);
+  grpc::ClientContext ctx;
+  auto reader = stub->GetHistory(&ctx, req);
+  HistoryEntry e;
+  EXPECT_FALSE(reader->Read(&e));
+  auto st = reader->Finish();
+
+  grpc::ServerContext reflog_ctx;
+  ListReflogRequest reflog_req;
+  reflog_req.mutable_repo_id()->set_value(f.id);
+  ListReflogResponse reflog_resp;
+  auto expected = f.svc.ListReflog(&reflog_ctx, &reflog_req, &reflog_resp);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED: " + f.repo.string() + " (", 0), 0u) << st.error_message();
+  EXPECT_EQ(st.error_code(), expected.error_code());
+  EXPECT_EQ(st.error_message(), expected.error_message());
+  server->Shutdown();
+}
+
 }  // namespace
 }  // namespace ostrel::git_core::history
