@@ -27,4 +27,14 @@ Expected<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Erro
   return RepoPtr(raw);
 }
 
+const char* object_type_name(git_object_t type) {
+  switch (type) {
+    case GIT_OBJECT_COMMIT: return "commit";
+    case GIT_OBJECT_TREE: return "tree";
+    case GIT_OBJECT_BLOB: return "blob";
+    case GIT_OBJECT_TAG: return "tag";
+    default: return "unknown";
+  }
+}
+
 }  // namespace ostrel::git_core

@@ -39,6 +39,9 @@ using BlobPtr = GitPtr<git_blob, git_blob_free>;
 using TagPtr = GitPtr<git_tag, git_tag_free>;
 using SignaturePtr = GitPtr<git_signature, git_signature_free>;
 using BranchIterPtr = GitPtr<git_branch_iterator, git_branch_iterator_free>;
+using OdbPtr = GitPtr<git_odb, git_odb_free>;
+using OdbObjPtr = GitPtr<git_odb_object, git_odb_object_free>;
+using ReflogPtr = GitPtr<git_reflog, git_reflog_free>;
 
 // The full hexadecimal form of an object id, as git prints it.
 inline std::string oid_hex(const git_oid& id) {
@@ -68,5 +71,8 @@ struct Buf {
 
 // Opens exactly `path` (a working directory or a git directory; no search upwards).
 Expected<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Error* error = nullptr);
+
+// "commit", "tree", "blob", "tag" or "unknown".
+const char* object_type_name(git_object_t type);
 
 }  // namespace ostrel::git_core

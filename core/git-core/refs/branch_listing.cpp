@@ -215,4 +215,28 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
   return 0;
 }
 
+int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<std::string>& out) {
+  git_branch_iterator* it_raw = nullptr;
+  if (int rc = git_branch_iterator_new(&it_raw, repo, kind); rc < 0) return rc;
+  BranchIterPtr it(it_raw);
+  while (true) {
+    git_reference* ref_raw = nullptr;
+    git_branch_t type;
+    int rc = git_branch_next(&ref_raw, &type, it_raw);
+    if (rc == GIT_ITEROVER) break;
+    if (rc < 0) return rc;
+    ReferencePtr ref(ref_raw);
+    const char* full = git_reference_name(ref_raw);
+    if (is_valid_utf8(full)) {
+      out.emplace_back(full);
+      continue;
+    }
+    const char* short_name = nullptr;
+    if (int brc = git_branch_name(&short_name, ref_raw); brc < 0) return brc;
+    if (is_valid_utf8(short_name)) out.emplace_back(short_name);
+  }
+  git_error_clear();
+  return 0;
+}
+
 }  // namespace ostrel::git_core::refs

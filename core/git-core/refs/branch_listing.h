@@ -53,4 +53,7 @@ int collect_branch_details(git_repository* repo, BranchDetails& out);
 // Stable sort by name value, then drop details whose name equals the previous one.
 void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details);
 
+// Full names of local (GIT_BRANCH_LOCAL) or remote-tracking (GIT_BRANCH_REMOTE) branches.
+int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<std::string>& out);
+
 }  // namespace ostrel::git_core::refs

@@ -5,7 +5,6 @@
 #include "base/context.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
-#include "history/reflog.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::repo {
@@ -85,13 +84,13 @@ std::optional<std::string> commitish_arg_for_repo(git_repository* repo, std::str
   git_object_t kind = git_object_type(raw);
   if (git_object_peel(&peeled, raw, GIT_OBJECT_ANY) == 0) {
     git_object_t reached = git_object_type(peeled);
-    if (std::string_view(history::object_type_name(reached)) != "unknown") kind = reached;
+    if (std::string_view(object_type_name(reached)) != "unknown") kind = reached;
     git_object_free(peeled);
   }
   git_error_clear();
   if (error) {
     *error = Libgit2Error{};
-    error->message = "tag " + t + " points to a " + history::object_type_name(kind) + " object, not a commit; " +
+    error->message = "tag " + t + " points to a " + object_type_name(kind) + " object, not a commit; " +
                      std::string(label) + " requires a commit tag";
   }
   return std::nullopt;

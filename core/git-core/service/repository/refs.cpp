@@ -4,7 +4,7 @@
 #include "refs/branch_changes.h"
 #include "refs/branch_listing.h"
 #include "base/libgit2.h"
-#include "history/reflog.h"
+#include "refs/tag_list.h"
 #include "repo/registry.h"
 #include "refs/tag_changes.h"
 
@@ -87,8 +87,8 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", ref.path.string(), err);
-  std::vector<history::TagDetails> tags;
-  if (int rc = history::collect_tag_details(repo->get(), tags); rc < 0)
+  std::vector<refs::TagDetails> tags;
+  if (int rc = refs::collect_tag_details(repo->get(), tags); rc < 0)
     return map_git_err("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc));
   for (const auto& t : tags) {
     resp->add_tags()->set_value(t.name);

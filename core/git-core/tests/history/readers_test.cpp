@@ -10,7 +10,8 @@
 #include "history/branch_index.h"
 #include "base/context.h"
 #include "base/libgit2.h"
-#include "history/reflog.h"
+#include "refs/branch_listing.h"
+#include "stash/list.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
@@ -35,28 +36,28 @@ TEST(Readers, StashesNewestFirstAndBranchNames) {
   init_repo(repo);
   commit_file(repo, "a", "1", "first");
   std::optional<std::string> stash;
-  ASSERT_EQ(current_stash_oid(repo, stash), 0);
+  ASSERT_EQ(stash::current_stash_oid(repo, stash), 0);
   EXPECT_FALSE(stash.has_value());
   auto opened = open_repository(repo);
-  std::vector<StashRecord> stashes;
-  ASSERT_EQ(collect_stashes(opened->get(), stashes), 0);
+  std::vector<stash::StashRecord> stashes;
+  ASSERT_EQ(stash::collect_stashes(opened->get(), stashes), 0);
   EXPECT_TRUE(stashes.empty());
   for (const char* content : {"2", "3"}) {
     testing::write(repo / "a", content);
     git(repo, {"stash", "push", "-q", "-m", std::string("save ") + content});
   }
-  ASSERT_EQ(collect_stashes(opened->get(), stashes), 0);
+  ASSERT_EQ(stash::collect_stashes(opened->get(), stashes), 0);
   ASSERT_EQ(stashes.size(), 2u);
   EXPECT_EQ(stashes[0].id, rev(repo, "stash@{0}"));
   EXPECT_EQ(stashes[0].message, "On main: save 3");
-  ASSERT_EQ(current_stash_oid(repo, stash), 0);
+  ASSERT_EQ(stash::current_stash_oid(repo, stash), 0);
   EXPECT_EQ(stash.value_or(""), stashes[0].id);
-  EXPECT_LT(current_stash_oid(dir.path / "nothing", stash), 0);
+  EXPECT_LT(stash::current_stash_oid(dir.path / "nothing", stash), 0);
 
   git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   std::vector<std::string> locals, remotes;
-  ASSERT_EQ(collect_branch_names(opened->get(), GIT_BRANCH_LOCAL, locals), 0);
-  ASSERT_EQ(collect_branch_names(opened->get(), GIT_BRANCH_REMOTE, remotes), 0);
+  ASSERT_EQ(refs::collect_branch_names(opened->get(), GIT_BRANCH_LOCAL, locals), 0);
+  ASSERT_EQ(refs::collect_branch_names(opened->get(), GIT_BRANCH_REMOTE, remotes), 0);
   EXPECT_EQ(locals, std::vector<std::string>{"refs/heads/main"});
   EXPECT_EQ(remotes, std::vector<std::string>{"refs/remotes/origin/main"});
 }
