@@ -102,15 +102,15 @@ std::string libgit2_error_text(const Libgit2Error& e) {
   return out;
 }
 
-grpc::Status map_git_err(std::string_view code, std::string_view context, const Libgit2Error& error) {
-  return map_git_err(code, context, libgit2_error_text(error));
+Error git_failure(std::string_view code, std::string_view context, const Libgit2Error& error) {
+  return git_failure(code, context, libgit2_error_text(error));
 }
 
-grpc::Status map_git_err(std::string_view code, std::string_view context, std::string_view error_text) {
+Error git_failure(std::string_view code, std::string_view context, std::string_view error_text) {
   std::string msg;
   msg.reserve(code.size() + context.size() + error_text.size() + 5);
   msg.append(code).append(": ").append(context).append(" (").append(error_text).append(")");
-  return grpc::Status(grpc::StatusCode::INTERNAL, msg);
+  return Error{ErrorCode::kInternal, msg};
 }
 
 }  // namespace ostrel::git_core

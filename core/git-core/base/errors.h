@@ -1,40 +1,16 @@
-// Errors of the git service: the value-or-error type, libgit2 failures captured with their class
-// and code words, and the one formatting of a git failure ("<CODE>: <context> (<error text>)").
+// Errors of the git service. Domain code returns ostrel::Result / ostrel::Error (ostrel/common/error.h);
+// here: libgit2 failures captured with their class and code words, and the one formatting of a
+// git failure ("<CODE>: <context> (<error text>)", INTERNAL).
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 
 namespace ostrel::git_core {
-
-// A value, or the text of why there is none.
-template <class T = std::monostate>
-struct Expected {
-  std::optional<T> value;
-  std::string error;
-
-  Expected() = default;
-  Expected(T v) : value(std::move(v)) {}  // NOLINT: implicit on purpose
-  static Expected fail(std::string message) {
-    Expected r;
-    r.error = std::move(message);
-    return r;
-  }
-  bool ok() const { return value.has_value(); }
-  explicit operator bool() const { return ok(); }
-  T& operator*() { return *value; }
-  const T& operator*() const { return *value; }
-  T* operator->() { return &*value; }
-  const T* operator->() const { return &*value; }
-};
-
-inline Expected<> success() { return Expected<>(std::monostate{}); }
 
 // A libgit2 failure captured right after the failing call (libgit2 keeps only the last error
 // per thread).
@@ -51,7 +27,7 @@ Libgit2Error last_libgit2_error(int code);
 std::string libgit2_error_text(const Libgit2Error& e);
 
 // INTERNAL with "<code>: <context> (<error text>)".
-grpc::Status map_git_err(std::string_view code, std::string_view context, const Libgit2Error& error);
-grpc::Status map_git_err(std::string_view code, std::string_view context, std::string_view error_text);
+Error git_failure(std::string_view code, std::string_view context, const Libgit2Error& error);
+Error git_failure(std::string_view code, std::string_view context, std::string_view error_text);
 
 }  // namespace ostrel::git_core

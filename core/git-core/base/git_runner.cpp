@@ -70,7 +70,7 @@ std::string subcommand_of(const std::vector<std::string>& args, std::size_t* ind
 }
 
 // Probes the pins for the hosts this command may contact; success when nothing applies.
-Expected<> check_pins(const GitRun& run, const TrustSettings& trust) {
+Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
   if (!run.check_pins || !git_reaches_network(run.args)) return success();
   if (trust.disable_cert_validation || trust.pinned_certs.empty()) return success();
   std::vector<std::string> urls = run.pin_urls;
@@ -109,7 +109,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   GitResult result;
   TrustSettings trust = remote::load_trust_settings(g.run_dir);
   if (auto pins = check_pins(run, trust); !pins) {
-    result.error = pins.error;
+    result.error = pins.error().message;
     return result;
   }
   const char* start_failure = run.input ? "failed to execute git command with input" : "failed to execute git command";
@@ -143,7 +143,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   return result;
 }
 
-Expected<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
@@ -152,45 +152,45 @@ Expected<std::string> run_git_query_raw(const ServiceContext& g, const std::file
   GitResult r = run_git(g, run);
   if (!r.ok()) {
     if (!r.started && r.error == "failed to execute git command") r.error = "failed to execute git query";
-    return Expected<std::string>::fail(std::move(r.error));
+    return internal_error(std::move(r.error));
   }
   return lossy_utf8(r.out);
 }
 
-Expected<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo,
                                     std::vector<std::string> args) {
   auto r = run_git_query_raw(g, repo, std::move(args));
   if (!r) return r;
   return trim_ws(*r);
 }
 
-Expected<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
+Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
   GitResult r = run_git(g, run);
-  if (!r.ok()) return Expected<>::fail(std::move(r.error));
+  if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }
 
-Expected<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
+Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
                                   std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   if (dir) run.cwd = *dir;
   GitResult r = run_git(g, run);
-  if (!r.ok()) return Expected<>::fail(std::move(r.error));
+  if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }
 
-Expected<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
+Result<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
                                       std::vector<std::string> args, std::string input) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
   run.input = std::move(input);
   GitResult r = run_git(g, run);
-  if (!r.ok()) return Expected<>::fail(std::move(r.error));
+  if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }
 

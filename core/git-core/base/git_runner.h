@@ -47,17 +47,17 @@ struct GitResult {
 GitResult run_git(const ServiceContext& g, const GitRun& run);
 
 // Read-only query in `repo`; standard output as lossy UTF-8, untrimmed.
-Expected<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
                                         std::vector<std::string> args);
 // The same, trimmed of white space at both ends.
-Expected<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
+Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
 // A command in `repo` whose output is not needed.
-Expected<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
+Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
 // A command in `dir` (or the service's working directory) that needs no repository (clone).
-Expected<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
+Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
                                   std::vector<std::string> args);
 // A command in `repo` fed `input` on standard input.
-Expected<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
+Result<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
                                       std::vector<std::string> args, std::string input);
 
 // True when `name` would read as an option ("-x", "--x"): user-given revisions, branch, tag and

@@ -15,14 +15,14 @@ void ensure_libgit2() {
   });
 }
 
-Expected<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Error* error) {
+Result<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Error* error) {
   ensure_libgit2();
   git_repository* raw = nullptr;
   int rc = git_repository_open_ext(&raw, path.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
   if (rc != 0) {
     Libgit2Error e = last_libgit2_error(rc);
     if (error) *error = e;
-    return Expected<RepoPtr>::fail(libgit2_error_text(e));
+    return internal_error(libgit2_error_text(e));
   }
   return RepoPtr(raw);
 }

@@ -70,7 +70,7 @@ struct Buf {
 };
 
 // Opens exactly `path` (a working directory or a git directory; no search upwards).
-Expected<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Error* error = nullptr);
+Result<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Error* error = nullptr);
 
 // "commit", "tree", "blob", "tag" or "unknown".
 const char* object_type_name(git_object_t type);

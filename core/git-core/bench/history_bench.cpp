@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   auto page = [&](const std::string& token) {
     history::BranchSequencer::ensure_current(g, handle, id);
     auto entries = history::collect_history_entries(g, handle, id, 200, token, "");
-    if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error.c_str());
+    if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error().message.c_str());
   };
   auto [ours_first, git_first] = median_pair(
       runs * 3, [&] { page(""); }, [&] { testing::run({"git", "log", "-200", format, "HEAD"}, repo); });

@@ -52,12 +52,12 @@ std::vector<std::string> build_commit_args(const std::string& message_file, bool
   return args;
 }
 
-grpc::Status run_git_commit(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                         const gitclient::v1::CommitRequest& req, gitclient::v1::CommitResponse* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
-  if (!repo) return {grpc::StatusCode::INTERNAL, "Failed to open repo: " + libgit2_error_text(err)};
-  if (g.run_dir.empty()) return {grpc::StatusCode::INTERNAL, "run dir not found"};
+  if (!repo) return Error{ErrorCode::kInternal, "Failed to open repo: " + libgit2_error_text(err)};
+  if (g.run_dir.empty()) return Error{ErrorCode::kInternal, "run dir not found"};
   std::filesystem::path message_file = g.run_dir / ("COMMIT_EDITMSG_" + new_uuid_v4());
   std::string message = compose_commit_message(req.message(), req.description());
   bool has_signoff = commit_message_has_signoff(message);
@@ -69,29 +69,29 @@ grpc::Status run_git_commit(ServiceContext& g, const std::filesystem::path& path
       int e = errno;
       std::error_code ec;
       std::filesystem::remove(message_file, ec);
-      return {grpc::StatusCode::INTERNAL, std::string("Failed to write commit message: ") + std::strerror(e)};
+      return Error{ErrorCode::kInternal, std::string("Failed to write commit message: ") + std::strerror(e)};
     }
   }
   auto args = build_commit_args(lossy_utf8(message_file.string()), req.amend(), req.sign(), req.signoff(), has_signoff);
   auto run = run_git_command(g, path, args);
   std::error_code ec;
   std::filesystem::remove(message_file, ec);
-  if (!run) return {grpc::StatusCode::INTERNAL, run.error};
+  if (!run) return Error{ErrorCode::kInternal, run.error().message};
   status::invalidate_status(g, repo_id);
   if (auto st = history::refresh_repo_ref_state(g, path, repo_id, "GIT.COMMIT.FAILED"); !st.ok())
-    spdlog::warn("Failed to refresh ref state after commit: {}", st.error_message());
+    spdlog::warn("Failed to refresh ref state after commit: {}", st.error().message);
   auto reopened = open_repository(path, &err);
-  if (!reopened) return {grpc::StatusCode::INTERNAL, libgit2_error_text(err)};
+  if (!reopened) return Error{ErrorCode::kInternal, libgit2_error_text(err)};
   git_reference* head = nullptr;
   if (int rc = git_repository_head(&head, reopened->get()); rc < 0)
-    return {grpc::StatusCode::INTERNAL, libgit2_error_text(last_libgit2_error(rc))};
+    return Error{ErrorCode::kInternal, libgit2_error_text(last_libgit2_error(rc))};
   ReferencePtr owned(head);
   const git_oid* target = git_reference_target(head);
-  if (!target) return {grpc::StatusCode::INTERNAL, "No HEAD target"};
+  if (!target) return Error{ErrorCode::kInternal, "No HEAD target"};
   char buf[GIT_OID_HEXSZ + 1];
   git_oid_tostr(buf, sizeof buf, target);
   out->set_commit_id(buf);
-  return grpc::Status::OK;
+  return success();
 }
 
 }  // namespace ostrel::git_core::commit

@@ -26,16 +26,16 @@ void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_i
   c.metadata.erase(key);
 }
 
-grpc::Status refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
+Result<> refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
                                     std::string_view repo_id, std::string_view code) {
   invalidate_repo_ref_caches(globals, repo_id);
   BranchSequencer::invalidate(globals, repo_id);
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
   if (int rc = BranchSequencer::index_branches(globals, repo->get(), repo_id); rc < 0)
-    return map_git_err(code, repo_path.string(), last_libgit2_error(rc));
-  return grpc::Status::OK;
+    return git_failure(code, repo_path.string(), last_libgit2_error(rc));
+  return success();
 }
 
 }  // namespace ostrel::git_core::history

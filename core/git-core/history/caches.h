@@ -3,7 +3,7 @@
 // lives in ServiceContext, made on first use.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,7 +54,7 @@ void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_i
 
 // After references changed: drops the caches and the commit-to-branch index and rebuilds the
 // index at once. Failures: "GIT.REPO.OPEN_FAILED", or `code` when the rebuild fails.
-grpc::Status refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
+Result<> refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
                                     std::string_view repo_id, std::string_view code);
 
 }  // namespace ostrel::git_core::history

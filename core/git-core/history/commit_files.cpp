@@ -141,7 +141,7 @@ std::vector<v1::FileChange> parse_name_status_z(std::string_view out) {
   return files;
 }
 
-Expected<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& g,
+Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& g,
                                                                                const std::filesystem::path& path,
                                                                                const std::string& sha,
                                                                                const std::optional<std::string>& base) {
@@ -154,7 +154,7 @@ Expected<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(c
     args = {"diff-tree", "--root", "--no-commit-id", "-r", "--no-color", "--no-ext-diff", "--find-renames",
             "--name-status", "-z", "--end-of-options", sha, "--"};
   auto out = run_git_query_raw(g, path, std::move(args));
-  if (!out) return Expected<std::vector<v1::FileChange>>::fail(out.error);
+  if (!out) return internal_error(out.error().message);
   return parse_name_status_z(*out);
 }
 
@@ -251,8 +251,8 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
       spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files.size());
       return details;
     }
-    if (tree_unavailable) return unavailable(listed.error);
-    spdlog::warn("collect_commit_details: sha={} partial_clone_name_status_failed={}", sha, listed.error);
+    if (tree_unavailable) return unavailable(listed.error().message);
+    spdlog::warn("collect_commit_details: sha={} partial_clone_name_status_failed={}", sha, listed.error().message);
   }
 
   if (!tree_unavailable) {
@@ -280,8 +280,8 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   if (!cli_ran && (tree_unavailable || details.files.empty())) {
     auto listed = collect_commit_detail_files_from_git_cli(g, path, sha, cli_base);
     if (!listed) {
-      spdlog::warn("collect_commit_details: sha={} cli_name_status_fallback_failed={}", sha, listed.error);
-      if (tree_unavailable) return unavailable(listed.error);
+      spdlog::warn("collect_commit_details: sha={} cli_name_status_fallback_failed={}", sha, listed.error().message);
+      if (tree_unavailable) return unavailable(listed.error().message);
     } else if (!listed->empty()) {
       spdlog::info("collect_commit_details: sha={} used_cli_name_status_fallback files_changed={}", sha,
                    listed->size());
@@ -292,15 +292,15 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   return details;
 }
 
-Expected<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
+Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
                                                       const std::string& first, const std::string& second) {
   GitRun run;
   run.args = {"diff", "--name-only", "-z", "--no-color", "--no-ext-diff", "--end-of-options", first, second, "--"};
   run.cwd = path;
   run.read_only = true;
   GitResult r = run_git(g, run);
-  if (!r.started) return Expected<std::vector<std::string>>::fail("Failed to run git diff --name-only");
-  if (r.exit_code != 0) return Expected<std::vector<std::string>>::fail("git diff failed: " + lossy_utf8(r.err));
+  if (!r.started) return internal_error("Failed to run git diff --name-only");
+  if (r.exit_code != 0) return internal_error("git diff failed: " + lossy_utf8(r.err));
   std::vector<std::string> names;
   const std::string out = lossy_utf8(r.out);
   for (std::size_t pos = 0; pos < out.size();) {

@@ -37,7 +37,7 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
 int append_diff_files(git_diff* diff, std::vector<gitclient::v1::FileChange>* files);
 
 // The changed files as git's name-status lists them (renames detected, no line counts).
-Expected<std::vector<gitclient::v1::FileChange>> collect_commit_detail_files_from_git_cli(
+Result<std::vector<gitclient::v1::FileChange>> collect_commit_detail_files_from_git_cli(
     const ServiceContext& g, const std::filesystem::path& path, const std::string& sha, const std::optional<std::string>& base);
 
 // Records of git's NUL-separated name-status output, in order.
@@ -48,7 +48,7 @@ bool repo_prefers_cli_name_status(git_repository* repo);
 
 // The file names changed between two revisions; "Failed to run git diff --name-only" or
 // "git diff failed: <git's standard error>".
-Expected<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
+Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
                                                       const std::string& first, const std::string& second);
 
 }  // namespace ostrel::git_core::history

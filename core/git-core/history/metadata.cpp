@@ -21,9 +21,9 @@ std::optional<int64_t> first_field_i64(std::string_view line) {
 
 }  // namespace
 
-Expected<std::string> build_history_fingerprint(const ServiceContext& g, const std::filesystem::path& repo) {
+Result<std::string> build_history_fingerprint(const ServiceContext& g, const std::filesystem::path& repo) {
   auto refs = run_git_query_raw(g, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"});
-  if (!refs) return Expected<std::string>::fail(refs.error);
+  if (!refs) return internal_error(refs.error().message);
   auto head_name = run_git_query(g, repo, {"rev-parse", "--abbrev-ref", "HEAD"});
   auto head_oid = run_git_query(g, repo, {"rev-parse", "--verify", "HEAD"});
   std::string b = head_name ? *head_name : std::string("HEAD");
@@ -53,17 +53,17 @@ Expected<std::string> build_history_fingerprint(const ServiceContext& g, const s
 
 int64_t day_start(int64_t seconds) { return seconds / 86400 * 86400; }
 
-Expected<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::string_view repo_id,
+Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::string_view repo_id,
                                                       const std::filesystem::path& repo) {
-  using Result = Expected<CachedHistoryMetadata>;
+  using Answer = Result<CachedHistoryMetadata>;
   auto fingerprint = build_history_fingerprint(g, repo);
-  if (!fingerprint) return Result::fail(fingerprint.error);
+  if (!fingerprint) return internal_error(fingerprint.error().message);
   HistoryCaches& caches = history_caches(g);
   std::string key(repo_id);
   if (auto cached = caches.metadata.get(key); cached && cached->history_fingerprint == *fingerprint) return *cached;
 
   auto roots = run_git_query_raw(g, repo, {"rev-list", "--max-parents=0", "--timestamp", "HEAD"});
-  if (!roots) return Result::fail(roots.error);
+  if (!roots) return internal_error(roots.error().message);
   CachedHistoryMetadata meta;
   meta.history_fingerprint = *fingerprint;
   std::optional<int64_t> smallest;
@@ -72,7 +72,7 @@ Expected<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::st
   meta.root_epoch = smallest.value_or(0);
 
   auto all = run_git_query_raw(g, repo, {"rev-list", "--all", "--timestamp"});
-  if (!all) return Result::fail(all.error);
+  if (!all) return internal_error(all.error().message);
   std::map<int64_t, uint32_t> days;
   for (std::string_view line : split_lines(*all))
     if (auto t = first_field_i64(line)) ++days[day_start(*t)];

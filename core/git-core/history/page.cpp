@@ -106,7 +106,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 namespace ostrel::git_core::history {
 
-Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
+Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
                                                                           std::string_view repo_id,
                                                                           uint32_t page_size,
                                                                           std::string_view page_token,
@@ -122,8 +122,8 @@ Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(Servi
   for (const auto& a : run.args) joined += (joined.empty() ? "" : " ") + a;
   spdlog::info("Running git log with args: {}", joined);
   GitResult res = run_git(g, run);
-  if (!res.started) return Expected<std::vector<gitclient::v1::HistoryEntry>>::fail("Failed to spawn git log: " + res.error);
-  if (res.exit_code != 0) return Expected<std::vector<gitclient::v1::HistoryEntry>>::fail("Git log failed");
+  if (!res.started) return internal_error("Failed to spawn git log: " + res.error);
+  if (res.exit_code != 0) return internal_error("Git log failed");
   std::vector<gitclient::v1::HistoryEntry> entries;
   entries.reserve(page_size);
   for (std::string_view line : split_lines(res.out)) {

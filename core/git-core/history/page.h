@@ -41,7 +41,7 @@ namespace ostrel::git_core::history {
 
 // One page, newest first as git prints it, each entry with its reference names from the
 // commit-to-branch index. Failure texts: "Failed to spawn git log: ...", "Git log failed".
-Expected<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
+Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
                                                                           std::string_view repo_id,
                                                                           uint32_t page_size,
                                                                           std::string_view page_token,

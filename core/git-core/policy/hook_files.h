@@ -15,7 +15,7 @@ inline constexpr char kPolicyHookMarker[] = "# Ostrel policy enforcement hook";
 
 // The folder git runs the repository's hooks from (core.hooksPath honoured, linked worktrees
 // included), created when missing. Fails with libgit2's error for a path that is no repository.
-Expected<std::filesystem::path> hook_directory_for_repo(const ServiceContext& g, const std::filesystem::path& repo);
+Result<std::filesystem::path> hook_directory_for_repo(const ServiceContext& g, const std::filesystem::path& repo);
 
 // The script text for `context` ("commit-msg" or "pre-push") in `repo`, started with `exe`.
 std::string policy_hook_script(std::string_view exe, const std::filesystem::path& repo, std::string_view context);
@@ -25,10 +25,10 @@ bool is_policy_hook_text(std::string_view text);
 
 // Writes the script (mode 0755, atomically). A hook file that exists and is not ours is left
 // alone and the write fails.
-Expected<> write_policy_hook(const std::filesystem::path& hook_file, const std::filesystem::path& repo,
+Result<> write_policy_hook(const std::filesystem::path& hook_file, const std::filesystem::path& repo,
                              std::string_view context);
 
 // Deletes the hook file only when it is one of our scripts; a missing or foreign file is success.
-Expected<> remove_policy_hook(const std::filesystem::path& hook_file);
+Result<> remove_policy_hook(const std::filesystem::path& hook_file);
 
 }  // namespace ostrel::git_core::policy

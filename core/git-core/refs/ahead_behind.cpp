@@ -68,16 +68,16 @@ gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceCo
   return r;
 }
 
-grpc::Status collect_ahead_behind(ServiceContext& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out) {
+Result<> collect_ahead_behind(ServiceContext& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out) {
   if (auto cached = get_cached_ahead_behind(g, repo_id)) {
     *out = *cached;
-    return grpc::Status::OK;
+    return success();
   }
   auto path = repo::repo_path_from_id(g, repo_id);
-  if (!path) return {grpc::StatusCode::NOT_FOUND, "repo"};
+  if (!path) return Error{ErrorCode::kNotFound, "repo"};
   *out = collect_ahead_behind_blocking(g, *path);
   cache_ahead_behind(g, repo_id, *out);
-  return grpc::Status::OK;
+  return success();
 }
 
 }  // namespace ostrel::git_core::refs

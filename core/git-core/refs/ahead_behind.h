@@ -2,7 +2,7 @@
 // the branch listing fills too.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <filesystem>
 #include <optional>
@@ -23,6 +23,6 @@ void cache_ahead_behind(ServiceContext& g, std::string_view repo_id, const gitcl
 gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& g, const std::filesystem::path& repo);
 
 // The cached or freshly computed counts; NOT_FOUND "repo" for an unknown id without a fresh entry.
-grpc::Status collect_ahead_behind(ServiceContext& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out);
+Result<> collect_ahead_behind(ServiceContext& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out);
 
 }  // namespace ostrel::git_core::refs

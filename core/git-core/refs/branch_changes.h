@@ -2,7 +2,7 @@
 // function runs the method's own checks and work after the repository was resolved.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <filesystem>
 #include <string>
@@ -16,13 +16,13 @@ namespace ostrel::git_core::refs {
 std::string normalize_local_branch_name(std::string_view text);
 std::string normalize_remote_branch_name(std::string_view text);
 
-grpc::Status create_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> create_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, std::string_view start_point);
-grpc::Status delete_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> delete_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, bool force);
-grpc::Status rename_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> rename_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, std::string_view new_name);
-grpc::Status set_branch_upstream(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> set_branch_upstream(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                                  std::string_view name, std::string_view upstream, bool unset);
 
 }  // namespace ostrel::git_core::refs

@@ -7,13 +7,13 @@
 
 namespace ostrel::git_core::refs {
 
-Expected<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
+Result<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
                                                          std::string_view message, bool is_signed) {
-  using Result = Expected<std::vector<std::string>>;
+  using Answer = Result<std::vector<std::string>>;
   std::string n = trim_ws(name), t = trim_ws(target), m = trim_ws(message);
-  if (n.empty()) return Result::fail("Tag name is required.");
-  if (is_signed && m.empty()) return Result::fail("Signed tags require an annotation message.");
-  if (auto refusal = refuse_option_name(n, "Tag name")) return Result::fail(*refusal);
+  if (n.empty()) return internal_error("Tag name is required.");
+  if (is_signed && m.empty()) return internal_error("Signed tags require an annotation message.");
+  if (auto refusal = refuse_option_name(n, "Tag name")) return internal_error(*refusal);
   std::vector<std::string> args{"tag"};
   if (is_signed) args.push_back("-s");
   else if (!m.empty()) args.push_back("-a");
@@ -51,41 +51,41 @@ int push_tag_to_local_remote(git_repository* repo, const std::string& remote_nam
   return git_remote_push(raw, &refspecs, nullptr);
 }
 
-grpc::Status create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
+Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
                         std::string_view target, std::string_view message, bool is_signed) {
   std::string n = trim_ws(name), t = trim_ws(target), m = trim_ws(message);
-  if (n.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Tag name is required."};
-  if (is_signed && m.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Signed tags require an annotation message."};
-  if (auto refusal = refuse_option_name(n, "Tag name")) return {grpc::StatusCode::INVALID_ARGUMENT, *refusal};
+  if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
+  if (is_signed && m.empty()) return Error{ErrorCode::kInvalidArgument, "Signed tags require an annotation message."};
+  if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
   Libgit2Error err;
   auto repo = open_repository(path, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (!t.empty()) {
     git_object* obj = nullptr;
     if (int rc = git_revparse_single(&obj, repo->get(), t.c_str()); rc < 0)
-      return map_git_err("GIT.TAG.CREATE_FAILED", path.string(), last_libgit2_error(rc));
+      return git_failure("GIT.TAG.CREATE_FAILED", path.string(), last_libgit2_error(rc));
     git_object_free(obj);
   }
   auto args = build_create_tag_args(n, t, m, is_signed);
-  if (!args) return {grpc::StatusCode::INVALID_ARGUMENT, args.error};
-  if (auto run = run_git_command(g, path, *args); !run) return map_git_err("GIT.TAG.CREATE_FAILED", path.string(), run.error);
+  if (!args) return Error{ErrorCode::kInvalidArgument, args.error().message};
+  if (auto run = run_git_command(g, path, *args); !run) return git_failure("GIT.TAG.CREATE_FAILED", path.string(), run.error().message);
   return history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.CREATE_FAILED");
 }
 
-grpc::Status delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name) {
+Result<> delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name) {
   std::string n = trim_ws(name);
-  if (n.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "Tag name is required."};
-  if (auto refusal = refuse_option_name(n, "Tag name")) return {grpc::StatusCode::INVALID_ARGUMENT, *refusal};
+  if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
+  if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
   Libgit2Error err;
   auto repo = open_repository(path, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   std::string full = "refs/tags/" + n;
   git_reference* ref = nullptr;
   if (int rc = git_reference_lookup(&ref, repo->get(), full.c_str()); rc < 0)
-    return map_git_err("GIT.TAG.DELETE_FAILED", path.string(), last_libgit2_error(rc));
+    return git_failure("GIT.TAG.DELETE_FAILED", path.string(), last_libgit2_error(rc));
   git_reference_free(ref);
   if (auto run = run_git_command(g, path, {"tag", "-d", "--end-of-options", n}); !run)
-    return map_git_err("GIT.TAG.DELETE_FAILED", path.string(), run.error);
+    return git_failure("GIT.TAG.DELETE_FAILED", path.string(), run.error().message);
   return history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.DELETE_FAILED");
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <git2.h>
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <filesystem>
 #include <string>
@@ -16,7 +16,7 @@ namespace ostrel::git_core::refs {
 
 // git arguments for a new tag. Name and target follow "--end-of-options" so that neither is
 // ever read as an option; a name beginning with "-" is refused.
-Expected<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
+Result<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
                                                          std::string_view message, bool is_signed);
 
 // Trims and drops every leading "refs/tags/".
@@ -27,8 +27,8 @@ int push_tag_to_local_remote(git_repository* repo, const std::string& remote, st
                              bool del);
 
 // The checks and work of CreateTag and DeleteTag after the repository is resolved.
-grpc::Status create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
+Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
                         std::string_view target, std::string_view message, bool is_signed);
-grpc::Status delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name);
+Result<> delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name);
 
 }  // namespace ostrel::git_core::refs

@@ -97,15 +97,15 @@ std::optional<std::string> remote_url_host(const std::string& url_in) {
   return lower(url.substr(at + 1, c - at - 1));
 }
 
-Expected<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
+Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
   PinCheck check = check_pin(host, pin, kProbeOptions);
-  if (!check.ok()) return Expected<>::fail(pin_failure_text(check, host, pin));
+  if (!check.ok()) return internal_error(pin_failure_text(check, host, pin));
   return success();
 }
 
 namespace {
 
-Expected<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSettings& settings) {
+Result<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSettings& settings) {
   if (hosts.empty()) return success();
   for (const auto& pin : settings.pinned_certs) {
     bool matched = false;
@@ -121,7 +121,7 @@ Expected<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSett
 
 }  // namespace
 
-Expected<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings) {
+Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings) {
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
   std::set<std::string> hosts;
   for (const auto& u : urls)
@@ -130,10 +130,10 @@ Expected<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, c
   return enforce_for_hosts(hosts, settings);
 }
 
-Expected<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings) {
+Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings) {
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
   auto opened = open_repository(repo);
-  if (!opened) return Expected<>::fail("opening repository for TLS pinning: " + repo.string());
+  if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
   std::set<std::string> hosts;
   StrArray names;
   if (git_remote_list(&names.a, opened->get()) == 0) {

@@ -29,11 +29,11 @@ void apply_trust_env(EnvEdits& env, const TrustSettings& settings);
 std::optional<std::string> remote_url_host(const std::string& url);
 
 // Probes one pinned server (see check_pin). Success or the failure text.
-Expected<> probe_pin(const std::string& host, const PinnedCertSetting& pin);
+Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin);
 
 // Checks every pin against the hosts of the repository's remotes (or of `urls` when the
 // repository does not exist yet, as for a clone).
-Expected<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings);
-Expected<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings);
+Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings);
+Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings);
 
 }  // namespace ostrel::git_core::remote

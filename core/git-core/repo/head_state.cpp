@@ -9,15 +9,15 @@
 
 namespace ostrel::git_core::repo {
 
-grpc::Status current_head_oid(git_repository* repo, git_oid* out) {
+Result<> current_head_oid(git_repository* repo, git_oid* out) {
   git_reference* raw = nullptr;
   if (int rc = git_repository_head(&raw, repo); rc < 0)
-    return map_git_err("GIT.REPO.HEAD_FAILED", "HEAD", last_libgit2_error(rc));
+    return git_failure("GIT.REPO.HEAD_FAILED", "HEAD", last_libgit2_error(rc));
   ReferencePtr head(raw);
   const git_oid* target = git_reference_target(raw);
-  if (!target) return {grpc::StatusCode::FAILED_PRECONDITION, "Repository HEAD does not point to a commit."};
+  if (!target) return Error{ErrorCode::kFailedPrecondition, "Repository HEAD does not point to a commit."};
   git_oid_cpy(out, target);
-  return grpc::Status::OK;
+  return success();
 }
 
 std::string current_head_ref(const ServiceContext& g, git_repository* repo) {
@@ -56,11 +56,11 @@ std::optional<std::string> current_local_branch_name(git_repository* repo) {
   return std::string(short_name);
 }
 
-grpc::Status current_local_branch_ref(git_repository* repo, std::string* out) {
+Result<> current_local_branch_ref(git_repository* repo, std::string* out) {
   auto name = current_local_branch_name(repo);
-  if (!name) return {grpc::StatusCode::FAILED_PRECONDITION, "This action requires an active local branch."};
+  if (!name) return Error{ErrorCode::kFailedPrecondition, "This action requires an active local branch."};
   *out = "refs/heads/" + *name;
-  return grpc::Status::OK;
+  return success();
 }
 
 std::optional<std::string> commitish_arg_for_repo(git_repository* repo, std::string_view target,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <git2.h>
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@ namespace ostrel::git_core::repo {
 
 // The commit HEAD points at. Failures: "GIT.REPO.HEAD_FAILED" (context "HEAD"), or failed
 // precondition "Repository HEAD does not point to a commit.".
-grpc::Status current_head_oid(git_repository* repo, git_oid* out);
+Result<> current_head_oid(git_repository* repo, git_oid* out);
 
 // "refs/heads/<b>" on a branch, "refs/tags/<t>" on a detached HEAD that a tag names exactly,
 // "HEAD" on another detached HEAD, "" when HEAD cannot be read.
@@ -25,7 +25,7 @@ std::string current_head_ref(const ServiceContext& g, git_repository* repo);
 std::optional<std::string> current_local_branch_name(git_repository* repo);
 
 // "refs/heads/<name>", or failed precondition "This action requires an active local branch.".
-grpc::Status current_local_branch_ref(git_repository* repo, std::string* out);
+Result<> current_local_branch_ref(git_repository* repo, std::string* out);
 
 // The text to pass to git for a commit-ish target: tags as "<tag>^{commit}", other targets
 // unchanged; none with `error` set when a tag does not resolve or leads to no commit.

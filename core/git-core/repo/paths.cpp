@@ -50,32 +50,32 @@ fs::path resolve_target(const fs::path& path) {
 
 }  // namespace
 
-Expected<std::string> normalize_repo_relative_path(std::string_view text) {
+Result<std::string> normalize_repo_relative_path(std::string_view text) {
   std::string t = trim_ws(text);
-  if (t.empty()) return Expected<std::string>::fail("path is required");
+  if (t.empty()) return internal_error("path is required");
   std::replace(t.begin(), t.end(), '\\', '/');
-  if (t.front() == '/') return Expected<std::string>::fail("absolute paths are not allowed");
+  if (t.front() == '/') return internal_error("absolute paths are not allowed");
   std::string out;
   std::size_t start = 0;
   while (start <= t.size()) {
     std::size_t slash = t.find('/', start);
     std::string_view comp = std::string_view(t).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (!comp.empty() && comp != ".") {
-      if (comp == "..") return Expected<std::string>::fail("invalid path");
-      if (comp == ".git") return Expected<std::string>::fail("refusing to operate on .git internals");
+      if (comp == "..") return internal_error("invalid path");
+      if (comp == ".git") return internal_error("refusing to operate on .git internals");
       if (!out.empty()) out.push_back('/');
       out.append(comp);
     }
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
-  if (out.empty()) return Expected<std::string>::fail("path is required");
+  if (out.empty()) return internal_error("path is required");
   return out;
 }
 
-Expected<std::string> normalize_repo_member_path(const fs::path& root_in, std::string_view text) {
+Result<std::string> normalize_repo_member_path(const fs::path& root_in, std::string_view text) {
   std::string t = trim_ws(text);
-  if (t.empty()) return Expected<std::string>::fail("path is required");
+  if (t.empty()) return internal_error("path is required");
   if (t.front() != '/') return normalize_repo_relative_path(t);
   fs::path root = canonical_or_given(root_in);
   fs::path target = resolve_target(fs::path(t));
@@ -90,13 +90,13 @@ Expected<std::string> normalize_repo_member_path(const fs::path& root_in, std::s
   if (target_text.size() > root_text.size() && target_text.compare(0, root_text.size(), root_text) == 0 &&
       target_text[root_text.size()] == '/')
     return normalize_repo_relative_path(target_text.substr(root_text.size() + 1));
-  if (target_text == root_text) return Expected<std::string>::fail("path is required");
-  return Expected<std::string>::fail("path is outside of the repository");
+  if (target_text == root_text) return internal_error("path is required");
+  return internal_error("path is outside of the repository");
 }
 
-Expected<> add_remote(git_repository* repo, const std::string& name, std::string_view url, Libgit2Error* error) {
+Result<> add_remote(git_repository* repo, const std::string& name, std::string_view url, Libgit2Error* error) {
   // git would read such a name as an option wherever the remote is named on its command line.
-  if (!name.empty() && name.front() == '-') return Expected<>::fail("remote name must not begin with \"-\"");
+  if (!name.empty() && name.front() == '-') return internal_error("remote name must not begin with \"-\"");
   std::string trimmed = trim_ws(url);
   git_remote* raw = nullptr;
   int rc = git_remote_create(&raw, repo, name.c_str(), trimmed.c_str());
@@ -104,16 +104,16 @@ Expected<> add_remote(git_repository* repo, const std::string& name, std::string
   if (rc != 0) {
     Libgit2Error e = last_libgit2_error(rc);
     if (error) *error = e;
-    return Expected<>::fail(libgit2_error_text(e));
+    return internal_error(libgit2_error_text(e));
   }
   return success();
 }
 
-Expected<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* error) {
+Result<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* error) {
   auto fail = [&](int rc) {
     Libgit2Error e = last_libgit2_error(rc);
     if (error) *error = e;
-    return Expected<>::fail(libgit2_error_text(e));
+    return internal_error(libgit2_error_text(e));
   };
   StrArray names;
   if (int rc = git_remote_list(&names.a, repo); rc != 0) return fail(rc);

@@ -15,17 +15,17 @@ namespace ostrel::git_core::repo {
 // "a/b" from a relative path: trimmed, "\" as "/", "." and empty components dropped. Fails with
 // "path is required", "absolute paths are not allowed", "refusing to operate on .git internals"
 // or "invalid path" (a ".." component).
-Expected<std::string> normalize_repo_relative_path(std::string_view text);
+Result<std::string> normalize_repo_relative_path(std::string_view text);
 
 // The same for a path that may be absolute inside the working directory `root`; fails with
 // "path is outside of the repository" when it resolves elsewhere.
-Expected<std::string> normalize_repo_member_path(const std::filesystem::path& root, std::string_view text);
+Result<std::string> normalize_repo_member_path(const std::filesystem::path& root, std::string_view text);
 
 // Creates remote `name` with the trimmed URL; libgit2's error otherwise (also in *error).
-Expected<> add_remote(git_repository* repo, const std::string& name, std::string_view url,
+Result<> add_remote(git_repository* repo, const std::string& name, std::string_view url,
                       Libgit2Error* error = nullptr);
 
 // Rewrites remote URLs and push URLs that carry stray white space to their trimmed form.
-Expected<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* error = nullptr);
+Result<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* error = nullptr);
 
 }  // namespace ostrel::git_core::repo

@@ -2,8 +2,6 @@
 // from id to path every request uses, the reverse lookup, and the worktree registry file.
 #pragma once
 
-#include <grpcpp/support/status.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,7 +10,6 @@
 
 #include "base/context.h"
 #include "base/libgit2.h"
-#include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core::repo {
 
@@ -49,30 +46,5 @@ void persist_worktree_registry(const ServiceContext& g, std::string_view id, con
 // that cannot be one file-name component. Creates nothing.
 std::optional<std::filesystem::path> repo_settings_file(const ServiceContext& g, std::string_view folder, std::string_view id,
                                                         std::string_view extension);
-
-// Request-check texts of the method families: missing id (INVALID_ARGUMENT), unknown id (NOT_FOUND).
-struct RepoCheckTexts {
-  const char* missing;
-  const char* unknown;
-};
-inline constexpr RepoCheckTexts kSessionRepoTexts{"repo_id is required", "repository not opened in this session"};
-inline constexpr RepoCheckTexts kOpenRepoTexts{"repo_id is required", "repo not open"};
-inline constexpr RepoCheckTexts kFoundRepoTexts{"repo_id required", "repo not found"};
-inline constexpr RepoCheckTexts kTreeRepoTexts{"repo_id", "repo"};
-
-struct RepoRef {
-  std::string id;
-  std::filesystem::path path;
-};
-
-// Resolves a request's repository: `id` null (field absent) -> INVALID_ARGUMENT texts.missing;
-// not registered -> NOT_FOUND texts.unknown; else OK with *out filled.
-grpc::Status resolve_repo(ServiceContext& g, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts, RepoRef* out);
-
-// The same for a request message with an optional `repo_id` field of type RepoId.
-template <class Request>
-grpc::Status resolve_repo(ServiceContext& g, const Request& req, const RepoCheckTexts& texts, RepoRef* out) {
-  return resolve_repo(g, req.has_repo_id() ? &req.repo_id() : nullptr, texts, out);
-}
 
 }  // namespace ostrel::git_core::repo

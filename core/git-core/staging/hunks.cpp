@@ -8,20 +8,20 @@
 namespace ostrel::git_core::staging {
 namespace {
 
-grpc::Status apply_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch, bool cached,
+Result<> apply_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch, bool cached,
                          bool reverse) {
   std::vector<std::string> args{"apply"};
   if (cached) args.push_back("--cached");
   args.push_back("--whitespace=nowarn");
   if (reverse) args.push_back("--reverse");
   auto r = run_git_command_with_input(g, workdir, std::move(args), std::move(patch));
-  if (!r) return grpc::Status(grpc::StatusCode::INTERNAL, r.error);
-  return grpc::Status::OK;
+  if (!r) return Error{ErrorCode::kInternal, r.error().message};
+  return success();
 }
 
 }  // namespace
 
-grpc::Status diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
+Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
                                  bool cached, std::string* diff) {
   // Every option that shapes the text is stated: prefixes, colour, external and textconv
   // drivers and the context size would otherwise follow the user's configuration, and blank
@@ -35,24 +35,24 @@ grpc::Status diff_patch_for_hunk(const ServiceContext& g, const std::filesystem:
   args.push_back("--");
   args.emplace_back(path);
   auto r = run_git_query_raw(g, workdir, std::move(args));
-  if (!r) return grpc::Status(grpc::StatusCode::INTERNAL, r.error);
+  if (!r) return Error{ErrorCode::kInternal, r.error().message};
   *diff = std::move(*r);
-  return grpc::Status::OK;
+  return success();
 }
 
-grpc::Status apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
+Result<> apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
                                      bool reverse) {
   return apply_patch(g, workdir, std::move(patch), true, reverse);
 }
 
-grpc::Status apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
+Result<> apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
                                        bool reverse) {
   return apply_patch(g, workdir, std::move(patch), false, reverse);
 }
 
-grpc::Status run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req) {
+Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req) {
   auto path = repo::normalize_repo_member_path(workdir, req.path);
-  if (!path) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, path.error);
+  if (!path) return Error{ErrorCode::kInvalidArgument, path.error().message};
 
   const bool cached = req.op == HunkOp::unstage_hunk || req.op == HunkOp::unstage_change;
   const bool discard = req.op == HunkOp::discard_hunk || req.op == HunkOp::discard_change;
@@ -61,7 +61,7 @@ grpc::Status run_hunk_operation(const ServiceContext& g, const std::filesystem::
   const HunkGuard guard = discard ? req.guard : HunkGuard{};
 
   std::string diff;
-  grpc::Status s = diff_patch_for_hunk(g, workdir, *path, cached, &diff);
+  Result<> s = diff_patch_for_hunk(g, workdir, *path, cached, &diff);
   if (!s.ok()) return s;
   std::string patch;
   s = whole_hunk ? extract_selected_hunk_patch_at(diff, req.hunk_index, guard, &patch)

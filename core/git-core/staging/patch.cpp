@@ -40,16 +40,16 @@ struct Selection {
   std::size_t end = 0;
 };
 
-grpc::Status select_hunk(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard, Selection* sel) {
+Result<> select_hunk(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard, Selection* sel) {
   if (is_blank(diff))
-    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "No diff is available for the requested path.");
+    return Error{ErrorCode::kFailedPrecondition, "No diff is available for the requested path."};
   sel->lines = split_diff_lines(diff);
   for (std::size_t i = 0; i < sel->lines.size(); ++i)
     if (is_header_line(sel->lines[i])) sel->headers.push_back(i);
   if (sel->headers.empty())
-    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
-                        "The selected path does not have text hunks available for partial staging.");
-  grpc::Status s = resolve_hunk_start(sel->lines, sel->headers, hunk_index, guard, &sel->begin);
+    return Error{ErrorCode::kFailedPrecondition,
+                        "The selected path does not have text hunks available for partial staging."};
+  Result<> s = resolve_hunk_start(sel->lines, sel->headers, hunk_index, guard, &sel->begin);
   if (!s.ok()) return s;
   sel->end = sel->lines.size();
   for (std::size_t h : sel->headers)
@@ -57,7 +57,7 @@ grpc::Status select_hunk(std::string_view diff, std::uint32_t hunk_index, const 
       sel->end = h;
       break;
     }
-  return grpc::Status::OK;
+  return success();
 }
 
 void append_file_header(const Selection& sel, std::string* patch) {
@@ -82,9 +82,9 @@ std::vector<std::string_view> split_diff_lines(std::string_view text) {
   return lines;
 }
 
-grpc::Status parse_hunk_header(std::string_view line, HunkHeader* out) {
+Result<> parse_hunk_header(std::string_view line, HunkHeader* out) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  const grpc::Status invalid(grpc::StatusCode::INTERNAL, kInvalidHeader);
+  const Error invalid{ErrorCode::kInternal, kInvalidHeader};
   if (line.size() < 4 || line.substr(0, 4) != "@@ -") return invalid;
   std::string_view rest = line.substr(4);
   auto close = rest.find(" @@");
@@ -97,52 +97,52 @@ grpc::Status parse_hunk_header(std::string_view line, HunkHeader* out) {
     return invalid;
   h.section = std::string(rest.substr(close + 3));
   *out = std::move(h);
-  return grpc::Status::OK;
+  return success();
 }
 
-grpc::Status resolve_hunk_start(const std::vector<std::string_view>& lines, const std::vector<std::size_t>& headers,
+Result<> resolve_hunk_start(const std::vector<std::string_view>& lines, const std::vector<std::size_t>& headers,
                                 std::uint32_t hunk_index, const HunkGuard& guard, std::size_t* out) {
   if (guard.given()) {
     for (std::size_t h : headers) {
       HunkHeader parsed;
-      grpc::Status s = parse_hunk_header(lines[h], &parsed);
+      Result<> s = parse_hunk_header(lines[h], &parsed);
       if (!s.ok()) return s;
       if (parsed.old_start == guard.old_start && parsed.new_start == guard.new_start) {
         *out = h;
-        return grpc::Status::OK;
+        return success();
       }
     }
     // The file changed since the user saw the hunk: acting on another hunk would touch lines
     // nobody looked at.
-    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
+    return Error{ErrorCode::kFailedPrecondition,
                         "The selected hunk (old line " + std::to_string(guard.old_start) + ", new line " +
                             std::to_string(guard.new_start) +
-                            ") no longer matches the file's current diff; refresh the diff and try again.");
+                            ") no longer matches the file's current diff; refresh the diff and try again."};
   }
   if (hunk_index >= headers.size())
-    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "hunk_index is out of range");
+    return Error{ErrorCode::kInvalidArgument, "hunk_index is out of range"};
   *out = headers[hunk_index];
-  return grpc::Status::OK;
+  return success();
 }
 
-grpc::Status extract_selected_hunk_patch_at(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard,
+Result<> extract_selected_hunk_patch_at(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard,
                                             std::string* patch) {
   Selection sel;
-  grpc::Status s = select_hunk(diff, hunk_index, guard, &sel);
+  Result<> s = select_hunk(diff, hunk_index, guard, &sel);
   if (!s.ok()) return s;
   std::string p;
   append_file_header(sel, &p);
   for (std::size_t i = sel.begin; i < sel.end; ++i) p.append(sel.lines[i]);
   ensure_final_newline(&p);
   *patch = std::move(p);
-  return grpc::Status::OK;
+  return success();
 }
 
-grpc::Status extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index,
+Result<> extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index,
                                               std::uint32_t change_index, ChangeDirection direction,
                                               const HunkGuard& guard, std::string* patch) {
   Selection sel;
-  grpc::Status s = select_hunk(diff, hunk_index, guard, &sel);
+  Result<> s = select_hunk(diff, hunk_index, guard, &sel);
   if (!s.ok()) return s;
   HunkHeader header;
   s = parse_hunk_header(sel.lines[sel.begin], &header);
@@ -188,7 +188,7 @@ grpc::Status extract_selected_change_patch_at(std::string_view diff, std::uint32
       body.append(line);
     }
   }
-  if (!found) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "change_index is out of range");
+  if (!found) return Error{ErrorCode::kInvalidArgument, "change_index is out of range"};
 
   std::string p;
   append_file_header(sel, &p);
@@ -199,7 +199,7 @@ grpc::Status extract_selected_change_patch_at(std::string_view diff, std::uint32
   p += body;
   ensure_final_newline(&p);
   *patch = std::move(p);
-  return grpc::Status::OK;
+  return success();
 }
 
 }  // namespace ostrel::git_core::staging

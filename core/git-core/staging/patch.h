@@ -2,7 +2,7 @@
 // that `git apply` takes. Pure text work: no git, no file system.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,19 +35,19 @@ enum class ChangeDirection { forward, reverse };
 std::vector<std::string_view> split_diff_lines(std::string_view text);
 
 // INTERNAL "Invalid hunk header" when the line is not "@@ -<n>[,<c>] +<n>[,<c>] @@[section]".
-grpc::Status parse_hunk_header(std::string_view line, HunkHeader* out);
+Result<> parse_hunk_header(std::string_view line, HunkHeader* out);
 
 // Position (in `lines`) of the selected hunk's header line.
-grpc::Status resolve_hunk_start(const std::vector<std::string_view>& lines, const std::vector<std::size_t>& headers,
+Result<> resolve_hunk_start(const std::vector<std::string_view>& lines, const std::vector<std::size_t>& headers,
                                 std::uint32_t hunk_index, const HunkGuard& guard, std::size_t* out);
 
 // File header lines plus the whole selected hunk.
-grpc::Status extract_selected_hunk_patch_at(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard,
+Result<> extract_selected_hunk_patch_at(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard,
                                             std::string* patch);
 
 // File header lines plus the selected hunk reduced to one change; the other changes of the hunk
 // become context or are left out, as `direction` needs.
-grpc::Status extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index,
+Result<> extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index,
                                               std::uint32_t change_index, ChangeDirection direction,
                                               const HunkGuard& guard, std::string* patch);
 

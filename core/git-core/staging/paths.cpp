@@ -8,10 +8,10 @@
 namespace ostrel::git_core::staging {
 namespace {
 
-grpc::Status internal(std::string_view frame, std::string_view detail) {
+Result<> internal(std::string_view frame, std::string_view detail) {
   std::string msg(frame);
   msg += detail;
-  return grpc::Status(grpc::StatusCode::INTERNAL, msg);
+  return Error{ErrorCode::kInternal, msg};
 }
 
 std::string git_error_now(int rc) { return libgit2_error_text(last_libgit2_error(rc)); }
@@ -28,9 +28,9 @@ std::optional<std::string> check_index_path(std::string_view path) {
   return std::nullopt;
 }
 
-grpc::Status stage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths) {
+Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths) {
   auto repo = open_repository(workdir);
-  if (!repo) return internal("Failed to open repo: ", repo.error);
+  if (!repo) return internal("Failed to open repo: ", repo.error().message);
   git_index* raw_index = nullptr;
   if (int rc = git_repository_index(&raw_index, repo->get()); rc != 0)
     return internal("Failed to open index: ", git_error_now(rc));
@@ -54,14 +54,14 @@ grpc::Status stage_paths(const std::filesystem::path& workdir, const std::vector
       return internal("Failed to stage file " + path + ": ", git_error_now(rc));
   }
   if (int rc = git_index_write(index.get()); rc != 0) return internal("Failed to write index: ", git_error_now(rc));
-  return grpc::Status::OK;
+  return success();
 }
 
-grpc::Status unstage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths) {
+Result<> unstage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths) {
   auto repo = open_repository(workdir);
-  if (!repo) return internal("Failed to open repo: ", repo.error);
+  if (!repo) return internal("Failed to open repo: ", repo.error().message);
   // An empty list names nothing; it must not turn into "every path".
-  if (paths.empty()) return grpc::Status::OK;
+  if (paths.empty()) return success();
 
   git_reference* raw_head = nullptr;
   if (int rc = git_repository_head(&raw_head, repo->get()); rc != 0)
@@ -114,7 +114,7 @@ grpc::Status unstage_paths(const std::filesystem::path& workdir, const std::vect
     if (rc != 0) return internal(frame, git_error_now(rc));
   }
   if (int rc = git_index_write(index.get()); rc != 0) return internal(frame, git_error_now(rc));
-  return grpc::Status::OK;
+  return success();
 }
 
 }  // namespace ostrel::git_core::staging

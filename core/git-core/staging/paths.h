@@ -2,7 +2,7 @@
 // each listed path, or HEAD's entry back.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <filesystem>
 #include <optional>
@@ -17,10 +17,10 @@ std::optional<std::string> check_index_path(std::string_view path);
 
 // Adds each present path (a symbolic link as the link itself, dangling or not) and removes each
 // vanished one, then writes the index once. The first failure leaves the index file untouched.
-grpc::Status stage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths);
+Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths);
 
 // Puts the index entries of the listed paths (a folder covers what lies beneath it; no pattern
 // matching) back to HEAD's, removing those HEAD lacks. An empty list changes nothing.
-grpc::Status unstage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths);
+Result<> unstage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths);
 
 }  // namespace ostrel::git_core::staging

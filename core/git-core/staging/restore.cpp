@@ -25,25 +25,25 @@ std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& 
   return std::nullopt;
 }
 
-Expected<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
+Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
                          bool staged, bool worktree, const std::optional<std::string>& source) {
-  if (paths.empty()) return Expected<>::fail("at least one path is required");
+  if (paths.empty()) return internal_error("at least one path is required");
   std::vector<std::string> normalized;
   normalized.reserve(paths.size());
   for (const std::string& p : paths) {
     auto n = repo::normalize_repo_relative_path(p);
-    if (!n) return Expected<>::fail(n.error);
-    if (auto refused = refuse_symlinked_parent(workdir, *n)) return Expected<>::fail(*refused);
+    if (!n) return internal_error(n.error().message);
+    if (auto refused = refuse_symlinked_parent(workdir, *n)) return internal_error(*refused);
     normalized.push_back(std::move(*n));
   }
-  if (!staged && !worktree) return Expected<>::fail("at least one restore target must be enabled");
+  if (!staged && !worktree) return internal_error("at least one restore target must be enabled");
 
   std::vector<std::string> args{"restore"};
   if (staged) args.push_back("--staged");
   if (worktree) args.push_back("--worktree");
   if (source && !is_unicode_ws_only(*source)) {
     std::string rev = trim_ws(*source);
-    if (auto refused = refuse_option_name(rev, "source")) return Expected<>::fail(*refused);
+    if (auto refused = refuse_option_name(rev, "source")) return internal_error(*refused);
     args.push_back("--source");
     args.push_back(std::move(rev));
   }
@@ -52,12 +52,12 @@ Expected<> restore_paths(const ServiceContext& g, const std::filesystem::path& w
   return run_git_command(g, workdir, std::move(args));
 }
 
-Expected<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive) {
-  if (paths.empty()) return Expected<>::fail("at least one path is required");
+Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive) {
+  if (paths.empty()) return internal_error("at least one path is required");
   for (const std::string& p : paths) {
     auto n = repo::normalize_repo_relative_path(p);
-    if (!n) return Expected<>::fail(n.error);
-    if (auto refused = refuse_symlinked_parent(workdir, *n)) return Expected<>::fail(*refused);
+    if (!n) return internal_error(n.error().message);
+    if (auto refused = refuse_symlinked_parent(workdir, *n)) return internal_error(*refused);
     const std::filesystem::path target = workdir / *n;
     struct stat link_st {};
     if (::lstat(target.c_str(), &link_st) != 0) continue;  // already gone
@@ -65,16 +65,16 @@ Expected<> delete_paths(const std::filesystem::path& workdir, const std::vector<
     // A dangling symbolic link is removed like a file; a link to a folder counts as a folder,
     // and only the link itself goes.
     const bool dangling = S_ISLNK(link_st.st_mode) && ::stat(target.c_str(), &st) != 0;
-    if (!dangling && ::stat(target.c_str(), &st) != 0) return Expected<>::fail("failed to stat " + target.string());
+    if (!dangling && ::stat(target.c_str(), &st) != 0) return internal_error("failed to stat " + target.string());
     std::error_code ec;
     if (!dangling && S_ISDIR(st.st_mode)) {
-      if (!recursive) return Expected<>::fail("directory deletion requires recursive=true");
+      if (!recursive) return internal_error("directory deletion requires recursive=true");
       std::filesystem::remove_all(target, ec);
-      if (ec) return Expected<>::fail("failed to remove directory " + target.string());
+      if (ec) return internal_error("failed to remove directory " + target.string());
       continue;
     }
     std::filesystem::remove(target, ec);
-    if (ec) return Expected<>::fail("failed to remove file " + target.string());
+    if (ec) return internal_error("failed to remove file " + target.string());
   }
   return success();
 }

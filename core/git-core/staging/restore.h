@@ -18,10 +18,10 @@ std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& 
 
 // git restore [--staged] [--worktree] [--source <rev>] -- <paths>; `source` none or blank means
 // the default source.
-Expected<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
+Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
                          bool staged, bool worktree, const std::optional<std::string>& source);
 
 // Removes files, symbolic links and (with `recursive`) folders; missing paths are skipped.
-Expected<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive);
+Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive);
 
 }  // namespace ostrel::git_core::staging

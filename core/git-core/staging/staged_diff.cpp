@@ -8,7 +8,7 @@
 
 namespace ostrel::git_core::staging {
 
-grpc::Status get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff) {
+Result<> get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff) {
   // git cannot start in a folder that is gone; say so with the system's reason.
   std::error_code ec;
   auto st = std::filesystem::status(workdir, ec);
@@ -17,7 +17,7 @@ grpc::Status get_staged_diff(const ServiceContext& g, const std::filesystem::pat
                              : st.type() == std::filesystem::file_type::not_found
                                  ? std::make_error_code(std::errc::no_such_file_or_directory)
                                  : std::make_error_code(std::errc::not_a_directory);
-    return grpc::Status(grpc::StatusCode::INTERNAL, "Failed to run git diff --staged: " + reason.message());
+    return Error{ErrorCode::kInternal, "Failed to run git diff --staged: " + reason.message()};
   }
   GitRun run;
   run.args = {"diff", "--staged"};
@@ -25,11 +25,11 @@ grpc::Status get_staged_diff(const ServiceContext& g, const std::filesystem::pat
   run.read_only = true;
   GitResult r = run_git(g, run);
   if (!r.started)
-    return grpc::Status(grpc::StatusCode::INTERNAL, "Failed to run git diff --staged: " + r.error);
+    return Error{ErrorCode::kInternal, "Failed to run git diff --staged: " + r.error};
   if (r.exit_code != 0)
-    return grpc::Status(grpc::StatusCode::INTERNAL, "Git diff --staged failed: " + lossy_utf8(r.err));
+    return Error{ErrorCode::kInternal, "Git diff --staged failed: " + lossy_utf8(r.err)};
   *diff = lossy_utf8(r.out);
-  return grpc::Status::OK;
+  return success();
 }
 
 }  // namespace ostrel::git_core::staging

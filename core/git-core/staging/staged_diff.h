@@ -1,7 +1,7 @@
 // The unified diff of everything staged, as git prints it for the user.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <filesystem>
 #include <string>
@@ -11,6 +11,6 @@
 namespace ostrel::git_core::staging {
 
 // git diff --staged in `workdir`; the whole standard output as lossy UTF-8 text.
-grpc::Status get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff);
+Result<> get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff);
 
 }  // namespace ostrel::git_core::staging

@@ -112,14 +112,14 @@ std::vector<std::string_view> split_fields(std::string_view rec, std::size_t n) 
 
 // Entries listed by git itself, for indexes libgit2 cannot read. The ids git reports seed the
 // meta cache, since the index is not available to look them up.
-Expected<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& g, StatusContext& ctx, MetaCache& meta) {
+Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& g, StatusContext& ctx, MetaCache& meta) {
   GitRun run;
   run.args = {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"};
   run.cwd = ctx.workdir ? *ctx.workdir : std::string(git_repository_path(ctx.repo));
   run.read_only = true;
   run.check_pins = false;
   GitResult r = run_git(g, run);
-  if (!r.ok()) return Expected<std::vector<CandidateEntry>>::fail(r.error);
+  if (!r.ok()) return internal_error(r.error);
   std::vector<CandidateEntry> out;
   std::string_view all = r.out;
   std::size_t pos = 0;
@@ -264,9 +264,9 @@ git_status_options default_status_options() {
   return opts;
 }
 
-Expected<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
+Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
                                                           const git_status_options& opts) {
-  using Result = Expected<std::vector<CandidateEntry>>;
+  using Answer = Result<std::vector<CandidateEntry>>;
   std::vector<CandidateEntry> out;
   if (!git_repository_is_bare(ctx.repo) && index_unreadable(ctx.repo)) {
     ctx.git_fallback = true;
@@ -278,7 +278,7 @@ Expected<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, Stat
     if (o.show == GIT_STATUS_SHOW_INDEX_AND_WORKDIR && index_equals_head(ctx)) o.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
     git_status_list* raw = nullptr;
     int rc = git_status_list_new(&raw, ctx.repo, &o);
-    if (rc != 0) return Result::fail(libgit2_error_text(last_libgit2_error(rc)));
+    if (rc != 0) return internal_error(libgit2_error_text(last_libgit2_error(rc)));
     StatusListPtr list(raw);
     std::size_t n = git_status_list_entrycount(list.get());
     out.reserve(n);
@@ -461,12 +461,12 @@ std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, con
   return h.hex();
 }
 
-Expected<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root) {
+Result<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root) {
   ProbeSeed seed;
   seed.context = build_status_context(repo);
   seed.meta = std::make_unique<MetaCache>();
   auto candidates = collect_candidates(g, *seed.context, *seed.meta, default_status_options());
-  if (!candidates) return Expected<ProbeSeed>::fail(candidates.error);
+  if (!candidates) return internal_error(candidates.error().message);
   seed.head_label = seed.context->head_label;
   Sha256 h;
   h.framed(seed.head_label);
@@ -539,17 +539,17 @@ std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(Se
   return out;
 }
 
-Expected<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo) {
+Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo) {
   auto seed = collect_probe_seed(g, repo, repo_root_text(repo));
-  if (!seed) return Expected<std::vector<gitclient::v1::FileChange>>::fail(seed.error);
+  if (!seed) return internal_error(seed.error().message);
   return collect_changes_from_effective_entries(g, *seed->context, seed->entries, *seed->meta);
 }
 
-Expected<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo) {
+Result<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo) {
   auto ctx = build_status_context(repo);
   MetaCache meta;
   auto candidates = collect_candidates(g, *ctx, meta, default_status_options());
-  if (!candidates) return Expected<std::pair<std::string, uint32_t>>::fail(candidates.error);
+  if (!candidates) return internal_error(candidates.error().message);
   uint32_t count = 0;
   for (const auto& c : *candidates) {
     uint32_t bits = filter_eol_noise(g, *ctx, meta, c.path, c.status);
@@ -558,11 +558,11 @@ Expected<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext
   return std::make_pair(ctx->head_label, count);
 }
 
-Expected<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts) {
+Result<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts) {
   auto ctx = build_status_context(repo);
   MetaCache meta;
   auto candidates = collect_candidates(g, *ctx, meta, opts);
-  if (!candidates) return Expected<bool>::fail(candidates.error);
+  if (!candidates) return internal_error(candidates.error().message);
   for (const auto& c : *candidates) {
     if (filter_eol_noise(g, *ctx, meta, c.path, c.status) != 0) return true;
   }

@@ -30,7 +30,7 @@ git_status_options default_status_options();
 // Raw entries sorted by path bytes, then status. Entries git hides (skip-worktree paths of sparse
 // checkouts) are left out. When libgit2 cannot read the index (split or sparse index) the list
 // comes from git itself and ctx.git_fallback is set. Fails with the listing's libgit2 error.
-Expected<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
+Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
                                                           const git_status_options& opts);
 
 // The bits left once line-ending-only differences are removed; 0 means the entry is noise.
@@ -56,7 +56,7 @@ std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, con
 
 // The cheap status pass: entries, their signatures and one fingerprint over them. `root` is the
 // folder for file metadata (the working directory).
-Expected<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root);
+Result<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root);
 
 // FileChange records of effective entries, in their order, staged before unstaged per path.
 std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(ServiceContext& g, StatusContext& ctx,
@@ -64,13 +64,13 @@ std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(Se
                                                                               MetaCache& meta);
 
 // The full list of records of a repository.
-Expected<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo);
+Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo);
 
 // HEAD label and change count (one per changed side), without statistics.
-Expected<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo);
+Result<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo);
 
 // Whether any entry survives the line-ending filter.
-Expected<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts);
+Result<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts);
 
 // Working directory of an open repository without the trailing "/" (the git directory when bare).
 std::string repo_root_text(git_repository* repo);

@@ -24,12 +24,12 @@ struct Computation {
   std::shared_ptr<const Snapshot> reused;
 };
 
-grpc::Status open_repo(const std::string& path, RepoPtr* out) {
+Result<> open_repo(const std::string& path, RepoPtr* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", path, err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path, err);
   *out = std::move(*repo);
-  return grpc::Status::OK;
+  return success();
 }
 
 // Fresh changes of a dirty seed, reusing unchanged paths of whatever snapshot is cached.
@@ -45,20 +45,20 @@ GitSnapshot build_fresh(ServiceContext& g, const std::string& repo_id, ProbeSeed
   return fresh;
 }
 
-grpc::Status compute_snapshot(ServiceContext& g, const std::string& path, const std::string& repo_id, Computation* out) {
+Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std::string& repo_id, Computation* out) {
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
-  if (!seed) return grpc::Status(grpc::StatusCode::INTERNAL, seed.error);
+  if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   out->summary = {seed->head_label, seed->change_count, seed->dirty};
-  if (!seed->dirty) return grpc::Status::OK;
+  if (!seed->dirty) return success();
   if (auto cached = status_caches(g).snapshots.get(repo_id);
       cached && cached->snapshot->probe_fingerprint == seed->fingerprint) {
     out->reused = cached->snapshot;
-    return grpc::Status::OK;
+    return success();
   }
   out->fresh.emplace(seed->fingerprint, build_fresh(g, repo_id, *seed));
-  return grpc::Status::OK;
+  return success();
 }
 
 std::shared_ptr<std::mutex> status_lock(ServiceContext& g, const std::string& repo_id) {
@@ -101,7 +101,7 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, cons
   return result;
 }
 
-grpc::Status collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
+Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                               SnapshotOrClean* out) {
   StatusCaches& c = status_caches(g);
   auto shortcut = [&] {
@@ -115,10 +115,10 @@ grpc::Status collect_status_snapshot_or_clean(ServiceContext& g, const std::stri
     }
     return false;
   };
-  if (shortcut()) return grpc::Status::OK;
+  if (shortcut()) return success();
   auto lock = status_lock(g, repo_id);
   std::lock_guard guard(*lock);
-  if (shortcut()) return grpc::Status::OK;
+  if (shortcut()) return success();
   Computation comp;
   if (auto st = compute_snapshot(g, path, repo_id, &comp); !st.ok()) return st;
   auto now = Clock::now();
@@ -134,10 +134,10 @@ grpc::Status collect_status_snapshot_or_clean(ServiceContext& g, const std::stri
   } else {
     out->snapshot = finalize_status_snapshot(g, repo_id, path, comp.fresh->first, std::move(comp.fresh->second));
   }
-  return grpc::Status::OK;
+  return success();
 }
 
-grpc::Status collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
+Result<> collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                            Summary* out) {
   StatusCaches& c = status_caches(g);
   auto shortcut = [&] {
@@ -152,44 +152,44 @@ grpc::Status collect_status_summary_cached(ServiceContext& g, const std::string&
     }
     return false;
   };
-  if (shortcut()) return grpc::Status::OK;
+  if (shortcut()) return success();
   auto lock = status_lock(g, repo_id);
   std::lock_guard guard(*lock);
-  if (shortcut()) return grpc::Status::OK;
+  if (shortcut()) return success();
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   // The full seed costs little more than a summary and keeps a record for the next call.
   auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
-  if (!seed) return grpc::Status(grpc::StatusCode::INTERNAL, seed.error);
+  if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   *out = {seed->head_label, seed->change_count, seed->change_count != 0};
   c.summaries.put(repo_id, {*out, Clock::now()});
-  return grpc::Status::OK;
+  return success();
 }
 
-grpc::Status collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
+Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
                                         const std::optional<std::string>& previous_probe, StreamTick* out) {
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   auto seed = collect_probe_seed(g, repo.get(), path);
-  if (!seed) return grpc::Status(grpc::StatusCode::INTERNAL, seed.error);
+  if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   if (!seed->dirty) {
     out->kind = StreamTick::Kind::Clean;
     out->summary = {seed->head_label, seed->change_count, false};
-    return grpc::Status::OK;
+    return success();
   }
   if (previous_probe && *previous_probe == seed->fingerprint) {
     out->kind = StreamTick::Kind::Unchanged;
-    return grpc::Status::OK;
+    return success();
   }
   out->probe_fingerprint = seed->fingerprint;
   if (auto cached = find_matching_cached_status_snapshot(g, repo_id, seed->fingerprint)) {
     out->kind = StreamTick::Kind::Cached;
     out->cached = std::move(cached);
-    return grpc::Status::OK;
+    return success();
   }
   out->kind = StreamTick::Kind::Computed;
   out->fresh = build_fresh(g, repo_id, *seed);
-  return grpc::Status::OK;
+  return success();
 }
 
 std::unordered_map<std::string, std::vector<FileChange>> group_changes_by_path(const std::vector<FileChange>& changes) {

@@ -3,7 +3,7 @@
 // the probe fingerprint matches, and per-path reuse of unchanged entries.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <memory>
 #include <optional>
@@ -49,15 +49,15 @@ struct StreamTick {
 bool is_fresh(Clock::time_point cached_at);
 
 // GetStatusSnapshot's body after the request checks.
-grpc::Status collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
+Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                               SnapshotOrClean* out);
 
 // GetStatusSummary's body after the request checks.
-grpc::Status collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
+Result<> collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                            Summary* out);
 
 // One status-stream tick; takes no lock and writes no cache.
-grpc::Status collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
+Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
                                         const std::optional<std::string>& previous_probe, StreamTick* out);
 
 // Indexer merge (20 ms), fingerprint and cache store of a fresh snapshot.

@@ -74,7 +74,7 @@ FileStamp file_signal_stamp(const std::optional<fs::path>& path) {
   return std::make_pair(static_cast<uint64_t>(st.st_size), ms);
 }
 
-grpc::Status run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
+Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
                                const StreamTiming& timing) {
   using Clock = std::chrono::steady_clock;
   StreamCounter counter(status_caches(g).open_streams);
@@ -88,7 +88,7 @@ grpc::Status run_status_stream(ServiceContext& g, const std::string& repo_id, co
   while (true) {
     // Wait for the tick, noticing a departed client while waiting so no stream outlives it.
     while (true) {
-      if (io.cancelled()) return grpc::Status::OK;
+      if (io.cancelled()) return success();
       auto now = Clock::now();
       if (now >= next_tick) break;
       std::this_thread::sleep_for(std::min<Clock::duration>(next_tick - now, timing.cancel_poll));
@@ -110,9 +110,9 @@ grpc::Status run_status_stream(ServiceContext& g, const std::string& repo_id, co
     last_check = now;
 
     StreamTick tick;
-    grpc::Status st = collect_status_stream_tick(g, repo_path, repo_id, last_probe, &tick);
+    Result<> st = collect_status_stream_tick(g, repo_path, repo_id, last_probe, &tick);
     if (!st.ok()) {
-      spdlog::warn("Failed to collect status stream tick: {}", st.error_message());
+      spdlog::warn("Failed to collect status stream tick: {}", st.error().message);
       return st;
     }
     gitclient::v1::StatusUpdate update;
@@ -144,7 +144,7 @@ grpc::Status run_status_stream(ServiceContext& g, const std::string& repo_id, co
     if (last_sent && *last_sent == text) continue;
     last_sent = text;
     ++seq;
-    if (!io.send(update)) return grpc::Status::OK;
+    if (!io.send(update)) return success();
   }
 }
 

@@ -2,7 +2,7 @@
 // and sends a StatusUpdate whenever the status fingerprint differs from the last one sent.
 #pragma once
 
-#include <grpcpp/support/status.h>
+#include "ostrel/common/error.h"
 
 #include <chrono>
 #include <cstdint>
@@ -48,7 +48,7 @@ struct StreamIo {
 
 // Runs one stream until the client goes away (OK) or a tick fails (that tick's status, which
 // the caller sends as the stream's last item).
-grpc::Status run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
+Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
                                const StreamTiming& timing = {});
 
 }  // namespace ostrel::git_core::status

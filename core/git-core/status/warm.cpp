@@ -300,7 +300,7 @@ bool witness_holds(const TreeWitness& w, git_repository* repo) {
   return same;
 }
 
-Expected<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
+Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
                                             const std::string& root) {
   auto& warm = status_caches(g).warm_seeds;
   if (auto kept = warm.get(repo_id); kept && *kept) {

@@ -83,7 +83,7 @@ struct WarmSeed {
 
 // The probe seed of `repo`, reusing the last one of `repo_id` when its witness holds, else
 // computed in full (and a new witness recorded).
-Expected<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
+Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
                                             const std::string& root);
 
 }  // namespace ostrel::git_core::status

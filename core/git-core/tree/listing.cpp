@@ -57,16 +57,16 @@ void list_wip(const fs::path& repo, const std::string& path, std::vector<TreeEnt
   }
 }
 
-Expected<std::vector<TreeEntry>> fail_with_last(int rc) {
-  return Expected<std::vector<TreeEntry>>::fail(libgit2_error_text(last_libgit2_error(rc)));
+Result<std::vector<TreeEntry>> fail_with_last(int rc) {
+  return internal_error(libgit2_error_text(last_libgit2_error(rc)));
 }
 
 }  // namespace
 
-Expected<std::vector<TreeEntry>> collect_tree_list(const fs::path& repo, const std::string& commit_sha,
+Result<std::vector<TreeEntry>> collect_tree_list(const fs::path& repo, const std::string& commit_sha,
                                                    const std::string& path) {
   auto opened = open_repository(repo);
-  if (!opened) return Expected<std::vector<TreeEntry>>::fail(opened.error);
+  if (!opened) return internal_error(opened.error().message);
   std::vector<TreeEntry> out;
   if (commit_sha == "WIP") {
     list_wip(repo, path, out);

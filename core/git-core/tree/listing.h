@@ -13,7 +13,7 @@ namespace ostrel::git_core::tree {
 
 // The entries of folder `path` at `commit_sha` (any revision, or "WIP"), sorted by name bytes.
 // Fails with the libgit2 error's text.
-Expected<std::vector<gitclient::v1::TreeEntry>> collect_tree_list(const std::filesystem::path& repo,
+Result<std::vector<gitclient::v1::TreeEntry>> collect_tree_list(const std::filesystem::path& repo,
                                                                    const std::string& commit_sha,
                                                                    const std::string& path);
 

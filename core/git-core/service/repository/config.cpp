@@ -1,5 +1,7 @@
 // Identity and signing settings, globally or per repository.
 #include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
 #include "config/settings.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
@@ -21,10 +23,10 @@ constexpr std::string_view kGlobalWrite = "GIT.CONFIG.WRITE_FAILED: global confi
 grpc::Status repo_config(const std::filesystem::path& path, ConfigPtr* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err));
   git_config* cfg = nullptr;
   if (int rc = git_repository_config(&cfg, repo->get()); rc < 0)
-    return map_git_err("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc));
+    return to_grpc_status(git_failure("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc)));
   out->reset(cfg);
   return grpc::Status::OK;
 }
@@ -34,8 +36,8 @@ grpc::Status repo_config(const std::filesystem::path& path, ConfigPtr* out) {
 grpc::Status RepositoryServiceImpl::GetConfig(Ctx*, const GetConfigRequest* req, GetConfigResponse* resp) {
   ensure_libgit2();
   if (req->has_repo_id()) {
-    repo::RepoRef ref;
-    if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+    RepoRef ref;
+    if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
     ConfigPtr cfg;
     if (auto st = repo_config(ref.path, &cfg); !st.ok()) return st;
     *resp = config::build_config_response(cfg.get(), true);
@@ -55,7 +57,7 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
     return {grpc::StatusCode::INVALID_ARGUMENT, "scope is required"};
   bool global = scope == CONFIG_SCOPE_GLOBAL;
   ConfigPtr cfg;
-  repo::RepoRef ref;
+  RepoRef ref;
   if (global) {
     git_config* def = nullptr;
     if (int rc = git_config_open_default(&def); rc < 0) return global_error(kGlobalRead, rc);
@@ -65,12 +67,12 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
     cfg.reset(level);
   } else {
     if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required for repository config"};
-    if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+    if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
     if (auto st = repo_config(ref.path, &cfg); !st.ok()) return st;
   }
   auto write_error = [&](int rc) {
     return global ? global_error(kGlobalWrite, rc)
-                  : map_git_err("GIT.CONFIG.WRITE_FAILED", ref.path.string(), last_libgit2_error(rc));
+                  : to_grpc_status(git_failure("GIT.CONFIG.WRITE_FAILED", ref.path.string(), last_libgit2_error(rc)));
   };
   if (req->reset_to_inherited()) {
     for (std::string_view key : config::kIdentityKeys)

@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
 #include "history/branch_index.h"
 #include "repo/head_state.h"
 #include "base/libgit2.h"
@@ -84,7 +86,7 @@ grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepo
   spdlog::info("Opening repo at: {}", canonical);
   Libgit2Error err;
   auto repo = open_repository(canonical, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", canonical, err);
+  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
   register_opened_repo(globals_, canonical, repo->get(), nullptr, resp);
   return grpc::Status::OK;
 }
@@ -98,7 +100,7 @@ grpc::Status RepositoryServiceImpl::InitRepo(Ctx*, const gitclient::v1::InitRepo
   opts.initial_head = "main";
   git_repository* raw = nullptr;
   int rc = git_repository_init_ext(&raw, path.c_str(), &opts);
-  if (rc != 0) return map_git_err("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc));
+  if (rc != 0) return to_grpc_status(git_failure("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc)));
   RepoPtr repo(raw);
   register_opened_repo(globals_, path, repo.get(), "refs/heads/main", resp);
   return grpc::Status::OK;

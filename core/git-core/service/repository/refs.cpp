@@ -1,5 +1,7 @@
 // Branch listing and changes, tags, ahead/behind counts.
 #include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
 #include "refs/ahead_behind.h"
 #include "refs/branch_changes.h"
 #include "refs/branch_listing.h"
@@ -13,17 +15,17 @@ namespace ostrel::git_core::service {
 using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest* req, ListBranchesResponse* resp) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", ref.path.string(), err);
+  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   int scope = static_cast<int>(req->scope());
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
   refs::BranchDetails details;
   if (int rc = refs::collect_branch_details(repo->get(), details); rc < 0)
-    return map_git_err(code, ref.path.string(), last_libgit2_error(rc));
+    return to_grpc_status(git_failure(code, ref.path.string(), last_libgit2_error(rc)));
   for (const auto& d : details.local) {
     if (!d.is_head()) continue;
     AheadBehindResponse ab;
@@ -54,42 +56,42 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
 
 grpc::Status RepositoryServiceImpl::GetAheadBehind(Ctx*, const AheadBehindRequest* req, AheadBehindResponse* resp) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
-  return refs::collect_ahead_behind(globals_, req->repo_id().value(), resp);
+  return to_grpc_status(refs::collect_ahead_behind(globals_, req->repo_id().value(), resp));
 }
 
 grpc::Status RepositoryServiceImpl::CreateBranch(Ctx*, const CreateBranchRequest* req, CreateBranchResponse*) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
-  return refs::create_branch(globals_, ref.path, ref.id, req->name(), req->start_point());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(refs::create_branch(globals_, ref.path, ref.id, req->name(), req->start_point()));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest* req, DeleteBranchResponse*) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
-  return refs::delete_branch(globals_, ref.path, ref.id, req->name(), req->force());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(refs::delete_branch(globals_, ref.path, ref.id, req->name(), req->force()));
 }
 
 grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest* req, RenameBranchResponse*) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
-  return refs::rename_branch(globals_, ref.path, ref.id, req->name(), req->new_name());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(refs::rename_branch(globals_, ref.path, ref.id, req->name(), req->new_name()));
 }
 
 grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req, SetBranchUpstreamResponse*) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
-  return refs::set_branch_upstream(globals_, ref.path, ref.id, req->name(), req->upstream(), req->unset());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(refs::set_branch_upstream(globals_, ref.path, ref.id, req->name(), req->upstream(), req->unset()));
 }
 
 grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, ListTagsResponse* resp) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return map_git_err("GIT.REPO.OPEN_FAILED", ref.path.string(), err);
+  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   std::vector<refs::TagDetails> tags;
   if (int rc = refs::collect_tag_details(repo->get(), tags); rc < 0)
-    return map_git_err("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc));
+    return to_grpc_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc)));
   for (const auto& t : tags) {
     resp->add_tags()->set_value(t.name);
     TagInfo* info = resp->add_details();
@@ -105,15 +107,15 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
 }
 
 grpc::Status RepositoryServiceImpl::CreateTag(Ctx*, const CreateTagRequest* req, CreateTagResponse*) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
-  return refs::create_tag(globals_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(refs::create_tag(globals_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_()));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteTag(Ctx*, const DeleteTagRequest* req, DeleteTagResponse*) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kSessionRepoTexts, &ref); !st.ok()) return st;
-  return refs::delete_tag(globals_, ref.path, ref.id, req->name());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(refs::delete_tag(globals_, ref.path, ref.id, req->name()));
 }
 
 }  // namespace ostrel::git_core::service

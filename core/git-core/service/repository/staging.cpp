@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
 #include "staging/hunks.h"
 #include "staging/restore.h"
 #include "staging/paths.h"
@@ -24,7 +26,7 @@ std::vector<std::string> to_vector(const google::protobuf::RepeatedPtrField<std:
 }
 
 // Every successful change drops the cached status so the next snapshot is computed afresh.
-grpc::Status after_change(ServiceContext& g, const repo::RepoRef& repo, grpc::Status s) {
+grpc::Status after_change(ServiceContext& g, const RepoRef& repo, grpc::Status s) {
   if (s.ok()) status::invalidate_status(g, repo.id);
   return s;
 }
@@ -32,29 +34,29 @@ grpc::Status after_change(ServiceContext& g, const repo::RepoRef& repo, grpc::St
 template <class Request>
 grpc::Status hunk_method(ServiceContext& g, const Request& req, staging::HunkOp kind, std::uint32_t change_index = 0,
                          staging::HunkGuard guard = {}) {
-  repo::RepoRef repo;
-  if (grpc::Status s = repo::resolve_repo(g, req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
+  RepoRef repo;
+  if (grpc::Status s = resolve_repo(g, req, kOpenRepoTexts, &repo); !s.ok()) return s;
   staging::HunkRequest op;
   op.op = kind;
   op.change_index = change_index;
   op.guard = guard;
   op.path = req.path();
   op.hunk_index = req.hunk_index();
-  return after_change(g, repo, staging::run_hunk_operation(g, repo.path, op));
+  return after_change(g, repo, to_grpc_status(staging::run_hunk_operation(g, repo.path, op)));
 }
 
 }  // namespace
 
 grpc::Status RepositoryServiceImpl::GitStage(Ctx*, const v1::StageRequest* req, v1::StageResponse*) {
-  repo::RepoRef repo;
-  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(globals_, repo, staging::stage_paths(repo.path, to_vector(req->paths())));
+  RepoRef repo;
+  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  return after_change(globals_, repo, to_grpc_status(staging::stage_paths(repo.path, to_vector(req->paths()))));
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstage(Ctx*, const v1::UnstageRequest* req, v1::UnstageResponse*) {
-  repo::RepoRef repo;
-  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(globals_, repo, staging::unstage_paths(repo.path, to_vector(req->paths())));
+  RepoRef repo;
+  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  return after_change(globals_, repo, to_grpc_status(staging::unstage_paths(repo.path, to_vector(req->paths()))));
 }
 
 grpc::Status RepositoryServiceImpl::GitStageHunk(Ctx*, const v1::StageHunkRequest* req, v1::StageHunkResponse*) {
@@ -83,30 +85,30 @@ grpc::Status RepositoryServiceImpl::GitDiscardChange(Ctx*, const v1::DiscardChan
 }
 
 grpc::Status RepositoryServiceImpl::RestorePaths(Ctx*, const v1::RestoreRequest* req, v1::RestoreResponse*) {
-  repo::RepoRef repo;
-  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
+  RepoRef repo;
+  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   std::optional<std::string> source;
   if (!is_unicode_ws_only(req->source())) source = req->source();
   auto r = staging::restore_paths(globals_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
-  if (!r) return map_git_err("GIT.RESTORE.FAILED", repo.path.string(), r.error);
+  if (!r) return to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message));
   status::invalidate_status(globals_, repo.id);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::DeletePaths(Ctx*, const v1::DeletePathsRequest* req, v1::DeletePathsResponse*) {
-  repo::RepoRef repo;
-  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kOpenRepoTexts, &repo); !s.ok()) return s;
+  RepoRef repo;
+  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   auto r = staging::delete_paths(repo.path, to_vector(req->paths()), req->recursive());
-  if (!r) return map_git_err("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error);
+  if (!r) return to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message));
   status::invalidate_status(globals_, repo.id);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::GetStagedDiff(Ctx*, const v1::GetStagedDiffRequest* req, v1::GetStagedDiffResponse* resp) {
-  repo::RepoRef repo;
-  if (grpc::Status s = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &repo); !s.ok()) return s;
+  RepoRef repo;
+  if (grpc::Status s = resolve_repo(globals_, *req, kFoundRepoTexts, &repo); !s.ok()) return s;
   std::string diff;
-  if (grpc::Status s = staging::get_staged_diff(globals_, repo.path, &diff); !s.ok()) return s;
+  if (grpc::Status s = to_grpc_status(staging::get_staged_diff(globals_, repo.path, &diff)); !s.ok()) return s;
   resp->set_diff_summary(std::move(diff));
   return grpc::Status::OK;
 }

@@ -2,6 +2,8 @@
 #include <spdlog/spdlog.h>
 
 #include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
 #include "history/metadata.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
@@ -14,11 +16,11 @@ namespace ostrel::git_core::service {
 using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest* req, StatusUpdate* resp) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::SnapshotOrClean result;
   if (auto st = status::collect_status_snapshot_or_clean(globals_, ref.id, ref.path.string(), &result); !st.ok()) {
-    return st;
+    return to_grpc_status(st);
   }
   resp->mutable_repo_id()->set_value(ref.id);
   resp->set_seq(1);
@@ -33,11 +35,11 @@ grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest*
 }
 
 grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* req, StatusSummary* resp) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::Summary summary;
   if (auto st = status::collect_status_summary_cached(globals_, ref.id, ref.path.string(), &summary); !st.ok()) {
-    return st;
+    return to_grpc_status(st);
   }
   resp->mutable_repo_id()->set_value(ref.id);
   resp->set_head_ref(summary.head_ref);
@@ -47,18 +49,18 @@ grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* 
 }
 
 grpc::Status RepositoryServiceImpl::GetStatus(Ctx* ctx, const StatusRequest* req, grpc::ServerWriter<StatusUpdate>* writer) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::StreamIo io{[ctx] { return ctx->IsCancelled(); },
                       [writer](const StatusUpdate& u) { return writer->Write(u); }};
-  return status::run_status_stream(globals_, ref.id, ref.path.string(), io);
+  return to_grpc_status(status::run_status_stream(globals_, ref.id, ref.path.string(), io));
 }
 
 grpc::Status RepositoryServiceImpl::GetRepoEpoch(Ctx*, const GetRepoEpochRequest* req, GetRepoEpochResponse* resp) {
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kFoundRepoTexts, &ref); !st.ok()) return st;
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   auto meta = history::load_history_metadata(globals_, ref.id, ref.path);
-  if (!meta) return {grpc::StatusCode::INTERNAL, meta.error};
+  if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
   resp->set_timestamp(meta->root_epoch);
   return grpc::Status::OK;
 }

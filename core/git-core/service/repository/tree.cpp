@@ -4,6 +4,8 @@
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
 #include "status/store.h"
 #include "tree/listing.h"
 
@@ -15,8 +17,8 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
   spdlog::info("get_tree_list called for repo_id: {}, sha: {}, path: '{}'", req->repo_id().value(), req->commit_sha(),
                req->path());
-  repo::RepoRef ref;
-  if (auto st = repo::resolve_repo(globals_, *req, repo::kTreeRepoTexts, &ref); !st.ok()) return st;
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   std::string revision = req->commit_sha();
   std::string key;
   if (revision != "WIP") {
@@ -42,7 +44,7 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     }
   }
   auto listed = tree::collect_tree_list(ref.path, revision, req->path());
-  if (!listed) return {grpc::StatusCode::INTERNAL, listed.error};
+  if (!listed) return {grpc::StatusCode::INTERNAL, listed.error().message};
   if (!key.empty()) status::status_caches(globals_).trees.put(key, *listed);
   for (auto& e : *listed) *resp->add_entries() = std::move(e);
   return grpc::Status::OK;

@@ -87,14 +87,14 @@ TEST_F(Runner, CommonEnvironmentReachesGit) {
   // git itself: the credential helper arrives as command-line configuration, fsmonitor is off
   // for reads, and GIT_DIR from our own environment did not redirect it.
   auto show = run_git_query(g, repo, {"config", "--show-origin", "--get-all", "credential.helper"});
-  ASSERT_TRUE(show.ok()) << show.error;
+  ASSERT_TRUE(show.ok()) << show.error().message;
   EXPECT_EQ(*show, "command line:\t!\"/opt/o s/ostrel-git-core\" credential-helper");
   auto http_path = run_git_query(g, repo, {"config", "--show-origin", "credential.useHttpPath"});
   EXPECT_EQ(*http_path, "command line:\ttrue");
   auto fsmonitor = run_git_query(g, repo, {"config", "--show-origin", "core.fsmonitor"});
   EXPECT_EQ(*fsmonitor, "command line:\tfalse");
   auto vars = run_git_query(g, repo, {"var", "-l"});
-  ASSERT_TRUE(vars.ok()) << vars.error;
+  ASSERT_TRUE(vars.ok()) << vars.error().message;
   EXPECT_NE(vars->find("credential.helper=!\"/opt/o s/ostrel-git-core\" credential-helper\n"), std::string::npos);
   EXPECT_NE(vars->find("GIT_EDITOR=true"), std::string::npos);
   EXPECT_EQ(*run_git_query(g, repo, {"rev-parse", "--show-toplevel"}), repo.string());
@@ -137,21 +137,21 @@ TEST_F(Runner, TrustSettingsShapeTheEnvironment) {
 TEST_F(Runner, FailuresCarryGitsStandardError) {
   auto r = run_git_query(g, repo, {"rev-parse", "--verify", "--end-of-options", "no-such-ref"});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error, "fatal: Needed a single revision");
-  grpc::Status s = map_git_err("GIT.REPO.RESOLVE_FAILED", repo.string(), r.error);
-  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_EQ(s.error_message(), "GIT.REPO.RESOLVE_FAILED: " + repo.string() + " (fatal: Needed a single revision)");
+  EXPECT_EQ(r.error().message, "fatal: Needed a single revision");
+  ostrel::Error s = git_failure("GIT.REPO.RESOLVE_FAILED", repo.string(), r.error().message);
+  EXPECT_EQ(s.code, ostrel::ErrorCode::kInternal);
+  EXPECT_EQ(s.message, "GIT.REPO.RESOLVE_FAILED: " + repo.string() + " (fatal: Needed a single revision)");
 
   // Exit status 1 with nothing on standard error: an empty text, and "()" in the mapped message.
   write(repo / "a.txt", "changed\n");
   auto quiet = run_git_command(g, repo, {"diff", "--quiet"});
   ASSERT_FALSE(quiet.ok());
-  EXPECT_EQ(quiet.error, "");
-  EXPECT_EQ(map_git_err("C", "ctx", quiet.error).error_message(), "C: ctx ()");
+  EXPECT_EQ(quiet.error().message, "");
+  EXPECT_EQ(git_failure("C", "ctx", quiet.error().message).message, "C: ctx ()");
 
-  EXPECT_EQ(run_git_query(g, tmp.path / "missing", {"status"}).error, "failed to execute git query");
-  EXPECT_EQ(run_git_command(g, tmp.path / "missing", {"status"}).error, "failed to execute git command");
-  EXPECT_EQ(run_git_command_with_input(g, tmp.path / "missing", {"status"}, "x").error,
+  EXPECT_EQ(run_git_query(g, tmp.path / "missing", {"status"}).error().message, "failed to execute git query");
+  EXPECT_EQ(run_git_command(g, tmp.path / "missing", {"status"}).error().message, "failed to execute git command");
+  EXPECT_EQ(run_git_command_with_input(g, tmp.path / "missing", {"status"}, "x").error().message,
             "failed to execute git command with input");
 }
 
@@ -201,7 +201,7 @@ TEST_F(Runner, InputWriteFailsWhenGitStopsReading) {
   auto ok_but_unread = run_git_command_with_input(g, repo, {"-c", "alias.skip=!true", "skip"},
                                                   std::string(4 << 20, 'x'));
   EXPECT_FALSE(ok_but_unread.ok());
-  EXPECT_EQ(ok_but_unread.error, "Broken pipe");
+  EXPECT_EQ(ok_but_unread.error().message, "Broken pipe");
 }
 
 TEST(RunnerNames, OptionLikeNamesAreRefused) {
@@ -237,7 +237,7 @@ TEST(RunnerNetwork, OnlyNetworkCommandsProbePins) {
 TEST(Libgit2Errors, TextNamesClassAndCode) {
   Libgit2Error e{GIT_ENOTFOUND, GIT_ERROR_REFERENCE, "reference 'refs/heads/x' not found"};
   EXPECT_EQ(libgit2_error_text(e), "reference 'refs/heads/x' not found; class=Reference (4); code=NotFound (-3)");
-  EXPECT_EQ(map_git_err("GIT.REF.FAILED", "/r", e).error_message(),
+  EXPECT_EQ(git_failure("GIT.REF.FAILED", "/r", e).message,
             "GIT.REF.FAILED: /r (reference 'refs/heads/x' not found; class=Reference (4); code=NotFound (-3))");
   Libgit2Error generic{GIT_ERROR, 0, "boom"};
   EXPECT_EQ(libgit2_error_text(generic), "boom");

@@ -206,11 +206,11 @@ TEST_F(CommitFiles, DiffFilenames) {
   git(repo_, {"add", "-A"});
   git(repo_, {"commit", "-qm", "names"});
   auto names = git_diff_filenames(g_, repo_, root_, "HEAD");
-  ASSERT_TRUE(names.ok()) << names.error;
+  ASSERT_TRUE(names.ok()) << names.error().message;
   EXPECT_EQ(*names, (std::vector<std::string>{"a.txt", "caf\xc3\xa9 \t.txt"}));
   auto bad = git_diff_filenames(g_, repo_, "no-such-rev", "HEAD");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error.rfind("git diff failed: fatal: bad revision 'no-such-rev'", 0), 0u) << bad.error;
+  EXPECT_EQ(bad.error().message.rfind("git diff failed: fatal: bad revision 'no-such-rev'", 0), 0u) << bad.error().message;
 }
 
 }  // namespace

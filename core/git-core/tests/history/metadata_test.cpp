@@ -43,7 +43,7 @@ struct Fixture : testing::RepoFixture {
 TEST(HistoryFingerprint, ChangesWithReferencesAndHeadOnly) {
   Fixture f;
   auto a = build_history_fingerprint(f.g, f.repo);
-  ASSERT_TRUE(a.ok()) << a.error;
+  ASSERT_TRUE(a.ok()) << a.error().message;
   EXPECT_EQ(a->size(), 64u);
   EXPECT_EQ(*build_history_fingerprint(f.g, f.repo), *a);
   testing::write(f.repo / "untracked", "x");

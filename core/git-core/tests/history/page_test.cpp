@@ -44,8 +44,8 @@ struct Service : testing::ServiceFixture {
     EXPECT_EQ(BranchSequencer::ensure_current(g, repo->get(), id), 0);
     auto r = collect_history_entries(g, repo->get(), id, history_page_size(limit), token, revision);
     if (!r) {
-      if (error) *error = r.error;
-      else ADD_FAILURE() << r.error;
+      if (error) *error = r.error().message;
+      else ADD_FAILURE() << r.error().message;
       return {};
     }
     return *r;

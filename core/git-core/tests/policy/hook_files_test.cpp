@@ -27,12 +27,12 @@ struct PolicyFiles : ::testing::Test {
 
 TEST_F(PolicyFiles, HooksFolderFollowsGit) {
   auto dir = hook_directory_for_repo(g, repo);
-  ASSERT_TRUE(dir.ok()) << dir.error;
+  ASSERT_TRUE(dir.ok()) << dir.error().message;
   EXPECT_EQ(*dir, repo / ".git" / "hooks");
 
   git(repo, {"config", "core.hooksPath", "ci/hooks"});
   dir = hook_directory_for_repo(g, repo);
-  ASSERT_TRUE(dir.ok()) << dir.error;
+  ASSERT_TRUE(dir.ok()) << dir.error().message;
   EXPECT_EQ(*dir, repo / "ci" / "hooks");
   EXPECT_TRUE(fs::is_directory(repo / "ci" / "hooks"));
 
@@ -42,7 +42,7 @@ TEST_F(PolicyFiles, HooksFolderFollowsGit) {
   fs::create_directories(tmp.path / "plain");
   auto none = hook_directory_for_repo(g, tmp.path / "plain");
   EXPECT_FALSE(none.ok());
-  EXPECT_FALSE(none.error.empty());
+  EXPECT_FALSE(none.error().message.empty());
   EXPECT_FALSE(fs::exists(tmp.path / "plain" / "hooks"));
   EXPECT_FALSE(fs::exists(tmp.path / "plain" / ".git"));
 }
@@ -54,7 +54,7 @@ TEST_F(PolicyFiles, WriteIsExecutableAndRemovedOnlyWhenOurs) {
   mode_t old = ::umask(077);
   auto w = write_policy_hook(hook, repo, "commit-msg");
   ::umask(old);
-  ASSERT_TRUE(w.ok()) << w.error;
+  ASSERT_TRUE(w.ok()) << w.error().message;
   struct stat st {};
   ASSERT_EQ(::stat(hook.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -82,7 +82,7 @@ TEST_F(PolicyFiles, UsersOwnHookIsLeftUntouched) {
     write(dir / name, own);
     auto w = write_policy_hook(dir / name, repo, name);
     EXPECT_FALSE(w.ok());
-    EXPECT_EQ(w.error, "refusing to replace " + (dir / name).string() + ": it is not an Ostrel policy hook");
+    EXPECT_EQ(w.error().message, "refusing to replace " + (dir / name).string() + ": it is not an Ostrel policy hook");
     EXPECT_TRUE(remove_policy_hook(dir / name).ok());
     EXPECT_EQ(ostrel::read_file(dir / name), own);
   }

@@ -377,8 +377,8 @@ TEST(HeadState, NamesOfHeadAndCommitishArguments) {
   EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "refs/tags/v9");
   std::string ref;
   auto st = repo::current_local_branch_ref(open().get(), &ref);
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
-  EXPECT_EQ(st.error_message(), "This action requires an active local branch.");
+  EXPECT_EQ(st.error().code, ErrorCode::kFailedPrecondition);
+  EXPECT_EQ(st.error().message, "This action requires an active local branch.");
   git(f.work, {"checkout", "-q", "--detach", "HEAD~1"});
   EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "HEAD");
   auto fresh = f.dir.path / "fresh";
@@ -386,7 +386,7 @@ TEST(HeadState, NamesOfHeadAndCommitishArguments) {
   auto fresh_repo = std::move(*open_repository(fresh));
   EXPECT_EQ(repo::current_head_ref(f.g, fresh_repo.get()), "");
   git_oid oid;
-  EXPECT_TRUE(repo::current_head_oid(fresh_repo.get(), &oid).error_message().starts_with("GIT.REPO.HEAD_FAILED: HEAD ("));
+  EXPECT_TRUE(repo::current_head_oid(fresh_repo.get(), &oid).error().message.starts_with("GIT.REPO.HEAD_FAILED: HEAD ("));
 
   Libgit2Error err;
   auto repo = open();

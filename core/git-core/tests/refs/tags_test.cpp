@@ -157,7 +157,7 @@ TEST(CreateTag, ArgumentsAndRefusals) {
   for (const auto& c : cases) {
     auto r = build_create_tag_args(c.name, c.target, c.message, c.sign);
     EXPECT_EQ(r.ok() ? std::vector<std::string>(*r) : std::vector<std::string>{}, c.args);
-    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.ok() ? std::string() : r.error().message, c.error);
   }
   EXPECT_EQ(normalize_tag_name("  refs/tags/refs/tags/v1 "), "v1");
   EXPECT_EQ(normalize_tag_name("refs/tags/"), "");

@@ -39,8 +39,8 @@ TEST(RepoPaths, RelativePaths) {
   };
   for (const auto& c : cases) {
     auto r = normalize_repo_relative_path(c.in);
-    if (c.fails) EXPECT_EQ(r.error, c.out) << c.in;
-    else EXPECT_EQ(r.ok() ? *r : r.error, c.out) << c.in;
+    if (c.fails) EXPECT_EQ(r.error().message, c.out) << c.in;
+    else EXPECT_EQ(r.ok() ? *r : r.error().message, c.out) << c.in;
   }
 }
 
@@ -65,8 +65,8 @@ TEST(RepoPaths, MemberPaths) {
   };
   for (const auto& c : cases) {
     auto r = normalize_repo_member_path(root, c.in);
-    if (c.fails) EXPECT_EQ(r.error, c.out) << c.in;
-    else EXPECT_EQ(r.ok() ? *r : r.error, c.out) << c.in;
+    if (c.fails) EXPECT_EQ(r.error().message, c.out) << c.in;
+    else EXPECT_EQ(r.ok() ? *r : r.error().message, c.out) << c.in;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(RemoteUrls, AddAndTrimMatchGit) {
   fs::path repo = tmp.path / "repo";
   init_repo(repo);
   auto opened = open_repository(repo);
-  ASSERT_TRUE(opened.ok()) << opened.error;
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
   ASSERT_TRUE(add_remote(opened->get(), "origin", "  https://example.test/r.git \n").ok());
   EXPECT_EQ(git(repo, {"config", "--get", "remote.origin.url"}), "https://example.test/r.git\n");
   EXPECT_EQ(git(repo, {"config", "--get", "remote.origin.fetch"}), "+refs/heads/*:refs/remotes/origin/*\n");
@@ -83,8 +83,8 @@ TEST(RemoteUrls, AddAndTrimMatchGit) {
   auto again = add_remote(opened->get(), "origin", "https://x", &e);
   EXPECT_FALSE(again.ok());
   EXPECT_EQ(e.code, GIT_EEXISTS);
-  EXPECT_NE(again.error.find("code=Exists (-4)"), std::string::npos) << again.error;
-  EXPECT_EQ(add_remote(opened->get(), "-u", "https://x").error, "remote name must not begin with \"-\"");
+  EXPECT_NE(again.error().message.find("code=Exists (-4)"), std::string::npos) << again.error().message;
+  EXPECT_EQ(add_remote(opened->get(), "-u", "https://x").error().message, "remote name must not begin with \"-\"");
 
   git(repo, {"config", "remote.up.url", " https://example.test/up.git\n"});
   git(repo, {"config", "remote.up.pushurl", "\thttps://example.test/push.git "});
@@ -115,7 +115,7 @@ TEST(Libgit2Open, RepositoriesWithGitsExtensionsOpen) {
   git(repo, {"config", "extensions.worktreeConfig", "true"});
   git(repo, {"config", "extensions.partialClone", "origin"});
   auto opened = open_repository(repo);
-  EXPECT_TRUE(opened.ok()) << opened.error;
+  EXPECT_TRUE(opened.ok()) << opened.error().message;
   // No search upwards: a folder inside the working tree is not the repository.
   fs::create_directories(repo / "sub");
   Libgit2Error e;

@@ -7,6 +7,7 @@
 
 #include "base/context.h"
 #include "repo/registry.h"
+#include "service/request_checks.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"
 
@@ -122,16 +123,16 @@ TEST_F(Registry, WorktreeRegistryIsCompactJson) {
 TEST_F(Registry, ResolveRepoGivesTheFamilyStatuses) {
   init_repo(tmp.path / "repo");
   gitclient::v1::StatusRequest req;
-  RepoRef ref;
-  grpc::Status s = resolve_repo(g, req, kFoundRepoTexts, &ref);
+  service::RepoRef ref;
+  grpc::Status s = service::resolve_repo(g, req, service::kFoundRepoTexts, &ref);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(s.error_message(), "repo_id required");
   req.mutable_repo_id()->set_value("nope");
-  s = resolve_repo(g, req, kSessionRepoTexts, &ref);
+  s = service::resolve_repo(g, req, service::kSessionRepoTexts, &ref);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(s.error_message(), "repository not opened in this session");
   req.mutable_repo_id()->set_value(register_repo(g, tmp.path / "repo"));
-  ASSERT_TRUE(resolve_repo(g, req, kOpenRepoTexts, &ref).ok());
+  ASSERT_TRUE(service::resolve_repo(g, req, service::kOpenRepoTexts, &ref).ok());
   EXPECT_EQ(ref.path, tmp.path / "repo");
   EXPECT_EQ(ref.id, req.repo_id().value());
 }

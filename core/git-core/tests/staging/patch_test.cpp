@@ -33,9 +33,9 @@ TEST(PatchBuilder, ChangeOfWorkedExampleForwardAndReverse) {
   ASSERT_TRUE(extract_selected_change_patch_at(two_change_diff(), 0, 0, ChangeDirection::reverse, {}, &patch).ok());
   EXPECT_EQ(patch, std::string(kFileHeader) + "@@ -1,4 +1,4 @@ fn main\n a\n-b\n+B\n c\n D\n");
 
-  grpc::Status s = extract_selected_change_patch_at(two_change_diff(), 0, 2, ChangeDirection::forward, {}, &patch);
-  EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_EQ(s.error_message(), "change_index is out of range");
+  Result<> s = extract_selected_change_patch_at(two_change_diff(), 0, 2, ChangeDirection::forward, {}, &patch);
+  EXPECT_EQ(s.error().code, ErrorCode::kInvalidArgument);
+  EXPECT_EQ(s.error().message, "change_index is out of range");
 }
 
 TEST(PatchBuilder, BlankSectionTextIsNotRepeated) {
@@ -94,19 +94,19 @@ TEST(PatchBuilder, HunkSelectionByIndexAndGuard) {
   struct Bad {
     std::uint32_t index;
     HunkGuard guard;
-    grpc::StatusCode code;
+    ErrorCode code;
   } bad[] = {
-      {3, {}, grpc::StatusCode::INVALID_ARGUMENT},
+      {3, {}, ErrorCode::kInvalidArgument},
       // Stale guards never fall back to the hunk at the same index.
-      {1, {10, 11}, grpc::StatusCode::FAILED_PRECONDITION},
-      {0, {1, 0}, grpc::StatusCode::FAILED_PRECONDITION},
-      {0, {0, 1}, grpc::StatusCode::FAILED_PRECONDITION},
+      {1, {10, 11}, ErrorCode::kFailedPrecondition},
+      {0, {1, 0}, ErrorCode::kFailedPrecondition},
+      {0, {0, 1}, ErrorCode::kFailedPrecondition},
   };
   for (const auto& b : bad) {
-    grpc::Status s = extract_selected_hunk_patch_at(diff, b.index, b.guard, &patch);
-    EXPECT_EQ(s.error_code(), b.code) << b.index << " " << b.guard.old_start << "," << b.guard.new_start;
+    Result<> s = extract_selected_hunk_patch_at(diff, b.index, b.guard, &patch);
+    EXPECT_EQ(s.error().code, b.code) << b.index << " " << b.guard.old_start << "," << b.guard.new_start;
   }
-  EXPECT_EQ(extract_selected_hunk_patch_at(diff, 3, {}, &patch).error_message(), "hunk_index is out of range");
+  EXPECT_EQ(extract_selected_hunk_patch_at(diff, 3, {}, &patch).error().message, "hunk_index is out of range");
 }
 
 TEST(PatchBuilder, GuardMatchesHunkOfNewFile) {
@@ -120,13 +120,13 @@ TEST(PatchBuilder, GuardMatchesHunkOfNewFile) {
 
 TEST(PatchBuilder, EmptyDiffAndNoTextHunks) {
   std::string patch;
-  grpc::Status s = extract_selected_hunk_patch_at(" \n\t", 0, {}, &patch);
-  EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
-  EXPECT_EQ(s.error_message(), "No diff is available for the requested path.");
+  Result<> s = extract_selected_hunk_patch_at(" \n\t", 0, {}, &patch);
+  EXPECT_EQ(s.error().code, ErrorCode::kFailedPrecondition);
+  EXPECT_EQ(s.error().message, "No diff is available for the requested path.");
   s = extract_selected_change_patch_at("diff --git a/b b/b\nindex 1..2 100644\nBinary files a/b and b/b differ\n", 0,
                                        0, ChangeDirection::forward, {}, &patch);
-  EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
-  EXPECT_EQ(s.error_message(), "The selected path does not have text hunks available for partial staging.");
+  EXPECT_EQ(s.error().code, ErrorCode::kFailedPrecondition);
+  EXPECT_EQ(s.error().message, "The selected path does not have text hunks available for partial staging.");
 }
 
 TEST(PatchBuilder, HunkHeaderParsing) {
@@ -150,11 +150,11 @@ TEST(PatchBuilder, HunkHeaderParsing) {
   };
   for (const auto& c : cases) {
     HunkHeader h;
-    grpc::Status s = parse_hunk_header(c.line, &h);
+    Result<> s = parse_hunk_header(c.line, &h);
     ASSERT_EQ(s.ok(), c.ok) << c.line;
     if (!c.ok) {
-      EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
-      EXPECT_EQ(s.error_message(), "Invalid hunk header");
+      EXPECT_EQ(s.error().code, ErrorCode::kInternal);
+      EXPECT_EQ(s.error().message, "Invalid hunk header");
       continue;
     }
     EXPECT_EQ(h.old_start, c.old_start) << c.line;
@@ -166,9 +166,9 @@ TEST(PatchBuilder, HunkHeaderParsing) {
 TEST(PatchBuilder, ConflictedPathHeaderFailsChangeAndGuardedSelection) {
   std::string diff = "diff --cc f\nindex 1,2..0\n--- a/f\n+++ b/f\n@@@ -1,1 -1,1 +1,5 @@@\n++<<<<<<< HEAD\n";
   std::string patch;
-  EXPECT_EQ(extract_selected_change_patch_at(diff, 0, 0, ChangeDirection::forward, {}, &patch).error_message(),
+  EXPECT_EQ(extract_selected_change_patch_at(diff, 0, 0, ChangeDirection::forward, {}, &patch).error().message,
             "Invalid hunk header");
-  EXPECT_EQ(extract_selected_hunk_patch_at(diff, 0, {1, 1}, &patch).error_message(), "Invalid hunk header");
+  EXPECT_EQ(extract_selected_hunk_patch_at(diff, 0, {1, 1}, &patch).error().message, "Invalid hunk header");
 }
 
 }  // namespace

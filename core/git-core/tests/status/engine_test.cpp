@@ -108,9 +108,9 @@ struct Engine {
   }
   std::vector<gitclient::v1::FileChange> changes(const fs::path& repo) {
     auto r = open_repository(repo);
-    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_TRUE(r.ok()) << r.error().message;
     auto c = status::collect_status_changes(g, r->get());
-    EXPECT_TRUE(c.ok()) << c.error;
+    EXPECT_TRUE(c.ok()) << c.error().message;
     return c.ok() ? *c : std::vector<gitclient::v1::FileChange>{};
   }
 };

@@ -66,7 +66,7 @@ TEST_P(EolFilter, HidesOnlyWorkingTreeLineEndings) {
   ASSERT_TRUE(repo.ok());
   for (int pass = 0; pass < 2; ++pass) {  // the second pass takes decisions from the cache
     auto changes = status::collect_status_changes(g, repo->get());
-    ASSERT_TRUE(changes.ok()) << changes.error;
+    ASSERT_TRUE(changes.ok()) << changes.error().message;
     std::set<std::pair<std::string, bool>> got;
     for (const auto& c : *changes) got.insert({c.path().raw(), c.staged()});
     EXPECT_EQ(got, GetParam().expected) << "pass " << pass;

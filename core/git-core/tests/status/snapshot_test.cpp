@@ -48,7 +48,7 @@ struct SnapshotTest : ::testing::Test {
   std::shared_ptr<const Snapshot> snapshot() {
     SnapshotOrClean out;
     auto st = collect_status_snapshot_or_clean(g, "id", dir.path.string(), &out);
-    EXPECT_TRUE(st.ok()) << st.error_message();
+    EXPECT_TRUE(st.ok()) << st.error().message;
     return out.snapshot;
   }
 };

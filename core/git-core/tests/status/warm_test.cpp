@@ -61,7 +61,7 @@ struct WarmTest : ::testing::Test {
   Result warm() {
     auto repo = open_repository(dir.path);
     auto seed = collect_probe_seed_warm(g, "id", repo->get(), dir.path.string());
-    EXPECT_TRUE(seed.ok()) << seed.error;
+    EXPECT_TRUE(seed.ok()) << seed.error().message;
     return seed.ok() ? result_of(*seed) : Result{};
   }
   Result cold() {
@@ -70,7 +70,7 @@ struct WarmTest : ::testing::Test {
     init_context(fresh, r.path);
     auto repo = open_repository(dir.path);
     auto seed = collect_probe_seed(fresh, repo->get(), dir.path.string());
-    EXPECT_TRUE(seed.ok()) << seed.error;
+    EXPECT_TRUE(seed.ok()) << seed.error().message;
     return seed.ok() ? result_of(*seed) : Result{};
   }
   std::shared_ptr<const WarmSeed> kept() {
