@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "credential_runtime.h"
-#include "credential_server.h"
-#include "listen_address.h"
-#include "native_secret_store.h"
+#include "store/credential_runtime.h"
+#include "service/credential_server.h"
+#include "store/native_secret_store.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
-#include "ostrel/common/rpc.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/common/rpc/servers.h"
 
 namespace {
 
@@ -26,19 +26,19 @@ int main() {
   using namespace ostrel::cred;
   ostrel::init_logging("ostrel_cred", "error");
 
-  std::string addr = kDefaultCredAddr;
-  if (const char* env = std::getenv("OSTREL_CRED_ADDR"); env && ostrel::is_valid_utf8(env)) addr = env;
-  if (!parse_socket_address(addr)) return fail("invalid credential service address", "invalid socket address syntax");
+  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kCredEndpoint));
+  if (!parsed) return fail("invalid credential service address", parsed.error().message);
+  const std::string addr = parsed->text();
 
   std::filesystem::path run_dir;
   try {
-    run_dir = resolve_run_dir();
+    run_dir = store::resolve_run_dir();
   } catch (const std::exception& e) {
     return fail(e.what());
   }
 
-  auto runtime = std::make_shared<const CredentialRuntime>(run_dir, std::make_shared<NativeSecretStore>());
-  CredentialServer service(runtime, load_metadata(run_dir));
+  auto runtime = std::make_shared<const store::CredentialRuntime>(run_dir, std::make_shared<store::NativeSecretStore>());
+  service::CredentialServer service(runtime, metadata::load_metadata(run_dir));
 
   std::unique_ptr<grpc::Server> server;
   try {

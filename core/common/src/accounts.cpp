@@ -5,16 +5,13 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <iterator>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "ostrel/common/forge.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/run_dir.h"
 
 namespace ostrel {
@@ -73,144 +70,111 @@ std::optional<std::string> read_if_present(const std::filesystem::path& path) {
   }
 }
 
-// Input iterator that counts how many bytes the JSON reader has taken, so that problems found in
-// the SAX events can name their line and column like the reader's own syntax errors do.
-class CountingIterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  CountingIterator(const char* p, std::size_t* consumed) : p_(p), consumed_(consumed) {}
-  reference operator*() const { return *p_; }
-  CountingIterator& operator++() {
-    ++p_;
-    ++*consumed_;
-    return *this;
-  }
-  CountingIterator operator++(int) {
-    auto copy = *this;
-    ++*this;
-    return copy;
-  }
-  bool operator==(const CountingIterator& other) const { return p_ == other.p_; }
-
- private:
-  const char* p_;
-  std::size_t* consumed_;
-};
-
 template <class Record>
 struct Form {
   std::string_view list_key;
   std::vector<std::pair<std::string_view, std::string Record::*>> fields;
 };
 
-// Reads {"<list_key>": [ {record}, ... ]} strictly: duplicate keys, missing fields and values of
-// the wrong type fail; keys the form does not name are skipped whatever they hold.
+// Reads {"<list_key>": [ {record}, ... ]}: missing fields and values of the wrong type fail;
+// keys the form does not name are skipped whatever they hold. Duplicate keys and positions are
+// the strict reader's.
 template <class Record>
-class FormReader : public nlohmann::json_sax<nlohmann::json> {
+class FormReader : public json::Events {
  public:
-  FormReader(const Form<Record>& form, std::string_view text, const std::size_t& consumed)
-      : form_(form), text_(text), consumed_(consumed) {}
+  explicit FormReader(const Form<Record>& form) : form_(form) {}
 
   std::vector<Record> records;
-  std::string error;
 
-  bool null() override { return scalar("null", nullptr); }
-  bool boolean(bool) override { return scalar("a boolean", nullptr); }
-  bool number_integer(number_integer_t) override { return number(); }
-  bool number_unsigned(number_unsigned_t) override { return number(); }
-  bool number_float(number_float_t, const string_t&) override { return number(); }
-  bool string(string_t& value) override { return scalar("a string", &value); }
-  bool binary(binary_t&) override { return scalar("binary data", nullptr); }
+  std::string value(nlohmann::json v) override {
+    const json::Kind kind = json::kind_of(v);
+    const std::string_view found = json::describe(kind);
+    if (stack_.empty()) return "expected an object, found " + std::string(found);
+    switch (stack_.back().frame) {
+      case Frame::Top:
+        if (at_list_key()) return list_type_problem(found);
+        return {};
+      case Frame::List:
+        return "expected a record object, found " + std::string(found);
+      case Frame::Entry:
+        if (auto field = current_field()) {
+          if (kind != json::Kind::String) return field_type_problem(*field, kind);
+          current_.*form_.fields[*field].second = std::move(v.get_ref<std::string&>());
+          seen_[*field] = true;
+        }
+        return {};
+      case Frame::Ignored:
+        return {};
+    }
+    return "unexpected value";
+  }
 
-  bool start_object(std::size_t) override {
+  std::string start_object() override {
     if (stack_.empty()) return push(Frame::Top);
     switch (stack_.back().frame) {
       case Frame::Top:
-        if (at_list_key()) return fail(list_type_problem("an object"));
+        if (at_list_key()) return list_type_problem("an object");
         return push(Frame::Ignored);
       case Frame::List:
         current_ = Record{};
         seen_.assign(form_.fields.size(), false);
         return push(Frame::Entry);
       case Frame::Entry:
-        if (auto field = current_field()) return fail(field_type_problem(*field, "an object"));
+        if (auto field = current_field()) return field_type_problem(*field, json::Kind::Object);
         return push(Frame::Ignored);
       case Frame::Ignored:
         return push(Frame::Ignored);
     }
-    return false;
+    return "unexpected object";
   }
 
-  bool key(string_t& name) override {
-    auto& level = stack_.back();
-    if (!level.keys.insert(name).second) return fail("duplicate key \"" + name + "\"");
-    level.key = name;
-    return true;
+  std::string key(std::string name) override {
+    stack_.back().key = std::move(name);
+    return {};
   }
 
-  bool end_object() override {
+  std::string end_object() override {
     if (stack_.back().frame == Frame::Entry) {
       for (std::size_t i = 0; i < form_.fields.size(); ++i) {
-        if (!seen_[i]) return fail("missing field \"" + std::string(form_.fields[i].first) + "\"");
+        if (!seen_[i]) return "missing field \"" + std::string(form_.fields[i].first) + "\"";
       }
       records.push_back(std::move(current_));
     }
     stack_.pop_back();
-    return true;
+    return {};
   }
 
-  bool start_array(std::size_t) override {
-    if (stack_.empty()) return fail("expected an object, found an array");
+  std::string start_array() override {
+    if (stack_.empty()) return "expected an object, found an array";
     switch (stack_.back().frame) {
       case Frame::Top:
         return push(at_list_key() ? Frame::List : Frame::Ignored);
       case Frame::List:
-        return fail("expected a record object, found an array");
+        return "expected a record object, found an array";
       case Frame::Entry:
-        if (auto field = current_field()) return fail(field_type_problem(*field, "an array"));
+        if (auto field = current_field()) return field_type_problem(*field, json::Kind::Array);
         return push(Frame::Ignored);
       case Frame::Ignored:
         return push(Frame::Ignored);
     }
-    return false;
+    return "unexpected array";
   }
 
-  bool end_array() override {
+  std::string end_array() override {
     stack_.pop_back();
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    // Drop the library's "[json.exception.parse_error.101] " tag; the rest names problem and place.
-    std::string_view what = ex.what();
-    if (auto tag_end = what.find("] "); what.starts_with("[json.exception.") && tag_end != what.npos) {
-      what.remove_prefix(tag_end + 2);
-    }
-    // Syntax errors carry their place; the only other kind, a number out of range, gets it added.
-    if (what.starts_with("parse error")) {
-      error = std::string(what);
-      return false;
-    }
-    number_pending_ = true;
-    return fail(std::string(what));
+    return {};
   }
 
  private:
   enum class Frame { Top, List, Entry, Ignored };
   struct Level {
     Frame frame;
-    std::set<std::string> keys;
     std::string key;
   };
 
-  bool push(Frame frame) {
-    stack_.push_back(Level{frame, {}, {}});
-    return true;
+  std::string push(Frame frame) {
+    stack_.push_back(Level{frame, {}});
+    return {};
   }
 
   bool at_list_key() const { return stack_.back().key == form_.list_key; }
@@ -226,66 +190,14 @@ class FormReader : public nlohmann::json_sax<nlohmann::json> {
     return "\"" + std::string(form_.list_key) + "\" must be an array, found " + std::string(found);
   }
 
-  std::string field_type_problem(std::size_t field, std::string_view found) const {
-    return "\"" + std::string(form_.fields[field].first) + "\" must be a string, found " +
-           std::string(found);
-  }
-
-  bool scalar(std::string_view kind, string_t* text) {
-    if (stack_.empty()) return fail("expected an object, found " + std::string(kind));
-    switch (stack_.back().frame) {
-      case Frame::Top:
-        if (at_list_key()) return fail(list_type_problem(kind));
-        return true;
-      case Frame::List:
-        return fail("expected a record object, found " + std::string(kind));
-      case Frame::Entry:
-        if (auto field = current_field()) {
-          if (!text) return fail(field_type_problem(*field, kind));
-          current_.*form_.fields[*field].second = std::move(*text);
-          seen_[*field] = true;
-        }
-        return true;
-      case Frame::Ignored:
-        return true;
-    }
-    return false;
-  }
-
-  bool number() {
-    number_pending_ = true;
-    bool ok = scalar("a number", nullptr);
-    number_pending_ = false;
-    return ok;
-  }
-
-  bool fail(const std::string& problem) {
-    // The reader has taken the offending token; after a number it has also read one byte more.
-    std::size_t end = consumed_;
-    if (number_pending_ && end > 0 && std::string_view("0123456789+-.eE").find(text_[end - 1]) ==
-                                          std::string_view::npos) {
-      --end;
-    }
-    std::size_t line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i + 1 < end; ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        line_start = i + 1;
-      }
-    }
-    error = problem + " at line " + std::to_string(line) + ", column " +
-            std::to_string(end - line_start);
-    return false;
+  std::string field_type_problem(std::size_t field, json::Kind found) const {
+    return json::type_problem(form_.fields[field].first, "a string", found);
   }
 
   const Form<Record>& form_;
-  std::string_view text_;
-  const std::size_t& consumed_;
   std::vector<Level> stack_;
   Record current_;
   std::vector<bool> seen_;
-  bool number_pending_ = false;
 };
 
 template <class Record>
@@ -293,13 +205,8 @@ std::vector<Record> load_form(const std::filesystem::path& path, const Form<Reco
                               std::string_view error_prefix) {
   auto data = read_if_present(path);
   if (!data) return {};
-  std::size_t consumed = 0;
-  FormReader<Record> reader(form, *data, consumed);
-  CountingIterator first(data->data(), &consumed);
-  CountingIterator last(data->data() + data->size(), &consumed);
-  if (!nlohmann::json::sax_parse(first, last, &reader)) {
-    throw DataError(std::string(error_prefix) + reader.error);
-  }
+  FormReader<Record> reader(form);
+  if (auto r = json::read_strict(*data, reader); !r) throw DataError(std::string(error_prefix) + r.error().message);
   return std::move(reader.records);
 }
 
@@ -322,8 +229,6 @@ const Form<RepoRemoteAccountBinding>& binding_form() {
        {"credential_id", &RepoRemoteAccountBinding::credential_id}}};
   return form;
 }
-
-bool blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
 }  // namespace
 
@@ -350,7 +255,7 @@ const std::string* preferred_credential_for_host(const std::vector<ForgeAccountP
   auto wanted = normalize_forge_host(host);
   if (wanted.empty()) return nullptr;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (blank(it->credential_id)) continue;
+    if (is_blank(it->credential_id)) continue;
     if (normalize_forge_host(it->host) == wanted) return &it->credential_id;
   }
   return nullptr;
@@ -361,7 +266,7 @@ const std::string* preferred_credential_for_provider(const std::vector<ForgeAcco
   auto wanted = normalize_provider_id(provider_id);
   if (wanted.empty()) return nullptr;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (blank(it->credential_id)) continue;
+    if (is_blank(it->credential_id)) continue;
     if (normalize_provider_id(it->provider_id) == wanted) return &it->credential_id;
   }
   return nullptr;

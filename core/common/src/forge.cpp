@@ -1,6 +1,7 @@
 #include "ostrel/common/forge.h"
 
-#include <array>
+#include "ostrel/common/text.h"
+
 #include <initializer_list>
 #include <vector>
 
@@ -14,44 +15,6 @@ constexpr std::string_view kBitbucketHost = "bitbucket.org";
 constexpr std::string_view kAzureDevOpsHost = "dev.azure.com";
 constexpr std::string_view kAzureDevOpsSshHost = "ssh.dev.azure.com";
 constexpr std::string_view kAzureDevOpsLegacySuffix = ".visualstudio.com";
-
-// UTF-8 encodings of every code point with the White_Space property.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\t", "\n", "\v", "\f", "\r", " ",
-    "\xC2\x85",      // U+0085
-    "\xC2\xA0",      // U+00A0
-    "\xE1\x9A\x80",  // U+1680
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A",  // U+2000 to U+200A
-    "\xE2\x80\xA8",  // U+2028
-    "\xE2\x80\xA9",  // U+2029
-    "\xE2\x80\xAF",  // U+202F
-    "\xE2\x81\x9F",  // U+205F
-    "\xE3\x80\x80",  // U+3000
-};
-
-std::size_t leading_space(std::string_view s) {
-  for (auto ws : kWhiteSpace) {
-    if (s.starts_with(ws)) return ws.size();
-  }
-  return 0;
-}
-
-std::size_t trailing_space(std::string_view s) {
-  for (auto ws : kWhiteSpace) {
-    if (s.ends_with(ws)) return ws.size();
-  }
-  return 0;
-}
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view strip_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
@@ -139,12 +102,6 @@ std::optional<std::string> azure_repository(std::string_view host, std::string_v
 
 }  // namespace
 
-std::string_view trim_unicode_white_space(std::string_view text) {
-  while (auto n = leading_space(text)) text.remove_prefix(n);
-  while (auto n = trailing_space(text)) text.remove_suffix(n);
-  return text;
-}
-
 std::string normalize_forge_host(std::string_view host_or_url) {
   std::string_view s = host_or_url;
   for (;;) {
@@ -156,7 +113,7 @@ std::string normalize_forge_host(std::string_view host_or_url) {
   s = after_last(s, '@');
   s = before_first(s, '/');
   s = before_first(s, ':');
-  return lower_ascii(trim_unicode_white_space(s));
+  return ascii_lower(trim_unicode_white_space(s));
 }
 
 Forge infer_forge_from_host(std::string_view host_or_url) {
@@ -175,7 +132,7 @@ Forge infer_forge_from_host(std::string_view host_or_url) {
 }
 
 std::string normalize_provider_id(std::string_view provider_id) {
-  return lower_ascii(trim_unicode_white_space(provider_id));
+  return ascii_lower(trim_unicode_white_space(provider_id));
 }
 
 std::optional<RemoteHostAndPath> split_remote_host_and_path(std::string_view remote_url) {

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel {
@@ -30,13 +31,7 @@ namespace {
 
 using nlohmann::json;
 
-// Unicode White_Space.
-bool is_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// One code point and its length in bytes; a stray byte stands for itself.
+// One code point and its length in bytes (the texts are valid UTF-8); a stray byte stands for itself.
 std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
   auto b = static_cast<unsigned char>(s[i]);
   std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
@@ -44,29 +39,6 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
   char32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
   for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   return {c, len};
-}
-
-std::string trim_space(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    auto [c, len] = decode_at(s, begin);
-    if (!is_space(c)) break;
-    begin += len;
-  }
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < s.size();) {
-    auto [c, len] = decode_at(s, i);
-    i += len;
-    if (!is_space(c)) end = i;
-  }
-  return std::string(s.substr(begin, end - begin));
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // Tracks the keys of the objects the rules watch, so a repeated key rejects the file.
@@ -129,7 +101,7 @@ bool read_flag(const json& obj, const char* key, bool* out) {
 
 std::optional<std::string> trimmed_or_absent(const std::optional<std::string>& s) {
   if (!s) return std::nullopt;
-  std::string t = trim_space(*s);
+  std::string t(trim_unicode_white_space(*s));
   if (t.empty()) return std::nullopt;
   return t;
 }
@@ -319,7 +291,7 @@ TrustSettings load_trust_settings(const std::filesystem::path& file, const Trust
 }
 
 std::string normalize_pin_host(std::string_view host) {
-  std::string h = trim_space(host);
+  std::string h(trim_unicode_white_space(host));
   std::size_t b = 0, e = h.size();
   while (b < e && h[b] == '"') ++b;
   while (e > b && h[e - 1] == '"') --e;
@@ -335,7 +307,7 @@ std::optional<PinnedCertSetting> normalize_pinned_cert(PinnedCertSetting pin) {
   for (std::size_t i = 0; i < pin.sha256.size();) {
     auto [c, len] = decode_at(pin.sha256, i);
     i += len;
-    if (is_space(c) || c == U':') continue;
+    if (is_unicode_white_space(c) || c == U':') continue;
     if ((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F'))
       digits.push_back(static_cast<char>(c));
     else if (c >= U'a' && c <= U'f')

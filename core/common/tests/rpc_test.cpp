@@ -8,7 +8,9 @@
 
 #include <thread>
 
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/proto/traits.h"
 
 namespace v1 = gitclient::v1;

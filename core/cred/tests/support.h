@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "credential_server.h"
-#include "ostrel/common/rpc.h"
+#include "service/credential_server.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/temp_dir.h"
 
 namespace ostrel::cred::testing {
 
 using TempDir = ::ostrel::testing::TempDir;
+using metadata::load_metadata;
+using service::CredentialServer;
+using store::CredentialRuntime;
+using store::SecretStore;
 
 // Sets an environment variable for the scope and restores the old value.
 class ScopedEnv {

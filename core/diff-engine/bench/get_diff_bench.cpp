@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "ostrel/common/process.h"
-#include "diff_engine.h"
-#include "git_handles.h"
+#include "service/diff_engine.h"
+#include "ostrel/git/handles.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ Fixture& fixture() {
 }
 
 void BM_GetDiff(benchmark::State& state, bool revisions) {
-  static ostrel::diff_engine::GitLibrary library;
+  ostrel::git::ensure_libgit2();
   Fixture& f = fixture();
-  ostrel::diff_engine::DiffEngine engine;
+  ostrel::diff_engine::service::DiffEngine engine;
   v1::DiffRequest req;
   req.mutable_repo_id()->set_value("bench");
   req.mutable_path()->set_raw("big.txt");

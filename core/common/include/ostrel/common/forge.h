@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "ostrel/common/text.h"  // trim_unicode_white_space, which these rules use
+
 namespace ostrel {
 
 // Same numbers as gitclient.v1.Forge, so values convert with a cast.
@@ -19,9 +21,6 @@ enum class Forge : std::int32_t {
   AzureDevOps = 4,
   Gitea = 5,
 };
-
-// Removes leading and trailing Unicode white space (the White_Space property) from UTF-8 text.
-std::string_view trim_unicode_white_space(std::string_view text);
 
 // Bare host of a host name, URL or scp-like address: no scheme, user, port or path, ASCII
 // lower-case. Empty when there is no host.

@@ -1,0 +1,29 @@
+// Servers of our programs: loopback TCP listeners that require the service token, and the
+// Unix-socket listener of the gateway.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+// Loopback TCP listener whose calls must carry the service token.
+std::shared_ptr<grpc::ServerCredentials> backend_server_credentials();
+// Unix-socket listener (protected by the 0700 run directory instead of a token).
+std::shared_ptr<grpc::ServerCredentials> unix_server_credentials();
+
+// Receive limits and other builder settings every server shares.
+void apply_server_defaults(grpc::ServerBuilder& builder);
+
+// Starts a backend server on a loopback TCP address ("127.0.0.1:0" picks a free port, reported
+// in *bound_port). Throws std::invalid_argument "refusing to listen on <address>: only loopback
+// addresses are allowed" for an address that is not loopback and std::runtime_error when the
+// address cannot be bound.
+std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
+                                                   const std::vector<grpc::Service*>& services,
+                                                   int* bound_port = nullptr);
+
+}  // namespace ostrel

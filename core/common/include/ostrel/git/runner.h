@@ -1,0 +1,85 @@
+// The one way every program starts git: an argument vector (never a shell), the common
+// environment (no prompts, no editor, literal pathspecs, no optional locks for read-only
+// commands), both output pipes drained together, optional standard input. Callers that reach
+// the network probe their certificate pins before calling (git-core does).
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ostrel/common/error.h"
+
+namespace ostrel::git {
+
+struct GitRun {
+  std::vector<std::string> args;     // after "git"
+  std::filesystem::path cwd;         // empty: this process's working directory
+  std::optional<std::string> input;  // bytes for standard input; none: the null device
+  // Read-only commands: GIT_OPTIONAL_LOCKS=0 and "-c core.fsmonitor=false" before the args.
+  bool read_only = false;
+  // Paths from callers are literal (GIT_LITERAL_PATHSPECS=1). Off only for our own patterns.
+  bool literal_pathspecs = true;
+  // Extra variables applied last: a value sets, none removes (trust settings, credential helper).
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+struct GitResult {
+  bool started = false;  // git ran
+  int start_errno = 0;   // why it could not be started
+  int exit_code = -1;    // -1 when git died by a signal or did not run
+  int term_signal = 0;
+  std::string out;  // standard output, raw bytes
+  std::string err;  // standard error, raw bytes
+  // Empty on success; else "failed to execute git command" (or "... with input") when git did
+  // not start, git's standard error (lossy UTF-8, Unicode-trimmed; may be empty) when it failed,
+  // or the system's text when git exited 0 without taking all of its input.
+  std::string error;
+  bool ok() const { return started && exit_code == 0; }
+};
+
+// The fixed options of every diff our code parses, so the user's diff configuration (prefixes,
+// colour, external tools, textconv) never changes what we read. Add the context with
+// diff_context_option().
+inline constexpr std::array<std::string_view, 5> kFixedDiffOptions = {
+    "--no-color", "--no-ext-diff", "--no-textconv", "--src-prefix=a/", "--dst-prefix=b/"};
+// "--unified=<lines>".
+std::string diff_context_option(int lines);
+
+// The environment git runs with: ours without GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and
+// GIT_ALTERNATE_OBJECT_DIRECTORIES; GIT_TERMINAL_PROMPT=0, GIT_EDITOR=true,
+// GIT_OPTIONAL_LOCKS=0 when read-only, GIT_LITERAL_PATHSPECS=1 unless turned off; run.env last.
+std::map<std::string, std::string> git_environment(const GitRun& run);
+
+// "git", then "-c core.fsmonitor=false" when read-only, then run.args.
+std::vector<std::string> git_argv(const GitRun& run);
+
+// Runs git as described; never throws for git's own failures.
+GitResult run_git(const GitRun& run);
+
+// Read-only query; standard output as lossy UTF-8, untrimmed. INTERNAL with GitResult::error
+// ("failed to execute git query" when git did not start).
+Result<std::string> run_git_query(GitRun run);
+// A command whose output is not needed. INTERNAL with GitResult::error.
+Result<> run_git_command(GitRun run);
+
+// True when `name` would read as an option ("-x", "--x"): user-given revisions, branch, tag and
+// remote names that do are refused.
+inline bool looks_like_option(std::string_view name) { return !name.empty() && name.front() == '-'; }
+
+// Nothing when `name` may be passed as a name; else "<what> must not begin with \"-\"".
+std::optional<std::string> refuse_option_name(std::string_view name, std::string_view what);
+
+// Whether git with these arguments reaches the network (fetch, pull, push, clone, ls-remote,
+// submodule update, remote update/prune/show): where certificate pins must be probed first.
+bool git_reaches_network(const std::vector<std::string>& args);
+
+// The git subcommand in `args` (skipping global options and their values), with its index.
+std::string git_subcommand(const std::vector<std::string>& args, std::size_t* index = nullptr);
+
+}  // namespace ostrel::git

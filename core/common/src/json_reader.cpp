@@ -1,0 +1,219 @@
+#include "ostrel/common/json_reader.h"
+
+#include <cstddef>
+#include <iterator>
+#include <set>
+#include <vector>
+
+namespace ostrel::json {
+namespace {
+
+using nlohmann::json;
+
+// Input iterator that counts how many bytes the parser has taken, so that problems found in the
+// events can name their line and column like the parser's own syntax errors do.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* p, std::size_t* consumed) : p_(p), consumed_(consumed) {}
+  reference operator*() const { return *p_; }
+  CountingIterator& operator++() {
+    ++p_;
+    ++*consumed_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    auto copy = *this;
+    ++*this;
+    return copy;
+  }
+  bool operator==(const CountingIterator& other) const { return p_ == other.p_; }
+
+ private:
+  const char* p_;
+  std::size_t* consumed_;
+};
+
+// Turns the parser's SAX calls into Events, refusing repeated keys and placing every problem.
+class StrictSax : public nlohmann::json_sax<json> {
+ public:
+  StrictSax(Events& events, std::string_view text, const std::size_t& consumed)
+      : events_(events), text_(text), consumed_(consumed) {}
+
+  std::string error;
+
+  bool null() override { return check(events_.value(nullptr)); }
+  bool boolean(bool v) override { return check(events_.value(v)); }
+  bool number_integer(number_integer_t v) override { return number(v); }
+  bool number_unsigned(number_unsigned_t v) override { return number(v); }
+  bool number_float(number_float_t v, const string_t&) override { return number(v); }
+  bool string(string_t& v) override { return check(events_.value(std::move(v))); }
+  bool binary(binary_t&) override { return fail("binary data is not JSON"); }
+
+  bool start_object(std::size_t) override {
+    keys_.emplace_back();
+    return check(events_.start_object());
+  }
+  bool key(string_t& name) override {
+    if (!keys_.back().insert(name).second) return fail("duplicate key \"" + name + "\"");
+    return check(events_.key(std::move(name)));
+  }
+  bool end_object() override {
+    keys_.pop_back();
+    return check(events_.end_object());
+  }
+  bool start_array(std::size_t) override { return check(events_.start_array()); }
+  bool end_array() override { return check(events_.end_array()); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    // Drop the library's "[json.exception.parse_error.101] " tag; the rest names problem and place.
+    std::string_view what = ex.what();
+    if (auto tag_end = what.find("] "); what.starts_with("[json.exception.") && tag_end != what.npos) {
+      what.remove_prefix(tag_end + 2);
+    }
+    // Syntax errors carry their place; the only other kind, a number out of range, gets it added.
+    if (what.starts_with("parse error")) {
+      error = std::string(what);
+      return false;
+    }
+    number_pending_ = true;
+    return fail(std::string(what));
+  }
+
+ private:
+  template <class N>
+  bool number(N v) {
+    number_pending_ = true;
+    bool ok = check(events_.value(v));
+    number_pending_ = false;
+    return ok;
+  }
+
+  bool check(const std::string& problem) { return problem.empty() || fail(problem); }
+
+  bool fail(const std::string& problem) {
+    // The parser has taken the offending token; after a number it has also read one byte more.
+    std::size_t end = consumed_;
+    if (number_pending_ && end > 0 &&
+        std::string_view("0123456789+-.eE").find(text_[end - 1]) == std::string_view::npos) {
+      --end;
+    }
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i + 1 < end; ++i) {
+      if (text_[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+    }
+    error = problem + " at line " + std::to_string(line) + ", column " + std::to_string(end - line_start);
+    return false;
+  }
+
+  Events& events_;
+  std::string_view text_;
+  const std::size_t& consumed_;
+  std::vector<std::set<std::string>> keys_;
+  bool number_pending_ = false;
+};
+
+// Builds the document value from the events.
+class DomBuilder : public Events {
+ public:
+  json root;
+
+  std::string value(json v) override {
+    place(std::move(v));
+    return {};
+  }
+  std::string start_object() override {
+    stack_.push_back(place(json::object()));
+    return {};
+  }
+  std::string key(std::string name) override {
+    key_ = std::move(name);
+    return {};
+  }
+  std::string end_object() override {
+    stack_.pop_back();
+    return {};
+  }
+  std::string start_array() override {
+    stack_.push_back(place(json::array()));
+    return {};
+  }
+  std::string end_array() override {
+    stack_.pop_back();
+    return {};
+  }
+
+ private:
+  json* place(json v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    json& slot = parent[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+
+  std::vector<json*> stack_;
+  std::string key_;
+};
+
+}  // namespace
+
+std::string_view describe(Kind kind) {
+  switch (kind) {
+    case Kind::Null: return "null";
+    case Kind::Boolean: return "a boolean";
+    case Kind::Number: return "a number";
+    case Kind::String: return "a string";
+    case Kind::Object: return "an object";
+    case Kind::Array: return "an array";
+    case Kind::Binary: return "binary data";
+  }
+  return "binary data";
+}
+
+Kind kind_of(const json& value) {
+  if (value.is_null()) return Kind::Null;
+  if (value.is_boolean()) return Kind::Boolean;
+  if (value.is_number()) return Kind::Number;
+  if (value.is_string()) return Kind::String;
+  if (value.is_object()) return Kind::Object;
+  if (value.is_array()) return Kind::Array;
+  return Kind::Binary;
+}
+
+std::string type_problem(std::string_view name, std::string_view expected, Kind found) {
+  return "\"" + std::string(name) + "\" must be " + std::string(expected) + ", found " + std::string(describe(found));
+}
+
+Result<> read_strict(std::string_view text, Events& events) {
+  std::size_t consumed = 0;
+  StrictSax sax(events, text, consumed);
+  CountingIterator first(text.data(), &consumed);
+  CountingIterator last(text.data() + text.size(), &consumed);
+  if (!json::sax_parse(first, last, &sax)) return invalid_argument(std::move(sax.error));
+  return success();
+}
+
+Result<json> parse_strict(std::string_view text) {
+  DomBuilder dom;
+  if (auto r = read_strict(text, dom); !r) return std::move(r).error();
+  return std::move(dom.root);
+}
+
+}  // namespace ostrel::json

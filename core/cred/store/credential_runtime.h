@@ -1,0 +1,58 @@
+// Secret writing and reading for the credential service: the keychain only, never a plain file.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/secret_store.h"
+
+namespace ostrel::cred::store {
+
+inline constexpr char kStoreUnavailableText[] =
+    "Native secure credential storage is unavailable. Restore the OS keyring backend and try again.";
+inline constexpr char kStorageAvailableText[] =
+    "Native secure credential storage is available. Secrets will persist in the OS credential vault for this "
+    "machine.";
+
+struct StorageStatus {
+  bool available = false;
+  std::string message;
+  std::string detail;
+};
+
+// The run directory of the service. Throws std::runtime_error("Unable to determine run directory").
+std::filesystem::path resolve_run_dir();
+
+// Shared, read-only after start-up.
+class CredentialRuntime {
+ public:
+  CredentialRuntime(std::filesystem::path run_dir, std::shared_ptr<SecretStore> store)
+      : run_dir_(std::move(run_dir)), store_(std::move(store)) {}
+
+  const std::filesystem::path& run_dir() const { return run_dir_; }
+  SecretStore& store() const { return *store_; }
+
+  // "credentials/secrets/<id>.secret", a plaintext file an older build may have left; only ever
+  // detected and deleted. None for an id holding "/", so the name stays inside that folder.
+  std::optional<std::filesystem::path> fallback_secret_path(const std::string& id) const;
+  void remove_fallback_file(const std::string& id) const;
+
+  // These throw StorageError with the texts callers see.
+  void store_secret(const std::string& id, const std::string& secret) const;
+  std::string read_secret(const std::string& id) const;
+  void remove_probe_secret(const std::string& id) const;
+
+  // Writes, reads back and deletes a throw-away secret. Never throws.
+  StorageStatus probe_secure_storage_status() const;
+
+ private:
+  std::filesystem::path run_dir_;
+  std::shared_ptr<SecretStore> store_;
+};
+
+// Milliseconds since the Unix epoch (0 before it).
+std::uint64_t now_millis();
+
+}  // namespace ostrel::cred::store

@@ -1,0 +1,93 @@
+#include "store/native_secret_store.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+#include "ostrel/common/utf8.h"
+#include "store/secret_schema.h"
+
+namespace ostrel::cred::store {
+
+const SecretSchema* credential_secret_schema() {
+  static const SecretSchema s = [] {
+    SecretSchema built{};
+    built.name = "app.ostrel.Credential";
+    built.flags = SECRET_SCHEMA_NONE;
+    built.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    built.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return built;
+  }();
+  return &s;
+}
+
+namespace {
+
+const SecretSchema* schema() { return credential_secret_schema(); }
+
+struct GErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct SecretValueUnref {
+  void operator()(SecretValue* v) const { secret_value_unref(v); }
+};
+using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+
+// The bus or the daemon being absent, or the collection locked, means storage cannot be
+// reached at all; anything else is a failure of the operation itself.
+StorageError to_storage_error(const GError* e) {
+  std::string detail = e->message && *e->message ? e->message : "error code " + std::to_string(e->code);
+  bool access = e->domain == G_DBUS_ERROR || e->domain == G_IO_ERROR ||
+                (e->domain == SECRET_ERROR &&
+                 (e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT));
+  return StorageError((access ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
+                      detail);
+}
+
+void require_account(const std::string& id) {
+  if (id.empty()) throw StorageError("Attribute user is invalid: cannot be empty");
+}
+
+}  // namespace
+
+void NativeSecretStore::set_secret(const std::string& id, const std::string& secret) {
+  require_account(id);
+  GError* raw = nullptr;
+  std::string label = std::string(kKeychainService) + ": " + id;
+  // Stores into the default collection, replacing an item with the same attributes.
+  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                           nullptr, &raw, "service", kKeychainService, "account", id.c_str(),
+                                           nullptr);
+  ErrorPtr err(raw);
+  if (err) throw to_storage_error(err.get());
+  if (!ok) throw StorageError("Platform secure storage failure: the item was not stored");
+}
+
+std::string NativeSecretStore::get_secret(const std::string& id) {
+  require_account(id);
+  GError* raw = nullptr;
+  ValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", kKeychainService, "account",
+                                                    id.c_str(), nullptr));
+  ErrorPtr err(raw);
+  if (err) throw to_storage_error(err.get());
+  if (!value) throw StorageError(kNotFoundText);
+  gsize length = 0;
+  const gchar* data = secret_value_get(value.get(), &length);
+  std::string text(data ? data : "", data ? length : 0);
+  if (!is_valid_utf8(text)) throw StorageError("Password cannot be UTF-8 encoded");
+  return text;
+}
+
+void NativeSecretStore::delete_secret(const std::string& id) {
+  require_account(id);
+  GError* raw = nullptr;
+  gboolean removed =
+      secret_password_clear_sync(schema(), nullptr, &raw, "service", kKeychainService, "account", id.c_str(), nullptr);
+  ErrorPtr err(raw);
+  if (err) throw to_storage_error(err.get());
+  if (!removed) throw StorageError(kNotFoundText);
+}
+
+}  // namespace ostrel::cred::store

@@ -1,0 +1,463 @@
+// The credential service against a real Secret Service (the test command provides a private
+// session bus with an unlocked keyring), over real gRPC, and git fetching its credentials from it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "service/credential_server.h"
+#include "store/native_secret_store.h"
+#include "store/secret_schema.h"
+#include "tests/support.h"
+#include "ostrel/common/testing/ports.h"
+
+namespace ostrel::cred::service {
+namespace {
+
+namespace v1 = gitclient::v1;
+using testing::InProcessService;
+using testing::TempDir;
+using metadata::load_metadata;
+using metadata::persist_metadata;
+using store::credential_secret_schema;
+using store::kKeychainService;
+using store::kNotFoundText;
+using store::NativeSecretStore;
+using store::StorageError;
+
+// Accounts of every item in the keychain under our service name.
+std::set<std::string> keychain_accounts() {
+  GError* err = nullptr;
+  GList* items = secret_password_search_sync(credential_secret_schema(), SECRET_SEARCH_ALL, nullptr, &err, "service",
+                                             kKeychainService, nullptr);
+  std::set<std::string> accounts;
+  if (err) {
+    ADD_FAILURE() << err->message;
+    g_error_free(err);
+    return accounts;
+  }
+  for (GList* l = items; l; l = l->next) {
+    GHashTable* attrs = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(l->data));
+    if (auto* account = static_cast<const char*>(g_hash_table_lookup(attrs, "account"))) accounts.insert(account);
+    g_hash_table_unref(attrs);
+  }
+  g_list_free_full(items, g_object_unref);
+  return accounts;
+}
+
+// True when some file under `dir` holds `needle`.
+bool any_file_contains(const std::filesystem::path& dir, const std::string& needle) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && testing::read_text(e.path()).find(needle) != std::string::npos) return true;
+  return false;
+}
+
+struct Client {
+  explicit Client(const std::string& address) : stub(v1::CredentialService::NewStub(make_backend_channel(address))) {}
+  grpc::Status save(const v1::CredentialMetadata& cred, const std::string& secret, v1::CredentialMetadata* out) {
+    grpc::ClientContext ctx;
+    v1::SaveCredentialRequest req;
+    *req.mutable_credential() = cred;
+    req.set_secret(secret);
+    return stub->SaveCredential(&ctx, req, out);
+  }
+  v1::CredentialMetadata save_ok(const v1::CredentialMetadata& cred, const std::string& secret) {
+    v1::CredentialMetadata out;
+    auto st = save(cred, secret, &out);
+    EXPECT_TRUE(st.ok()) << st.error_message();
+    return out;
+  }
+  std::vector<v1::CredentialMetadata> list() {
+    grpc::ClientContext ctx;
+    v1::ListCredentialsResponse out;
+    EXPECT_TRUE(stub->ListCredentials(&ctx, {}, &out).ok());
+    return {out.items().begin(), out.items().end()};
+  }
+  grpc::Status reveal(const std::string& id, v1::CredentialSecret* out) {
+    grpc::ClientContext ctx;
+    v1::RevealCredentialRequest req;
+    req.set_id(id);
+    return stub->RevealCredential(&ctx, req, out);
+  }
+  grpc::Status remove(const std::string& id, v1::CredentialMetadata* out) {
+    grpc::ClientContext ctx;
+    v1::DeleteCredentialRequest req;
+    req.set_id(id);
+    return stub->DeleteCredential(&ctx, req, out);
+  }
+  std::unique_ptr<v1::CredentialService::Stub> stub;
+};
+
+v1::CredentialMetadata meta(const std::string& label, const std::string& id = "", int kind = 1,
+                            const std::string& host = "", const std::string& username = "") {
+  v1::CredentialMetadata m;
+  m.set_id(id);
+  m.set_label(label);
+  m.set_kind(static_cast<v1::CredentialKind>(kind));
+  m.set_host(host);
+  m.set_username(username);
+  m.set_service("forge");
+  return m;
+}
+
+TEST(SecretServiceStore, StoresReplacesReadsAndDeletes) {
+  NativeSecretStore store;
+  const std::string id = "store-test-account";
+  store.set_secret(id, "first value");
+  store.set_secret(id, " second \xE2\x9C\x93 ");
+  EXPECT_EQ(store.get_secret(id), " second \xE2\x9C\x93 ");
+  EXPECT_EQ(keychain_accounts().count(id), 1u);
+  store.delete_secret(id);
+  for (auto op : {0, 1}) {
+    try {
+      if (op == 0) store.get_secret(id);
+      else store.delete_secret(id);
+      ADD_FAILURE() << "missing item answered";
+    } catch (const StorageError& e) {
+      EXPECT_STREQ(e.what(), kNotFoundText);
+    }
+  }
+}
+
+TEST(CredentialService, SaveListRevealDeleteKeepFileAndKeychainInStep) {
+  TempDir run;
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  Client c(svc.address());
+  const auto file = run.path / "credentials" / "metadata.json";
+
+  auto first = c.save_ok(meta("Work", "", 1, "github.com", "alice"), "  tok-first-91  ");
+  EXPECT_EQ(first.id().size(), 36u);
+  EXPECT_EQ(first.id(), [&] {
+    std::string lower = first.id();
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower;
+  }());
+  EXPECT_EQ(first.created_at_unix(), first.updated_at_unix());
+  EXPECT_GT(first.created_at_unix(), 1'600'000'000'000u) << "times are milliseconds";
+  EXPECT_EQ(keychain_accounts().count(first.id()), 1u);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto second = c.save_ok(meta(" Home ", "my-id", 7), "tok-second-92");
+  EXPECT_EQ(second.id(), "my-id");
+  EXPECT_EQ(second.kind(), 0);
+
+  // The file follows the list: both records, in save order, no secret anywhere under the run dir.
+  std::string text = testing::read_text(file);
+  EXPECT_NE(text.find("\"id\": \"" + first.id() + "\""), std::string::npos);
+  EXPECT_LT(text.find(first.id()), text.find("my-id"));
+  EXPECT_NE(text.find("\"label\": \" Home \""), std::string::npos);
+  EXPECT_FALSE(any_file_contains(run.path, "tok-first-91"));
+  EXPECT_FALSE(any_file_contains(run.path, "tok-second-92"));
+
+  auto listed = c.list();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].id(), "my-id") << "newest first";
+  EXPECT_EQ(listed[1].username(), "alice");
+
+  // Re-saving keeps the record's place and stored creation time, but answers the new time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto again = meta("Work 2", first.id(), 1, "github.com", "alice");
+  again.set_created_at_unix(0);
+  auto resaved = c.save_ok(again, "tok-third-93");
+  EXPECT_EQ(resaved.created_at_unix(), resaved.updated_at_unix());
+  auto reloaded = load_metadata(run.path);
+  ASSERT_EQ(reloaded.size(), 2u);
+  EXPECT_EQ(reloaded[0].id, first.id());
+  EXPECT_EQ(reloaded[0].created_at, first.created_at_unix());
+  EXPECT_EQ(reloaded[0].label, "Work 2");
+
+  v1::CredentialSecret revealed;
+  ASSERT_TRUE(c.reveal(first.id(), &revealed).ok());
+  EXPECT_EQ(revealed.secret(), "tok-third-93");
+  EXPECT_EQ(revealed.credential().label(), "Work 2");
+  EXPECT_EQ(c.reveal(" " + first.id(), &revealed).error_code(), grpc::StatusCode::NOT_FOUND);
+
+  v1::CredentialMetadata removed;
+  ASSERT_TRUE(c.remove(first.id(), &removed).ok());
+  EXPECT_EQ(removed.label(), "Work 2");
+  EXPECT_EQ(keychain_accounts().count(first.id()), 0u);
+  ASSERT_EQ(load_metadata(run.path).size(), 1u);
+  auto st = c.remove(first.id(), &removed);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(st.error_message(), "credential not found");
+
+  // A keychain item removed behind the service's back: reveal fails, delete still succeeds.
+  NativeSecretStore().delete_secret("my-id");
+  st = c.reveal("my-id", &revealed);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message(),
+            "Failed to read secret: Native secure credential storage is unavailable: No matching entry found in secure "
+            "storage");
+  ASSERT_TRUE(c.remove("my-id", &removed).ok());
+  EXPECT_EQ(testing::read_text(file), "[]");
+}
+
+TEST(CredentialService, RefusesIncompleteSavesInOrder) {
+  TempDir run;
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  Client c(svc.address());
+  struct Case {
+    const char* name;
+    bool with_credential;
+    const char* label;
+    const char* secret;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no credential", false, "", "s", "credential is required"},
+      {"blank label and secret", true, " \t", "", "label is required"},
+      {"blank secret", true, "ok", " \xE3\x80\x80 ", "secret is required"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    grpc::ClientContext ctx;
+    v1::SaveCredentialRequest req;
+    if (k.with_credential) req.mutable_credential()->set_label(k.label);
+    req.set_secret(k.secret);
+    v1::CredentialMetadata out;
+    auto st = c.stub->SaveCredential(&ctx, req, &out);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(st.error_message(), k.message);
+  }
+  EXPECT_FALSE(std::filesystem::exists(run.path / "credentials"));
+}
+
+TEST(CredentialService, ListsEqualTimesInFileOrder) {
+  TempDir run;
+  persist_metadata(run.path, {{"a", "A", "", 1, 1, 5, "", ""}, {"b", "B", "", 1, 1, 9, "", ""},
+                              {"c", "C", "", 9, 1, 5, "", ""}});
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  auto listed = Client(svc.address()).list();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].id(), "b");
+  EXPECT_EQ(listed[1].id(), "a");
+  EXPECT_EQ(listed[2].id(), "c");
+  EXPECT_EQ(listed[2].kind(), 0) << "a kind outside 0..4 is answered as 0";
+}
+
+TEST(CredentialService, ConcurrentSavesAllReachFileAndKeychain) {
+  TempDir run;
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      Client c(svc.address());
+      c.save_ok(meta("L" + std::to_string(i), "par-" + std::to_string(i)), "secret-" + std::to_string(i));
+    });
+  for (auto& t : threads) t.join();
+  auto records = load_metadata(run.path);
+  EXPECT_EQ(records.size(), static_cast<size_t>(kThreads));
+  Client c(svc.address());
+  for (int i = 0; i < kThreads; ++i) {
+    std::string id = "par-" + std::to_string(i);
+    v1::CredentialSecret revealed;
+    ASSERT_TRUE(c.reveal(id, &revealed).ok()) << id;
+    EXPECT_EQ(revealed.secret(), "secret-" + std::to_string(i));
+    v1::CredentialMetadata removed;
+    EXPECT_TRUE(c.remove(id, &removed).ok());
+  }
+}
+
+TEST(CredentialService, EveryCallNeedsTheServiceToken) {
+  TempDir run;
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  Client(svc.address()).save_ok(meta("L", "tokened"), "hidden-55");
+  auto bare = v1::CredentialService::NewStub(grpc::CreateChannel(svc.address(), grpc::InsecureChannelCredentials()));
+  grpc::ClientContext ctx;
+  v1::RevealCredentialRequest req;
+  req.set_id("tokened");
+  v1::CredentialSecret out;
+  auto st = bare->RevealCredential(&ctx, req, &out);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED);
+  EXPECT_EQ(st.error_message(), "missing or invalid service token");
+  EXPECT_TRUE(out.secret().empty());
+  NativeSecretStore().delete_secret("tokened");
+}
+
+TEST(CredentialService, StorageProbeWorksAndLeavesNothingBehind) {
+  TempDir run;
+  InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
+  Client c(svc.address());
+  grpc::ClientContext ctx;
+  v1::CredentialStorageStatus status;
+  ASSERT_TRUE(c.stub->GetCredentialStorageStatus(&ctx, {}, &status).ok());
+  EXPECT_TRUE(status.available()) << status.detail();
+  EXPECT_EQ(status.detail(), "");
+  for (const auto& account : keychain_accounts()) EXPECT_NE(account.rfind("__ostrel_probe__", 0), 0u) << account;
+}
+
+TEST(CredentialProgram, KeepsCredentialsAcrossRestarts) {
+  const char* bin = std::getenv("OSTREL_CRED_BIN");
+  if (!bin) GTEST_SKIP() << "OSTREL_CRED_BIN not set";
+  TempDir run;
+  std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
+  std::vector<std::string> env = {"OSTREL_CRED_ADDR=" + addr, "OSTREL_RUN_DIR=" + run.path.string()};
+  auto connect = [&] {
+    auto channel = make_backend_channel(addr);
+    EXPECT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10)));
+    return channel;
+  };
+  std::string id;
+  {
+    testing::Child cred({bin}, env);
+    connect();
+    id = Client(addr).save_ok(meta("Persisted"), "kept-secret-77").id();
+  }
+  testing::Child cred({bin}, env);
+  connect();
+  Client c(addr);
+  auto listed = c.list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].label(), "Persisted");
+  v1::CredentialSecret revealed;
+  ASSERT_TRUE(c.reveal(id, &revealed).ok());
+  EXPECT_EQ(revealed.secret(), "kept-secret-77");
+  v1::CredentialMetadata removed;
+  EXPECT_TRUE(c.remove(id, &removed).ok());
+}
+
+// ---- git over HTTP with Basic authentication, credentials only from our helper ----
+
+std::string base64(const std::string& in) {
+  std::string out(4 * ((in.size() + 2) / 3), '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
+  out.resize(n);
+  return out;
+}
+
+// `git http-backend` run as a CGI program for each request, behind Basic authentication.
+class GitHttpServer {
+ public:
+  GitHttpServer(std::filesystem::path project_root, std::string user, std::string password)
+      : root_(std::move(project_root)), expected_("Basic " + base64(user + ":" + password)), user_(std::move(user)) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+    http_.Get(".*", handler);
+    http_.Post(".*", handler);
+    port_ = http_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { http_.listen_after_bind(); });
+  }
+  ~GitHttpServer() {
+    http_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+  int refused() const { return refused_; }
+
+ private:
+  void serve(const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Authorization") != expected_) {
+      ++refused_;
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"git\"");
+      return;
+    }
+    std::string query;
+    if (auto q = req.target.find('?'); q != std::string::npos) query = req.target.substr(q + 1);
+    std::vector<std::string> env = {"GIT_PROJECT_ROOT=" + root_.string(), "GIT_HTTP_EXPORT_ALL=1",
+                                    "PATH_INFO=" + req.path,           "QUERY_STRING=" + query,
+                                    "REQUEST_METHOD=" + req.method,    "REMOTE_USER=" + user_,
+                                    "REMOTE_ADDR=127.0.0.1",           "CONTENT_TYPE=" + req.get_header_value("Content-Type"),
+                                    "CONTENT_LENGTH=" + std::to_string(req.body.size()),
+                                    "GIT_PROTOCOL=" + req.get_header_value("Git-Protocol")};
+    auto cgi = testing::run({"git", "http-backend"}, {}, req.body, env);
+    auto split = cgi.out.find("\r\n\r\n");
+    size_t skip = 4;
+    if (split == std::string::npos) {
+      split = cgi.out.find("\n\n");
+      skip = 2;
+    }
+    if (split == std::string::npos) {
+      res.status = 500;
+      return;
+    }
+    std::string content_type = "application/octet-stream";
+    std::istringstream head(cgi.out.substr(0, split));
+    for (std::string line; std::getline(head, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      auto colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string name = line.substr(0, colon), value = line.substr(colon + 2);
+      if (name == "Status") res.status = std::stoi(value);
+      else if (name == "Content-Type") content_type = value;
+      else res.set_header(name, value);
+    }
+    res.set_content(cgi.out.substr(split + skip), content_type);
+  }
+
+  std::filesystem::path root_;
+  std::string expected_;
+  std::string user_;
+  httplib::Server http_;
+  int port_ = 0;
+  std::atomic<int> refused_{0};
+  std::thread thread_;
+};
+
+testing::CmdResult git(const std::filesystem::path& cwd, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
+  std::vector<std::string> argv = {"git"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing::run(argv, cwd, {}, env);
+}
+
+TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
+  const char* helper_bin = std::getenv("OSTREL_GIT_CORE_BIN");
+  if (!helper_bin) GTEST_SKIP() << "OSTREL_GIT_CORE_BIN not set";
+  TempDir tmp;
+  auto run_dir = tmp.path / "run";
+  std::filesystem::create_directories(run_dir);
+  InProcessService svc(run_dir, std::make_shared<NativeSecretStore>());
+  Client c(svc.address());
+
+  // An isolated git: no user or system configuration, no prompts.
+  std::vector<std::string> base_env = {"HOME=" + tmp.path.string(), "GIT_CONFIG_NOSYSTEM=1", "GIT_TERMINAL_PROMPT=0",
+                                       "GIT_AUTHOR_NAME=T", "GIT_AUTHOR_EMAIL=t@example.com",
+                                       "GIT_COMMITTER_NAME=T", "GIT_COMMITTER_EMAIL=t@example.com",
+                                       "GIT_ASKPASS", "SSH_ASKPASS"};
+  ASSERT_EQ(git(tmp.path, {"init", "-q", "--bare", "srv/repo.git"}, base_env).status, 0);
+  ASSERT_EQ(git(tmp.path / "srv" / "repo.git", {"config", "http.receivepack", "true"}, base_env).status, 0);
+  ASSERT_EQ(git(tmp.path, {"init", "-q", "-b", "main", "work"}, base_env).status, 0);
+  std::ofstream(tmp.path / "work" / "f.txt") << "hello\n";
+  ASSERT_EQ(git(tmp.path / "work", {"add", "f.txt"}, base_env).status, 0);
+  ASSERT_EQ(git(tmp.path / "work", {"commit", "-q", "-m", "one"}, base_env).status, 0);
+
+  GitHttpServer server(tmp.path / "srv", "alice", "push-token-314");
+  std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/repo.git";
+
+  // The helper as the git service configures it: a quoted program path, run through the shell.
+  std::vector<std::string> helper_env = base_env;
+  for (const std::string& e : std::vector<std::string>{
+           "GIT_CONFIG_COUNT=2", "GIT_CONFIG_KEY_0=credential.helper",
+           "GIT_CONFIG_VALUE_0=!\"" + std::string(helper_bin) + "\" credential-helper",
+           "GIT_CONFIG_KEY_1=credential.useHttpPath", "GIT_CONFIG_VALUE_1=true", "OSTREL_CRED_ADDR=" + svc.address(),
+           "OSTREL_RUN_DIR=" + run_dir.string()})
+    helper_env.push_back(e);
+
+  // Nothing stored yet: git gets no credential and the push is refused.
+  auto refused = git(tmp.path / "work", {"push", url, "main"}, helper_env);
+  EXPECT_NE(refused.status, 0);
+  EXPECT_GT(server.refused(), 0);
+
+  c.save_ok(meta("Loopback forge", "", 1, "http://127.0.0.1", "alice"), "push-token-314");
+  auto pushed = git(tmp.path / "work", {"push", url, "main"}, helper_env);
+  ASSERT_EQ(pushed.status, 0) << pushed.err;
+  auto head = git(tmp.path / "srv" / "repo.git", {"rev-parse", "main"}, base_env);
+  auto local = git(tmp.path / "work", {"rev-parse", "HEAD"}, base_env);
+  EXPECT_EQ(head.out, local.out);
+  EXPECT_EQ(pushed.err.find("push-token-314"), std::string::npos);
+
+  for (const auto& item : c.list()) {
+    v1::CredentialMetadata removed;
+    c.remove(item.id(), &removed);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::cred::service

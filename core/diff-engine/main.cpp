@@ -1,0 +1,37 @@
+// ostrel-diff-engine: serves DiffService (line and structural diffs of one file) on a
+// loopback address, to callers that present the service token.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "service/diff_engine.h"
+#include "ostrel/git/handles.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/logging.h"
+#include "ostrel/common/rpc/servers.h"
+
+int main() {
+  auto logger = ostrel::init_logging("ostrel_diff_engine", "error");
+  ostrel::git::ensure_libgit2();
+
+  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kDiffEngineEndpoint));
+  if (!parsed) {
+    std::fprintf(stderr, "valid diff-engine address: %s\n", parsed.error().message.c_str());
+    return EXIT_FAILURE;
+  }
+  const std::string address = parsed->text();
+
+  ostrel::diff_engine::service::DiffEngine engine;
+  std::unique_ptr<grpc::Server> server;
+  try {
+    server = ostrel::start_backend_server(address, {&engine});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return EXIT_FAILURE;
+  }
+  spdlog::info("diff-engine listening addr={}", address);
+  server->Wait();
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,166 @@
+#include "sources/file_versions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "ostrel/git/handles.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::diff_engine::sources {
+
+namespace {
+
+constexpr std::string_view kIndexRef = ":INDEX:";
+
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+bool stays_inside(const std::string& path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (const auto& part : std::filesystem::path(path)) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TextOrError blob_to_string(git_blob* blob) {
+  if (git_blob_is_binary(blob)) return GitOpsError{"Binary file", ""};
+  const auto* data = static_cast<const char*>(git_blob_rawcontent(blob));
+  return lossy_utf8(std::string_view(data, static_cast<std::size_t>(git_blob_rawsize(blob))));
+}
+
+TextOrError get_revision_content(git_repository* repo, const std::string& revision, const std::string& path) {
+  git_object* obj = nullptr;
+  if (git_revparse_single(&obj, repo, revision.c_str()) != 0) {
+    return GitOpsError{"Invalid revision: " + revision, git::last_libgit2_message()};
+  }
+  git::ObjectPtr object(obj);
+  git_object* peeled = nullptr;
+  if (git_object_peel(&peeled, object.get(), GIT_OBJECT_TREE) != 0) {
+    return GitOpsError{"Revision does not resolve to a tree: " + revision, git::last_libgit2_message()};
+  }
+  git::TreePtr tree(reinterpret_cast<git_tree*>(peeled));
+  git_tree_entry* e = nullptr;
+  const int rc = git_tree_entry_bypath(&e, tree.get(), path.c_str());
+  if (rc == GIT_ENOTFOUND) return std::string();
+  if (rc != 0) return GitOpsError{"Path lookup failed for " + path, git::last_libgit2_message()};
+  git::TreeEntryPtr entry(e);
+  git_object* target = nullptr;
+  if (git_tree_entry_to_object(&target, repo, entry.get()) != 0) {
+    return GitOpsError{"Object lookup failed", git::last_libgit2_message()};
+  }
+  git::ObjectPtr target_object(target);
+  if (git_object_type(target) != GIT_OBJECT_BLOB) return GitOpsError{"Not a blob", ""};
+  return blob_to_string(reinterpret_cast<git_blob*>(target));
+}
+
+TextOrError get_index_content(git_repository* repo, const std::string& path) {
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) != 0) return GitOpsError{"Failed to read repository index", git::last_libgit2_message()};
+  git::IndexPtr index(raw);
+  const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
+  if (entry == nullptr) return std::string();
+  git_blob* b = nullptr;
+  if (git_blob_lookup(&b, repo, &entry->id) != 0) return GitOpsError{"Failed to read index blob", git::last_libgit2_message()};
+  git::BlobPtr blob(b);
+  return blob_to_string(blob.get());
+}
+
+TextOrError get_workdir_content(git_repository* repo, const std::string& path, std::size_t size_limit) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr) return GitOpsError{"Bare repositories do not support workdir semantic diffs", ""};
+  const std::string full = (std::filesystem::path(workdir) / path).string();
+  const std::string unreadable = "Failed to read workdir file " + full;
+  if (!stays_inside(path)) return GitOpsError{unreadable, "path leaves the working directory"};
+
+  struct stat st {};
+  if (::lstat(full.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::string();
+    return GitOpsError{unreadable, std::strerror(errno)};
+  }
+  std::string bytes;
+  if (S_ISLNK(st.st_mode)) {
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    const ssize_t n = ::readlink(full.c_str(), bytes.data(), bytes.size());
+    if (n < 0) return GitOpsError{unreadable, std::strerror(errno)};
+    bytes.resize(static_cast<std::size_t>(n));
+  } else {
+    if (!S_ISREG(st.st_mode)) return GitOpsError{unreadable, "not a regular file"};
+    if (static_cast<std::size_t>(st.st_size) > size_limit) {
+      return GitOpsError{"File too large: " + full, std::to_string(st.st_size) + " bytes"};
+    }
+    // O_NONBLOCK: should the file have been swapped for a pipe since lstat, the read does
+    // not hang; fstat below refuses it.
+    Fd fd(::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0) return GitOpsError{unreadable, std::strerror(errno)};
+    struct stat now {};
+    if (::fstat(fd.fd, &now) != 0 || !S_ISREG(now.st_mode)) return GitOpsError{unreadable, "not a regular file"};
+    char buf[65536];
+    while (true) {
+      const ssize_t n = ::read(fd.fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return GitOpsError{unreadable, std::strerror(errno)};
+      if (n == 0) break;
+      bytes.append(buf, static_cast<std::size_t>(n));
+      if (bytes.size() > size_limit) return GitOpsError{"File too large: " + full, "grew while read"};
+    }
+  }
+  if (bytes.find('\0') != std::string::npos) return GitOpsError{"Binary file", ""};
+  return lossy_utf8(bytes);
+}
+
+std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(
+    git_repository* repo, const std::string& old_ref, const std::string& new_ref, const std::string& path,
+    std::size_t size_limit) {
+  TextOrError old_text, new_text;
+  if (new_ref == kIndexRef) {
+    if (old_ref.empty()) {
+      git_reference* head = nullptr;
+      const int rc = git_repository_head(&head, repo);
+      git::ReferencePtr head_ref(head);
+      // Only a HEAD that points at a commit has a version; an unborn branch gives none.
+      old_text = std::string();
+      if (rc == 0) {
+        git_object* commit = nullptr;
+        if (git_reference_peel(&commit, head, GIT_OBJECT_COMMIT) == 0) {
+          git_object_free(commit);
+          old_text = get_revision_content(repo, "HEAD", path);
+        }
+      }
+    } else {
+      old_text = get_revision_content(repo, old_ref, path);
+    }
+    if (auto* e = std::get_if<GitOpsError>(&old_text)) return *e;
+    new_text = get_index_content(repo, path);
+  } else if (old_ref.empty()) {
+    old_text = get_index_content(repo, path);
+    if (auto* e = std::get_if<GitOpsError>(&old_text)) return *e;
+    new_text = get_workdir_content(repo, path, size_limit);
+  } else if (new_ref.empty()) {
+    old_text = get_revision_content(repo, old_ref, path);
+    if (auto* e = std::get_if<GitOpsError>(&old_text)) return *e;
+    new_text = get_workdir_content(repo, path, size_limit);
+  } else {
+    old_text = get_revision_content(repo, old_ref, path);
+    if (auto* e = std::get_if<GitOpsError>(&old_text)) return *e;
+    new_text = get_revision_content(repo, new_ref, path);
+  }
+  if (auto* e = std::get_if<GitOpsError>(&new_text)) return *e;
+  return std::make_pair(std::move(std::get<std::string>(old_text)), std::move(std::get<std::string>(new_text)));
+}
+
+}  // namespace ostrel::diff_engine::sources

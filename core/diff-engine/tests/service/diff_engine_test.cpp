@@ -1,0 +1,409 @@
+// DiffService end to end: a real gRPC client against the service on loopback, real git
+// repositories in a temporary folder, and the `git` program as the oracle for line diffs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ostrel/common/process.h"
+#include "service/diff_engine.h"
+#include "ostrel/git/handles.h"
+#include "sources/file_versions.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
+#include "text/line_diff.h"
+
+namespace ostrel::diff_engine::service {
+namespace {
+
+namespace fs = std::filesystem;
+namespace v1 = ::gitclient::v1;
+using sources::get_workdir_content;
+using sources::GitOpsError;
+using text::DiffState;
+using text::parse_cli_diff;
+
+constexpr char kToken[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+fs::path make_temp_root() {
+  char tmpl[] = "/tmp/de-XXXXXX";
+  const char* dir = ::mkdtemp(tmpl);
+  if (dir == nullptr) std::abort();
+  return dir;
+}
+
+// The run directory and the token must be in place before anything reads them.
+const fs::path& temp_root() {
+  static const fs::path root = [] {
+    fs::path r = make_temp_root();
+    ::setenv("OSTREL_RUN_DIR", (r / "run").c_str(), 1);
+    ::setenv("OSTREL_SERVICE_TOKEN", kToken, 1);
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("HOME", r.c_str(), 1);
+    return r;
+  }();
+  return root;
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string git(const fs::path& repo, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"git", "-C", repo.string(), "-c", "user.name=T", "-c", "user.email=t@e",
+                                   "-c", "protocol.file.allow=always"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ostrel::ProcessResult r = ostrel::run_process({argv, {}, std::nullopt, std::nullopt});
+  EXPECT_TRUE(r.started && r.exit_code == 0)
+      << "git " << args.front() << ": " << r.err;
+  return r.out;
+}
+
+void register_repo(const std::string& id, const std::string& text) {
+  write_file(temp_root() / "run" / "repos" / (id + ".path"), text);
+}
+
+class DiffServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    temp_root();
+    engine_ = new DiffEngine();
+    int port = 0;
+    server_ = start_backend_server("127.0.0.1:0", {engine_}, &port).release();
+    address_ = "127.0.0.1:" + std::to_string(port);
+  }
+  static void TearDownTestSuite() {
+    server_->Shutdown();
+    delete server_;
+    delete engine_;
+    fs::remove_all(temp_root());
+  }
+
+  static grpc::Status get_diff(const v1::DiffRequest& req, v1::DiffResponse& reply) {
+    DiffServiceClient client(make_backend_channel(address_));
+    return client.call([&](auto& stub) {
+      grpc::ClientContext ctx;
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
+      return stub.GetDiff(&ctx, req, &reply);
+    });
+  }
+  static grpc::Status get_semantic(const v1::SemanticDiffRequest& req, v1::SemanticDiffResponse& reply) {
+    DiffServiceClient client(make_backend_channel(address_));
+    return client.call([&](auto& stub) {
+      grpc::ClientContext ctx;
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
+      return stub.GetSemanticDiff(&ctx, req, &reply);
+    });
+  }
+
+  static v1::DiffRequest request(const std::string& id, const std::string& path, const std::string& old_ref,
+                                 const std::string& new_ref) {
+    v1::DiffRequest r;
+    r.mutable_repo_id()->set_value(id);
+    r.mutable_path()->set_raw(path);
+    r.set_old_ref(old_ref);
+    r.set_new_ref(new_ref);
+    return r;
+  }
+  static v1::SemanticDiffRequest semantic(const std::string& id, const std::string& path, const std::string& old_ref,
+                                          const std::string& new_ref) {
+    v1::SemanticDiffRequest r;
+    r.mutable_repo_id()->set_value(id);
+    r.mutable_path()->set_raw(path);
+    r.set_old_ref(old_ref);
+    r.set_new_ref(new_ref);
+    return r;
+  }
+
+  static inline DiffEngine* engine_ = nullptr;
+  static inline grpc::Server* server_ = nullptr;
+  static inline std::string address_;
+};
+
+std::string show(const v1::DiffResponse& r) {
+  std::string out = "mode " + std::to_string(r.mode()) + "\n";
+  for (const auto& h : r.hunks()) {
+    out += "@" + std::to_string(h.old_start()) + "," + std::to_string(h.old_lines()) + " " +
+           std::to_string(h.new_start()) + "," + std::to_string(h.new_lines()) + "\n";
+    for (const auto& op : h.ops()) out += std::to_string(op.kind()) + ":" + op.value() + "\n";
+  }
+  return out;
+}
+
+// The same diff as `git diff` reports it, through the command-line parser.
+std::string oracle(const fs::path& repo, std::vector<std::string> args) {
+  std::vector<std::string> full = {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "-U3"};
+  full.insert(full.end(), args.begin(), args.end());
+  auto parsed = parse_cli_diff(git(repo, full));
+  EXPECT_TRUE(std::holds_alternative<DiffState>(parsed));
+  DiffState& s = std::get<DiffState>(parsed);
+  v1::DiffResponse r;
+  r.set_mode(s.binary ? v1::DIFF_MODE_BINARY : v1::DIFF_MODE_TEXT);
+  for (auto& h : s.hunks) *r.add_hunks() = h;
+  return show(r);
+}
+
+std::string numbered(int from, int to, const std::string& prefix = "line ") {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += prefix + std::to_string(i) + "\n";
+  return s;
+}
+
+TEST_F(DiffServiceTest, LineDiffsMatchGit) {
+  const fs::path repo = temp_root() / "r1";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("r1", repo.string() + "\n");
+
+  write_file(repo / "a.txt", numbered(1, 40));
+  write_file(repo / "crlf.txt", "one\r\ntwo\r\nthree\r\n");
+  write_file(repo / "nonl.txt", "a\nb");
+  write_file(repo / "q.sql", "select 1;\n-- old comment\nend;\n");
+  write_file(repo / "bin.dat", std::string("\0\1\2abc", 6));
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  const std::string c1 = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+
+  write_file(repo / "a.txt", numbered(1, 4) + "changed 5\n" + numbered(6, 30) + numbered(32, 40) + "added\n");
+  write_file(repo / "crlf.txt", "one\r\nTWO\r\nthree\r\n");
+  write_file(repo / "nonl.txt", "a\nc");
+  write_file(repo / "q.sql", "select 1;\n++ new comment\nend;\n");
+  write_file(repo / "bin.dat", std::string("\0\1\3abc", 6));
+  git(repo, {"commit", "-q", "-am", "c2"});
+  const std::string c2 = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+
+  write_file(repo / "a.txt", "top\n" + numbered(1, 4) + "changed 5\n" + numbered(6, 30) + numbered(32, 40) + "added\n");
+  git(repo, {"add", "a.txt"});
+  write_file(repo / "a.txt", "top\n" + numbered(1, 4) + "changed 5 again\n" + numbered(6, 30) + numbered(32, 40));
+  write_file(repo / "untracked.txt", "new\n");
+
+  struct Case {
+    const char* name;
+    std::string path, old_ref, new_ref;
+    std::vector<std::string> git_args;
+  };
+  const std::vector<Case> cases = {
+      {"revision to revision", "a.txt", c1, c2, {c1, c2, "--", "a.txt"}},
+      {"index to working tree", "a.txt", "", "", {"--", "a.txt"}},
+      {"revision to index", "a.txt", "HEAD", ":INDEX:", {"--cached", "HEAD", "--", "a.txt"}},
+      {"HEAD to index by default", "a.txt", "", ":INDEX:", {"--cached", "--", "a.txt"}},
+      {"revision to working tree", "a.txt", c1, "", {c1, "--", "a.txt"}},
+      {"untracked file", "untracked.txt", "", "", {"--", "untracked.txt"}},
+      {"CRLF lines", "crlf.txt", c1, c2, {c1, c2, "--", "crlf.txt"}},
+      {"no newline at end", "nonl.txt", c1, c2, {c1, c2, "--", "nonl.txt"}},
+      {"lines starting with -- and ++", "q.sql", c1, c2, {c1, c2, "--", "q.sql"}},
+      {"binary", "bin.dat", c1, c2, {c1, c2, "--", "bin.dat"}},
+  };
+  for (const Case& c : cases) {
+    v1::DiffResponse reply;
+    const grpc::Status st = get_diff(request("r1", c.path, c.old_ref, c.new_ref), reply);
+    ASSERT_TRUE(st.ok()) << c.name << ": " << st.error_message();
+    EXPECT_EQ(show(reply), oracle(repo, c.git_args)) << c.name;
+  }
+
+  // Spot checks that the oracle itself saw what matters.
+  v1::DiffResponse crlf;
+  ASSERT_TRUE(get_diff(request("r1", "crlf.txt", c1, c2), crlf).ok());
+  EXPECT_EQ(show(crlf), "mode 1\n@1,3 1,3\n1:one\n3:two\n2:TWO\n1:three\n");
+  v1::DiffResponse binary;
+  ASSERT_TRUE(get_diff(request("r1", "bin.dat", c1, c2), binary).ok());
+  EXPECT_EQ(binary.mode(), v1::DIFF_MODE_BINARY);
+  EXPECT_EQ(binary.hunks_size(), 0);
+  v1::DiffResponse sql;
+  ASSERT_TRUE(get_diff(request("r1", "q.sql", c1, c2), sql).ok());
+  EXPECT_EQ(show(sql), "mode 1\n@1,3 1,3\n1:select 1;\n3:-- old comment\n2:++ new comment\n1:end;\n");
+}
+
+TEST_F(DiffServiceTest, UnbornRepositoryShowsStagedFileAsAdded) {
+  const fs::path repo = temp_root() / "unborn";
+  git(temp_root(), {"init", "-q", repo.string()});
+  register_repo("unborn", repo.string());
+  write_file(repo / "n.txt", "x\ny\n");
+  git(repo, {"add", "n.txt"});
+  v1::DiffResponse reply;
+  ASSERT_TRUE(get_diff(request("unborn", "n.txt", "", ":INDEX:"), reply).ok());
+  EXPECT_EQ(show(reply), "mode 1\n@0,0 1,2\n2:x\n2:y\n");
+}
+
+TEST_F(DiffServiceTest, PartialCloneFallsBackToGit) {
+  const fs::path origin = temp_root() / "origin";
+  git(temp_root(), {"init", "-q", "-b", "main", origin.string()});
+  git(origin, {"config", "uploadpack.allowFilter", "true"});
+  git(origin, {"config", "uploadpack.allowAnySHA1InWant", "true"});
+  write_file(origin / "p.txt", numbered(1, 20));
+  git(origin, {"add", "."});
+  git(origin, {"commit", "-q", "-m", "one"});
+  write_file(origin / "p.txt", numbered(1, 9) + "-- ten\n" + numbered(11, 20));
+  git(origin, {"commit", "-q", "-am", "two"});
+
+  const fs::path clone = temp_root() / "clone";
+  git(temp_root(), {"clone", "-q", "--no-checkout", "--filter=blob:none", "file://" + origin.string(), clone.string()});
+  register_repo("clone", clone.string());
+  // Blobs are fetched on demand: libgit2 cannot read them, the git program can.
+  v1::DiffResponse reply;
+  const grpc::Status st = get_diff(request("clone", "p.txt", "HEAD~1", "HEAD"), reply);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(show(reply), oracle(origin, {"HEAD~1", "HEAD", "--", "p.txt"}));
+  EXPECT_EQ(reply.hunks_size(), 1);
+}
+
+TEST_F(DiffServiceTest, RequestErrors) {
+  const fs::path repo = temp_root() / "r2";
+  git(temp_root(), {"init", "-q", repo.string()});
+  register_repo("r2", repo.string());
+  write_file(repo / "dir" / "f.txt", "1\n");
+  write_file(repo / "a", "1\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "one"});
+  write_file(repo / "dir" / "f.txt", "2\n");
+  git(repo, {"commit", "-q", "-am", "two"});
+  register_repo("empty", " \n\n ");
+  register_repo("gone", (temp_root() / "nowhere").string());
+
+  struct Case {
+    const char* name;
+    v1::DiffRequest req;
+    grpc::StatusCode code;
+    std::string message_prefix;
+  };
+  v1::DiffRequest no_repo = request("r2", "a", "", "");
+  no_repo.clear_repo_id();
+  v1::DiffRequest no_path = request("r2", "a", "", "");
+  no_path.clear_path();
+  const std::vector<Case> cases = {
+      {"no repo id", no_repo, grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"},
+      {"no path", no_path, grpc::StatusCode::INVALID_ARGUMENT, "path is required"},
+      {"path not UTF-8", request("r2", "a\xFF", "", ""), grpc::StatusCode::INVALID_ARGUMENT, "path.raw must be UTF-8"},
+      {"unknown id", request("nope", "a", "", ""), grpc::StatusCode::NOT_FOUND, "repository not registered: "},
+      {"id leaving the registry", request("../r2", "a", "", ""), grpc::StatusCode::NOT_FOUND, "repository not registered: "},
+      {"empty registry file", request("empty", "a", "", ""), grpc::StatusCode::NOT_FOUND,
+       "repository not registered: registry file " + (temp_root() / "run" / "repos" / "empty.path").string() + " is empty"},
+      {"repository gone", request("gone", "a", "", ""), grpc::StatusCode::INTERNAL, "failed to open repository: "},
+      {"folder path", request("r2", "dir", "", ""), grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: dir"},
+      {"folder in revisions", request("r2", "dir", "HEAD~1", "HEAD"), grpc::StatusCode::INVALID_ARGUMENT,
+       "path names a folder: dir"},
+      {"folder against the index", request("r2", "dir", "HEAD~1", ":INDEX:"), grpc::StatusCode::INVALID_ARGUMENT,
+       "path names a folder: dir"},
+      {"folder with a slash", request("r2", "dir/", "HEAD~1", "HEAD"), grpc::StatusCode::INVALID_ARGUMENT,
+       "path names a folder: dir/"},
+      {"bad revision", request("r2", "a", "nosuchrev", "HEAD"), grpc::StatusCode::INTERNAL, "diff calculation failed: "},
+  };
+  for (const Case& c : cases) {
+    v1::DiffResponse reply;
+    const grpc::Status st = get_diff(c.req, reply);
+    EXPECT_EQ(st.error_code(), c.code) << c.name << ": " << st.error_message();
+    EXPECT_TRUE(st.error_message().starts_with(c.message_prefix)) << c.name << ": " << st.error_message();
+  }
+
+  // Paths are literal: "*" names a file called "*", not every changed file.
+  write_file(repo / "a", "changed\n");
+  v1::DiffResponse literal;
+  ASSERT_TRUE(get_diff(request("r2", "*", "", ""), literal).ok());
+  EXPECT_EQ(literal.hunks_size(), 0);
+  ASSERT_TRUE(get_diff(request("r2", "a", "", ""), literal).ok());
+  EXPECT_EQ(literal.hunks_size(), 1);
+
+  // Calls without the service token are refused.
+  auto channel = grpc::CreateChannel(address_, grpc::InsecureChannelCredentials());
+  auto stub = v1::DiffService::NewStub(channel);
+  grpc::ClientContext ctx;
+  v1::DiffResponse reply;
+  const grpc::Status st = stub->GetDiff(&ctx, request("r2", "a", "", ""), &reply);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED);
+}
+
+TEST_F(DiffServiceTest, StructuralDiffFallsBackOnHostileOrUnreadableFiles) {
+  const fs::path repo = temp_root() / "r3";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("r3", repo.string());
+  write_file(repo / "a.json", "{\"a\": [1, 2, 3]}\n");
+  write_file(repo / "deep.json", "[]\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+
+  // 200,000 levels of nesting: parsed, refused by depth, answered with the fallback.
+  constexpr int kDepth = 200000;
+  write_file(repo / "deep.json", std::string(kDepth, '[') + std::string(kDepth, ']') + "\n");
+  write_file(repo / "big.json", "[" + std::string(1'100'000, ' ') + "]\n");
+  ASSERT_EQ(::mkfifo((repo / "pipe.json").c_str(), 0600), 0);
+
+  for (const char* path : {"deep.json", "big.json", "pipe.json"}) {
+    v1::SemanticDiffResponse reply;
+    const grpc::Status st = get_semantic(semantic("r3", path, "", ""), reply);
+    ASSERT_TRUE(st.ok()) << path << ": " << st.error_message();
+    EXPECT_TRUE(reply.fallback_to_text()) << path;
+    EXPECT_EQ(reply.hunks_size(), 0) << path;
+  }
+
+  // The line diff of a named pipe does not block either.
+  v1::DiffResponse pipe_diff;
+  const grpc::Status pipe_status = get_diff(request("r3", "pipe.json", "", ""), pipe_diff);
+  EXPECT_NE(pipe_status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+
+  // Nesting just under the depth cap is diffed (or falls back) without exhausting the
+  // handler thread's stack.
+  write_file(repo / "nested.json", std::string(950, '[') + "1" + std::string(950, ']') + "\n");
+  git(repo, {"add", "nested.json"});
+  write_file(repo / "nested.json", std::string(950, '[') + "2" + std::string(950, ']') + "\n");
+  v1::SemanticDiffResponse nested;
+  const grpc::Status nested_status = get_semantic(semantic("r3", "nested.json", "", ""), nested);
+  EXPECT_TRUE(nested_status.ok()) << nested_status.error_message();
+
+  v1::SemanticDiffResponse bad_rev;
+  ASSERT_TRUE(get_semantic(semantic("r3", "a.json", "nosuchrev", ""), bad_rev).ok());
+  EXPECT_TRUE(bad_rev.fallback_to_text());
+
+  v1::SemanticDiffRequest no_repo = semantic("r3", "a.json", "", "");
+  no_repo.clear_repo_id();
+  v1::SemanticDiffResponse reply;
+  const grpc::Status st = get_semantic(no_repo, reply);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "Missing repo_id or path");
+  const grpc::Status unknown = get_semantic(semantic("nope", "a.json", "", ""), reply);
+  EXPECT_EQ(unknown.error_code(), grpc::StatusCode::NOT_FOUND);
+}
+
+TEST_F(DiffServiceTest, StructuralDiffOfAChangedFile) {
+  const fs::path repo = temp_root() / "r4";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("r4", repo.string());
+  write_file(repo / "a.json", "{\"a\": [1, 2, 3]}\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  write_file(repo / "a.json", "{\"a\": [1, 2, 4]}\n");
+  v1::SemanticDiffResponse reply;
+  const grpc::Status st = get_semantic(semantic("r4", "a.json", "", ""), reply);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_FALSE(reply.fallback_to_text());
+  EXPECT_GT(reply.hunks_size(), 0);
+}
+
+TEST_F(DiffServiceTest, WorkdirContentUsesLstatSemantics) {
+  const fs::path repo = temp_root() / "r5";
+  git(temp_root(), {"init", "-q", repo.string()});
+  write_file(repo / "target.txt", "hello\n");
+  fs::create_symlink("target.txt", repo / "link");
+  git_repository* raw = nullptr;
+  ASSERT_EQ(git_repository_open(&raw, repo.c_str()), 0);
+  git::RepoPtr r(raw);
+
+  auto link = get_workdir_content(r.get(), "link", 1000);
+  ASSERT_TRUE(std::holds_alternative<std::string>(link));
+  EXPECT_EQ(std::get<std::string>(link), "target.txt");  // the link's text, as git stores it
+  auto missing = get_workdir_content(r.get(), "missing.txt", 1000);
+  EXPECT_EQ(std::get<std::string>(missing), "");
+  auto too_big = get_workdir_content(r.get(), "target.txt", 3);
+  ASSERT_TRUE(std::holds_alternative<GitOpsError>(too_big));
+  auto outside = get_workdir_content(r.get(), "../r1/a.txt", 1000);
+  ASSERT_TRUE(std::holds_alternative<GitOpsError>(outside));
+  write_file(repo / "utf16.txt", std::string("h\0i\0", 4));
+  auto binary = get_workdir_content(r.get(), "utf16.txt", 1000);
+  ASSERT_TRUE(std::holds_alternative<GitOpsError>(binary));
+  EXPECT_EQ(std::get<GitOpsError>(binary).message, "Binary file");
+}
+
+}  // namespace
+}  // namespace ostrel::diff_engine::service

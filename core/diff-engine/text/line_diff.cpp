@@ -1,0 +1,405 @@
+#include "text/line_diff.h"
+
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "ostrel/git/handles.h"
+#include "ostrel/git/runner.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::diff_engine::text {
+
+constexpr std::string_view kIndexRef = ":INDEX:";
+
+void DiffState::flush_current() {
+  if (!current) return;
+  PartialHunk h = std::move(*current);
+  current.reset();
+  if (h.ops.empty()) return;
+  v1::Hunk hunk;
+  hunk.set_old_start(h.old_start);
+  hunk.set_old_lines(h.old_lines);
+  hunk.set_new_start(h.new_start);
+  hunk.set_new_lines(h.new_lines);
+  for (v1::HunkOp& op : h.ops) *hunk.add_ops() = std::move(op);
+  hunks.push_back(std::move(hunk));
+}
+
+namespace {
+
+v1::HunkOp make_op(int32_t kind, std::string value) {
+  v1::HunkOp op;
+  op.set_kind(kind);
+  op.set_value(std::move(value));
+  return op;
+}
+
+// A 32-bit signed decimal with an optional sign; the reasons read as the client expects.
+std::variant<int32_t, std::string> parse_i32(std::string_view s) {
+  if (s.empty()) return std::string("cannot parse integer from empty string");
+  bool negative = false;
+  std::string_view digits = s;
+  if (digits.front() == '+' || digits.front() == '-') {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+    if (digits.empty()) return std::string("invalid digit found in string");
+  }
+  int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::string("invalid digit found in string");
+    value = value * 10 + (c - '0');
+    if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) break;
+  }
+  if (!negative && value > std::numeric_limits<int32_t>::max()) {
+    return std::string("number too large to fit in target type");
+  }
+  if (negative && value > int64_t{std::numeric_limits<int32_t>::max()} + 1) {
+    return std::string("number too small to fit in target type");
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::vector<std::string_view> split_ws(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    const std::size_t b = i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i > b) out.push_back(line.substr(b, i - b));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::variant<HunkRange, std::string> parse_hunk_range(std::string_view token, char sign) {
+  const std::string t(token);
+  if (token.empty() || token.front() != sign) return "invalid hunk range " + t;
+  std::string_view rest = token.substr(1);
+  const std::size_t comma = rest.find(',');
+  const std::string_view start_s = rest.substr(0, comma);
+  HunkRange r;
+  auto start = parse_i32(start_s);
+  if (auto* e = std::get_if<std::string>(&start)) return "invalid range start in " + t + ": " + *e;
+  r.start = std::get<int32_t>(start);
+  r.count = 1;
+  if (comma != std::string_view::npos) {
+    std::string_view count_s = rest.substr(comma + 1);
+    count_s = count_s.substr(0, count_s.find(','));  // pieces after the second are ignored
+    auto count = parse_i32(count_s);
+    if (auto* e = std::get_if<std::string>(&count)) return "invalid range count in " + t + ": " + *e;
+    r.count = std::get<int32_t>(count);
+  }
+  return r;
+}
+
+std::variant<DiffState, std::string> parse_cli_diff(std::string_view output) {
+  DiffState state;
+  int64_t old_left = 0, new_left = 0;  // lines of the current hunk still to come
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    std::size_t nl = output.find('\n', pos);
+    std::string_view line = output.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? output.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    if (line.starts_with("@@ ")) {
+      state.flush_current();
+      const auto tokens = split_ws(line);
+      if (tokens.empty() || tokens[0] != "@@") return "invalid hunk header: " + std::string(line);
+      if (tokens.size() < 2) return "missing old range in hunk header: " + std::string(line);
+      if (tokens.size() < 3) return "missing new range in hunk header: " + std::string(line);
+      auto old_r = parse_hunk_range(tokens[1], '-');
+      if (auto* e = std::get_if<std::string>(&old_r)) return *e;
+      auto new_r = parse_hunk_range(tokens[2], '+');
+      if (auto* e = std::get_if<std::string>(&new_r)) return *e;
+      const HunkRange o = std::get<HunkRange>(old_r), n = std::get<HunkRange>(new_r);
+      state.current = PartialHunk{o.start, o.count, n.start, n.count, {}};
+      old_left = std::max(0, o.count);
+      new_left = std::max(0, n.count);
+      continue;
+    }
+    if (line == "\\ No newline at end of file") continue;
+    const bool in_hunk = state.current && (old_left > 0 || new_left > 0);
+    if (!in_hunk) {
+      // Between hunks and files: only a binary notice matters. A hunk whose counted lines
+      // are all read is finished, so the next file's header is never taken for its lines.
+      state.flush_current();
+      if (line.starts_with("Binary files ")) state.binary = true;
+      continue;
+    }
+    if (line.empty()) continue;
+    const std::string text = lossy_utf8(line.substr(1));
+    switch (line.front()) {
+      case ' ':
+        state.current->ops.push_back(make_op(1, text));
+        if (old_left > 0) --old_left;
+        if (new_left > 0) --new_left;
+        break;
+      case '+':
+        state.current->ops.push_back(make_op(2, text));
+        if (new_left > 0) --new_left;
+        break;
+      case '-':
+        state.current->ops.push_back(make_op(3, text));
+        if (old_left > 0) --old_left;
+        break;
+      default:
+        break;
+    }
+  }
+  state.flush_current();
+  return state;
+}
+
+bool is_partial_clone(git_repository* repo) {
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, repo) != 0) return false;
+  git::ConfigPtr config(raw);
+  bool partial = false;
+  git_config_iterator* it = nullptr;
+  if (git_config_iterator_new(&it, config.get()) != 0) return false;
+  git_config_entry* entry = nullptr;
+  while (!partial && git_config_next(&entry, it) == 0) {
+    const std::string name = entry->name ? entry->name : "";
+    const char* value = entry->value;
+    if (value == nullptr || !is_valid_utf8(value)) continue;
+    const std::string lowered = ascii_lower(name);
+    if (lowered == "core.partialclonefilter") {
+      partial = true;
+    } else if (lowered.starts_with("remote.") && lowered.ends_with(".promisor")) {
+      const std::string v = ascii_lower(value);
+      partial = v == "1" || v == "yes" || v == "true";
+    } else if (lowered.starts_with("remote.") && lowered.ends_with(".partialclonefilter")) {
+      partial = true;
+    }
+  }
+  git_config_iterator_free(it);
+  return partial;
+}
+
+namespace {
+
+struct WalkError {
+  std::string message;
+};
+
+int file_cb(const git_diff_delta* delta, float, void* payload) {
+  auto* state = static_cast<DiffState*>(payload);
+  if (delta->flags & GIT_DIFF_FLAG_BINARY) state->binary = true;
+  return 0;
+}
+
+int binary_cb(const git_diff_delta*, const git_diff_binary*, void* payload) {
+  static_cast<DiffState*>(payload)->binary = true;
+  return 0;
+}
+
+int hunk_cb(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
+  auto* state = static_cast<DiffState*>(payload);
+  if (state->binary) return 0;
+  state->flush_current();
+  state->current = PartialHunk{hunk->old_start, hunk->old_lines, hunk->new_start, hunk->new_lines, {}};
+  return 0;
+}
+
+int line_cb(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
+  auto* state = static_cast<DiffState*>(payload);
+  if (state->binary) return 0;
+  switch (line->origin) {
+    case GIT_DIFF_LINE_CONTEXT_EOFNL:
+    case GIT_DIFF_LINE_ADD_EOFNL:
+    case GIT_DIFF_LINE_DEL_EOFNL:
+    case GIT_DIFF_LINE_BINARY:
+    case GIT_DIFF_LINE_FILE_HDR:
+    case GIT_DIFF_LINE_HUNK_HDR:
+      return 0;
+    default:
+      break;
+  }
+  if (!state->current) return 0;
+  const int32_t kind = line->origin == GIT_DIFF_LINE_ADDITION ? 2 : line->origin == GIT_DIFF_LINE_DELETION ? 3 : 1;
+  std::string_view text(line->content, line->content_len);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  state->current->ops.push_back(make_op(kind, lossy_utf8(text)));
+  return 0;
+}
+
+// Resolves a revision to its tree; libgit2's error text on failure.
+std::variant<git::TreePtr, WalkError> tree_of(git_repository* repo, const std::string& rev) {
+  git_object* obj = nullptr;
+  if (git_revparse_single(&obj, repo, rev.c_str()) != 0) return WalkError{git::last_libgit2_message()};
+  git::ObjectPtr object(obj);
+  git_object* peeled = nullptr;
+  if (git_object_peel(&peeled, object.get(), GIT_OBJECT_TREE) != 0) return WalkError{git::last_libgit2_message()};
+  return git::TreePtr(reinterpret_cast<git_tree*>(peeled));
+}
+
+v1::DiffResponse reply_of(DiffState& state, bool sort) {
+  state.flush_current();
+  if (sort) {
+    std::stable_sort(state.hunks.begin(), state.hunks.end(), [](const v1::Hunk& a, const v1::Hunk& b) {
+      if (a.old_start() != b.old_start()) return a.old_start() < b.old_start();
+      return a.new_start() < b.new_start();
+    });
+  }
+  v1::DiffResponse reply;
+  reply.set_mode(state.binary ? v1::DIFF_MODE_BINARY : v1::DIFF_MODE_TEXT);
+  for (v1::Hunk& h : state.hunks) *reply.add_hunks() = std::move(h);
+  return reply;
+}
+
+bool folder_in_workdir(git_repository* repo, const std::string& path) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr || path.starts_with('/')) return false;
+  struct stat st {};
+  const std::string full = std::string(workdir) + path;
+  return ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool folder_in_tree(git_tree* tree, const std::string& path) {
+  if (tree == nullptr) return false;
+  git_tree_entry* e = nullptr;
+  if (git_tree_entry_bypath(&e, tree, path.c_str()) != 0) return false;
+  git::TreeEntryPtr entry(e);
+  return git_tree_entry_type(entry.get()) == GIT_OBJECT_TREE;
+}
+
+bool folder_in_index(git_repository* repo, const std::string& path) {
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) != 0) return false;
+  git::IndexPtr index(raw);
+  std::size_t pos = 0;
+  return git_index_find_prefix(&pos, index.get(), (path + "/").c_str()) == 0;
+}
+
+}  // namespace
+
+std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, const std::string& repo_path,
+                                                        const std::string& path, const std::string& old_ref,
+                                                        const std::string& new_ref) {
+  // Paths are literal file paths: a folder would silently widen the diff to every file in it.
+  const TextDiffError folder_error{grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: " + path};
+  bool folder = false;
+  git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
+  opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_BINARY |
+                GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+  std::string spec = path;
+  char* specs[] = {spec.data()};
+  opts.pathspec.strings = specs;
+  opts.pathspec.count = 1;
+
+  const bool to_index = new_ref == kIndexRef;
+  const bool tree_to_tree = !to_index && !old_ref.empty() && !new_ref.empty();
+  const bool uses_index = to_index || old_ref.empty();
+  const bool uses_workdir = !to_index && new_ref.empty();
+  if (path.ends_with('/') || (uses_workdir && folder_in_workdir(repo, path)) ||
+      (uses_index && folder_in_index(repo, path))) {
+    return folder_error;
+  }
+
+  DiffState state;
+  std::optional<WalkError> failure;
+  [&] {
+    git_diff* raw = nullptr;
+    if (to_index) {
+      git::TreePtr old_tree;
+      if (!old_ref.empty()) {
+        auto t = tree_of(repo, old_ref);
+        if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
+        old_tree = std::move(std::get<git::TreePtr>(t));
+      } else {
+        git_reference* head = nullptr;
+        const int rc = git_repository_head(&head, repo);
+        git::ReferencePtr head_ref(head);
+        if (rc == 0) {
+          auto t = tree_of(repo, "HEAD");
+          if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
+          old_tree = std::move(std::get<git::TreePtr>(t));
+        } else if (rc != GIT_EUNBORNBRANCH && rc != GIT_ENOTFOUND) {
+          return void(failure = WalkError{git::last_libgit2_message()});
+        }
+      }
+      if ((folder = folder_in_tree(old_tree.get(), path))) return;
+      if (git_diff_tree_to_index(&raw, repo, old_tree.get(), nullptr, &opts) != 0) {
+        return void(failure = WalkError{git::last_libgit2_message()});
+      }
+    } else if (old_ref.empty()) {
+      if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0) return void(failure = WalkError{git::last_libgit2_message()});
+    } else if (new_ref.empty()) {
+      auto t = tree_of(repo, old_ref);
+      if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
+      if ((folder = folder_in_tree(std::get<git::TreePtr>(t).get(), path))) return;
+      if (git_diff_tree_to_workdir(&raw, repo, std::get<git::TreePtr>(t).get(), &opts) != 0) {
+        return void(failure = WalkError{git::last_libgit2_message()});
+      }
+    } else {
+      auto a = tree_of(repo, old_ref);
+      if (auto* e = std::get_if<WalkError>(&a)) return void(failure = *e);
+      auto b = tree_of(repo, new_ref);
+      if (auto* e = std::get_if<WalkError>(&b)) return void(failure = *e);
+      if ((folder = folder_in_tree(std::get<git::TreePtr>(a).get(), path) ||
+                    folder_in_tree(std::get<git::TreePtr>(b).get(), path))) {
+        return;
+      }
+      if (git_diff_tree_to_tree(&raw, repo, std::get<git::TreePtr>(a).get(), std::get<git::TreePtr>(b).get(), &opts) != 0) {
+        return void(failure = WalkError{git::last_libgit2_message()});
+      }
+    }
+    git::DiffPtr diff(raw);
+    if (git_diff_foreach(diff.get(), file_cb, binary_cb, hunk_cb, line_cb, &state) != 0) {
+      failure = WalkError{git::last_libgit2_message()};
+    }
+  }();
+  if (folder) return folder_error;
+  if (!failure) return reply_of(state, true);
+
+  const std::string lowered = ascii_lower(failure->message);
+  const bool missing_object = lowered.find("object not found") != std::string::npos ||
+                              lowered.find("cannot read header") != std::string::npos ||
+                              lowered.find("odb") != std::string::npos ||
+                              lowered.find("missing blob") != std::string::npos;
+  if (!tree_to_tree || old_ref.starts_with('-') || new_ref.starts_with('-') || !missing_object ||
+      !is_partial_clone(repo)) {
+    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + failure->message};
+  }
+
+  spdlog::warn("libgit2 diff could not read a partial clone object; trying git CLI fallback path={} old={} new={} error={}",
+               path, old_ref, new_ref, failure->message);
+  // Fixed options so the user's diff configuration never changes what is parsed; the path
+  // is literal.
+  git::GitRun run;
+  run.args = {"diff"};
+  for (auto option : git::kFixedDiffOptions) run.args.emplace_back(option);
+  for (const std::string& a : {git::diff_context_option(3), std::string("--end-of-options"), old_ref, new_ref,
+                               std::string("--"), path})
+    run.args.push_back(a);
+  run.cwd = repo_path;
+  run.read_only = true;
+  const git::GitResult result = git::run_git(run);
+  std::string failure_text;
+  if (!result.started) {
+    failure_text = "failed to run git diff fallback: " + std::string(std::strerror(result.start_errno));
+  } else if (result.exit_code != 0) {
+    const std::string how = result.exit_code >= 0 ? "exit status: " + std::to_string(result.exit_code)
+                                                  : "signal: " + std::to_string(result.term_signal);
+    failure_text = result.error.empty() ? "git diff fallback exited with status " + how : result.error;
+  } else {
+    auto parsed = parse_cli_diff(lossy_utf8(result.out));
+    if (auto* e = std::get_if<std::string>(&parsed)) {
+      failure_text = *e;
+    } else {
+      return reply_of(std::get<DiffState>(parsed), false);
+    }
+  }
+  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION, "partial clone blob unavailable: " + failure_text};
+}
+
+}  // namespace ostrel::diff_engine::text
