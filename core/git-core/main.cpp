@@ -17,10 +17,11 @@
 #include "service/repository_service.h"
 #include "modes/credential_helper.h"
 #include "base/context.h"
-#include "base/listen_address.h"
 #include "modes/policy_hook.h"
 #include "ostrel/common/logging.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/rpc/servers.h"
 
 namespace {
 
@@ -42,14 +43,15 @@ int serve() {
   pthread_sigmask(SIG_BLOCK, &stop_signals(), nullptr);
   ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");
   const char* env = std::getenv("OSTREL_GIT_CORE_ADDR");
-  std::string given = env ? env : kDefaultGitCoreAddr;
-  std::string why;
-  auto addr = parse_listen_address(given, &why);
-  if (!addr) {
-    std::cerr << "invalid git-core address: " << why << "\n";
+  // Read as given (no UTF-8 fallback): a value that is not an address stops the service.
+  std::string given = env ? env : ostrel::kGitCoreEndpoint.default_listen_address();
+  auto parsed = ostrel::parse_listen_address(given);
+  if (!parsed) {
+    std::cerr << "invalid git-core address: " << parsed.error().message << "\n";
     return 1;
   }
-  spdlog::info("git-core listening addr={}", *addr);
+  std::string addr = parsed->text();
+  spdlog::info("git-core listening addr={}", addr);
   try {
     ServiceContext context;
     init_process_context(context);
@@ -61,7 +63,7 @@ int serve() {
     gitclient::v1::PartialCloneService::Service partial;
     gitclient::v1::MaintenanceService::Service maintenance;
     gitclient::v1::PolicyService::Service policy;
-    auto server = ostrel::start_backend_server(*addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    auto server = ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
     // context stops and joins its background work as it goes out of scope.
     std::jthread on_signal([&server] {

@@ -1,4 +1,3 @@
-#include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "base/git_runner.h"
 
@@ -8,6 +7,8 @@
 
 #include "remote/trust.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core {
 namespace {
@@ -134,7 +135,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   result.out = std::move(p.out);
   result.err = std::move(p.err);
   if (result.exit_code != 0) {
-    result.error = trim_ws(lossy_utf8(result.err));
+    result.error = std::string(trim_unicode_white_space(lossy_utf8(result.err)));
   } else if (p.input_errno) {
     // git succeeded without taking all of its input: that is not the command we meant to run.
     result.exit_code = -1;
@@ -161,7 +162,7 @@ Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem
                                     std::vector<std::string> args) {
   auto r = run_git_query_raw(g, repo, std::move(args));
   if (!r) return r;
-  return trim_ws(*r);
+  return std::string(trim_unicode_white_space(*r));
 }
 
 Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {

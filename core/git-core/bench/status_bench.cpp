@@ -16,7 +16,8 @@
 
 #include "service/repository_service.h"
 #include "base/context.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,3 @@
-#include "ostrel/common/utf8.h"
 #include "commit/create.h"
 
 #include <spdlog/spdlog.h>
@@ -14,12 +13,14 @@
 #include "base/git_runner.h"
 #include "status/invalidate.h"
 #include "base/errors.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::commit {
 
 std::string compose_commit_message(std::string_view summary, std::string_view description) {
-  std::string msg(trim_unicode_end(summary));
-  std::string_view body = trim_unicode(description);
+  std::string msg(trim_unicode_white_space_end(summary));
+  std::string_view body = trim_unicode_white_space(description);
   if (!body.empty()) {
     msg += "\n\n";
     msg.append(body);
@@ -39,7 +40,7 @@ std::string format_policy_violations(const std::vector<gitclient::v1::PolicyViol
 
 bool commit_message_has_signoff(std::string_view message) {
   for (std::string_view line : split_lines(message))
-    if (ascii_lower(trim_unicode_start(line)).starts_with("signed-off-by:")) return true;
+    if (ascii_lower(trim_unicode_white_space_start(line)).starts_with("signed-off-by:")) return true;
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/errors.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::config {
 namespace {
@@ -37,7 +38,7 @@ std::size_t utf8_char_len(std::string_view s) {
 }  // namespace
 
 SigningFormat normalize_signing_format(std::string_view text) {
-  std::string_view t = trim_unicode(text);
+  std::string_view t = trim_unicode_white_space(text);
   if (t.empty()) return {};
   std::string lower = ascii_lower(t);
   if (lower == "gpg" || lower == "pgp" || lower == "openpgp") return {true, "openpgp"};
@@ -48,7 +49,7 @@ SigningFormat normalize_signing_format(std::string_view text) {
 
 std::string template_comment_char(std::optional<std::string_view> setting) {
   if (!setting) return "#";
-  std::string_view t = trim_unicode(*setting);
+  std::string_view t = trim_unicode_white_space(*setting);
   if (t.empty() || ascii_iequals(t, "auto")) return "#";
   return std::string(t.substr(0, utf8_char_len(t)));
 }
@@ -57,12 +58,12 @@ std::string strip_template_comments(std::string_view text, std::string_view comm
   std::string kept;
   bool first = true;
   for (std::string_view line : split_lines(text)) {
-    if (trim_unicode_start(line).starts_with(comment_char)) continue;
+    if (trim_unicode_white_space_start(line).starts_with(comment_char)) continue;
     if (!first) kept += '\n';
     kept.append(line);
     first = false;
   }
-  return std::string(trim_unicode(kept));
+  return std::string(trim_unicode_white_space(kept));
 }
 
 bool config_bool(git_config* cfg, const char* key) {
@@ -136,7 +137,7 @@ int update_signing_config(git_config* cfg, bool commit_signing, bool tag_signing
   } else if (int rc = remove_config_key_if_present(cfg, "gpg.format"); rc < 0) {
     return rc;
   }
-  std::string k(trim_unicode(key));
+  std::string k(trim_unicode_white_space(key));
   if (!k.empty()) return git_config_set_string(cfg, "user.signingkey", k.c_str());
   return remove_config_key_if_present(cfg, "user.signingkey");
 }

@@ -9,6 +9,7 @@
 #include "base/git_runner.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -120,7 +121,7 @@ std::vector<v1::FileChange> parse_name_status_z(std::string_view out) {
   }
   std::vector<v1::FileChange> files;
   for (std::size_t i = 0; i < fields.size();) {
-    std::string status = trim_ws(fields[i++]);
+    std::string status = std::string(trim_unicode_white_space(fields[i++]));
     if (status.empty()) continue;
     const char k = status.front();
     const bool two_paths = k == 'R' || k == 'C';
@@ -147,7 +148,7 @@ Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(con
                                                                                const std::optional<std::string>& base) {
   // NUL-separated records: names reach us unquoted, whatever their characters.
   std::vector<std::string> args;
-  if (base && !is_unicode_ws_only(*base))
+  if (base && !is_blank(*base))
     args = {"diff", "--no-color", "--no-ext-diff", "--find-renames", "--name-status", "-z", "--end-of-options",
             *base, sha, "--"};
   else
@@ -165,7 +166,7 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
   auto non_blank_string = [&](const std::string& key) {
     Buf buf;
     return git_config_get_string_buf(&buf.b, config.get(), key.c_str()) == 0 &&
-           !is_unicode_ws_only(std::string_view(buf.b.ptr ? buf.b.ptr : "", buf.b.size));
+           !is_blank(std::string_view(buf.b.ptr ? buf.b.ptr : "", buf.b.size));
   };
   if (non_blank_string("core.partialCloneFilter")) return true;
   StrArray remotes;
@@ -208,7 +209,7 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   TreePtr compare_tree;
   bool tree_unavailable = false;
   std::optional<std::string> cli_base;
-  if (base && !is_unicode_ws_only(*base)) {
+  if (base && !is_blank(*base)) {
     cli_base = *base;
     std::string err;
     compare_tree = tree_of_revision(repo->get(), *base, &err);

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "base/git_runner.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -33,7 +34,7 @@ Result<std::string> build_history_fingerprint(const ServiceContext& g, const std
   EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
   static constexpr char kHeadName[] = "\0HEAD_NAME\0";
   static constexpr char kHeadOid[] = "\0HEAD_OID\0";
-  std::string bt = trim_ws(b), ct = trim_ws(c);
+  std::string bt = std::string(trim_unicode_white_space(b)), ct = std::string(trim_unicode_white_space(c));
   EVP_DigestUpdate(ctx.get(), refs->data(), refs->size());
   EVP_DigestUpdate(ctx.get(), kHeadName, sizeof kHeadName - 1);
   EVP_DigestUpdate(ctx.get(), bt.data(), bt.size());

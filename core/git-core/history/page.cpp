@@ -1,10 +1,11 @@
-#include "ostrel/common/utf8.h"
 #include "history/page.h"
 
 #include <array>
 
 #include "base/text.h"
 #include "base/errors.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -77,7 +78,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
   std::string signature;
   bool found = false;
   for (std::string_view piece : split(trailers, '\x0B')) {
-    piece = trim_unicode(piece);
+    piece = trim_unicode_white_space(piece);
     if (piece.empty()) continue;
     if (detect_ai_authorship(piece)) {
       signature = std::string(piece);
@@ -103,6 +104,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 #include "history/branch_index.h"
 #include "base/git_runner.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
 

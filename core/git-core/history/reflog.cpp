@@ -9,6 +9,7 @@
 #include "base/libgit2.h"
 #include "base/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
 
@@ -29,7 +30,7 @@ std::string reflog_author(const git_signature* sig) {
 
 int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t limit,
                    std::vector<gitclient::v1::ReflogEntry>& out) {
-  std::string name(trim_unicode(ref_name));
+  std::string name(trim_unicode_white_space(ref_name));
   if (name.empty()) name = "HEAD";
   git_reflog* raw = nullptr;
   int rc = git_reflog_read(&raw, repo, name.c_str());
@@ -50,7 +51,7 @@ int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t l
     r.set_old_commit(oid_hex(git_reflog_entry_id_old(e)));
     r.set_new_commit(oid_hex(git_reflog_entry_id_new(e)));
     const char* msg = git_reflog_entry_message(e);
-    r.set_message(msg ? lossy_utf8(trim_unicode(msg)) : std::string());
+    r.set_message(msg ? lossy_utf8(trim_unicode_white_space(msg)) : std::string());
     const git_signature* sig = git_reflog_entry_committer(e);
     r.set_author(lossy_utf8(reflog_author(sig)));
     r.set_timestamp(sig ? static_cast<int64_t>(sig->when.time) : 0);

@@ -11,28 +11,21 @@
 
 #include "remote/credential_choice.h"
 #include "ostrel/common/forge.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::modes {
 namespace {
 
 namespace v1 = gitclient::v1;
 
-constexpr char kDefaultAddress[] = "127.0.0.1:60058";
 // A silent service must not hold git up for ever; git then goes on without an answer.
 constexpr auto kConnectBound = std::chrono::seconds(5);
 constexpr auto kCallBound = std::chrono::seconds(30);
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool eligible_kind(int kind) { return kind == 1 || kind == 3 || kind == 4; }
-
-bool blank(std::string_view s) { return trim_unicode_white_space(s).empty(); }
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -55,8 +48,8 @@ bool contains_any(const std::string& text, const std::vector<std::string>& parts
 
 int score(const v1::CredentialMetadata& c, const std::string& q, const std::vector<std::string>& parts,
           const std::optional<std::string>& user) {
-  std::string label = lower_ascii(c.label()), service = lower_ascii(c.service()), host = lower_ascii(c.host()),
-              username = lower_ascii(c.username());
+  std::string label = ascii_lower(c.label()), service = ascii_lower(c.service()), host = ascii_lower(c.host()),
+              username = ascii_lower(c.username());
   int points = 0;
   if (label.find(q) != std::string::npos) points = 50;
   else if (!host.empty() && normalize_forge_host(host) == q) points = 60;
@@ -66,7 +59,7 @@ int score(const v1::CredentialMetadata& c, const std::string& q, const std::vect
   if (!username.empty() && username.find(q) != std::string::npos) points += 10;
   if (!c.username().empty()) {
     points += 5;
-    if (user && lower_ascii(*user) == username) points += 30;
+    if (user && ascii_lower(*user) == username) points += 30;
   }
   return points;
 }
@@ -155,14 +148,14 @@ CredentialTarget credential_target(const v1::CredentialMetadata& credential) {
   CredentialTarget target{normalize_forge_host(credential.host()), "https"};
   std::string_view raw = trim_unicode_white_space(credential.host());
   if (auto scheme = raw.find("://"); scheme != std::string_view::npos)
-    target.protocol = lower_ascii(std::string(raw.substr(0, scheme)));
+    target.protocol = ascii_lower(std::string(raw.substr(0, scheme)));
   return target;
 }
 
 bool answers_request(const v1::CredentialMetadata& credential, const std::string& host, const std::string& protocol) {
   if (!eligible_kind(credential.kind()) || host.empty()) return false;
   CredentialTarget target = credential_target(credential);
-  return target.host == host && target.protocol == lower_ascii(protocol);
+  return target.host == host && target.protocol == ascii_lower(protocol);
 }
 
 const v1::CredentialMetadata* select_credential(const std::vector<v1::CredentialMetadata>& listed,
@@ -172,7 +165,7 @@ const v1::CredentialMetadata* select_credential(const std::vector<v1::Credential
                                                 const std::string& protocol) {
   // Nothing is offered to a host or protocol the credential is not for, bound or not.
   if (!host) return nullptr;
-  const bool names_user = user && !blank(*user);
+  const bool names_user = user && !is_blank(*user);
   if (preferred_id && !names_user) {
     for (const auto& c : listed)
       if (c.id() == *preferred_id && answers_request(c, *host, protocol)) return &c;
@@ -193,7 +186,7 @@ const v1::CredentialMetadata* select_credential(const std::vector<v1::Credential
 
 std::string default_username(const std::optional<std::string>& host) {
   if (host) {
-    std::string h = lower_ascii(*host);
+    std::string h = ascii_lower(*host);
     if (h.find("bitbucket") != std::string::npos) return "x-token-auth";
     if (h.find("azure") != std::string::npos) return "azure";
   }
@@ -201,8 +194,7 @@ std::string default_username(const std::optional<std::string>& host) {
 }
 
 std::string credential_service_address() {
-  std::string addr = kDefaultAddress;
-  if (const char* env = std::getenv("OSTREL_CRED_ADDR"); env && is_valid_utf8(env)) addr = env;
+  std::string addr = address_from_env(kCredEndpoint.client_variable, kCredEndpoint.default_listen_address());
   if (addr.rfind("http://", 0) == 0 || addr.rfind("https://", 0) == 0) return addr;
   return "http://" + addr;
 }

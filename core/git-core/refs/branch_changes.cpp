@@ -5,12 +5,13 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::refs {
 namespace {
 
 std::string strip_prefixes(std::string_view text, std::string_view prefix) {
-  std::string t = trim_ws(text);
+  std::string t = std::string(trim_unicode_white_space(text));
   std::string_view v = t;
   while (v.starts_with(prefix)) v.remove_prefix(prefix.size());
   return std::string(v);
@@ -26,7 +27,7 @@ std::string normalize_remote_branch_name(std::string_view text) { return strip_p
 Result<> create_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view name, std::string_view start_point) {
   const std::string code = "GIT.BRANCH.CREATE_FAILED";
-  std::string n = trim_ws(name), start = trim_ws(start_point);
+  std::string n = std::string(trim_unicode_white_space(name)), start = std::string(trim_unicode_white_space(start_point));
   if (n.empty()) return invalid("Branch name is required.");
   if (auto refusal = refuse_option_name(n, "Branch name")) return invalid(*refusal);
   Libgit2Error err;

@@ -4,13 +4,14 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::refs {
 
 Result<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
                                                          std::string_view message, bool is_signed) {
   using Answer = Result<std::vector<std::string>>;
-  std::string n = trim_ws(name), t = trim_ws(target), m = trim_ws(message);
+  std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
   if (n.empty()) return internal_error("Tag name is required.");
   if (is_signed && m.empty()) return internal_error("Signed tags require an annotation message.");
   if (auto refusal = refuse_option_name(n, "Tag name")) return internal_error(*refusal);
@@ -28,7 +29,7 @@ Result<std::vector<std::string>> build_create_tag_args(std::string_view name, st
 }
 
 std::string normalize_tag_name(std::string_view text) {
-  std::string t = trim_ws(text);
+  std::string t = std::string(trim_unicode_white_space(text));
   std::string_view v = t;
   while (v.starts_with("refs/tags/")) v.remove_prefix(10);
   return std::string(v);
@@ -53,7 +54,7 @@ int push_tag_to_local_remote(git_repository* repo, const std::string& remote_nam
 
 Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
                         std::string_view target, std::string_view message, bool is_signed) {
-  std::string n = trim_ws(name), t = trim_ws(target), m = trim_ws(message);
+  std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (is_signed && m.empty()) return Error{ErrorCode::kInvalidArgument, "Signed tags require an annotation message."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
@@ -73,7 +74,7 @@ Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::s
 }
 
 Result<> delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name) {
-  std::string n = trim_ws(name);
+  std::string n = std::string(trim_unicode_white_space(name));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
   Libgit2Error err;

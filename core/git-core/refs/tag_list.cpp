@@ -9,6 +9,7 @@
 #include "base/libgit2.h"
 #include "base/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::refs {
 
@@ -80,7 +81,7 @@ int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out) {
                    ? TagKindRecord::Signed
                    : TagKindRecord::Annotated;
       if (const char* msg = git_tag_message(tag_raw)) {
-        std::string_view trimmed = trim_unicode(strip_tag_signature(msg));
+        std::string_view trimmed = trim_unicode_white_space(strip_tag_signature(msg));
         if (!trimmed.empty() && is_valid_utf8(trimmed)) d.annotation = std::string(trimmed);
       }
       d.target = oid_hex(git_tag_target_id(tag_raw));

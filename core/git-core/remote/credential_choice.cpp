@@ -13,6 +13,7 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::remote {
 namespace {
@@ -21,13 +22,6 @@ std::string_view trim_char(std::string_view s, char c) {
   while (!s.empty() && s.front() == c) s.remove_prefix(1);
   while (!s.empty() && s.back() == c) s.remove_suffix(1);
   return s;
-}
-
-bool equal_ascii_ci(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 std::optional<std::string> env_text(const char* name) {
@@ -103,7 +97,7 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
       push_unique(host_matches, name);
       if (query_path.empty()) continue;
       std::string remote_path = normalize_remote_path(split->path);
-      if (!remote_path.empty() && equal_ascii_ci(remote_path, normalize_remote_path(query_path)))
+      if (!remote_path.empty() && ascii_iequals(remote_path, normalize_remote_path(query_path)))
         push_unique(path_matches, name);
     }
   }

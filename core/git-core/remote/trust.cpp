@@ -8,6 +8,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::remote {
 namespace {
@@ -59,7 +60,7 @@ void apply_trust_env(EnvEdits& env, const TrustSettings& s) {
 }
 
 std::optional<std::string> remote_url_host(const std::string& url_in) {
-  std::string url = trim_ws(url_in);
+  std::string url = std::string(trim_unicode_white_space(url_in));
   auto lower = [](std::string s) {
     for (char& c : s)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

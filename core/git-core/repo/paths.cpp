@@ -7,6 +7,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ fs::path resolve_target(const fs::path& path) {
 }  // namespace
 
 Result<std::string> normalize_repo_relative_path(std::string_view text) {
-  std::string t = trim_ws(text);
+  std::string t = std::string(trim_unicode_white_space(text));
   if (t.empty()) return internal_error("path is required");
   std::replace(t.begin(), t.end(), '\\', '/');
   if (t.front() == '/') return internal_error("absolute paths are not allowed");
@@ -74,7 +75,7 @@ Result<std::string> normalize_repo_relative_path(std::string_view text) {
 }
 
 Result<std::string> normalize_repo_member_path(const fs::path& root_in, std::string_view text) {
-  std::string t = trim_ws(text);
+  std::string t = std::string(trim_unicode_white_space(text));
   if (t.empty()) return internal_error("path is required");
   if (t.front() != '/') return normalize_repo_relative_path(t);
   fs::path root = canonical_or_given(root_in);
@@ -97,7 +98,7 @@ Result<std::string> normalize_repo_member_path(const fs::path& root_in, std::str
 Result<> add_remote(git_repository* repo, const std::string& name, std::string_view url, Libgit2Error* error) {
   // git would read such a name as an option wherever the remote is named on its command line.
   if (!name.empty() && name.front() == '-') return internal_error("remote name must not begin with \"-\"");
-  std::string trimmed = trim_ws(url);
+  std::string trimmed = std::string(trim_unicode_white_space(url));
   git_remote* raw = nullptr;
   int rc = git_remote_create(&raw, repo, name.c_str(), trimmed.c_str());
   RemotePtr remote(raw);
@@ -133,7 +134,7 @@ Result<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* e
     for (const Key& k : {Key{git_remote_url(remote.get()), "remote." + name + ".url"},
                          Key{git_remote_pushurl(remote.get()), "remote." + name + ".pushurl"}}) {
       if (!k.value || !is_valid_utf8(k.value)) continue;
-      std::string trimmed = trim_ws(k.value);
+      std::string trimmed = std::string(trim_unicode_white_space(k.value));
       if (trimmed == k.value) continue;
       if (int rc = git_config_set_string(cfg.get(), k.key.c_str(), trimmed.c_str()); rc != 0) return fail(rc);
     }

@@ -9,6 +9,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ std::optional<std::string> load_repo_path_from_registry(const ServiceContext& g,
   if (!file) return std::nullopt;
   auto content = read_file(*file);
   if (!content || !is_valid_utf8(*content)) return std::nullopt;
-  return trim_ws(*content);
+  return std::string(trim_unicode_white_space(*content));
 }
 
 std::optional<fs::path> repo_path_from_id(ServiceContext& g, std::string_view id) {
@@ -86,7 +87,7 @@ std::optional<std::string> find_repo_id_by_path(const ServiceContext& g, const f
     if (!is_valid_utf8(id)) continue;
     auto content = read_file(file);
     if (!content || !is_valid_utf8(*content)) continue;
-    if (trim_ws(*content) == canonical) matches.push_back(std::move(id));
+    if (std::string(trim_unicode_white_space(*content)) == canonical) matches.push_back(std::move(id));
   }
   if (matches.empty()) return std::nullopt;
   // Older registries may hold one path under several ids; always answer the same one.

@@ -1,4 +1,5 @@
 #include "staging/patch.h"
+#include "ostrel/common/text.h"
 
 #include <limits>
 

@@ -5,6 +5,7 @@
 #include "base/git_runner.h"
 #include "repo/paths.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::staging {
 
@@ -41,8 +42,8 @@ Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& wor
   std::vector<std::string> args{"restore"};
   if (staged) args.push_back("--staged");
   if (worktree) args.push_back("--worktree");
-  if (source && !is_unicode_ws_only(*source)) {
-    std::string rev = trim_ws(*source);
+  if (source && !is_blank(*source)) {
+    std::string rev = std::string(trim_unicode_white_space(*source));
     if (auto refused = refuse_option_name(rev, "source")) return internal_error(*refused);
     args.push_back("--source");
     args.push_back(std::move(rev));

@@ -1,10 +1,10 @@
-#include "ostrel/common/utf8.h"
 #include "staging/staged_diff.h"
 
 #include <system_error>
 
 #include "base/git_runner.h"
 #include "base/errors.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::staging {
 

@@ -17,6 +17,7 @@
 #include "status/content_text.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::status {
 
@@ -48,7 +49,7 @@ bool eol_sensitive_of(git_config* cfg) {
   git_error_clear();
   Buf eol;
   if (git_config_get_string_buf(&eol.b, cfg, "core.eol") == 0) {
-    return !trim_ws(std::string_view(eol.b.ptr, eol.b.size)).empty();
+    return !std::string(trim_unicode_white_space(std::string_view(eol.b.ptr, eol.b.size))).empty();
   }
   git_error_clear();
   return false;

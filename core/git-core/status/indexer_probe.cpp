@@ -9,8 +9,9 @@
 #include "base/context.h"
 #include "status/store.h"
 #include "base/errors.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/common/endpoints.h"
 
 namespace ostrel::git_core::status {
 
@@ -62,9 +63,7 @@ SnapshotKind snapshot_kind_from_proto(int32_t value) {
 }
 
 std::string indexer_address() {
-  const char* v = std::getenv("OSTREL_INDEXER_ADDR");
-  if (v && is_valid_utf8(v)) return v;
-  return "http://127.0.0.1:60053";
+  return client_address_from_env(kIndexerEndpoint);
 }
 
 bool should_skip_indexer_probe(ServiceContext& g, const std::string& address) {

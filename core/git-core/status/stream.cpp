@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::status {
 
@@ -38,7 +39,7 @@ std::optional<fs::path> git_dir_of(const std::string& repo_path) {
     std::string_view line(text.data() + pos, (end == std::string::npos ? text.size() : end) - pos);
     if (end != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() >= 7 && line.substr(0, 7) == "gitdir:") {
-      fs::path dir(trim_ws(line.substr(7)));
+      fs::path dir(std::string(trim_unicode_white_space(line.substr(7))));
       return dir.is_absolute() ? dir : fs::path(repo_path) / dir;
     }
     if (end == std::string::npos) break;

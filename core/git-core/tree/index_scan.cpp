@@ -1,4 +1,3 @@
-#include "ostrel/common/utf8.h"
 #include "tree/index_scan.h"
 
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "base/errors.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::tree {
 

@@ -6,6 +6,7 @@
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::service {
 
@@ -78,7 +79,7 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
     for (std::string_view key : config::kIdentityKeys)
       if (int rc = config::remove_config_key_if_present(cfg.get(), std::string(key).c_str()); rc < 0) return write_error(rc);
   } else {
-    std::string name = trim_ws(req->user_name()), email = trim_ws(req->user_email());
+    std::string name = std::string(trim_unicode_white_space(req->user_name())), email = std::string(trim_unicode_white_space(req->user_email()));
     if (name.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "user_name is required"};
     if (email.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "user_email is required"};
     if (int rc = git_config_set_string(cfg.get(), "user.name", name.c_str()); rc < 0) return write_error(rc);

@@ -14,6 +14,7 @@
 #include "history/reflog.h"
 #include "repo/registry.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::service {
 
@@ -73,7 +74,7 @@ grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetail
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   std::optional<std::string> base;
-  if (!is_unicode_ws_only(req->base_commit_sha())) base = req->base_commit_sha();
+  if (!is_blank(req->base_commit_sha())) base = req->base_commit_sha();
   Libgit2Error err;
   auto details = history::collect_commit_details(globals_, ref.path, req->commit_sha(), base, &err);
   if (!details) return to_grpc_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));

@@ -15,6 +15,7 @@
 #include "status/invalidate.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::git_core::service {
 namespace {
@@ -88,7 +89,7 @@ grpc::Status RepositoryServiceImpl::RestorePaths(Ctx*, const v1::RestoreRequest*
   RepoRef repo;
   if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   std::optional<std::string> source;
-  if (!is_unicode_ws_only(req->source())) source = req->source();
+  if (!is_blank(req->source())) source = req->source();
   auto r = staging::restore_paths(globals_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
   if (!r) return to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message));
   status::invalidate_status(globals_, repo.id);

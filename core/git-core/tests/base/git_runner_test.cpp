@@ -15,6 +15,7 @@
 #include "tests/support/fixture.h"
 #include "base/text.h"
 #include "base/self_command.h"
+#include "ostrel/common/text.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
@@ -244,8 +245,8 @@ TEST(Libgit2Errors, TextNamesClassAndCode) {
 }
 
 TEST(TextHelpers, TrimAndLossy) {
-  EXPECT_EQ(trim_ws("\xC2\xA0 a b\u3000\n"), "a b");
-  EXPECT_EQ(trim_ws(" \t "), "");
+  EXPECT_EQ(std::string(ostrel::trim_unicode_white_space("\xC2\xA0 a b\u3000\n")), "a b");
+  EXPECT_EQ(std::string(ostrel::trim_unicode_white_space(" \t ")), "");
   EXPECT_EQ(ostrel::lossy_utf8("a\xC3"), "a\xEF\xBF\xBD");
   EXPECT_EQ(ostrel::lossy_utf8("\xE2\x82\xAC\xED\xA0\x80"), "\xE2\x82\xAC\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(shell_double_quote("a\"$`\\b"), "\"a\\\"\\$\\`\\\\b\"");

@@ -9,7 +9,8 @@
 #include <mutex>
 
 #include "remote/credential_choice.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
 #include "ostrel/common/testing/ports.h"
 

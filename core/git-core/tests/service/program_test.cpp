@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
 #include "ostrel/common/testing/ports.h"
 

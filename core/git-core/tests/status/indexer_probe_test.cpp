@@ -7,7 +7,8 @@
 #include "base/context.h"
 #include "status/indexer_probe.h"
 #include "status/store.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::status {

@@ -14,7 +14,8 @@
 #include "base/libgit2.h"
 #include "status/invalidate.h"
 #include "status/store.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::status {
