@@ -12,7 +12,6 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "status/invalidate.h"
-#include "base/errors.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 

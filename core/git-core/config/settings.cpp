@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "base/text.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/common/text.h"
 

@@ -10,7 +10,6 @@
 #include "base/context.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
-#include "base/errors.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::history {

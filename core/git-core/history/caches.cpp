@@ -5,7 +5,6 @@
 #include "history/branch_index.h"
 #include "base/context.h"
 #include "base/libgit2.h"
-#include "base/errors.h"
 
 namespace ostrel::git_core::history {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/context.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core::history {

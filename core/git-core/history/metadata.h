@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "history/caches.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 
 namespace ostrel::git_core::history {
 

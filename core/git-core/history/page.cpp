@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/text.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 

@@ -34,7 +34,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 #include <git2.h>
 
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::history {

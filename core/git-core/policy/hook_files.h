@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/context.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 
 namespace ostrel::git_core::policy {
 

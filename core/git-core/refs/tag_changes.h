@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::refs {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/trust.h"
 
 namespace ostrel::git_core::remote {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/errors.h"
+#include "base/libgit2.h"
 
 namespace ostrel::git_core::repo {
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "base/libgit2.h"
-#include "base/errors.h"
 
 namespace ostrel::git_core::staging {
 namespace {

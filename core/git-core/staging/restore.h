@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/context.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 
 namespace ostrel::git_core::staging {
 

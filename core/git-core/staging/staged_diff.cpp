@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "base/git_runner.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::staging {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "base/errors.h"
 #include "base/libgit2.h"
 #include "base/text.h"
 #include "ostrel/common/utf8.h"

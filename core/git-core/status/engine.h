@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "status/types.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/proto/gitclient.h"
 #include "base/context.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/context.h"
 #include "status/store.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/common/endpoints.h"

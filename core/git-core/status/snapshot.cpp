@@ -9,7 +9,6 @@
 #include "status/engine.h"
 #include "status/fingerprint.h"
 #include "status/warm.h"
-#include "base/errors.h"
 
 namespace ostrel::git_core::status {
 

@@ -12,7 +12,7 @@
 #include "status/indexer_probe.h"
 #include "status/snapshot.h"
 #include "status/store.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/libgit2.h"
-#include "base/errors.h"
 
 namespace ostrel::git_core::status {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "status/types.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::status {

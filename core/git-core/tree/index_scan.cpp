@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::tree {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core::tree {

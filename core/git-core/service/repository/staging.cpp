@@ -13,7 +13,7 @@
 #include "staging/staged_diff.h"
 #include "repo/registry.h"
 #include "status/invalidate.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 

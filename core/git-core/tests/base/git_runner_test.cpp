@@ -9,7 +9,7 @@
 #include "ostrel/common/utf8.h"
 #include "base/context.h"
 #include "base/git_runner.h"
-#include "base/errors.h"
+#include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/committed_repo_test.h"
 #include "tests/support/fixture.h"
