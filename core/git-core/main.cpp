@@ -1,5 +1,9 @@
 // ostrel-git-core: the git service (no arguments), or one of the two short-lived modes git
 // starts it in ("credential-helper", "policy-hook").
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -7,46 +11,67 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "api/hook_service.h"
-#include "api/maintenance_service.h"
-#include "api/partial_clone_service.h"
-#include "api/policy_service.h"
-#include "api/repository_service.h"
-#include "api/sparse_service.h"
-#include "api/worktree_service.h"
-#include "logic/credential_helper.h"
-#include "logic/globals.h"
-#include "logic/listen_address.h"
-#include "logic/policy_hook.h"
+#include "service/repository_service.h"
+#include "modes/credential_helper.h"
+#include "base/context.h"
+#include "modes/policy_hook.h"
 #include "ostrel/common/logging.h"
-#include "ostrel/common/rpc.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/rpc/servers.h"
 
 namespace {
 
+// The signals that stop the service; blocked in every thread so one thread can wait for them.
+const sigset_t& stop_signals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGINT);
+    return s;
+  }();
+  return set;
+}
+
 int serve() {
   using namespace ostrel::git_core;
+  // Before any thread starts, so that every thread inherits the mask.
+  pthread_sigmask(SIG_BLOCK, &stop_signals(), nullptr);
   ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");
   const char* env = std::getenv("OSTREL_GIT_CORE_ADDR");
-  std::string given = env ? env : kDefaultGitCoreAddr;
-  std::string why;
-  auto addr = parse_listen_address(given, &why);
-  if (!addr) {
-    std::cerr << "invalid git-core address: " << why << "\n";
+  // Read as given (no UTF-8 fallback): a value that is not an address stops the service.
+  std::string given = env ? env : ostrel::kGitCoreEndpoint.default_listen_address();
+  auto parsed = ostrel::parse_listen_address(given);
+  if (!parsed) {
+    std::cerr << "invalid git-core address: " << parsed.error().message << "\n";
     return 1;
   }
-  spdlog::info("git-core listening addr={}", *addr);
+  std::string addr = parsed->text();
+  spdlog::info("git-core listening addr={}", addr);
   try {
-    Globals& globals = make_process_globals();
-    VavOved repository(globals);
-    HookService hooks(globals);
-    WorktreeService worktrees(globals);
-    SparseService sparse(globals);
-    PartialCloneService partial(globals);
-    MaintenanceService maintenance(globals);
-    PolicyService policy(globals);
-    auto server = ostrel::start_backend_server(*addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    ServiceContext context;
+    init_process_context(context);
+    service::RepositoryServiceImpl repository(context);
+    // Served with no methods yet: their generated bases answer UNIMPLEMENTED.
+    gitclient::v1::HookService::Service hooks;
+    gitclient::v1::WorktreeService::Service worktrees;
+    gitclient::v1::SparseService::Service sparse;
+    gitclient::v1::PartialCloneService::Service partial;
+    gitclient::v1::MaintenanceService::Service maintenance;
+    gitclient::v1::PolicyService::Service policy;
+    auto server = ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
+    // context stops and joins its background work as it goes out of scope.
+    std::jthread on_signal([&server] {
+      int signal = 0;
+      sigwait(&stop_signals(), &signal);
+      spdlog::info("git-core stopping signal={}", signal);
+      server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+    });
     server->Wait();
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << "\n";
@@ -59,7 +84,7 @@ int serve() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "credential-helper") == 0)
-    return ostrel::git_core::run_credential_helper(argc, argv);
-  if (argc > 1 && std::strcmp(argv[1], "policy-hook") == 0) return ostrel::git_core::run_policy_hook(argc, argv);
+    return ostrel::git_core::modes::run_credential_helper(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "policy-hook") == 0) return ostrel::git_core::modes::run_policy_hook(argc, argv);
   return serve();
 }

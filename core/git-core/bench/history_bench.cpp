@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "api/repository_service.h"
-#include "logic/branch_index.h"
-#include "logic/globals.h"
-#include "logic/history_page.h"
-#include "logic/libgit2.h"
-#include "logic/raw_git.h"
-#include "logic/state.h"
+#include "service/repository_service.h"
+#include "history/branch_index.h"
+#include "base/context.h"
+#include "history/page.h"
+#include "base/libgit2.h"
+#include "base/git_runner.h"
+#include "repo/registry.h"
 #include "tests/support/fixture.h"
 
 namespace v1 = gitclient::v1;
@@ -96,27 +96,27 @@ int main(int argc, char** argv) {
   std::printf("repository: %d commits, %d branches (made in %.1f s)\n", commits, branches,
               std::chrono::duration<double>(Clock::now() - start).count());
 
-  Globals g;
-  init_globals(g, run_dir.path);
-  std::string id = register_repo(g, repo);
-  VavOved svc(g);
+  ServiceContext g;
+  init_context(g, run_dir.path);
+  std::string id = repo::register_repo(g, repo);
+  service::RepositoryServiceImpl svc(g);
   auto opened = open_repository(repo);
   git_repository* handle = opened->get();
 
-  const std::string format = std::string(kHistoryLogFormat);
+  const std::string format = std::string(history::kHistoryLogFormat);
   std::string deep = testing::run({"git", "rev-parse", "main~" + std::to_string(commits * 9 / 10)}, repo).out.substr(0, 40);
 
   double cold_index = median_ms(runs, [&] {
-    BranchSequencer::invalidate(g, id);
-    BranchSequencer::ensure_current(g, handle, id);
+    history::BranchSequencer::invalidate(g, id);
+    history::BranchSequencer::ensure_current(g, handle, id);
   });
   std::printf("%-34s ours %8.2f ms\n", "branch index build (cold)", cold_index);
 
-  double stamp = median_ms(runs, [&] { BranchSequencer::ensure_current(g, handle, id); });
+  double stamp = median_ms(runs, [&] { history::BranchSequencer::ensure_current(g, handle, id); });
   std::printf("%-34s ours %8.2f ms\n", "index freshness check", stamp);
   double runner = median_ms(runs, [&] {
     GitRun run;
-    run.args = build_history_log_args(200, "", "");
+    run.args = history::build_history_log_args(200, "", "");
     run.read_only = true;
     run.check_pins = false;
     run.cwd = repo;
@@ -125,9 +125,9 @@ int main(int argc, char** argv) {
   std::printf("%-34s ours %8.2f ms\n", "git log through the runner", runner);
 
   auto page = [&](const std::string& token) {
-    BranchSequencer::ensure_current(g, handle, id);
-    auto entries = collect_history_entries(g, handle, id, 200, token, "");
-    if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error.c_str());
+    history::BranchSequencer::ensure_current(g, handle, id);
+    auto entries = history::collect_history_entries(g, handle, id, 200, token, "");
+    if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error().message.c_str());
   };
   auto [ours_first, git_first] = median_pair(
       runs * 3, [&] { page(""); }, [&] { testing::run({"git", "log", "-200", format, "HEAD"}, repo); });
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
   // The same with every reference packed, as a clone or `git gc` leaves them.
   testing::run({"git", "pack-refs", "--all"}, repo);
   double packed_index = median_ms(runs, [&] {
-    BranchSequencer::invalidate(g, id);
-    BranchSequencer::ensure_current(g, handle, id);
+    history::BranchSequencer::invalidate(g, id);
+    history::BranchSequencer::ensure_current(g, handle, id);
   });
   std::printf("%-34s ours %8.2f ms\n", "branch index build, packed (cold)", packed_index);
   auto [ours_packed, git_packed] = median_pair(runs, list_ours, list_git);

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "api/repository_service.h"
-#include "logic/globals.h"
-#include "logic/patch.h"
-#include "logic/patch_apply.h"
-#include "logic/state.h"
+#include "service/repository_service.h"
+#include "base/context.h"
+#include "staging/patch.h"
+#include "staging/hunks.h"
+#include "repo/registry.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "ostrel-staging-bench";
   fs::remove_all(root);
   fs::create_directories(root / "run");
-  Globals g;
-  init_globals(g, root / "run");
-  VavOved svc(g);
+  ServiceContext g;
+  init_context(g, root / "run");
+  service::RepositoryServiceImpl svc(g);
 
   // 1,000 hunks: every tenth line of 10,000 changes, leaving nine lines of context between.
   fs::path hunks = root / "hunks";
@@ -98,14 +98,14 @@ int main(int argc, char** argv) {
   git_child(hunks, {"add", "big.txt"});
   git_child(hunks, {"commit", "-qm", "base"});
   std::ofstream(hunks / "big.txt", std::ios::binary) << edited;
-  const std::string id = register_repo(g, hunks);
+  const std::string id = repo::register_repo(g, hunks);
   const std::string clean_index = read_all(hunks / ".git" / "index");
   auto restore_index = [&] { std::ofstream(hunks / ".git" / "index", std::ios::binary) << clean_index; };
 
   std::string diff;
-  if (!diff_patch_for_hunk(g, hunks, "big.txt", false, &diff).ok()) return 1;
+  if (!staging::diff_patch_for_hunk(g, hunks, "big.txt", false, &diff).ok()) return 1;
   std::string patch;
-  if (!extract_selected_hunk_patch_at(diff, 999, {}, &patch).ok()) return 1;
+  if (!staging::extract_selected_hunk_patch_at(diff, 999, {}, &patch).ok()) return 1;
   std::vector<double> ours, git, git_both;
   for (int r = 0; r < kRuns; ++r) {
     restore_index();
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < kRuns; ++r)
     cut.push_back(millis([&] {
       std::string p;
-      extract_selected_change_patch_at(diff, 999, 0, ChangeDirection::forward, {}, &p);
+      staging::extract_selected_change_patch_at(diff, 999, 0, staging::ChangeDirection::forward, {}, &p);
     }));
   std::printf("%-44s ours %8.3f ms   (patch cut alone, %zu-byte diff)\n", "change patch of hunk 999", 
               *std::min_element(cut.begin(), cut.end()), diff.size());
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
       path_list += rel + "\n";
     }
   }
-  const std::string many_id = register_repo(g, many);
+  const std::string many_id = repo::register_repo(g, many);
   const std::string many_index = read_all(many / ".git" / "index");
   auto restore_many = [&] { std::ofstream(many / ".git" / "index", std::ios::binary) << many_index; };
   gitclient::v1::StageRequest sreq;

@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "api/repository_service.h"
-#include "logic/globals.h"
-#include "ostrel/common/rpc.h"
+#include "service/repository_service.h"
+#include "base/context.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
@@ -53,15 +54,14 @@ double median(std::vector<double> v) {
 
 struct Service {
   ostrel::git_core::testing::TempDir run;
-  // Never freed: opening starts detached background jobs that hold the globals.
-  Globals& globals = *new Globals;
-  std::unique_ptr<VavOved> svc;
+  ServiceContext globals;
+  std::unique_ptr<service::RepositoryServiceImpl> svc;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<ostrel::RepositoryServiceClient> client;
   std::string id;
   explicit Service(const fs::path& repo) {
-    init_globals(globals, run.path);
-    svc = std::make_unique<VavOved>(globals);
+    init_context(globals, run.path);
+    svc = std::make_unique<service::RepositoryServiceImpl>(globals);
     int port = 0;
     server = ostrel::start_backend_server("127.0.0.1:0", {svc.get()}, &port);
     client = std::make_unique<ostrel::RepositoryServiceClient>(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));

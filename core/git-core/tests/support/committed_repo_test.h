@@ -11,9 +11,9 @@ namespace ostrel::git_core::testing {
 struct CommittedRepoTest : ::testing::Test {
   TempDir tmp;
   std::filesystem::path repo = tmp.path / "repo";
-  Globals g;
+  ServiceContext g;
   void SetUp() override {
-    init_globals(g, tmp.path / "run");
+    init_context(g, tmp.path / "run");
     init_repo(repo);
     commit_file(repo, "a.txt", "a\n");
   }

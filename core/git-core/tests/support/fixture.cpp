@@ -10,7 +10,7 @@
 #include <fstream>
 #include <optional>
 
-#include "logic/state.h"
+#include "repo/registry.h"
 #include "ostrel/common/process.h"
 
 extern char** environ;
@@ -125,7 +125,7 @@ bool GitEnvironment::add() const {
   return true;
 }
 
-ServiceFixture::ServiceFixture() { init_globals(g, run_dir.path); }
+ServiceFixture::ServiceFixture() { init_context(g, run_dir.path); }
 
 RepoFixture::RepoFixture() {
   repo = dir.path / "r";

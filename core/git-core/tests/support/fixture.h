@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/repository_service.h"
-#include "logic/globals.h"
+#include "service/repository_service.h"
+#include "base/context.h"
 #include "ostrel/common/testing/temp_dir.h"
 
 namespace ostrel::git_core::testing {
@@ -64,8 +64,8 @@ class GitEnvironment {
 struct ServiceFixture {
   ServiceFixture();
   TempDir run_dir;
-  Globals g;
-  VavOved svc{g};
+  ServiceContext g;
+  service::RepositoryServiceImpl svc{g};
 };
 
 // The service over one fresh repository: `repo` is "r" in `dir`, on branch main and without

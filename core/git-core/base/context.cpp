@@ -1,0 +1,25 @@
+#include "base/context.h"
+
+#include <cstdlib>
+
+#include "base/self_command.h"
+#include "ostrel/common/run_dir.h"
+
+namespace ostrel::git_core {
+
+void init_process_context(ServiceContext& context) {
+  context.run_dir = ostrel_run_dir();
+  context.credential_helper.reset();
+  if (std::getenv("OSTREL_DISABLE_CREDENTIAL_HELPER") == nullptr) {
+    // git runs a helper value starting with "!" through the shell: the path is quoted as a
+    // literal shell word.
+    if (auto exe = current_exe_path()) context.credential_helper = "!" + shell_double_quote(*exe) + " credential-helper";
+  }
+}
+
+void init_context(ServiceContext& context, const std::filesystem::path& run_dir) {
+  context.run_dir = run_dir;
+  context.credential_helper.reset();
+}
+
+}  // namespace ostrel::git_core

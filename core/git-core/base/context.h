@@ -1,0 +1,52 @@
+// The service context of the git service: one instance per running service, made in main and
+// handed to every service object. It owns the process-wide tables (each area that needs one adds
+// a member) and the executor that runs the service's background work.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ostrel/common/executor.h"
+#include "repo/repo_map.h"
+
+namespace ostrel::git_core {
+
+namespace status {
+struct StatusCaches;
+}
+namespace history {
+struct HistoryCaches;
+}
+
+struct ServiceContext {
+  ServiceContext() = default;
+  // Stops the background work (and waits for it) before the tables it uses go away.
+  ~ServiceContext() { background.stop(); }
+  ServiceContext(const ServiceContext&) = delete;
+  ServiceContext& operator=(const ServiceContext&) = delete;
+
+  // Folder of the service's files (registries, trust settings, per-repository settings).
+  std::filesystem::path run_dir;
+  // The credential-helper command every git child is told to use; none when disabled.
+  std::optional<std::string> credential_helper;
+  // Repository ids known to this process.
+  repo::RepoMap repos;
+  // Status, tree and indexer-probe tables (made on first use, status/store.h).
+  std::shared_ptr<status::StatusCaches> status;
+  // Commit-to-branch index, ahead/behind and history metadata caches (history/caches.h).
+  std::shared_ptr<history::HistoryCaches> history;
+  // Background work (the commit-to-branch index warm-up after opening a repository).
+  TaskExecutor background{1};
+};
+
+// Sets up the context of the running service: the shared run directory and the credential-helper
+// command built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set).
+// Throws std::system_error when the run directory cannot be made.
+void init_process_context(ServiceContext& context);
+
+// Sets up a context for a given run directory, without a credential helper (tests, tools).
+void init_context(ServiceContext& context, const std::filesystem::path& run_dir);
+
+}  // namespace ostrel::git_core

@@ -1,0 +1,73 @@
+// The one way the git service starts git: an argument vector (never a shell), the common
+// environment, the trust settings, certificate pins probed before commands that reach the
+// network, both output pipes drained together, optional standard input.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/libgit2.h"
+
+namespace ostrel::git_core {
+
+struct GitRun {
+  std::vector<std::string> args;        // after "git"
+  std::filesystem::path cwd;            // empty: the service's own working directory
+  std::optional<std::string> input;     // bytes for standard input; none: the null device
+  // Read-only commands: GIT_OPTIONAL_LOCKS=0 and "-c core.fsmonitor=false" before the args.
+  bool read_only = false;
+  // Paths from callers are literal (GIT_LITERAL_PATHSPECS=1). Off only for our own patterns.
+  bool literal_pathspecs = true;
+  // Probe certificate pins first when the command reaches the network (fetch, pull, push, clone,
+  // ls-remote, submodule update): against the remotes of the repository in `cwd`, and for clone
+  // against `pin_urls` instead.
+  bool check_pins = true;
+  std::vector<std::string> pin_urls;
+  // Extra variables applied last: a value sets, none removes.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+struct GitResult {
+  bool started = false;   // git ran (no pin failure, no start failure)
+  int exit_code = -1;     // -1 when git died by a signal or did not run
+  std::string out;        // standard output, raw bytes
+  std::string err;        // standard error, raw bytes
+  // Empty on success; else the pin check's text, the start failure text, or git's standard
+  // error (lossy UTF-8, trimmed; may be empty).
+  std::string error;
+  bool ok() const { return started && exit_code == 0; }
+};
+
+// Runs git as described; never throws for git's own failures.
+GitResult run_git(const ServiceContext& g, const GitRun& run);
+
+// Read-only query in `repo`; standard output as lossy UTF-8, untrimmed.
+Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
+                                        std::vector<std::string> args);
+// The same, trimmed of white space at both ends.
+Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
+// A command in `repo` whose output is not needed.
+Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
+// A command in `dir` (or the service's working directory) that needs no repository (clone).
+Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
+                                  std::vector<std::string> args);
+// A command in `repo` fed `input` on standard input.
+Result<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
+                                      std::vector<std::string> args, std::string input);
+
+// True when `name` would read as an option ("-x", "--x"): user-given revisions, branch, tag and
+// remote names that do are refused.
+inline bool looks_like_option(std::string_view name) { return !name.empty() && name.front() == '-'; }
+
+// Nothing when `name` may be passed as a name; else "<what> must not begin with \"-\"".
+std::optional<std::string> refuse_option_name(std::string_view name, std::string_view what);
+
+// Whether git with these arguments reaches the network (where pins are probed).
+bool git_reaches_network(const std::vector<std::string>& args);
+
+}  // namespace ostrel::git_core

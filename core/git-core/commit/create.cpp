@@ -1,0 +1,97 @@
+#include "commit/create.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "base/context.h"
+#include "history/caches.h"
+#include "base/text.h"
+#include "base/libgit2.h"
+#include "base/git_runner.h"
+#include "status/invalidate.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::git_core::commit {
+
+std::string compose_commit_message(std::string_view summary, std::string_view description) {
+  std::string msg(trim_unicode_white_space_end(summary));
+  std::string_view body = trim_unicode_white_space(description);
+  if (!body.empty()) {
+    msg += "\n\n";
+    msg.append(body);
+  }
+  return msg;
+}
+
+std::string format_policy_violations(const std::vector<gitclient::v1::PolicyViolation>& violations) {
+  std::string out;
+  for (const auto& v : violations) {
+    if (!out.empty()) out += '\n';
+    out += v.message();
+    if (!v.hint().empty()) out += " (" + v.hint() + ")";
+  }
+  return out;
+}
+
+bool commit_message_has_signoff(std::string_view message) {
+  for (std::string_view line : split_lines(message))
+    if (ascii_lower(trim_unicode_white_space_start(line)).starts_with("signed-off-by:")) return true;
+  return false;
+}
+
+std::vector<std::string> build_commit_args(const std::string& message_file, bool amend, bool sign, bool signoff,
+                                           bool message_has_signoff) {
+  std::vector<std::string> args{"commit", "-F", message_file};
+  if (amend) args.push_back("--amend");
+  args.push_back(sign ? "-S" : "--no-gpg-sign");
+  if (signoff && !message_has_signoff) args.push_back("--signoff");
+  return args;
+}
+
+Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                        const gitclient::v1::CommitRequest& req, gitclient::v1::CommitResponse* out) {
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return Error{ErrorCode::kInternal, "Failed to open repo: " + libgit2_error_text(err)};
+  if (g.run_dir.empty()) return Error{ErrorCode::kInternal, "run dir not found"};
+  std::filesystem::path message_file = g.run_dir / ("COMMIT_EDITMSG_" + new_uuid_v4());
+  std::string message = compose_commit_message(req.message(), req.description());
+  bool has_signoff = commit_message_has_signoff(message);
+  // No stored commit policy exists yet in this service, which the policy rules treat as
+  // nothing to check.
+  {
+    std::ofstream f(message_file, std::ios::binary | std::ios::trunc);
+    if (!f || !(f << message) || !f.flush()) {
+      int e = errno;
+      std::error_code ec;
+      std::filesystem::remove(message_file, ec);
+      return Error{ErrorCode::kInternal, std::string("Failed to write commit message: ") + std::strerror(e)};
+    }
+  }
+  auto args = build_commit_args(lossy_utf8(message_file.string()), req.amend(), req.sign(), req.signoff(), has_signoff);
+  auto run = run_git_command(g, path, args);
+  std::error_code ec;
+  std::filesystem::remove(message_file, ec);
+  if (!run) return Error{ErrorCode::kInternal, run.error().message};
+  status::invalidate_status(g, repo_id);
+  if (auto st = history::refresh_repo_ref_state(g, path, repo_id, "GIT.COMMIT.FAILED"); !st.ok())
+    spdlog::warn("Failed to refresh ref state after commit: {}", st.error().message);
+  auto reopened = open_repository(path, &err);
+  if (!reopened) return Error{ErrorCode::kInternal, libgit2_error_text(err)};
+  git_reference* head = nullptr;
+  if (int rc = git_repository_head(&head, reopened->get()); rc < 0)
+    return Error{ErrorCode::kInternal, libgit2_error_text(last_libgit2_error(rc))};
+  ReferencePtr owned(head);
+  const git_oid* target = git_reference_target(head);
+  if (!target) return Error{ErrorCode::kInternal, "No HEAD target"};
+  char buf[GIT_OID_HEXSZ + 1];
+  git_oid_tostr(buf, sizeof buf, target);
+  out->set_commit_id(buf);
+  return success();
+}
+
+}  // namespace ostrel::git_core::commit

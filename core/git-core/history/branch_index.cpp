@@ -1,0 +1,164 @@
+#include "history/branch_index.h"
+
+#include <dirent.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <stop_token>
+#include <unordered_set>
+
+#include "base/context.h"
+#include "history/caches.h"
+#include "base/libgit2.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+std::string stat_summary(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "-";
+  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) +
+         '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
+void walk_ref_dirs(RefsStamp& out, const std::string& dir) {
+  out.entries.emplace_back(dir, stat_summary(dir));
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> subdirs;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_dir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      is_dir = ::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (is_dir) subdirs.push_back(dir + "/" + e->d_name);
+  }
+  ::closedir(d);
+  std::sort(subdirs.begin(), subdirs.end());
+  for (const auto& s : subdirs) walk_ref_dirs(out, s);
+}
+
+// Appends (commit, full name) for every branch of `kind`; a libgit2 result.
+int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::pair<std::string, std::string>>& out) {
+  git_branch_iterator* raw = nullptr;
+  if (int rc = git_branch_iterator_new(&raw, repo, kind); rc < 0) return rc;
+  BranchIterPtr it(raw);
+  const std::string prefix = kind == GIT_BRANCH_LOCAL ? "refs/heads/" : "refs/remotes/";
+  while (true) {
+    git_reference* ref_raw = nullptr;
+    git_branch_t type;
+    int rc = git_branch_next(&ref_raw, &type, raw);
+    if (rc == GIT_ITEROVER) break;
+    if (rc < 0) return rc;
+    ReferencePtr ref(ref_raw);
+    const char* name = nullptr;
+    if (int nrc = git_branch_name(&name, ref_raw); nrc < 0) return nrc;
+    std::string_view short_name = name;
+    if (!is_valid_utf8(short_name)) continue;
+    if (kind == GIT_BRANCH_REMOTE && short_name.size() >= 5 && short_name.ends_with("/HEAD")) continue;
+    git_object* peeled = nullptr;
+    if (git_reference_peel(&peeled, ref_raw, GIT_OBJECT_COMMIT) != 0) {
+      git_error_clear();
+      continue;
+    }
+    ObjectPtr owned(peeled);
+    out.emplace_back(oid_hex(git_object_id(peeled)), prefix + std::string(short_name));
+  }
+  git_error_clear();
+  return 0;
+}
+
+}  // namespace
+
+RefsStamp refs_storage_stamp(git_repository* repo) {
+  std::string common = git_repository_commondir(repo);
+  if (!common.empty() && common.back() == '/') common.pop_back();
+  RefsStamp out;
+  out.entries.emplace_back(common + "/packed-refs", stat_summary(common + "/packed-refs"));
+  walk_ref_dirs(out, common + "/refs");
+  return out;
+}
+
+bool refs_storage_unchanged(const RefsStamp& stamp) {
+  if (stamp.entries.empty()) return false;
+  for (const auto& [path, summary] : stamp.entries)
+    if (stat_summary(path) != summary) return false;
+  return true;
+}
+
+void BranchSequencer::invalidate(ServiceContext& g, std::string_view repo_id) {
+  history_caches(g).commit_branches.erase(std::string(repo_id));
+}
+
+bool BranchSequencer::is_ready(ServiceContext& g, std::string_view repo_id) {
+  return history_caches(g).commit_branches.get(std::string(repo_id)).has_value();
+}
+
+std::vector<std::string> BranchSequencer::get_branches(ServiceContext& g, std::string_view repo_id,
+                                                       std::string_view commit_id) {
+  auto index = history_caches(g).commit_branches.get(std::string(repo_id));
+  if (!index || !*index) return {};
+  auto it = (*index)->names_by_commit.find(std::string(commit_id));
+  if (it == (*index)->names_by_commit.end()) return {};
+  return it->second;
+}
+
+int BranchSequencer::index_branches(ServiceContext& g, git_repository* repo, std::string_view repo_id) {
+  invalidate(g, repo_id);
+  auto index = std::make_shared<BranchIndex>();
+  // Stamp first: a reference that moves during the build changes the storage again, so the
+  // next check rebuilds rather than trusting a half-old index.
+  index->refs_stamp = refs_storage_stamp(repo);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (int rc = collect_branches(repo, GIT_BRANCH_LOCAL, pairs); rc < 0) return rc;
+  if (int rc = collect_branches(repo, GIT_BRANCH_REMOTE, pairs); rc < 0) return rc;
+  git_strarray tags{};
+  if (git_tag_list(&tags, repo) == 0) {
+    for (size_t i = 0; i < tags.count; ++i) {
+      std::string_view name = tags.strings[i];
+      if (!is_valid_utf8(name)) continue;
+      std::string full = "refs/tags/" + std::string(name);
+      git_object* obj = nullptr;
+      if (git_revparse_single(&obj, repo, full.c_str()) != 0) continue;
+      ObjectPtr owned(obj);
+      git_object* peeled = nullptr;
+      if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) != 0) continue;
+      ObjectPtr peeled_owned(peeled);
+      pairs.emplace_back(oid_hex(git_object_id(peeled)), std::move(full));
+    }
+    git_strarray_dispose(&tags);
+  }
+  git_error_clear();
+  for (auto& [commit, name] : pairs) {
+    auto& names = index->names_by_commit[commit];
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  }
+  history_caches(g).commit_branches.put(std::string(repo_id), std::move(index));
+  return 0;
+}
+
+int BranchSequencer::ensure_current(ServiceContext& g, git_repository* repo, std::string_view repo_id) {
+  auto index = history_caches(g).commit_branches.get(std::string(repo_id));
+  if (index && *index && refs_storage_unchanged((*index)->refs_stamp)) return 0;
+  return index_branches(g, repo, repo_id);
+}
+
+void BranchSequencer::warm_up(ServiceContext& g, const std::filesystem::path& repo_path, std::string repo_id) {
+  invalidate(g, repo_id);
+  // The context owns the worker, so the job never outlives the tables it fills.
+  g.background.post([&g, repo_path, repo_id = std::move(repo_id)](std::stop_token stop) {
+    if (stop.stop_requested()) return;
+    auto repo = open_repository(repo_path);
+    if (!repo) return;
+    if (int rc = index_branches(g, repo->get(), repo_id); rc < 0) {
+      spdlog::warn("Failed to warm up branch cache for {}: {}", repo_id, libgit2_error_text(last_libgit2_error(rc)));
+      invalidate(g, repo_id);
+    }
+  });
+}
+
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,43 @@
+// The commit-to-branch index: for each commit that a local branch, remote-tracking branch or tag
+// points at, the full names of those references (locals, then remotes, then tags).
+#pragma once
+
+#include <git2.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+
+namespace ostrel::git_core::history {
+
+struct BranchSequencer {
+  // Drops the repository's entries; it is not ready afterwards.
+  static void invalidate(ServiceContext& g, std::string_view repo_id);
+  // The names stored for the commit (40 hex digits), or none. Never builds.
+  static std::vector<std::string> get_branches(ServiceContext& g, std::string_view repo_id, std::string_view commit_id);
+  // Rebuilds the repository's entries from its references and marks it ready; a libgit2 result.
+  static int index_branches(ServiceContext& g, git_repository* repo, std::string_view repo_id);
+  // Builds the index unless it is ready and the reference storage has not changed since it was
+  // built (references moved by git itself or another program count too).
+  static int ensure_current(ServiceContext& g, git_repository* repo, std::string_view repo_id);
+  static bool is_ready(ServiceContext& g, std::string_view repo_id);
+  // Marks the repository not ready and builds its index on the context's background executor.
+  static void warm_up(ServiceContext& g, const std::filesystem::path& repo_path, std::string repo_id);
+};
+
+// A stamp of a repository's reference storage: the folders under "refs" and "packed-refs" with
+// their modification times. git writes every reference through a lock file renamed into its
+// folder, so writing, adding or removing a reference changes its folder's time.
+struct RefsStamp {
+  std::vector<std::pair<std::string, std::string>> entries;  // path, stat summary
+  bool operator==(const RefsStamp&) const = default;
+};
+RefsStamp refs_storage_stamp(git_repository* repo);
+// True while no folder or file of the stamp changed; costs one stat per folder.
+bool refs_storage_unchanged(const RefsStamp& stamp);
+
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,60 @@
+// The process-wide history tables of the git service, keyed by repository id: the
+// commit-to-branch index, the ahead/behind cache and the history metadata cache. One instance
+// lives in ServiceContext, made on first use.
+#pragma once
+
+#include "ostrel/common/error.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "history/branch_index.h"
+#include "status/store.h"
+
+namespace ostrel::git_core::history {
+
+// The reference names of one repository by commit id, with the stamp of the reference storage
+// they were read from (so a change made outside this service is noticed).
+struct BranchIndex {
+  RefsStamp refs_stamp;
+  std::unordered_map<std::string, std::vector<std::string>> names_by_commit;
+};
+
+struct CachedAheadBehind {
+  std::string upstream;
+  int32_t ahead = 0;
+  int32_t behind = 0;
+  std::chrono::steady_clock::time_point stored_at;
+};
+
+struct CachedHistoryMetadata {
+  std::string history_fingerprint;
+  std::vector<std::pair<int64_t, uint32_t>> day_buckets;  // (day start, count), ascending
+  int64_t root_epoch = 0;
+};
+
+struct HistoryCaches {
+  // A repository is ready exactly when it has an entry here.
+  status::ShardedMap<std::shared_ptr<const BranchIndex>> commit_branches;
+  status::ShardedMap<CachedAheadBehind> ahead_behind;
+  status::ShardedMap<CachedHistoryMetadata> metadata;
+};
+
+HistoryCaches& history_caches(ServiceContext& globals);
+
+// Drops the repository's ahead/behind and history metadata entries.
+void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_id);
+
+// After references changed: drops the caches and the commit-to-branch index and rebuilds the
+// index at once. Failures: "GIT.REPO.OPEN_FAILED", or `code` when the rebuild fails.
+Result<> refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
+                                    std::string_view repo_id, std::string_view code);
+
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,316 @@
+#include "history/commit_files.h"
+
+#include <spdlog/spdlog.h>
+
+#include <unordered_map>
+#include <utility>
+
+#include "base/libgit2.h"
+#include "base/git_runner.h"
+#include "ostrel/common/utf8.h"
+#include "base/text.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+namespace v1 = gitclient::v1;
+
+v1::FileChange make_change(const std::string& path, const std::optional<std::string>& from, v1::FileChangeKind kind) {
+  v1::FileChange fc;
+  fc.mutable_path()->set_raw(path);
+  fc.mutable_path()->set_display_hint(path);
+  if (from) {
+    fc.mutable_from_path()->set_raw(*from);
+    fc.mutable_from_path()->set_display_hint(*from);
+  }
+  fc.set_change(kind);
+  fc.set_staged(false);
+  fc.set_tracked(true);
+  fc.set_conflicted(false);
+  fc.set_size(0);
+  return fc;
+}
+
+v1::FileChangeKind kind_of(git_delta_t status) {
+  switch (status) {
+    case GIT_DELTA_ADDED: return v1::FILE_CHANGE_KIND_ADDED;
+    case GIT_DELTA_DELETED: return v1::FILE_CHANGE_KIND_DELETED;
+    case GIT_DELTA_RENAMED: return v1::FILE_CHANGE_KIND_RENAMED;
+    default: return v1::FILE_CHANGE_KIND_MODIFIED;
+  }
+}
+
+struct LineCounts {
+  std::uint32_t additions = 0;
+  std::uint32_t deletions = 0;
+};
+using CountMap = std::unordered_map<std::string, LineCounts>;
+
+const char* delta_path(const git_diff_delta* d) { return d->new_file.path ? d->new_file.path : d->old_file.path; }
+
+int count_line(const git_diff_delta* delta, const git_diff_hunk*, const git_diff_line* line, void* payload) {
+  const char* path = delta_path(delta);
+  if (!path || !is_valid_utf8(path)) return 0;
+  if (line->origin != GIT_DIFF_LINE_ADDITION && line->origin != GIT_DIFF_LINE_DELETION) return 0;
+  LineCounts& c = (*static_cast<CountMap*>(payload))[path];
+  (line->origin == GIT_DIFF_LINE_ADDITION ? c.additions : c.deletions) += 1;
+  return 0;
+}
+
+int continue_file(const git_diff_delta*, float, void*) { return 0; }
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+Libgit2Error message_error(std::string message) {
+  Libgit2Error e;
+  e.code = GIT_ERROR;
+  e.klass = GIT_ERROR_NONE;
+  e.message = std::move(message);
+  return e;
+}
+
+std::string utf8_or_empty(const char* s) { return s && is_valid_utf8(s) ? std::string(s) : std::string(); }
+
+// Tree of the commit `rev` resolves to; none with the libgit2 error text otherwise.
+TreePtr tree_of_revision(git_repository* repo, const std::string& rev, std::string* error) {
+  git_object* raw = nullptr;
+  int rc = git_revparse_single(&raw, repo, rev.c_str());
+  ObjectPtr obj(raw);
+  git_object* peeled = nullptr;
+  if (rc == 0) rc = git_object_peel(&peeled, obj.get(), GIT_OBJECT_COMMIT);
+  ObjectPtr commit(peeled);
+  git_tree* tree = nullptr;
+  if (rc == 0) rc = git_commit_tree(&tree, reinterpret_cast<git_commit*>(commit.get()));
+  if (rc != 0) *error = libgit2_error_text(last_libgit2_error(rc));
+  return TreePtr(tree);
+}
+
+}  // namespace
+
+int append_diff_files(git_diff* diff, std::vector<v1::FileChange>* files) {
+  CountMap counts;
+  if (int rc = git_diff_foreach(diff, continue_file, nullptr, nullptr, count_line, &counts); rc != 0) return rc;
+  const std::size_t n = git_diff_num_deltas(diff);
+  for (std::size_t i = 0; i < n; ++i) {
+    const git_diff_delta* d = git_diff_get_delta(diff, i);
+    const char* raw_path = delta_path(d);
+    if (!raw_path) continue;
+    std::string path = lossy_utf8(raw_path);
+    std::optional<std::string> from;
+    if (d->old_file.path && std::filesystem::path(d->old_file.path) != std::filesystem::path(raw_path))
+      from = lossy_utf8(d->old_file.path);
+    v1::FileChange fc = make_change(path, from, kind_of(d->status));
+    if (auto it = counts.find(path); it != counts.end()) {
+      fc.set_additions(static_cast<std::int32_t>(it->second.additions));
+      fc.set_deletions(static_cast<std::int32_t>(it->second.deletions));
+    }
+    fc.set_binary(((d->new_file.flags | d->old_file.flags) & GIT_DIFF_FLAG_BINARY) != 0);
+    files->push_back(std::move(fc));
+  }
+  return 0;
+}
+
+std::vector<v1::FileChange> parse_name_status_z(std::string_view out) {
+  std::vector<std::string_view> fields;
+  for (std::size_t pos = 0; pos < out.size();) {
+    std::size_t nul = out.find('\0', pos);
+    if (nul == std::string_view::npos) nul = out.size();
+    fields.push_back(out.substr(pos, nul - pos));
+    pos = nul + 1;
+  }
+  std::vector<v1::FileChange> files;
+  for (std::size_t i = 0; i < fields.size();) {
+    std::string status = std::string(trim_unicode_white_space(fields[i++]));
+    if (status.empty()) continue;
+    const char k = status.front();
+    const bool two_paths = k == 'R' || k == 'C';
+    const std::size_t need = two_paths ? 2 : 1;
+    if (i + need > fields.size()) break;  // a record cut short
+    std::string first(fields[i]), second(two_paths ? fields[i + 1] : std::string_view());
+    i += need;
+    std::string path = two_paths ? second : first;
+    if (path.empty()) continue;
+    std::optional<std::string> from;
+    if (two_paths && !first.empty()) from = first;
+    v1::FileChangeKind kind = k == 'A' || k == 'C' ? v1::FILE_CHANGE_KIND_ADDED
+                              : k == 'D'           ? v1::FILE_CHANGE_KIND_DELETED
+                              : k == 'R'           ? v1::FILE_CHANGE_KIND_RENAMED
+                                                   : v1::FILE_CHANGE_KIND_MODIFIED;
+    files.push_back(make_change(path, from, kind));
+  }
+  return files;
+}
+
+Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& g,
+                                                                               const std::filesystem::path& path,
+                                                                               const std::string& sha,
+                                                                               const std::optional<std::string>& base) {
+  // NUL-separated records: names reach us unquoted, whatever their characters.
+  std::vector<std::string> args;
+  if (base && !is_blank(*base))
+    args = {"diff", "--no-color", "--no-ext-diff", "--find-renames", "--name-status", "-z", "--end-of-options",
+            *base, sha, "--"};
+  else
+    args = {"diff-tree", "--root", "--no-commit-id", "-r", "--no-color", "--no-ext-diff", "--find-renames",
+            "--name-status", "-z", "--end-of-options", sha, "--"};
+  auto out = run_git_query_raw(g, path, std::move(args));
+  if (!out) return internal_error(out.error().message);
+  return parse_name_status_z(*out);
+}
+
+bool repo_prefers_cli_name_status(git_repository* repo) {
+  git_config* raw = nullptr;
+  if (git_repository_config(&raw, repo) != 0) return false;
+  ConfigPtr config(raw);
+  auto non_blank_string = [&](const std::string& key) {
+    Buf buf;
+    return git_config_get_string_buf(&buf.b, config.get(), key.c_str()) == 0 &&
+           !is_blank(std::string_view(buf.b.ptr ? buf.b.ptr : "", buf.b.size));
+  };
+  if (non_blank_string("core.partialCloneFilter")) return true;
+  StrArray remotes;
+  if (git_remote_list(&remotes.a, repo) != 0) return false;
+  for (std::size_t i = 0; i < remotes.a.count; ++i) {
+    const std::string name = remotes.a.strings[i];
+    int promisor = 0;
+    if (git_config_get_bool(&promisor, config.get(), ("remote." + name + ".promisor").c_str()) == 0 && promisor)
+      return true;
+    if (non_blank_string("remote." + name + ".partialCloneFilter")) return true;
+  }
+  return false;
+}
+
+std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, const std::filesystem::path& path,
+                                                    const std::string& sha, const std::optional<std::string>& base,
+                                                    Libgit2Error* error) {
+  auto fail = [&](int rc) {
+    *error = last_libgit2_error(rc);
+    return std::nullopt;
+  };
+  auto repo = open_repository(path, error);
+  if (!repo) return std::nullopt;
+  git_object* raw_obj = nullptr;
+  if (int rc = git_revparse_single(&raw_obj, repo->get(), sha.c_str()); rc != 0) return fail(rc);
+  ObjectPtr obj(raw_obj);
+  git_object* raw_commit = nullptr;
+  if (int rc = git_object_peel(&raw_commit, obj.get(), GIT_OBJECT_COMMIT); rc != 0) return fail(rc);
+  CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
+
+  CommitDetails details;
+  details.message = utf8_or_empty(git_commit_message(commit.get()));
+  if (const git_signature* a = git_commit_author(commit.get())) details.author = utf8_or_empty(a->name);
+  if (const git_signature* c = git_commit_committer(commit.get())) details.committer = utf8_or_empty(c->name);
+  details.timestamp = git_commit_time(commit.get());
+  git_tree* raw_tree = nullptr;
+  if (int rc = git_commit_tree(&raw_tree, commit.get()); rc != 0) return fail(rc);
+  TreePtr tree(raw_tree);
+
+  TreePtr compare_tree;
+  bool tree_unavailable = false;
+  std::optional<std::string> cli_base;
+  if (base && !is_blank(*base)) {
+    cli_base = *base;
+    std::string err;
+    compare_tree = tree_of_revision(repo->get(), *base, &err);
+    if (!compare_tree) {
+      spdlog::warn("collect_commit_details: sha={} base_tree_unavailable base={} err={}", sha, *base, err);
+      tree_unavailable = true;
+    }
+  } else if (git_commit_parentcount(commit.get()) > 0) {
+    const git_oid* parent_id = git_commit_parent_id(commit.get(), 0);
+    if (!parent_id) return fail(GIT_ENOTFOUND);
+    char hex[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(hex, sizeof hex, parent_id);
+    cli_base = hex;
+    git_commit* raw_parent = nullptr;
+    int rc = git_commit_lookup(&raw_parent, repo->get(), parent_id);
+    CommitPtr parent(raw_parent);
+    git_tree* raw_ptree = nullptr;
+    if (rc == 0) rc = git_commit_tree(&raw_ptree, parent.get());
+    compare_tree.reset(raw_ptree);
+    if (rc != 0) {
+      spdlog::warn("collect_commit_details: sha={} parent_tree_unavailable parent={} err={}", sha, hex,
+                   libgit2_error_text(last_libgit2_error(rc)));
+      tree_unavailable = true;
+    }
+  }
+
+  auto unavailable = [&](const std::string& cli_error) {
+    *error = message_error("Commit file list is unavailable from libgit2 and Git CLI fallback failed: " + cli_error);
+    return std::nullopt;
+  };
+  const bool is_stash = starts_with(sha, "stash@{");
+  bool cli_ran = false;
+  if (repo_prefers_cli_name_status(repo->get()) && !is_stash) {
+    cli_ran = true;
+    auto listed = collect_commit_detail_files_from_git_cli(g, path, sha, cli_base);
+    if (listed) {
+      spdlog::info("collect_commit_details: sha={} used_partial_clone_name_status_path files_changed={}", sha,
+                   listed->size());
+      details.files = std::move(*listed);
+      spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files.size());
+      return details;
+    }
+    if (tree_unavailable) return unavailable(listed.error().message);
+    spdlog::warn("collect_commit_details: sha={} partial_clone_name_status_failed={}", sha, listed.error().message);
+  }
+
+  if (!tree_unavailable) {
+    git_diff* raw_diff = nullptr;
+    if (int rc = git_diff_tree_to_tree(&raw_diff, repo->get(), compare_tree.get(), tree.get(), nullptr); rc != 0)
+      return fail(rc);
+    DiffPtr diff(raw_diff);
+    if (int rc = append_diff_files(diff.get(), &details.files); rc != 0) return fail(rc);
+  }
+  // A stash's third parent holds the files that were untracked when it was saved.
+  if (is_stash && git_commit_parentcount(commit.get()) >= 3) {
+    git_commit* raw_third = nullptr;
+    if (int rc = git_commit_parent(&raw_third, commit.get(), 2); rc != 0) return fail(rc);
+    CommitPtr third(raw_third);
+    git_tree* raw_ttree = nullptr;
+    if (int rc = git_commit_tree(&raw_ttree, third.get()); rc != 0) return fail(rc);
+    TreePtr third_tree(raw_ttree);
+    git_diff* raw_diff = nullptr;
+    if (int rc = git_diff_tree_to_tree(&raw_diff, repo->get(), nullptr, third_tree.get(), nullptr); rc != 0)
+      return fail(rc);
+    DiffPtr diff(raw_diff);
+    if (int rc = append_diff_files(diff.get(), &details.files); rc != 0) return fail(rc);
+  }
+
+  if (!cli_ran && (tree_unavailable || details.files.empty())) {
+    auto listed = collect_commit_detail_files_from_git_cli(g, path, sha, cli_base);
+    if (!listed) {
+      spdlog::warn("collect_commit_details: sha={} cli_name_status_fallback_failed={}", sha, listed.error().message);
+      if (tree_unavailable) return unavailable(listed.error().message);
+    } else if (!listed->empty()) {
+      spdlog::info("collect_commit_details: sha={} used_cli_name_status_fallback files_changed={}", sha,
+                   listed->size());
+      details.files = std::move(*listed);
+    }
+  }
+  spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files.size());
+  return details;
+}
+
+Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
+                                                      const std::string& first, const std::string& second) {
+  GitRun run;
+  run.args = {"diff", "--name-only", "-z", "--no-color", "--no-ext-diff", "--end-of-options", first, second, "--"};
+  run.cwd = path;
+  run.read_only = true;
+  GitResult r = run_git(g, run);
+  if (!r.started) return internal_error("Failed to run git diff --name-only");
+  if (r.exit_code != 0) return internal_error("git diff failed: " + lossy_utf8(r.err));
+  std::vector<std::string> names;
+  const std::string out = lossy_utf8(r.out);
+  for (std::size_t pos = 0; pos < out.size();) {
+    std::size_t nul = out.find('\0', pos);
+    if (nul == std::string::npos) nul = out.size();
+    if (nul > pos) names.push_back(out.substr(pos, nul - pos));
+    pos = nul + 1;
+  }
+  return names;
+}
+
+}  // namespace ostrel::git_core::history

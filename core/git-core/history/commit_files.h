@@ -1,0 +1,54 @@
+// What a commit contains: message, names, time and the changed files with line counts, against
+// its first parent or a chosen base; and the changed file names between two revisions.
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/libgit2.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::git_core::history {
+
+struct CommitDetails {
+  std::string message;    // empty when not valid UTF-8
+  std::string author;     // name only
+  std::string committer;  // name only
+  std::vector<gitclient::v1::FileChange> files;
+  std::int64_t timestamp = 0;
+};
+
+// Details of revision `sha` in the repository at `path`. `base`, when not blank, replaces the
+// first parent as the comparison side. On failure returns none with the libgit2 error (or a
+// plain message error) in *error.
+std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, const std::filesystem::path& path,
+                                                    const std::string& sha, const std::optional<std::string>& base,
+                                                    Libgit2Error* error);
+
+// One FileChange per delta of `diff`, with line counts; 0 or the libgit2 error code of the walk
+// (then nothing is appended).
+int append_diff_files(git_diff* diff, std::vector<gitclient::v1::FileChange>* files);
+
+// The changed files as git's name-status lists them (renames detected, no line counts).
+Result<std::vector<gitclient::v1::FileChange>> collect_commit_detail_files_from_git_cli(
+    const ServiceContext& g, const std::filesystem::path& path, const std::string& sha, const std::optional<std::string>& base);
+
+// Records of git's NUL-separated name-status output, in order.
+std::vector<gitclient::v1::FileChange> parse_name_status_z(std::string_view out);
+
+// True for a partial clone: a partial-clone filter, or a promisor remote. Never fails.
+bool repo_prefers_cli_name_status(git_repository* repo);
+
+// The file names changed between two revisions; "Failed to run git diff --name-only" or
+// "git diff failed: <git's standard error>".
+Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
+                                                      const std::string& first, const std::string& second);
+
+}  // namespace ostrel::git_core::history

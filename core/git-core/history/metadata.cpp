@@ -1,0 +1,85 @@
+#include "history/metadata.h"
+
+#include <openssl/evp.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "base/text.h"
+#include "base/git_runner.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+std::optional<int64_t> first_field_i64(std::string_view line) {
+  std::size_t start = line.find_first_not_of(" \t\v\f\r");
+  if (start == std::string_view::npos) return std::nullopt;
+  line.remove_prefix(start);
+  return parse_i64(line.substr(0, line.find_first_of(" \t\v\f\r")));
+}
+
+}  // namespace
+
+Result<std::string> build_history_fingerprint(const ServiceContext& g, const std::filesystem::path& repo) {
+  auto refs = run_git_query_raw(g, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"});
+  if (!refs) return internal_error(refs.error().message);
+  auto head_name = run_git_query(g, repo, {"rev-parse", "--abbrev-ref", "HEAD"});
+  auto head_oid = run_git_query(g, repo, {"rev-parse", "--verify", "HEAD"});
+  std::string b = head_name ? *head_name : std::string("HEAD");
+  std::string c = head_oid ? *head_oid : std::string();
+
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  static constexpr char kHeadName[] = "\0HEAD_NAME\0";
+  static constexpr char kHeadOid[] = "\0HEAD_OID\0";
+  std::string bt = std::string(trim_unicode_white_space(b)), ct = std::string(trim_unicode_white_space(c));
+  EVP_DigestUpdate(ctx.get(), refs->data(), refs->size());
+  EVP_DigestUpdate(ctx.get(), kHeadName, sizeof kHeadName - 1);
+  EVP_DigestUpdate(ctx.get(), bt.data(), bt.size());
+  EVP_DigestUpdate(ctx.get(), kHeadOid, sizeof kHeadOid - 1);
+  EVP_DigestUpdate(ctx.get(), ct.data(), ct.size());
+  unsigned char digest[32];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &len);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned i = 0; i < len; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+int64_t day_start(int64_t seconds) { return seconds / 86400 * 86400; }
+
+Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::string_view repo_id,
+                                                      const std::filesystem::path& repo) {
+  using Answer = Result<CachedHistoryMetadata>;
+  auto fingerprint = build_history_fingerprint(g, repo);
+  if (!fingerprint) return internal_error(fingerprint.error().message);
+  HistoryCaches& caches = history_caches(g);
+  std::string key(repo_id);
+  if (auto cached = caches.metadata.get(key); cached && cached->history_fingerprint == *fingerprint) return *cached;
+
+  auto roots = run_git_query_raw(g, repo, {"rev-list", "--max-parents=0", "--timestamp", "HEAD"});
+  if (!roots) return internal_error(roots.error().message);
+  CachedHistoryMetadata meta;
+  meta.history_fingerprint = *fingerprint;
+  std::optional<int64_t> smallest;
+  for (std::string_view line : split_lines(*roots))
+    if (auto t = first_field_i64(line)) smallest = smallest ? std::min(*smallest, *t) : *t;
+  meta.root_epoch = smallest.value_or(0);
+
+  auto all = run_git_query_raw(g, repo, {"rev-list", "--all", "--timestamp"});
+  if (!all) return internal_error(all.error().message);
+  std::map<int64_t, uint32_t> days;
+  for (std::string_view line : split_lines(*all))
+    if (auto t = first_field_i64(line)) ++days[day_start(*t)];
+  meta.day_buckets.assign(days.begin(), days.end());
+  caches.metadata.put(key, meta);
+  return meta;
+}
+
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,24 @@
+// The history fingerprint (a digest of all references and HEAD) and the history metadata
+// cached under it: commits per UTC day and the earliest root commit time.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "history/caches.h"
+#include "base/libgit2.h"
+
+namespace ostrel::git_core::history {
+
+// 64 lower-case hex digits; fails only when "for-each-ref" fails (with its error text).
+Result<std::string> build_history_fingerprint(const ServiceContext& g, const std::filesystem::path& repo);
+
+// The day start (multiple of 86400, truncated toward zero) of a commit time.
+int64_t day_start(int64_t seconds);
+
+// Cached while the fingerprint is unchanged; otherwise recomputed and stored.
+Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::string_view repo_id,
+                                                      const std::filesystem::path& repo);
+
+}  // namespace ostrel::git_core::history

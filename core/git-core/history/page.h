@@ -1,0 +1,50 @@
+// One page of history: the `git log` arguments of a page request, the reading of its
+// NUL-separated output and the recognition of commits written by AI agents.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::git_core::history {
+
+inline constexpr std::string_view kHistoryLogFormat =
+    "--pretty=format:%H%x00%P%x00%an%x00%at%x00%s%x00%ae%x00"
+    "%(trailers:key=Co-Authored-By,valueonly=true,separator=%x0B)";
+
+// 0 gives 50; larger than 1000 gives 1000.
+uint32_t history_page_size(uint32_t limit);
+
+// The `git log` arguments (without the program name) for one page. A token or revision that
+// reaches git positionally follows "--end-of-options", so git never reads it as an option.
+std::vector<std::string> build_history_log_args(uint32_t page_size, std::string_view page_token,
+                                                std::string_view revision);
+
+// True when the text holds one of the AI markers, ignoring letter case.
+bool detect_ai_authorship(std::string_view text);
+
+// Fills `entry` (all but repo_id and refs) from one output line; false when the line has fewer
+// than five fields. Text fields that are not UTF-8 are decoded lossily.
+bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entry);
+
+}  // namespace ostrel::git_core::history
+
+#include <git2.h>
+
+#include "base/libgit2.h"
+#include "base/context.h"
+
+namespace ostrel::git_core::history {
+
+// One page, newest first as git prints it, each entry with its reference names from the
+// commit-to-branch index. Failure texts: "Failed to spawn git log: ...", "Git log failed".
+Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
+                                                                          std::string_view repo_id,
+                                                                          uint32_t page_size,
+                                                                          std::string_view page_token,
+                                                                          std::string_view revision);
+
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,62 @@
+#include "history/reflog.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/libgit2.h"
+#include "base/text.h"
+#include "ostrel/common/utf8.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::history {
+
+namespace {
+
+std::string reflog_author(const git_signature* sig) {
+  const char* name = sig ? sig->name : nullptr;
+  const char* email = sig ? sig->email : nullptr;
+  bool has_name = name != nullptr;
+  bool has_email = email != nullptr && *email != '\0';
+  if (has_name && has_email) return std::string(name) + " <" + email + ">";
+  if (has_name) return name;
+  if (email) return email;
+  return "Unknown";
+}
+
+}  // namespace
+
+int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t limit,
+                   std::vector<gitclient::v1::ReflogEntry>& out) {
+  std::string name(trim_unicode_white_space(ref_name));
+  if (name.empty()) name = "HEAD";
+  git_reflog* raw = nullptr;
+  int rc = git_reflog_read(&raw, repo, name.c_str());
+  if (rc == GIT_ENOTFOUND) {
+    git_error_clear();
+    return 0;
+  }
+  if (rc < 0) return rc;
+  ReflogPtr log(raw);
+  size_t count = git_reflog_entrycount(raw);
+  if (limit != 0 && limit < count) count = limit;
+  for (size_t i = 0; i < count; ++i) {
+    const git_reflog_entry* e = git_reflog_entry_byindex(raw, i);
+    if (!e) break;
+    gitclient::v1::ReflogEntry r;
+    r.set_index(static_cast<uint32_t>(i));
+    r.set_ref_name(name);
+    r.set_old_commit(oid_hex(git_reflog_entry_id_old(e)));
+    r.set_new_commit(oid_hex(git_reflog_entry_id_new(e)));
+    const char* msg = git_reflog_entry_message(e);
+    r.set_message(msg ? lossy_utf8(trim_unicode_white_space(msg)) : std::string());
+    const git_signature* sig = git_reflog_entry_committer(e);
+    r.set_author(lossy_utf8(reflog_author(sig)));
+    r.set_timestamp(sig ? static_cast<int64_t>(sig->when.time) : 0);
+    out.push_back(std::move(r));
+  }
+  return 0;
+}
+
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,83 @@
+#include "refs/ahead_behind.h"
+
+#include "history/caches.h"
+#include "base/text.h"
+#include "base/libgit2.h"
+#include "base/git_runner.h"
+#include "repo/registry.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::git_core::refs {
+
+std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(ServiceContext& g, std::string_view repo_id) {
+  auto entry = history::history_caches(g).ahead_behind.get(std::string(repo_id));
+  if (!entry) return std::nullopt;
+  if (std::chrono::steady_clock::now() - entry->stored_at > std::chrono::milliseconds(250)) return std::nullopt;
+  gitclient::v1::AheadBehindResponse r;
+  r.set_upstream(entry->upstream);
+  r.set_ahead(entry->ahead);
+  r.set_behind(entry->behind);
+  return r;
+}
+
+void cache_ahead_behind(ServiceContext& g, std::string_view repo_id, const gitclient::v1::AheadBehindResponse& value) {
+  history::history_caches(g).ahead_behind.put(std::string(repo_id),
+                                     {value.upstream(), value.ahead(), value.behind(), std::chrono::steady_clock::now()});
+}
+
+gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& g, const std::filesystem::path& path) {
+  gitclient::v1::AheadBehindResponse r;
+  auto repo = open_repository(path);
+  if (!repo) return r;
+  git_reference* head_raw = nullptr;
+  if (git_repository_head(&head_raw, repo->get()) < 0) {
+    git_error_clear();
+    return r;
+  }
+  ReferencePtr head(head_raw);
+  git_reference* branch_raw = nullptr;
+  if (git_branch_lookup(&branch_raw, repo->get(), git_reference_shorthand(head_raw), GIT_BRANCH_LOCAL) < 0) {
+    git_error_clear();
+    return r;
+  }
+  ReferencePtr branch(branch_raw);
+  git_reference* upstream_raw = nullptr;
+  if (git_branch_upstream(&upstream_raw, branch_raw) < 0) {
+    git_error_clear();
+    return r;
+  }
+  ReferencePtr upstream(upstream_raw);
+  std::string name = git_reference_name(upstream_raw);
+  if (!is_valid_utf8(name)) return r;
+  r.set_upstream(name);
+  auto out = run_git_query(g, path, {"rev-list", "--left-right", "--count", "HEAD..." + name});
+  if (!out) return r;
+  std::vector<std::string_view> pieces;
+  std::string_view rest = *out;
+  while (!rest.empty()) {
+    std::size_t start = rest.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    std::size_t end = rest.find_first_of(" \t\r\n");
+    pieces.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end);
+  }
+  if (!pieces.empty()) r.set_ahead(parse_i32(pieces[0]).value_or(0));
+  if (pieces.size() > 1) r.set_behind(parse_i32(pieces[1]).value_or(0));
+  return r;
+}
+
+Result<> collect_ahead_behind(ServiceContext& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out) {
+  if (auto cached = get_cached_ahead_behind(g, repo_id)) {
+    *out = *cached;
+    return success();
+  }
+  auto path = repo::repo_path_from_id(g, repo_id);
+  if (!path) return Error{ErrorCode::kNotFound, "repo"};
+  *out = collect_ahead_behind_blocking(g, *path);
+  cache_ahead_behind(g, repo_id, *out);
+  return success();
+}
+
+}  // namespace ostrel::git_core::refs

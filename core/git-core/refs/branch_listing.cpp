@@ -1,0 +1,242 @@
+#include "refs/branch_listing.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/libgit2.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::git_core::refs {
+namespace {
+
+gitclient::v1::BranchRelationKind tracking_relation(uint32_t ahead, uint32_t behind) {
+  return static_cast<gitclient::v1::BranchRelationKind>(4 + (ahead ? 1 : 0) + (behind ? 2 : 0));
+}
+
+void set_ref(gitclient::v1::RefName* ref, const std::string& value) { ref->set_value(value); }
+
+// Iterates branches of one kind, collecting their names and handing each reference with a UTF-8
+// name to `fn`; a libgit2 result.
+template <class Fn>
+int for_each_branch(git_repository* repo, git_branch_t kind, std::vector<std::string>& names, Fn fn) {
+  git_branch_iterator* raw = nullptr;
+  if (int rc = git_branch_iterator_new(&raw, repo, kind); rc < 0) return rc;
+  BranchIterPtr it(raw);
+  while (true) {
+    git_reference* ref_raw = nullptr;
+    git_branch_t type;
+    int rc = git_branch_next(&ref_raw, &type, raw);
+    if (rc == GIT_ITEROVER) break;
+    if (rc < 0) return rc;
+    ReferencePtr ref(ref_raw);
+    const char* full = git_reference_name(ref_raw);
+    if (is_valid_utf8(full)) {
+      names.emplace_back(full);
+      fn(ref_raw);
+      continue;
+    }
+    const char* short_name = nullptr;
+    if (int nrc = git_branch_name(&short_name, ref_raw); nrc < 0) return nrc;
+    if (is_valid_utf8(short_name)) names.emplace_back(short_name);
+  }
+  git_error_clear();
+  return 0;
+}
+
+}  // namespace
+
+std::string branch_short_name(std::string_view full) {
+  if (full.starts_with("refs/heads/")) return std::string(full.substr(11));
+  if (full.starts_with("refs/remotes/")) return std::string(full.substr(13));
+  return std::string(full);
+}
+
+std::string remote_branch_part(std::string_view full) {
+  if (full.starts_with("refs/remotes/")) {
+    std::string_view rest = full.substr(13);
+    std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos) return std::string(rest.substr(slash + 1));
+  }
+  return branch_short_name(full);
+}
+
+std::optional<std::string> preferred_remote_counterpart(const std::string& short_name, const RemoteRefsByPart& remotes) {
+  auto it = remotes.find(short_name);
+  if (it == remotes.end() || it->second.empty()) return std::nullopt;
+  if (it->second.size() == 1) return it->second.front();
+  std::string origin = "refs/remotes/origin/" + short_name;
+  if (std::find(it->second.begin(), it->second.end(), origin) != it->second.end()) return origin;
+  return std::nullopt;
+}
+
+std::optional<LocalBranchSnapshot> select_local_candidate(const std::vector<LocalBranchSnapshot>& candidates,
+                                                          const std::optional<std::string>& active,
+                                                          const std::optional<std::string>& wanted) {
+  if (active)
+    for (const auto& c : candidates)
+      if (c.full_name == *active) return c;
+  if (wanted)
+    for (const auto& c : candidates)
+      if (c.short_name == *wanted) return c;
+  if (candidates.empty()) return std::nullopt;
+  return candidates.front();
+}
+
+void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details) {
+  std::stable_sort(details.begin(), details.end(), [](const auto& a, const auto& b) {
+    return a.name().value() < b.name().value();
+  });
+  auto last = std::unique(details.begin(), details.end(),
+                          [](const auto& a, const auto& b) { return a.name().value() == b.name().value(); });
+  details.erase(last, details.end());
+}
+
+int collect_branch_details(git_repository* repo, BranchDetails& out) {
+  // HEAD is read once rather than once per branch.
+  std::string head_branch;
+  git_reference* head_raw = nullptr;
+  if (git_repository_head(&head_raw, repo) == 0) {
+    ReferencePtr head(head_raw);
+    if (git_reference_is_branch(head_raw)) head_branch = git_reference_name(head_raw);
+  }
+  git_error_clear();
+  // Branches with a configured upstream, from one read of the configuration, so that the
+  // upstream look-up runs only for them.
+  std::unordered_set<std::string> configured;
+  git_config* cfg_raw = nullptr;
+  if (git_repository_config_snapshot(&cfg_raw, repo) == 0) {
+    ConfigPtr cfg(cfg_raw);
+    auto cb = [](const git_config_entry* e, void* payload) -> int {
+      std::string_view name = e->name;
+      if (name.size() > 13) static_cast<std::unordered_set<std::string>*>(payload)->emplace(name.substr(7, name.size() - 13));
+      return 0;
+    };
+    git_config_foreach_match(cfg_raw, "^branch\\..*\\.merge$", cb, &configured);
+  }
+  git_error_clear();
+  std::vector<LocalBranchSnapshot> locals;
+  int rc = for_each_branch(repo, GIT_BRANCH_LOCAL, out.local_names, [&](git_reference* ref) {
+    std::string full = git_reference_name(ref);
+    LocalBranchSnapshot s;
+    s.full_name = full;
+    s.short_name = branch_short_name(full);
+    s.lookup_key = s.short_name;
+    git_reference* up_raw = nullptr;
+    if (configured.count(s.short_name) && git_branch_upstream(&up_raw, ref) == 0) {
+      ReferencePtr up(up_raw);
+      std::string up_name = git_reference_name(up_raw);
+      if (is_valid_utf8(up_name)) s.upstream = up_name;
+      const git_oid* local_oid = git_reference_target(ref);
+      const git_oid* up_oid = git_reference_target(up_raw);
+      size_t ahead = 0, behind = 0;
+      if (local_oid && up_oid && git_graph_ahead_behind(&ahead, &behind, repo, local_oid, up_oid) == 0) {
+        s.ahead = static_cast<uint32_t>(ahead);
+        s.behind = static_cast<uint32_t>(behind);
+      }
+    }
+    git_error_clear();
+    s.is_head = !head_branch.empty() && full == head_branch;
+    locals.push_back(std::move(s));
+  });
+  if (rc < 0) return rc;
+
+  struct RemoteSnapshot {
+    std::string full_name, short_name, part;
+  };
+  std::vector<RemoteSnapshot> remotes;
+  rc = for_each_branch(repo, GIT_BRANCH_REMOTE, out.remote_names, [&](git_reference* ref) {
+    std::string full = git_reference_name(ref);
+    remotes.push_back({full, branch_short_name(full), remote_branch_part(full)});
+  });
+  if (rc < 0) return rc;
+
+  std::optional<std::string> active, active_upstream;
+  for (const auto& s : locals)
+    if (s.is_head) {
+      active = s.full_name;
+      active_upstream = s.upstream;
+      break;
+    }
+  RemoteRefsByPart remote_by_part;
+  for (const auto& r : remotes) remote_by_part[r.part].push_back(r.full_name);
+  std::unordered_map<std::string, std::vector<LocalBranchSnapshot>> local_by_short, local_by_upstream;
+  for (const auto& s : locals) {
+    local_by_short[s.lookup_key].push_back(s);
+    if (s.upstream) local_by_upstream[*s.upstream].push_back(s);
+  }
+
+  for (const auto& s : locals) {
+    gitclient::v1::BranchInfo d;
+    set_ref(d.mutable_name(), s.full_name);
+    d.set_short_name(s.short_name);
+    d.set_ahead(s.ahead);
+    d.set_behind(s.behind);
+    d.set_is_head(s.is_head);
+    if (s.upstream) {
+      set_ref(d.mutable_upstream(), *s.upstream);
+      set_ref(d.mutable_counterpart(), *s.upstream);
+      d.set_relation(tracking_relation(s.ahead, s.behind));
+    } else if (auto c = preferred_remote_counterpart(s.short_name, remote_by_part)) {
+      set_ref(d.mutable_counterpart(), *c);
+      d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_PAIRED_UNTRACKED);
+    } else {
+      d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_LOCAL_ONLY);
+    }
+    out.local.push_back(std::move(d));
+  }
+
+  static const std::vector<LocalBranchSnapshot> kNone;
+  for (const auto& r : remotes) {
+    gitclient::v1::BranchInfo d;
+    set_ref(d.mutable_name(), r.full_name);
+    d.set_short_name(r.short_name);
+    d.set_is_remote(true);
+    auto tracking_it = local_by_upstream.find(r.full_name);
+    const auto& tracking = tracking_it == local_by_upstream.end() ? kNone : tracking_it->second;
+    for (const auto& t : tracking) set_ref(d.add_tracked_by(), t.full_name);
+    if (auto c = select_local_candidate(tracking, active, r.part)) {
+      set_ref(d.mutable_counterpart(), c->full_name);
+      d.set_ahead(c->ahead);
+      d.set_behind(c->behind);
+      d.set_relation(tracking_relation(c->ahead, c->behind));
+    } else if (auto by_name = local_by_short.find(r.part); by_name != local_by_short.end()) {
+      if (auto c2 = select_local_candidate(by_name->second, active, r.part)) set_ref(d.mutable_counterpart(), c2->full_name);
+      d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_PAIRED_UNTRACKED);
+    } else {
+      d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_REMOTE_ONLY);
+    }
+    d.set_is_active_upstream(active_upstream && *active_upstream == r.full_name);
+    out.remote.push_back(std::move(d));
+  }
+  std::stable_sort(out.local.begin(), out.local.end(),
+                   [](const auto& a, const auto& b) { return a.name().value() < b.name().value(); });
+  std::stable_sort(out.remote.begin(), out.remote.end(),
+                   [](const auto& a, const auto& b) { return a.name().value() < b.name().value(); });
+  return 0;
+}
+
+int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<std::string>& out) {
+  git_branch_iterator* it_raw = nullptr;
+  if (int rc = git_branch_iterator_new(&it_raw, repo, kind); rc < 0) return rc;
+  BranchIterPtr it(it_raw);
+  while (true) {
+    git_reference* ref_raw = nullptr;
+    git_branch_t type;
+    int rc = git_branch_next(&ref_raw, &type, it_raw);
+    if (rc == GIT_ITEROVER) break;
+    if (rc < 0) return rc;
+    ReferencePtr ref(ref_raw);
+    const char* full = git_reference_name(ref_raw);
+    if (is_valid_utf8(full)) {
+      out.emplace_back(full);
+      continue;
+    }
+    const char* short_name = nullptr;
+    if (int brc = git_branch_name(&short_name, ref_raw); brc < 0) return brc;
+    if (is_valid_utf8(short_name)) out.emplace_back(short_name);
+  }
+  git_error_clear();
+  return 0;
+}
+
+}  // namespace ostrel::git_core::refs

@@ -1,0 +1,105 @@
+#include "refs/tag_list.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/libgit2.h"
+#include "base/text.h"
+#include "ostrel/common/utf8.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::refs {
+
+namespace {
+
+// The tag message without its signature block: git cuts at the last line that opens one.
+std::string_view strip_tag_signature(std::string_view msg) {
+  static constexpr std::string_view kHeads[] = {"-----BEGIN PGP SIGNATURE-----", "-----BEGIN PGP MESSAGE-----",
+                                                "-----BEGIN SIGNED MESSAGE-----", "-----BEGIN SSH SIGNATURE-----"};
+  std::size_t cut = msg.size();
+  std::size_t pos = 0;
+  while (pos < msg.size()) {
+    std::string_view rest = msg.substr(pos);
+    for (std::string_view head : kHeads)
+      if (rest.starts_with(head)) cut = pos;
+    std::size_t nl = rest.find('\n');
+    if (nl == std::string_view::npos) break;
+    pos += nl + 1;
+  }
+  return msg.substr(0, cut);
+}
+
+}  // namespace
+
+int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out) {
+  spdlog::debug("Collecting tag details in {}", git_repository_path(repo));
+  std::vector<std::string> names;
+  auto cb = [](const char* name, git_oid*, void* payload) -> int {
+    if (is_valid_utf8(name)) {
+      spdlog::debug("Discovered tag ref {}", name);
+      static_cast<std::vector<std::string>*>(payload)->emplace_back(name);
+    }
+    return 0;
+  };
+  if (int rc = git_tag_foreach(repo, cb, &names); rc < 0 && rc != GIT_ENOTFOUND) return rc;
+  git_error_clear();
+  git_odb* odb_raw = nullptr;
+  if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
+  OdbPtr odb(odb_raw);
+  std::vector<TagDetails> records;
+  for (const std::string& full : names) {
+    TagDetails d;
+    d.full_ref = full;
+    d.name = full.starts_with("refs/tags/") ? full.substr(10) : full;
+    git_reference* ref_raw = nullptr;
+    if (int rc = git_reference_lookup(&ref_raw, repo, full.c_str()); rc < 0) return rc;
+    ReferencePtr ref(ref_raw);
+    const git_oid* target = git_reference_target(ref_raw);
+    if (!target) {
+      git_error_set_str(GIT_ERROR_REFERENCE, "tag reference does not have a target");
+      return GIT_ERROR;
+    }
+    git_object* obj_raw = nullptr;
+    if (int rc = git_object_lookup(&obj_raw, repo, target, GIT_OBJECT_ANY); rc < 0) return rc;
+    ObjectPtr obj(obj_raw);
+    git_object* peeled = nullptr;
+    d.target_is_commit = git_object_peel(&peeled, obj_raw, GIT_OBJECT_COMMIT) == 0;
+    git_object_free(peeled);
+    git_error_clear();
+    if (git_object_type(obj_raw) == GIT_OBJECT_TAG) {
+      git_tag* tag_raw = nullptr;
+      if (int rc = git_tag_lookup(&tag_raw, repo, target); rc < 0) return rc;
+      TagPtr tag(tag_raw);
+      git_odb_object* raw_obj = nullptr;
+      if (int rc = git_odb_read(&raw_obj, odb.get(), target); rc < 0) return rc;
+      OdbObjPtr raw_owned(raw_obj);
+      std::string_view data(static_cast<const char*>(git_odb_object_data(raw_obj)), git_odb_object_size(raw_obj));
+      d.kind = is_valid_utf8(data) && data.find("-----BEGIN PGP SIGNATURE-----") != std::string_view::npos
+                   ? TagKindRecord::Signed
+                   : TagKindRecord::Annotated;
+      if (const char* msg = git_tag_message(tag_raw)) {
+        std::string_view trimmed = trim_unicode_white_space(strip_tag_signature(msg));
+        if (!trimmed.empty() && is_valid_utf8(trimmed)) d.annotation = std::string(trimmed);
+      }
+      d.target = oid_hex(git_tag_target_id(tag_raw));
+      git_object* tobj = nullptr;
+      if (int rc = git_tag_target(&tobj, tag_raw); rc < 0) return rc;
+      d.target_object_type = object_type_name(git_object_type(tobj));
+      git_object_free(tobj);
+    } else {
+      d.kind = TagKindRecord::Lightweight;
+      d.target = oid_hex(target);
+      d.target_object_type = object_type_name(git_object_type(obj_raw));
+    }
+    records.push_back(std::move(d));
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const TagDetails& a, const TagDetails& b) { return a.name < b.name; });
+  spdlog::debug("Finished collecting tag details: {}", records.size());
+  out = std::move(records);
+  return 0;
+}
+
+}  // namespace ostrel::git_core::refs

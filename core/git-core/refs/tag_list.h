@@ -1,0 +1,30 @@
+// Tag listing: every tag with its target, kind and annotation. Returns a libgit2 result code (0 on
+// success); on failure the libgit2 error is left set for the caller to map.
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::git_core::refs {
+
+enum class TagKindRecord { Lightweight, Annotated, Signed };
+struct TagDetails {
+  std::string name;
+  std::string full_ref;
+  std::string target;
+  std::string target_object_type;
+  std::optional<std::string> annotation;
+  bool target_is_commit = false;
+  TagKindRecord kind = TagKindRecord::Lightweight;
+};
+// All tags sorted by short name (byte order, stable), or the first failure.
+int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out);
+
+}  // namespace ostrel::git_core::refs

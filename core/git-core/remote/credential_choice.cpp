@@ -1,0 +1,179 @@
+#include "remote/credential_choice.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/context.h"
+#include "base/libgit2.h"
+#include "repo/registry.h"
+#include "ostrel/common/accounts.h"
+#include "ostrel/common/forge.h"
+#include "ostrel/common/run_dir.h"
+#include "ostrel/common/utf8.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::remote {
+namespace {
+
+std::string_view trim_char(std::string_view s, char c) {
+  while (!s.empty() && s.front() == c) s.remove_prefix(1);
+  while (!s.empty() && s.back() == c) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::string> env_text(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !is_valid_utf8(v)) return std::nullopt;
+  return std::string(v);
+}
+
+std::optional<RepoRemoteAccountBindingsFile> load_bindings() {
+  try {
+    return load_repo_remote_account_bindings();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Step 1: the remote the application named for this git process.
+std::optional<std::string> from_active_remote(const std::optional<std::string>& host) {
+  auto repo_id = env_text("OSTREL_ACTIVE_REPO_ID");
+  if (!repo_id) return std::nullopt;
+  auto remote = env_text("OSTREL_ACTIVE_REMOTE_NAME");
+  if (!remote) return std::nullopt;
+  auto bindings = load_bindings();
+  if (!bindings) return std::nullopt;
+  const auto* binding = find_repo_remote_account_binding(bindings->bindings, *repo_id, *remote);
+  if (!binding) return std::nullopt;
+  std::string id(trim_unicode_white_space(binding->credential_id));
+  if (id.empty()) return std::nullopt;
+  if (host) {
+    std::string bound_host = normalize_forge_host(binding->host);
+    if (!bound_host.empty() && bound_host != *host) return std::nullopt;
+  }
+  return id;
+}
+
+// The directory of the repository around the current directory: its work tree, or the folder
+// holding its git directory.
+std::optional<std::filesystem::path> current_repository_dir() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return std::nullopt;
+  ensure_libgit2();
+  Buf found;
+  if (git_repository_discover(&found.b, cwd.c_str(), 0, nullptr) != 0) return std::nullopt;
+  git_repository* raw = nullptr;
+  if (git_repository_open(&raw, found.b.ptr) != 0) return std::nullopt;
+  RepoPtr repo(raw);
+  auto without_slash = [](std::filesystem::path p) {
+    p = p.lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+  };
+  if (const char* workdir = git_repository_workdir(repo.get())) return without_slash(workdir);
+  return without_slash(git_repository_path(repo.get())).parent_path();
+}
+
+// Remote names whose URLs point at the request's host, and those that also have its path.
+void match_remotes(const std::filesystem::path& dir, const std::string& host, const std::string& query_path,
+                   std::vector<std::string>& host_matches, std::vector<std::string>& path_matches) {
+  auto repo = open_repository(dir);
+  if (!repo) return;
+  StrArray names;
+  if (git_remote_list(&names.a, repo->get()) != 0) return;
+  for (size_t i = 0; i < names.a.count; ++i) {
+    std::string name = names.a.strings[i];
+    if (!is_valid_utf8(name)) continue;
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo->get(), name.c_str()) != 0) continue;
+    RemotePtr remote(raw);
+    for (const char* url : {git_remote_pushurl(remote.get()), git_remote_url(remote.get())}) {
+      if (!url) continue;
+      auto split = split_remote_host_and_path(url);
+      if (!split || normalize_forge_host(split->host) != host) continue;
+      push_unique(host_matches, name);
+      if (query_path.empty()) continue;
+      std::string remote_path = normalize_remote_path(split->path);
+      if (!remote_path.empty() && ascii_iequals(remote_path, normalize_remote_path(query_path)))
+        push_unique(path_matches, name);
+    }
+  }
+}
+
+// Step 2: the registered repository around the current directory and its remote for this request.
+std::optional<std::string> from_current_repository(const modes::RequestMap& request, const std::string& host) {
+  auto dir = current_repository_dir();
+  if (!dir) return std::nullopt;
+  auto dir_text = dir->string();
+  if (!is_valid_utf8(dir_text)) return std::nullopt;
+  ServiceContext globals;
+  try {
+    init_context(globals, run_dir_path());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  auto repo_id = repo::find_repo_id_by_path(globals, *dir);
+  if (!repo_id) return std::nullopt;
+  auto bindings = load_bindings();
+  if (!bindings) return std::nullopt;
+
+  std::string query_path;
+  if (auto it = request.find("path"); it != request.end()) query_path = normalize_remote_path(it->second);
+  std::vector<std::string> host_matches, path_matches;
+  match_remotes(*dir, host, query_path, host_matches, path_matches);
+  std::optional<std::string> chosen;
+  if (path_matches.size() == 1) chosen = path_matches.front();
+  else if (host_matches.size() == 1) chosen = host_matches.front();
+  if (chosen) {
+    if (const auto* binding = find_repo_remote_account_binding(bindings->bindings, *repo_id, *chosen))
+      return binding->credential_id;
+  }
+
+  const RepoRemoteAccountBinding* only = nullptr;
+  int count = 0;
+  for (const auto& b : bindings->bindings) {
+    if (trim_unicode_white_space(b.repo_id) != trim_unicode_white_space(*repo_id)) continue;
+    if (normalize_forge_host(b.host) != host) continue;
+    only = &b;
+    ++count;
+  }
+  if (count == 1) return only->credential_id;
+  return std::nullopt;
+}
+
+// Step 3: the account the user chose for this forge host.
+std::optional<std::string> from_forge_preference(const std::string& host) {
+  try {
+    auto prefs = load_forge_account_preferences();
+    if (const auto* id = preferred_credential_for_host(prefs.accounts, host)) return *id;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string normalize_remote_path(std::string_view text) {
+  std::string_view s = trim_unicode_white_space(text);
+  s = trim_char(s, '"');
+  s = trim_char(s, '/');
+  while (s.size() >= 4 && s.substr(s.size() - 4) == ".git") s.remove_suffix(4);
+  return std::string(s);
+}
+
+void push_unique(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+std::optional<std::string> preferred_credential_id_for_query(const modes::RequestMap& request) {
+  auto host = modes::query_host(request);
+  if (auto id = from_active_remote(host)) return id;
+  if (!host) return std::nullopt;
+  if (auto id = from_current_repository(request, *host)) return id;
+  return from_forge_preference(*host);
+}
+
+}  // namespace ostrel::git_core::remote

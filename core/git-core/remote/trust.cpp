@@ -1,0 +1,155 @@
+#include "remote/trust.h"
+
+#include <spdlog/spdlog.h>
+
+#include <set>
+#include <vector>
+
+#include "base/libgit2.h"
+#include "ostrel/common/utf8.h"
+#include "base/text.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::remote {
+namespace {
+
+// Neither a silent host nor a stalled handshake may hold a git command for long; system errors
+// are reported in their plain words.
+constexpr PinProbeOptions kProbeOptions{10000, 10000, false};
+
+}  // namespace
+
+std::filesystem::path trust_store_path(const std::filesystem::path& run_dir) {
+  return run_dir / "security" / "trust.json";
+}
+
+TrustSettings load_trust_settings(const std::filesystem::path& run_dir) {
+  return ostrel::load_trust_settings(trust_store_path(run_dir), kTrustFileRules);
+}
+
+void apply_trust_env(EnvEdits& env, const TrustSettings& s) {
+  auto set = [&](const char* k, const std::string& v) { env.emplace_back(k, v); };
+  auto unset = [&](const char* k) { env.emplace_back(k, std::nullopt); };
+  if (s.disable_cert_validation) {
+    set("GIT_SSL_NO_VERIFY", "1");
+    set("CURL_SSL_NO_VERIFY", "1");
+  } else {
+    unset("GIT_SSL_NO_VERIFY");
+    unset("CURL_SSL_NO_VERIFY");
+  }
+  if (s.ca_bundle_path) {
+    set("GIT_SSL_CAINFO", *s.ca_bundle_path);
+    set("SSL_CERT_FILE", *s.ca_bundle_path);
+  } else {
+    unset("GIT_SSL_CAINFO");
+    unset("SSL_CERT_FILE");
+  }
+  const char* proxies[] = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
+  if (s.proxy_url) {
+    for (const char* p : proxies) set(p, *s.proxy_url);
+    unset("NO_PROXY");
+    unset("no_proxy");
+  } else if (!s.use_system_proxy) {
+    set("NO_PROXY", "*");
+    set("no_proxy", "*");
+    for (const char* p : proxies) unset(p);
+  } else {
+    unset("NO_PROXY");
+    unset("no_proxy");
+  }
+}
+
+std::optional<std::string> remote_url_host(const std::string& url_in) {
+  std::string url = std::string(trim_unicode_white_space(url_in));
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  // "scheme:" with a letter first and then letters, digits, "+", "-" or ".".
+  std::size_t colon = url.find(':');
+  bool has_scheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0]));
+  for (std::size_t i = 0; has_scheme && i < colon; ++i) {
+    char c = url[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') has_scheme = false;
+  }
+  if (has_scheme) {
+    std::string rest = url.substr(colon + 1);
+    if (rest.rfind("//", 0) != 0) return std::nullopt;  // no authority, no host
+    std::string authority = rest.substr(2, rest.find_first_of("/?#\\", 2) == std::string::npos
+                                               ? std::string::npos
+                                               : rest.find_first_of("/?#\\", 2) - 2);
+    if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    std::string host;
+    if (!authority.empty() && authority.front() == '[') {
+      auto close = authority.find(']');
+      if (close == std::string::npos) return std::nullopt;
+      host = authority.substr(0, close + 1);
+    } else {
+      host = authority.substr(0, authority.find(':'));
+    }
+    if (host.empty()) return std::nullopt;
+    return lower(host);
+  }
+  auto at = url.find('@');
+  if (at == std::string::npos) return std::nullopt;
+  auto c = url.find(':', at + 1);
+  if (c == std::string::npos || c == at + 1) return std::nullopt;
+  return lower(url.substr(at + 1, c - at - 1));
+}
+
+Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
+  PinCheck check = check_pin(host, pin, kProbeOptions);
+  if (!check.ok()) return internal_error(pin_failure_text(check, host, pin));
+  return success();
+}
+
+namespace {
+
+Result<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSettings& settings) {
+  if (hosts.empty()) return success();
+  for (const auto& pin : settings.pinned_certs) {
+    bool matched = false;
+    for (const auto& host : hosts) {
+      if (!pin_host_covers(pin.host, host)) continue;
+      matched = true;
+      if (auto r = probe_pin(host, pin); !r) return r;
+    }
+    if (!matched) spdlog::warn("TLS pin no remote match: {}", pin.host);
+  }
+  return success();
+}
+
+}  // namespace
+
+Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings) {
+  if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
+  std::set<std::string> hosts;
+  for (const auto& u : urls)
+    if (auto h = remote_url_host(u)) hosts.insert(*h);
+  if (hosts.empty()) return success();
+  return enforce_for_hosts(hosts, settings);
+}
+
+Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings) {
+  if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
+  auto opened = open_repository(repo);
+  if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
+  std::set<std::string> hosts;
+  StrArray names;
+  if (git_remote_list(&names.a, opened->get()) == 0) {
+    for (size_t i = 0; i < names.a.count; ++i) {
+      git_remote* raw = nullptr;
+      if (!is_valid_utf8(names.a.strings[i]) || git_remote_lookup(&raw, opened->get(), names.a.strings[i]) != 0)
+        continue;
+      RemotePtr remote(raw);
+      for (const char* url : {git_remote_url(remote.get()), git_remote_pushurl(remote.get())}) {
+        if (url && is_valid_utf8(url))
+          if (auto h = remote_url_host(url)) hosts.insert(*h);
+      }
+    }
+  }
+  return enforce_for_hosts(hosts, settings);
+}
+
+}  // namespace ostrel::git_core::remote

@@ -1,0 +1,130 @@
+#include "repo/registry.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/utf8.h"
+#include "base/text.h"
+#include "ostrel/common/text.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrel::git_core::repo {
+namespace {
+
+// An id is one file-name component: anything that could name another file is no id.
+bool usable_id(std::string_view id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string canonicalize_repo_path(const fs::path& path) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(path, ec);
+  if (ec) return lossy_utf8(path.native());
+  return lossy_utf8(canonical.native());
+}
+
+std::optional<fs::path> repo_settings_file(const ServiceContext& g, std::string_view folder, std::string_view id,
+                                           std::string_view extension) {
+  if (!usable_id(id)) return std::nullopt;
+  return g.run_dir / folder / (std::string(id) + std::string(extension));
+}
+
+std::optional<fs::path> repo_registry_path(const ServiceContext& g, std::string_view id) {
+  if (!usable_id(id)) return std::nullopt;
+  fs::path dir = g.run_dir / "repos";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    spdlog::warn("Failed to create repo registry directory dir={} error={}", dir.string(), ec.message());
+    return std::nullopt;
+  }
+  return dir / (std::string(id) + ".path");
+}
+
+void persist_repo_path(const ServiceContext& g, std::string_view id, const fs::path& path) {
+  auto file = repo_registry_path(g, id);
+  if (!file) return;
+  try {
+    write_file_atomic(*file, canonicalize_repo_path(path), 0644);
+  } catch (const std::exception& e) {
+    spdlog::warn("Failed to persist repo registry entry file={} error={}", file->string(), e.what());
+  }
+}
+
+std::optional<std::string> load_repo_path_from_registry(const ServiceContext& g, std::string_view id) {
+  auto file = repo_registry_path(g, id);
+  if (!file) return std::nullopt;
+  auto content = read_file(*file);
+  if (!content || !is_valid_utf8(*content)) return std::nullopt;
+  return std::string(trim_unicode_white_space(*content));
+}
+
+std::optional<fs::path> repo_path_from_id(ServiceContext& g, std::string_view id) {
+  if (auto p = g.repos.path_of(id)) return fs::path(*p);
+  if (auto p = load_repo_path_from_registry(g, id)) return fs::path(*p);
+  return std::nullopt;
+}
+
+std::optional<std::string> find_repo_id_by_path(const ServiceContext& g, const fs::path& path) {
+  std::string canonical = canonicalize_repo_path(path);
+  std::error_code ec;
+  fs::directory_iterator it(g.run_dir / "repos", ec);
+  if (ec) return std::nullopt;
+  std::vector<std::string> matches;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path& file = it->path();
+    if (file.extension() != ".path") continue;
+    std::string id = file.stem().native();
+    if (!is_valid_utf8(id)) continue;
+    auto content = read_file(file);
+    if (!content || !is_valid_utf8(*content)) continue;
+    if (std::string(trim_unicode_white_space(*content)) == canonical) matches.push_back(std::move(id));
+  }
+  if (matches.empty()) return std::nullopt;
+  // Older registries may hold one path under several ids; always answer the same one.
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+std::string register_repo(ServiceContext& g, const fs::path& path) {
+  std::lock_guard lock(g.repos.registration_mutex());
+  std::string canonical = canonicalize_repo_path(path);
+  std::string display = lossy_utf8(path.native());
+  if (auto id = g.repos.id_of_canonical(canonical)) return *id;
+  if (auto id = find_repo_id_by_path(g, path)) {
+    g.repos.insert(*id, display, canonical);
+    return *id;
+  }
+  std::string id = new_uuid_v4();
+  g.repos.insert(id, display, canonical);
+  persist_repo_path(g, id, path);
+  return id;
+}
+
+void persist_worktree_registry(const ServiceContext& g, std::string_view id, const std::vector<std::string>& worktree_paths) {
+  if (!usable_id(id)) return;
+  fs::path dir = g.run_dir / "worktrees";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    spdlog::warn("Failed to create worktree registry directory dir={} error={}", dir.string(), ec.message());
+    return;
+  }
+  nlohmann::json doc = {{"worktrees", worktree_paths}};
+  fs::path file = dir / (std::string(id) + ".json");
+  try {
+    write_file_atomic(file, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0644);
+  } catch (const std::exception& e) {
+    spdlog::warn("Failed to persist worktree registry entry file={} error={}", file.string(), e.what());
+  }
+}
+
+}  // namespace ostrel::git_core::repo

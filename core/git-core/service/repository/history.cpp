@@ -1,0 +1,103 @@
+// History pages, the history fingerprint and metadata, and the reflog.
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+
+#include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
+#include "history/branch_index.h"
+#include "history/commit_files.h"
+#include "history/metadata.h"
+#include "history/page.h"
+#include "base/libgit2.h"
+#include "history/reflog.h"
+#include "repo/registry.h"
+#include "base/text.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::service {
+
+using namespace gitclient::v1;
+
+grpc::Status RepositoryServiceImpl::GetHistory(Ctx* ctx, const HistoryRequest* req, grpc::ServerWriter<HistoryEntry>* writer) {
+  if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
+  spdlog::info("get_history called for repo_id: {}, limit: {}", req->repo_id().value(), req->limit());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  auto started = std::chrono::steady_clock::now();
+  Libgit2Error err;
+  auto repo = open_repository(ref.path, &err);
+  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  uint32_t page_size = history::history_page_size(req->limit());
+  if (int rc = history::BranchSequencer::ensure_current(globals_, repo->get(), ref.id); rc < 0)
+    return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
+  auto entries = history::collect_history_entries(globals_, repo->get(), ref.id, page_size, req->page_token(), req->revision());
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  spdlog::info("collect_history_entries took {}ms", ms.count());
+  if (!entries) return {grpc::StatusCode::INTERNAL, entries.error().message};
+  for (const auto& e : *entries) {
+    if (ctx->IsCancelled() || !writer->Write(e)) {
+      spdlog::warn("Failed to send history entry, receiver dropped");
+      break;
+    }
+  }
+  spdlog::info("Streamed all history entries");
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistoryFingerprintRequest* req,
+                                            GetHistoryFingerprintResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  auto fp = history::build_history_fingerprint(globals_, ref.path);
+  if (!fp) return {grpc::StatusCode::INTERNAL, fp.error().message};
+  resp->set_fingerprint(*fp);
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitDistributionRequest* req,
+                                            GetCommitDistributionResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  auto meta = history::load_history_metadata(globals_, ref.id, ref.path);
+  if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
+  for (const auto& [day, count] : meta->day_buckets) {
+    auto* b = resp->add_buckets();
+    b->set_timestamp(day);
+    b->set_count(count);
+  }
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetailsRequest* req, CommitDetailsResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  std::optional<std::string> base;
+  if (!is_blank(req->base_commit_sha())) base = req->base_commit_sha();
+  Libgit2Error err;
+  auto details = history::collect_commit_details(globals_, ref.path, req->commit_sha(), base, &err);
+  if (!details) return to_grpc_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
+  resp->set_message(details->message);
+  resp->set_author(details->author);
+  resp->set_committer(details->committer);
+  resp->set_timestamp(details->timestamp);
+  for (auto& f : details->files) *resp->add_files_changed() = std::move(f);
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::ListReflog(Ctx*, const ListReflogRequest* req, ListReflogResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  uint32_t limit = req->limit() == 0 ? 12 : req->limit();
+  Libgit2Error err;
+  auto repo = open_repository(ref.path, &err);
+  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  std::vector<ReflogEntry> entries;
+  if (int rc = history::collect_reflog(repo->get(), req->ref_name(), limit, entries); rc < 0)
+    return to_grpc_status(git_failure("GIT.REPO.LIST_REFLOG_FAILED", ref.path.string(), last_libgit2_error(rc)));
+  for (auto& e : entries) *resp->add_entries() = std::move(e);
+  return grpc::Status::OK;
+}
+
+}  // namespace ostrel::git_core::service

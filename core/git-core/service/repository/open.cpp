@@ -1,0 +1,109 @@
+// Opening and initialising repositories: both end in one registration that tunes the repository,
+// assigns its id and collects the head and remotes of the answer.
+#include <spdlog/spdlog.h>
+
+#include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
+#include "history/branch_index.h"
+#include "repo/head_state.h"
+#include "base/libgit2.h"
+#include "repo/registry.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::git_core::service {
+
+namespace {
+
+using gitclient::v1::OpenRepoResponse;
+
+// Keys that make git's own status and log faster on large repositories.
+bool configure_fast_git(git_repository* repo, std::string* error) {
+  git_config* raw = nullptr;
+  int rc = git_repository_config(&raw, repo);
+  if (rc == 0) {
+    ConfigPtr all(raw);
+    git_config* local = nullptr;
+    rc = git_config_open_level(&local, all.get(), GIT_CONFIG_LEVEL_LOCAL);
+    if (rc == 0) {
+      ConfigPtr own(local);
+      git_config_set_bool(own.get(), "core.commitGraph", 1);
+      git_config_set_bool(own.get(), "core.preloadIndex", 1);
+      git_error_clear();
+      return true;
+    }
+  }
+  *error = libgit2_error_text(last_libgit2_error(rc));
+  return false;
+}
+
+void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
+  StrArray names;
+  if (git_remote_list(&names.a, repo) != 0) {
+    git_error_clear();
+    return;
+  }
+  for (std::size_t i = 0; i < names.a.count; ++i) {
+    std::string name = names.a.strings[i];
+    if (!is_valid_utf8(name)) continue;
+    git_remote* raw = nullptr;
+    if (git_remote_lookup(&raw, repo, name.c_str()) != 0) {
+      git_error_clear();
+      continue;
+    }
+    RemotePtr remote(raw);
+    auto* out = resp->add_remotes();
+    out->set_name(name);
+    auto add_url = [&](const char* url) {
+      if (!url || !is_valid_utf8(url)) return;
+      for (const auto& u : out->urls()) {
+        if (u == url) return;
+      }
+      out->add_urls(url);
+    };
+    add_url(git_remote_url(remote.get()));
+    add_url(git_remote_pushurl(remote.get()));
+  }
+}
+
+void register_opened_repo(ServiceContext& g, const std::string& path, git_repository* repo, const char* fallback_head,
+                          OpenRepoResponse* resp) {
+  std::string why;
+  if (!configure_fast_git(repo, &why)) spdlog::warn("Failed to configure fast git: {}", why);
+  std::string id = repo::register_repo(g, path);
+  history::BranchSequencer::warm_up(g, path, id);
+  std::string head = repo::current_head_ref(g, repo);
+  if (head.empty() && fallback_head) head = fallback_head;
+  resp->mutable_repo_id()->set_value(id);
+  if (!head.empty()) resp->mutable_head()->set_value(head);
+  collect_remotes(repo, resp);
+}
+
+}  // namespace
+
+grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepoRequest* req, OpenRepoResponse* resp) {
+  std::string canonical = repo::canonicalize_repo_path(req->path());
+  spdlog::info("Opening repo at: {}", canonical);
+  Libgit2Error err;
+  auto repo = open_repository(canonical, &err);
+  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
+  register_opened_repo(globals_, canonical, repo->get(), nullptr, resp);
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::InitRepo(Ctx*, const gitclient::v1::InitRepoRequest* req, OpenRepoResponse* resp) {
+  std::string path = repo::canonicalize_repo_path(req->path());
+  spdlog::info("Initializing repo at: {}", path);
+  ensure_libgit2();
+  git_repository_init_options opts = GIT_REPOSITORY_INIT_OPTIONS_INIT;
+  opts.flags = GIT_REPOSITORY_INIT_MKPATH | GIT_REPOSITORY_INIT_EXTERNAL_TEMPLATE;
+  opts.initial_head = "main";
+  git_repository* raw = nullptr;
+  int rc = git_repository_init_ext(&raw, path.c_str(), &opts);
+  if (rc != 0) return to_grpc_status(git_failure("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc)));
+  RepoPtr repo(raw);
+  register_opened_repo(globals_, path, repo.get(), "refs/heads/main", resp);
+  return grpc::Status::OK;
+}
+
+}  // namespace ostrel::git_core::service

@@ -1,0 +1,68 @@
+// Status snapshot, summary and stream, and the repository epoch.
+#include <spdlog/spdlog.h>
+
+#include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
+#include "history/metadata.h"
+#include "base/libgit2.h"
+#include "repo/registry.h"
+#include "status/snapshot.h"
+#include "status/store.h"
+#include "status/stream.h"
+
+namespace ostrel::git_core::service {
+
+using namespace gitclient::v1;
+
+grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest* req, StatusUpdate* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  status::SnapshotOrClean result;
+  if (auto st = status::collect_status_snapshot_or_clean(globals_, ref.id, ref.path.string(), &result); !st.ok()) {
+    return to_grpc_status(st);
+  }
+  resp->mutable_repo_id()->set_value(ref.id);
+  resp->set_seq(1);
+  if (result.snapshot) {
+    resp->set_head_ref(result.snapshot->head_ref);
+    resp->mutable_changes()->Reserve(static_cast<int>(result.snapshot->changes.size()));
+    for (const auto& c : result.snapshot->changes) *resp->add_changes() = c;
+  } else {
+    resp->set_head_ref(result.clean->head_ref);
+  }
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* req, StatusSummary* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  status::Summary summary;
+  if (auto st = status::collect_status_summary_cached(globals_, ref.id, ref.path.string(), &summary); !st.ok()) {
+    return to_grpc_status(st);
+  }
+  resp->mutable_repo_id()->set_value(ref.id);
+  resp->set_head_ref(summary.head_ref);
+  resp->set_change_count(summary.change_count);
+  resp->set_dirty(summary.dirty);
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::GetStatus(Ctx* ctx, const StatusRequest* req, grpc::ServerWriter<StatusUpdate>* writer) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  status::StreamIo io{[ctx] { return ctx->IsCancelled(); },
+                      [writer](const StatusUpdate& u) { return writer->Write(u); }};
+  return to_grpc_status(status::run_status_stream(globals_, ref.id, ref.path.string(), io));
+}
+
+grpc::Status RepositoryServiceImpl::GetRepoEpoch(Ctx*, const GetRepoEpochRequest* req, GetRepoEpochResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  auto meta = history::load_history_metadata(globals_, ref.id, ref.path);
+  if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
+  resp->set_timestamp(meta->root_epoch);
+  return grpc::Status::OK;
+}
+
+}  // namespace ostrel::git_core::service

@@ -1,0 +1,53 @@
+// Folder listings for the file browser, kept per commit id.
+#include <spdlog/spdlog.h>
+
+#include "base/libgit2.h"
+#include "repo/registry.h"
+#include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "ostrel/common/rpc/status.h"
+#include "status/store.h"
+#include "tree/listing.h"
+
+namespace ostrel::git_core::service {
+
+using namespace gitclient::v1;
+
+grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req, TreeListResponse* resp) {
+  if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
+  spdlog::info("get_tree_list called for repo_id: {}, sha: {}, path: '{}'", req->repo_id().value(), req->commit_sha(),
+               req->path());
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  std::string revision = req->commit_sha();
+  std::string key;
+  if (revision != "WIP") {
+    // Listings are kept per commit id: a branch name moves, the commit it named does not.
+    Libgit2Error err;
+    auto repo = open_repository(ref.path, &err);
+    if (!repo) return {grpc::StatusCode::INTERNAL, libgit2_error_text(err)};
+    git_object* raw = nullptr;
+    int rc = git_revparse_single(&raw, repo->get(), revision.c_str());
+    if (rc != 0) return {grpc::StatusCode::INTERNAL, libgit2_error_text(last_libgit2_error(rc))};
+    ObjectPtr obj(raw);
+    git_object* peeled = nullptr;
+    rc = git_object_peel(&peeled, obj.get(), GIT_OBJECT_COMMIT);
+    if (rc != 0) return {grpc::StatusCode::INTERNAL, libgit2_error_text(last_libgit2_error(rc))};
+    ObjectPtr commit(peeled);
+    char hex[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(hex, sizeof hex, git_object_id(commit.get()));
+    revision = hex;
+    key = ref.id + ":" + revision + ":" + req->path();
+    if (auto hit = status::status_caches(globals_).trees.get(key)) {
+      for (auto& e : *hit) *resp->add_entries() = std::move(e);
+      return grpc::Status::OK;
+    }
+  }
+  auto listed = tree::collect_tree_list(ref.path, revision, req->path());
+  if (!listed) return {grpc::StatusCode::INTERNAL, listed.error().message};
+  if (!key.empty()) status::status_caches(globals_).trees.put(key, *listed);
+  for (auto& e : *listed) *resp->add_entries() = std::move(e);
+  return grpc::Status::OK;
+}
+
+}  // namespace ostrel::git_core::service

@@ -1,0 +1,93 @@
+// The RepositoryService of the git service: every method it serves, grouped by area. Each method
+// resolves its request, calls the area's domain code and converts the answer; the definitions
+// live in service/repository/<area>.cpp. A method not declared here answers UNIMPLEMENTED
+// through the generated base class.
+#pragma once
+
+#include "ostrel/proto/gitclient.h"
+#include "base/context.h"
+
+namespace ostrel::git_core::service {
+
+class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Service {
+ public:
+  explicit RepositoryServiceImpl(ServiceContext& globals) : globals_(globals) {}
+
+  using Ctx = grpc::ServerContext;
+
+  // Opening and initialising repositories (service/repository/open.cpp).
+  grpc::Status OpenRepo(Ctx*, const gitclient::v1::OpenRepoRequest*, gitclient::v1::OpenRepoResponse*) override;
+  grpc::Status InitRepo(Ctx*, const gitclient::v1::InitRepoRequest*, gitclient::v1::OpenRepoResponse*) override;
+
+  // Status snapshot, summary, stream and the repository epoch (service/repository/status.cpp).
+  grpc::Status GetStatus(Ctx*, const gitclient::v1::StatusRequest*,
+                         grpc::ServerWriter<gitclient::v1::StatusUpdate>*) override;
+  grpc::Status GetStatusSnapshot(Ctx*, const gitclient::v1::StatusRequest*, gitclient::v1::StatusUpdate*) override;
+  grpc::Status GetStatusSummary(Ctx*, const gitclient::v1::StatusRequest*, gitclient::v1::StatusSummary*) override;
+  grpc::Status GetRepoEpoch(Ctx*, const gitclient::v1::GetRepoEpochRequest*,
+                            gitclient::v1::GetRepoEpochResponse*) override;
+
+  // Folder listings of a commit or of the working state (service/repository/tree.cpp).
+  grpc::Status GetTreeList(Ctx*, const gitclient::v1::TreeListRequest*, gitclient::v1::TreeListResponse*) override;
+
+  // Staging, unstaging and discarding by path, hunk and change; restoring and deleting paths;
+  // the staged diff (service/repository/staging.cpp).
+  grpc::Status GitStage(Ctx*, const gitclient::v1::StageRequest*, gitclient::v1::StageResponse*) override;
+  grpc::Status GitUnstage(Ctx*, const gitclient::v1::UnstageRequest*, gitclient::v1::UnstageResponse*) override;
+  grpc::Status GitStageHunk(Ctx*, const gitclient::v1::StageHunkRequest*, gitclient::v1::StageHunkResponse*) override;
+  grpc::Status GitUnstageHunk(Ctx*, const gitclient::v1::UnstageHunkRequest*,
+                              gitclient::v1::UnstageHunkResponse*) override;
+  grpc::Status GitDiscardHunk(Ctx*, const gitclient::v1::DiscardHunkRequest*,
+                              gitclient::v1::DiscardHunkResponse*) override;
+  grpc::Status GitStageChange(Ctx*, const gitclient::v1::StageChangeRequest*,
+                              gitclient::v1::StageChangeResponse*) override;
+  grpc::Status GitUnstageChange(Ctx*, const gitclient::v1::UnstageChangeRequest*,
+                                gitclient::v1::UnstageChangeResponse*) override;
+  grpc::Status GitDiscardChange(Ctx*, const gitclient::v1::DiscardChangeRequest*,
+                                gitclient::v1::DiscardChangeResponse*) override;
+  grpc::Status RestorePaths(Ctx*, const gitclient::v1::RestoreRequest*, gitclient::v1::RestoreResponse*) override;
+  grpc::Status DeletePaths(Ctx*, const gitclient::v1::DeletePathsRequest*, gitclient::v1::DeletePathsResponse*) override;
+  grpc::Status GetStagedDiff(Ctx*, const gitclient::v1::GetStagedDiffRequest*,
+                             gitclient::v1::GetStagedDiffResponse*) override;
+
+  // History pages, the history fingerprint and metadata, commit details and the reflog
+  // (service/repository/history.cpp).
+  grpc::Status GetHistory(Ctx*, const gitclient::v1::HistoryRequest*,
+                          grpc::ServerWriter<gitclient::v1::HistoryEntry>*) override;
+  grpc::Status GetHistoryFingerprint(Ctx*, const gitclient::v1::GetHistoryFingerprintRequest*,
+                                     gitclient::v1::GetHistoryFingerprintResponse*) override;
+  grpc::Status GetCommitDistribution(Ctx*, const gitclient::v1::GetCommitDistributionRequest*,
+                                     gitclient::v1::GetCommitDistributionResponse*) override;
+  grpc::Status GetCommitDetails(Ctx*, const gitclient::v1::GetCommitDetailsRequest*,
+                                gitclient::v1::CommitDetailsResponse*) override;
+  grpc::Status ListReflog(Ctx*, const gitclient::v1::ListReflogRequest*, gitclient::v1::ListReflogResponse*) override;
+
+  // Creating commits (service/repository/commit.cpp).
+  grpc::Status GitCommit(Ctx*, const gitclient::v1::CommitRequest*, gitclient::v1::CommitResponse*) override;
+
+  // Branches, tags and ahead/behind counts (service/repository/refs.cpp).
+  grpc::Status ListBranches(Ctx*, const gitclient::v1::ListBranchesRequest*,
+                            gitclient::v1::ListBranchesResponse*) override;
+  grpc::Status GetAheadBehind(Ctx*, const gitclient::v1::AheadBehindRequest*,
+                              gitclient::v1::AheadBehindResponse*) override;
+  grpc::Status CreateBranch(Ctx*, const gitclient::v1::CreateBranchRequest*,
+                            gitclient::v1::CreateBranchResponse*) override;
+  grpc::Status DeleteBranch(Ctx*, const gitclient::v1::DeleteBranchRequest*,
+                            gitclient::v1::DeleteBranchResponse*) override;
+  grpc::Status RenameBranch(Ctx*, const gitclient::v1::RenameBranchRequest*,
+                            gitclient::v1::RenameBranchResponse*) override;
+  grpc::Status SetBranchUpstream(Ctx*, const gitclient::v1::SetBranchUpstreamRequest*,
+                                 gitclient::v1::SetBranchUpstreamResponse*) override;
+  grpc::Status ListTags(Ctx*, const gitclient::v1::ListTagsRequest*, gitclient::v1::ListTagsResponse*) override;
+  grpc::Status CreateTag(Ctx*, const gitclient::v1::CreateTagRequest*, gitclient::v1::CreateTagResponse*) override;
+  grpc::Status DeleteTag(Ctx*, const gitclient::v1::DeleteTagRequest*, gitclient::v1::DeleteTagResponse*) override;
+
+  // Identity and signing settings, globally or per repository (service/repository/config.cpp).
+  grpc::Status GetConfig(Ctx*, const gitclient::v1::GetConfigRequest*, gitclient::v1::GetConfigResponse*) override;
+  grpc::Status SetConfig(Ctx*, const gitclient::v1::SetConfigRequest*, gitclient::v1::GetConfigResponse*) override;
+
+ private:
+  ServiceContext& globals_;
+};
+
+}  // namespace ostrel::git_core::service

@@ -1,0 +1,41 @@
+// The checks every RepositoryService method runs on its request before any work: the repository id
+// is present and registered. One table holds the texts each method family answers.
+#pragma once
+
+#include <grpcpp/support/status.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/context.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::git_core::service {
+
+// The request-check texts, one set per method family: missing id (INVALID_ARGUMENT), unknown id
+// (NOT_FOUND). Callers match on these texts, so each family keeps its own.
+struct RepoCheckTexts {
+  const char* missing;
+  const char* unknown;
+};
+inline constexpr RepoCheckTexts kSessionRepoTexts{"repo_id is required", "repository not opened in this session"};
+inline constexpr RepoCheckTexts kOpenRepoTexts{"repo_id is required", "repo not open"};
+inline constexpr RepoCheckTexts kFoundRepoTexts{"repo_id required", "repo not found"};
+inline constexpr RepoCheckTexts kTreeRepoTexts{"repo_id", "repo"};
+
+struct RepoRef {
+  std::string id;
+  std::filesystem::path path;
+};
+
+// Resolves a request's repository: `id` null (field absent) -> INVALID_ARGUMENT texts.missing;
+// not registered -> NOT_FOUND texts.unknown; else OK with *out filled.
+grpc::Status resolve_repo(ServiceContext& g, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts, RepoRef* out);
+
+// The same for a request message with an optional `repo_id` field of type RepoId.
+template <class Request>
+grpc::Status resolve_repo(ServiceContext& g, const Request& req, const RepoCheckTexts& texts, RepoRef* out) {
+  return resolve_repo(g, req.has_repo_id() ? &req.repo_id() : nullptr, texts, out);
+}
+
+}  // namespace ostrel::git_core::service

@@ -1,0 +1,76 @@
+#include "staging/hunks.h"
+
+#include <vector>
+
+#include "base/git_runner.h"
+#include "repo/paths.h"
+
+namespace ostrel::git_core::staging {
+namespace {
+
+Result<> apply_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch, bool cached,
+                         bool reverse) {
+  std::vector<std::string> args{"apply"};
+  if (cached) args.push_back("--cached");
+  args.push_back("--whitespace=nowarn");
+  if (reverse) args.push_back("--reverse");
+  auto r = run_git_command_with_input(g, workdir, std::move(args), std::move(patch));
+  if (!r) return Error{ErrorCode::kInternal, r.error().message};
+  return success();
+}
+
+}  // namespace
+
+Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
+                                 bool cached, std::string* diff) {
+  // Every option that shapes the text is stated: prefixes, colour, external and textconv
+  // drivers and the context size would otherwise follow the user's configuration, and blank
+  // context lines must keep their leading space for the change walk to count them.
+  std::vector<std::string> args{"-c",          "diff.suppressBlankEmpty=false",
+                                "diff",        "--no-color",
+                                "--no-ext-diff", "--no-textconv",
+                                "--src-prefix=a/", "--dst-prefix=b/",
+                                "-U3"};
+  if (cached) args.push_back("--cached");
+  args.push_back("--");
+  args.emplace_back(path);
+  auto r = run_git_query_raw(g, workdir, std::move(args));
+  if (!r) return Error{ErrorCode::kInternal, r.error().message};
+  *diff = std::move(*r);
+  return success();
+}
+
+Result<> apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
+                                     bool reverse) {
+  return apply_patch(g, workdir, std::move(patch), true, reverse);
+}
+
+Result<> apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
+                                       bool reverse) {
+  return apply_patch(g, workdir, std::move(patch), false, reverse);
+}
+
+Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req) {
+  auto path = repo::normalize_repo_member_path(workdir, req.path);
+  if (!path) return Error{ErrorCode::kInvalidArgument, path.error().message};
+
+  const bool cached = req.op == HunkOp::unstage_hunk || req.op == HunkOp::unstage_change;
+  const bool discard = req.op == HunkOp::discard_hunk || req.op == HunkOp::discard_change;
+  const bool whole_hunk = req.op == HunkOp::stage_hunk || req.op == HunkOp::unstage_hunk || req.op == HunkOp::discard_hunk;
+  const bool reverse = req.op != HunkOp::stage_hunk && req.op != HunkOp::stage_change;
+  const HunkGuard guard = discard ? req.guard : HunkGuard{};
+
+  std::string diff;
+  Result<> s = diff_patch_for_hunk(g, workdir, *path, cached, &diff);
+  if (!s.ok()) return s;
+  std::string patch;
+  s = whole_hunk ? extract_selected_hunk_patch_at(diff, req.hunk_index, guard, &patch)
+                 : extract_selected_change_patch_at(diff, req.hunk_index, req.change_index,
+                                                    reverse ? ChangeDirection::reverse : ChangeDirection::forward,
+                                                    guard, &patch);
+  if (!s.ok()) return s;
+  return discard ? apply_worktree_hunk_patch(g, workdir, std::move(patch), reverse)
+                 : apply_cached_hunk_patch(g, workdir, std::move(patch), reverse);
+}
+
+}  // namespace ostrel::git_core::staging

@@ -1,0 +1,41 @@
+// Staging, unstaging and discarding one hunk or one change of a file: a fresh diff of that one
+// path, the selected part cut out (staging/patch.h), applied with git apply.
+#pragma once
+
+#include "ostrel/common/error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/context.h"
+#include "staging/patch.h"
+
+namespace ostrel::git_core::staging {
+
+enum class HunkOp { stage_hunk, unstage_hunk, discard_hunk, stage_change, unstage_change, discard_change };
+
+struct HunkRequest {
+  HunkOp op = HunkOp::stage_hunk;
+  std::string path;  // as the client sent it
+  std::uint32_t hunk_index = 0;
+  std::uint32_t change_index = 0;
+  HunkGuard guard;  // discards only
+};
+
+// The diff of one path (working tree against index, or index against HEAD with `cached`) in
+// the fixed form our parser expects, whatever the user's diff settings say.
+Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
+                                 bool cached, std::string* diff);
+
+// git apply of `patch` to the index, or to the working tree.
+Result<> apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
+                                     bool reverse);
+Result<> apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
+                                       bool reverse);
+
+// The whole operation after the repository was resolved: path check, diff, patch, apply.
+Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req);
+
+}  // namespace ostrel::git_core::staging

@@ -1,0 +1,119 @@
+#include "staging/paths.h"
+
+#include <sys/stat.h>
+
+#include "base/libgit2.h"
+
+namespace ostrel::git_core::staging {
+namespace {
+
+Result<> internal(std::string_view frame, std::string_view detail) {
+  std::string msg(frame);
+  msg += detail;
+  return Error{ErrorCode::kInternal, msg};
+}
+
+std::string git_error_now(int rc) { return libgit2_error_text(last_libgit2_error(rc)); }
+
+}  // namespace
+
+std::optional<std::string> check_index_path(std::string_view path) {
+  if (path.empty()) return "repo path should not be empty";
+  const std::string quoted = "repo path `" + std::string(path) + "`";
+  if (path.front() == '/') return quoted + " should be relative";
+  std::string_view first = path.substr(0, path.find('/'));
+  if (first == ".") return quoted + " should not start with `.`";
+  if (first == "..") return quoted + " should not start with `..`";
+  return std::nullopt;
+}
+
+Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths) {
+  auto repo = open_repository(workdir);
+  if (!repo) return internal("Failed to open repo: ", repo.error().message);
+  git_index* raw_index = nullptr;
+  if (int rc = git_repository_index(&raw_index, repo->get()); rc != 0)
+    return internal("Failed to open index: ", git_error_now(rc));
+  IndexPtr index(raw_index);
+  const char* root = git_repository_workdir(repo->get());
+  if (!root) return internal("No working directory", "");
+  const std::filesystem::path root_path(root);
+
+  for (const std::string& path : paths) {
+    std::optional<std::string> bad = check_index_path(path);
+    struct stat st {};
+    // lstat: a symbolic link is staged as the link it is, also when its target is missing.
+    const bool present = ::lstat((root_path / path).c_str(), &st) == 0;
+    if (bad) return internal((present ? "Failed to stage file " : "Failed to stage deletion ") + path + ": ", *bad);
+    if (!present) {
+      if (int rc = git_index_remove_bypath(index.get(), path.c_str()); rc != 0)
+        return internal("Failed to stage deletion " + path + ": ", git_error_now(rc));
+      continue;
+    }
+    if (int rc = git_index_add_bypath(index.get(), path.c_str()); rc != 0)
+      return internal("Failed to stage file " + path + ": ", git_error_now(rc));
+  }
+  if (int rc = git_index_write(index.get()); rc != 0) return internal("Failed to write index: ", git_error_now(rc));
+  return success();
+}
+
+Result<> unstage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths) {
+  auto repo = open_repository(workdir);
+  if (!repo) return internal("Failed to open repo: ", repo.error().message);
+  // An empty list names nothing; it must not turn into "every path".
+  if (paths.empty()) return success();
+
+  git_reference* raw_head = nullptr;
+  if (int rc = git_repository_head(&raw_head, repo->get()); rc != 0)
+    return internal("Failed to get HEAD: ", git_error_now(rc));
+  ReferencePtr head(raw_head);
+  git_object* raw_commit = nullptr;
+  if (int rc = git_reference_peel(&raw_commit, head.get(), GIT_OBJECT_COMMIT); rc != 0)
+    return internal("Failed to peel HEAD: ", git_error_now(rc));
+  ObjectPtr commit(raw_commit);
+
+  const char* frame = "Failed to unstage files: ";
+  git_tree* raw_tree = nullptr;
+  if (int rc = git_commit_tree(&raw_tree, reinterpret_cast<git_commit*>(commit.get())); rc != 0)
+    return internal(frame, git_error_now(rc));
+  TreePtr tree(raw_tree);
+  git_index* raw_index = nullptr;
+  if (int rc = git_repository_index(&raw_index, repo->get()); rc != 0) return internal(frame, git_error_now(rc));
+  IndexPtr index(raw_index);
+
+  std::vector<char*> specs;
+  specs.reserve(paths.size());
+  for (const std::string& p : paths) specs.push_back(const_cast<char*>(p.c_str()));
+  git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
+  // Literal paths: "pages/[id].tsx" is one file, and a folder covers its contents.
+  opts.flags = GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+  opts.pathspec.strings = specs.data();
+  opts.pathspec.count = specs.size();
+  git_diff* raw_diff = nullptr;
+  if (int rc = git_diff_tree_to_index(&raw_diff, repo->get(), tree.get(), index.get(), &opts); rc != 0)
+    return internal(frame, git_error_now(rc));
+  DiffPtr diff(raw_diff);
+
+  const std::size_t n = git_diff_num_deltas(diff.get());
+  for (std::size_t i = 0; i < n; ++i) {
+    const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
+    const char* path = d->old_file.path ? d->old_file.path : d->new_file.path;
+    if (int rc = git_index_conflict_remove(index.get(), path); rc != 0 && rc != GIT_ENOTFOUND)
+      return internal(frame, git_error_now(rc));
+    int rc = 0;
+    if (d->status == GIT_DELTA_ADDED || d->old_file.mode == 0) {
+      rc = git_index_remove(index.get(), path, 0);
+      if (rc == GIT_ENOTFOUND) rc = 0;
+    } else {
+      git_index_entry entry{};
+      entry.mode = d->old_file.mode;
+      git_oid_cpy(&entry.id, &d->old_file.id);
+      entry.path = d->old_file.path;
+      rc = git_index_add(index.get(), &entry);
+    }
+    if (rc != 0) return internal(frame, git_error_now(rc));
+  }
+  if (int rc = git_index_write(index.get()); rc != 0) return internal(frame, git_error_now(rc));
+  return success();
+}
+
+}  // namespace ostrel::git_core::staging

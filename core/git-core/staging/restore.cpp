@@ -1,0 +1,83 @@
+#include "staging/restore.h"
+
+#include <sys/stat.h>
+
+#include "base/git_runner.h"
+#include "repo/paths.h"
+#include "base/text.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::staging {
+
+std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& workdir, std::string_view rel) {
+  std::filesystem::path at = workdir;
+  std::string walked;
+  std::size_t start = 0;
+  for (std::size_t slash = rel.find('/'); slash != std::string_view::npos; slash = rel.find('/', start)) {
+    std::string_view part = rel.substr(start, slash - start);
+    start = slash + 1;
+    at /= std::string(part);
+    if (!walked.empty()) walked += '/';
+    walked += part;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) return std::nullopt;  // nothing beneath a missing folder
+    if (S_ISLNK(st.st_mode)) return "refusing to follow symbolic link " + walked;
+  }
+  return std::nullopt;
+}
+
+Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
+                         bool staged, bool worktree, const std::optional<std::string>& source) {
+  if (paths.empty()) return internal_error("at least one path is required");
+  std::vector<std::string> normalized;
+  normalized.reserve(paths.size());
+  for (const std::string& p : paths) {
+    auto n = repo::normalize_repo_relative_path(p);
+    if (!n) return internal_error(n.error().message);
+    if (auto refused = refuse_symlinked_parent(workdir, *n)) return internal_error(*refused);
+    normalized.push_back(std::move(*n));
+  }
+  if (!staged && !worktree) return internal_error("at least one restore target must be enabled");
+
+  std::vector<std::string> args{"restore"};
+  if (staged) args.push_back("--staged");
+  if (worktree) args.push_back("--worktree");
+  if (source && !is_blank(*source)) {
+    std::string rev = std::string(trim_unicode_white_space(*source));
+    if (auto refused = refuse_option_name(rev, "source")) return internal_error(*refused);
+    args.push_back("--source");
+    args.push_back(std::move(rev));
+  }
+  args.push_back("--");
+  for (auto& p : normalized) args.push_back(std::move(p));
+  return run_git_command(g, workdir, std::move(args));
+}
+
+Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive) {
+  if (paths.empty()) return internal_error("at least one path is required");
+  for (const std::string& p : paths) {
+    auto n = repo::normalize_repo_relative_path(p);
+    if (!n) return internal_error(n.error().message);
+    if (auto refused = refuse_symlinked_parent(workdir, *n)) return internal_error(*refused);
+    const std::filesystem::path target = workdir / *n;
+    struct stat link_st {};
+    if (::lstat(target.c_str(), &link_st) != 0) continue;  // already gone
+    struct stat st {};
+    // A dangling symbolic link is removed like a file; a link to a folder counts as a folder,
+    // and only the link itself goes.
+    const bool dangling = S_ISLNK(link_st.st_mode) && ::stat(target.c_str(), &st) != 0;
+    if (!dangling && ::stat(target.c_str(), &st) != 0) return internal_error("failed to stat " + target.string());
+    std::error_code ec;
+    if (!dangling && S_ISDIR(st.st_mode)) {
+      if (!recursive) return internal_error("directory deletion requires recursive=true");
+      std::filesystem::remove_all(target, ec);
+      if (ec) return internal_error("failed to remove directory " + target.string());
+      continue;
+    }
+    std::filesystem::remove(target, ec);
+    if (ec) return internal_error("failed to remove file " + target.string());
+  }
+  return success();
+}
+
+}  // namespace ostrel::git_core::staging

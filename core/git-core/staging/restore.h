@@ -1,0 +1,27 @@
+// Restoring paths to a revision with git restore, and deleting paths from the working tree.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/libgit2.h"
+
+namespace ostrel::git_core::staging {
+
+// Nothing when no folder on the way from `workdir` to the repository-relative `rel` is a
+// symbolic link; else the refusal text. Work through such a link would land outside the tree.
+std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& workdir, std::string_view rel);
+
+// git restore [--staged] [--worktree] [--source <rev>] -- <paths>; `source` none or blank means
+// the default source.
+Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
+                         bool staged, bool worktree, const std::optional<std::string>& source);
+
+// Removes files, symbolic links and (with `recursive`) folders; missing paths are skipped.
+Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive);
+
+}  // namespace ostrel::git_core::staging

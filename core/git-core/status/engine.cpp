@@ -1,0 +1,573 @@
+#include "status/engine.h"
+
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "base/context.h"
+#include "base/git_runner.h"
+#include "status/hash.h"
+#include "status/index_tree.h"
+#include "status/line_stats.h"
+#include "status/store.h"
+#include "status/content_text.h"
+#include "ostrel/common/utf8.h"
+#include "base/text.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::git_core::status {
+
+namespace {
+
+std::string cache_key_prefix(const std::string& repo_text, const char* label) {
+  std::string p = repo_text;
+  p.push_back('\0');
+  p += label;
+  p.push_back('\0');
+  return p;
+}
+
+std::string head_label_of(git_repository* repo) {
+  git_reference* raw = nullptr;
+  if (git_repository_head(&raw, repo) != 0) return "HEAD";
+  ReferencePtr ref(raw);
+  if (git_repository_head_detached(repo) == 1) return "HEAD";
+  std::string name = git_reference_name(ref.get());
+  if (is_valid_utf8(name)) return name;
+  const git_oid* target = git_reference_target(ref.get());
+  return target ? oid_hex(*target) : "HEAD";
+}
+
+// core.autocrlf true, or a non-blank core.eol: the repository converts line endings.
+bool eol_sensitive_of(git_config* cfg) {
+  int autocrlf = 0;
+  if (git_config_get_bool(&autocrlf, cfg, "core.autocrlf") == 0 && autocrlf) return true;
+  git_error_clear();
+  Buf eol;
+  if (git_config_get_string_buf(&eol.b, cfg, "core.eol") == 0) {
+    return !std::string(trim_unicode_white_space(std::string_view(eol.b.ptr, eol.b.size))).empty();
+  }
+  git_error_clear();
+  return false;
+}
+
+void read_eol_config(git_repository* repo, StatusContext& ctx) {
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, repo) != 0) {
+    git_error_clear();
+    return;
+  }
+  ConfigPtr cfg(raw);
+  int filemode = 1;
+  if (git_config_get_bool(&filemode, cfg.get(), "core.filemode") == 0) ctx.filemode = filemode != 0;
+  git_error_clear();
+  ctx.eol_sensitive = eol_sensitive_of(cfg.get());
+}
+
+// Status bits of one side letter of `git status --porcelain=v2`.
+uint32_t staged_bits_of(char x) {
+  switch (x) {
+    case 'M': return kIndexModified;
+    case 'A': return kIndexNew;
+    case 'D': return kIndexDeleted;
+    case 'R': return kIndexRenamed;
+    case 'T': return kIndexTypechange;
+    default: return 0;
+  }
+}
+uint32_t worktree_bits_of(char y) {
+  switch (y) {
+    case 'M': return kWtModified;
+    case 'A': return kWtNew;  // intent-to-add
+    case 'D': return kWtDeleted;
+    case 'R': return kWtRenamed;
+    case 'T': return kWtTypechange;
+    default: return 0;
+  }
+}
+
+std::optional<git_oid> parse_oid(std::string_view hex) {
+  git_oid id;
+  if (hex.size() != GIT_OID_HEXSZ || git_oid_fromstrn(&id, hex.data(), hex.size()) != 0) return std::nullopt;
+  if (git_oid_is_zero(&id)) return std::nullopt;
+  return id;
+}
+
+// Splits a field list of a porcelain v2 record: the first `n` space-separated fields, then the rest (the path).
+std::vector<std::string_view> split_fields(std::string_view rec, std::size_t n) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t sp = rec.find(' ', pos);
+    if (sp == std::string_view::npos) return {};
+    out.push_back(rec.substr(pos, sp - pos));
+    pos = sp + 1;
+  }
+  out.push_back(rec.substr(pos));
+  return out;
+}
+
+// Entries listed by git itself, for indexes libgit2 cannot read. The ids git reports seed the
+// meta cache, since the index is not available to look them up.
+Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& g, StatusContext& ctx, MetaCache& meta) {
+  GitRun run;
+  run.args = {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"};
+  run.cwd = ctx.workdir ? *ctx.workdir : std::string(git_repository_path(ctx.repo));
+  run.read_only = true;
+  run.check_pins = false;
+  GitResult r = run_git(g, run);
+  if (!r.ok()) return internal_error(r.error);
+  std::vector<CandidateEntry> out;
+  std::string_view all = r.out;
+  std::size_t pos = 0;
+  while (pos < all.size()) {
+    std::size_t end = all.find('\0', pos);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view rec = all.substr(pos, end - pos);
+    pos = end + 1;
+    if (rec.size() < 2) continue;
+    if (rec[0] == '?') {
+      out.push_back({std::string(rec.substr(2)), kWtNew});
+    } else if (rec[0] == '1') {
+      auto f = split_fields(rec, 8);  // 1 XY sub mH mI mW hH hI path
+      if (f.size() != 9 || f[1].size() != 2) continue;
+      std::string path(f[8]);
+      uint32_t bits = staged_bits_of(f[1][0]) | worktree_bits_of(f[1][1]);
+      if (!bits) continue;
+      meta.head_oids[path] = parse_oid(f[6]);
+      meta.index_oids[path] = parse_oid(f[7]);
+      out.push_back({std::move(path), bits});
+    } else if (rec[0] == 'u') {
+      auto f = split_fields(rec, 10);  // u XY sub m1 m2 m3 mW h1 h2 h3 path
+      if (f.size() != 11) continue;
+      std::string path(f[10]);
+      meta.index_oids[path] = std::nullopt;  // no stage-0 entry
+      out.push_back({std::move(path), kConflicted});
+    }
+  }
+  return out;
+}
+
+bool index_unreadable(git_repository* repo) {
+  git_index* raw = nullptr;
+  int rc = git_repository_index(&raw, repo);
+  if (rc == 0) {
+    git_index_free(raw);
+    return false;
+  }
+  git_error_clear();
+  return true;
+}
+
+std::string join_path(const std::string& root, const std::string& path) {
+  return root.empty() || root.back() == '/' ? root + path : root + "/" + path;
+}
+
+const git_index_entry* stage0_entry(StatusContext& ctx, const std::string& path) {
+  git_index* ix = ctx.index();
+  return ix ? git_index_get_bypath(ix, path.c_str(), 0) : nullptr;
+}
+
+// Whether the working copy's executable bit differs from the index entry's mode (where the
+// repository tracks modes at all).
+bool mode_changed(StatusContext& ctx, const std::string& path) {
+  if (!ctx.filemode) return false;
+  const git_index_entry* ie = stage0_entry(ctx, path);
+  struct stat st;
+  if (!ie || ::lstat(join_path(*ctx.workdir, path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  bool index_exec = ie->mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+  bool file_exec = (st.st_mode & S_IXUSR) != 0;
+  return index_exec != file_exec;
+}
+
+std::optional<std::string> read_file(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+std::optional<std::string> blob_bytes(git_repository* repo, const git_oid& id) {
+  git_blob* raw = nullptr;
+  if (git_blob_lookup(&raw, repo, &id) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  BlobPtr blob(raw);
+  return std::string(static_cast<const char*>(git_blob_rawcontent(blob.get())),
+                     static_cast<std::size_t>(git_blob_rawsize(blob.get())));
+}
+
+// The index holds HEAD's tree exactly: nothing is staged, and libgit2 need not compare them.
+bool index_equals_head(StatusContext& ctx) {
+  git_tree* tree = ctx.head_tree();
+  if (!tree || git_repository_is_bare(ctx.repo)) return false;
+  return index_matches_head_tree(std::filesystem::path(git_repository_path(ctx.repo)) / "index", *git_tree_id(tree));
+}
+
+}  // namespace
+
+git_tree* StatusContext::head_tree() {
+  if (!head_tree_loaded_) {
+    head_tree_loaded_ = true;
+    git_object* obj = nullptr;
+    if (git_revparse_single(&obj, repo, "HEAD^{tree}") == 0) {
+      head_tree_.reset(reinterpret_cast<git_tree*>(obj));
+    } else {
+      git_error_clear();
+    }
+  }
+  return head_tree_.get();
+}
+
+git_index* StatusContext::index() {
+  if (!index_loaded_) {
+    index_loaded_ = true;
+    git_index* raw = nullptr;
+    if (!git_fallback && git_repository_index(&raw, repo) == 0) {
+      index_.reset(raw);
+    } else {
+      git_error_clear();
+    }
+  }
+  return index_.get();
+}
+
+std::string repo_root_text(git_repository* repo) {
+  const char* wd = git_repository_workdir(repo);
+  std::string root = wd ? wd : git_repository_path(repo);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::unique_ptr<StatusContext> build_status_context(git_repository* repo) {
+  auto ctx = std::make_unique<StatusContext>();
+  ctx->repo = repo;
+  ctx->head_label = head_label_of(repo);
+  std::string repo_text = lossy_utf8(repo_root_text(repo));
+  ctx->staged_prefix = cache_key_prefix(repo_text, "staged");
+  ctx->unstaged_prefix = cache_key_prefix(repo_text, "unstaged");
+  ctx->eol_worktree_prefix = cache_key_prefix(repo_text, "eol-worktree");
+  if (!git_repository_is_bare(repo)) ctx->workdir = repo_root_text(repo);
+  read_eol_config(repo, *ctx);
+  return ctx;
+}
+
+git_status_options default_status_options() {
+  git_status_options opts = GIT_STATUS_OPTIONS_INIT;
+  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+  return opts;
+}
+
+Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
+                                                          const git_status_options& opts) {
+  using Answer = Result<std::vector<CandidateEntry>>;
+  std::vector<CandidateEntry> out;
+  if (!git_repository_is_bare(ctx.repo) && index_unreadable(ctx.repo)) {
+    ctx.git_fallback = true;
+    auto listed = candidates_from_git(g, ctx, meta);
+    if (!listed) return listed;
+    out = std::move(*listed);
+  } else {
+    git_status_options o = opts;
+    if (o.show == GIT_STATUS_SHOW_INDEX_AND_WORKDIR && index_equals_head(ctx)) o.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+    git_status_list* raw = nullptr;
+    int rc = git_status_list_new(&raw, ctx.repo, &o);
+    if (rc != 0) return internal_error(libgit2_error_text(last_libgit2_error(rc)));
+    StatusListPtr list(raw);
+    std::size_t n = git_status_list_entrycount(list.get());
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const git_status_entry* e = git_status_byindex(list.get(), i);
+      const git_diff_delta* d = e->head_to_index ? e->head_to_index : e->index_to_workdir;
+      const char* p = d ? (d->new_file.path ? d->new_file.path : d->old_file.path) : nullptr;
+      if (!p) continue;
+      uint32_t bits = static_cast<uint32_t>(e->status);
+      // git does not look at the working copy of skip-worktree paths (sparse checkouts): their
+      // absence is not a deletion.
+      constexpr uint32_t kWtTracked = kWtModified | kWtDeleted | kWtTypechange;
+      if (bits & kWtTracked) {
+        const git_index_entry* ie = stage0_entry(ctx, p);
+        if (ie && (ie->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE)) bits &= ~kWtTracked;
+      }
+      if (bits != 0) out.push_back({p, bits});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const CandidateEntry& a, const CandidateEntry& b) {
+    return a.path != b.path ? a.path < b.path : a.status < b.status;
+  });
+  return out;
+}
+
+std::optional<git_oid> head_oid_for(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+  if (auto it = meta.head_oids.find(path); it != meta.head_oids.end()) return it->second;
+  std::optional<git_oid> id;
+  if (git_tree* tree = ctx.head_tree()) {
+    git_tree_entry* raw = nullptr;
+    if (git_tree_entry_bypath(&raw, tree, path.c_str()) == 0) {
+      TreeEntryHolder holder(raw);
+      id = *git_tree_entry_id(raw);
+    } else {
+      git_error_clear();
+    }
+  }
+  meta.head_oids.emplace(path, id);
+  return id;
+}
+
+std::optional<git_oid> index_oid_for(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+  if (auto it = meta.index_oids.find(path); it != meta.index_oids.end()) return it->second;
+  std::optional<git_oid> id;
+  if (const git_index_entry* ie = stage0_entry(ctx, path)) id = ie->id;
+  meta.index_oids.emplace(path, id);
+  return id;
+}
+
+std::optional<std::string> read_head_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+  if (auto it = meta.head_bytes.find(path); it != meta.head_bytes.end()) return it->second;
+  auto id = head_oid_for(ctx, meta, path);
+  if (!id) return std::nullopt;
+  auto bytes = blob_bytes(ctx.repo, *id);
+  if (bytes) meta.head_bytes.emplace(path, *bytes);
+  return bytes;
+}
+
+std::optional<std::string> read_index_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+  if (auto it = meta.index_bytes.find(path); it != meta.index_bytes.end()) return it->second;
+  auto id = index_oid_for(ctx, meta, path);
+  if (!id) return std::nullopt;
+  auto bytes = blob_bytes(ctx.repo, *id);
+  if (bytes) meta.index_bytes.emplace(path, *bytes);
+  return bytes;
+}
+
+std::optional<std::string> read_worktree_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+  if (!ctx.workdir) return std::nullopt;
+  if (auto it = meta.worktree_bytes.find(path); it != meta.worktree_bytes.end()) return it->second;
+  auto bytes = read_file(join_path(*ctx.workdir, path));
+  meta.worktree_bytes.emplace(path, bytes);
+  return bytes;
+}
+
+std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::string& root, const std::string& path) {
+  if (auto it = meta.worktree_metadata.find(path); it != meta.worktree_metadata.end()) return it->second;
+  std::optional<WorktreeMeta> m;
+  struct stat st;
+  if (::stat(join_path(root, path).c_str(), &st) == 0) {
+    WorktreeMeta w;
+    w.size = static_cast<uint64_t>(st.st_size);
+    if (st.st_mtim.tv_sec >= 0) {
+      w.mtime_sec = static_cast<uint64_t>(st.st_mtim.tv_sec);
+      w.mtime_nsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+    }
+    m = w;
+  }
+  meta.worktree_metadata.emplace(path, m);
+  return m;
+}
+
+std::string worktree_probe_signature(MetaCache& meta, const std::string& root, const std::string& path) {
+  if (auto it = meta.worktree_signatures.find(path); it != meta.worktree_signatures.end()) return it->second;
+  auto m = worktree_probe_metadata(meta, root, path);
+  std::string sig = m ? "meta:" + std::to_string(m->size) + ":" + std::to_string(m->mtime_sec) + ":" +
+                            std::to_string(m->mtime_nsec)
+                      : "missing";
+  meta.worktree_signatures.emplace(path, sig);
+  return sig;
+}
+
+uint32_t filter_eol_noise(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::string& path, uint32_t bits) {
+  if (!ctx.eol_sensitive) return bits;
+  // Only the working tree can hold line-ending noise: a staged blob that differs from HEAD is a
+  // change the next commit records, whatever its line endings.
+  if ((bits & 0x8b80) != kWtModified || !ctx.workdir) return bits;
+  std::string key = ctx.eol_worktree_prefix + path;
+  auto index = index_oid_for(ctx, meta, path);
+  std::optional<std::string> sig;
+  if (index) {
+    sig = "eol-worktree:index:" + oid_hex(*index) + "|worktree:" + worktree_probe_signature(meta, *ctx.workdir, path);
+  }
+  std::optional<bool> decision;
+  if (sig) {
+    if (auto hit = status_caches(g).eol_decisions.get(key); hit && hit->signature == *sig) decision = hit->same_text;
+  }
+  if (!decision) {
+    auto ib = read_index_bytes(ctx, meta, path);
+    auto wb = ib ? read_worktree_bytes(ctx, meta, path) : std::nullopt;
+    // Identical bytes mean something other than line endings changed (the file mode).
+    decision = ib && wb && *ib != *wb && same_text_after_normalizing_eol(*ib, *wb);
+    if (sig) status_caches(g).eol_decisions.put(key, {*sig, *decision});
+  }
+  if (*decision && mode_changed(ctx, path)) decision = false;
+  if (*decision) bits &= 0x441f;
+  return bits;
+}
+
+std::optional<ChangeKind> index_kind_of(uint32_t bits) {
+  if (bits & kIndexDeleted) return ChangeKind::Deleted;
+  if (bits & kIndexRenamed) return ChangeKind::Renamed;
+  if (bits & kIndexNew) return ChangeKind::Added;
+  if (bits & kIndexModified) return ChangeKind::Modified;
+  // A file that became a symbolic link (or back) is a change the user must see.
+  if (bits & kIndexTypechange) return ChangeKind::Modified;
+  return std::nullopt;
+}
+
+std::optional<ChangeKind> worktree_kind_of(uint32_t bits) {
+  if (bits & kWtDeleted) return ChangeKind::Deleted;
+  if (bits & kWtRenamed) return ChangeKind::Renamed;
+  if (bits & kWtNew) return ChangeKind::Added;
+  if (bits & kWtModified) return ChangeKind::Modified;
+  if (bits & kWtTypechange) return ChangeKind::Modified;
+  // An unresolved conflict is work left in the working tree; it must never read as clean.
+  if (bits & kConflicted) return ChangeKind::Modified;
+  return std::nullopt;
+}
+
+std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, const std::string& root,
+                                        const std::string& path, uint32_t bits, std::optional<ChangeKind> index_kind,
+                                        std::optional<ChangeKind> worktree_kind) {
+  Sha256 h;
+  h.framed(path);
+  h.i32le(index_kind ? static_cast<int32_t>(*index_kind) : -1);
+  h.i32le(worktree_kind ? static_cast<int32_t>(*worktree_kind) : -1);
+  h.byte((bits & kConflicted) ? 1 : 0);
+  if (!index_kind) {
+    h.byte(0);
+  } else if (auto id = index_oid_for(ctx, meta, path)) {
+    h.byte('I');
+    h.bytes(id->id, GIT_OID_RAWSZ);
+  } else if (auto hid = head_oid_for(ctx, meta, path)) {
+    h.byte('H');
+    h.bytes(hid->id, GIT_OID_RAWSZ);
+  } else {
+    h.byte('M');
+  }
+  if (!worktree_kind) {
+    h.byte(0);
+  } else if (auto m = worktree_probe_metadata(meta, root, path)) {
+    h.byte('W');
+    h.u64le(m->size);
+    h.u64le(m->mtime_sec);
+    h.u32le(m->mtime_nsec);
+  } else {
+    h.byte('M');
+  }
+  return h.hex();
+}
+
+Result<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root) {
+  ProbeSeed seed;
+  seed.context = build_status_context(repo);
+  seed.meta = std::make_unique<MetaCache>();
+  auto candidates = collect_candidates(g, *seed.context, *seed.meta, default_status_options());
+  if (!candidates) return internal_error(candidates.error().message);
+  seed.head_label = seed.context->head_label;
+  Sha256 h;
+  h.framed(seed.head_label);
+  seed.entries.reserve(candidates->size());
+  for (auto& c : *candidates) {
+    uint32_t bits = filter_eol_noise(g, *seed.context, *seed.meta, c.path, c.status);
+    if (bits == 0) continue;
+    EffectiveEntry e;
+    e.index_kind = index_kind_of(bits);
+    e.worktree_kind = worktree_kind_of(bits);
+    if (!e.index_kind && !e.worktree_kind) continue;
+    seed.change_count += (e.index_kind ? 1 : 0) + (e.worktree_kind ? 1 : 0);
+    e.probe_signature =
+        build_entry_probe_signature(*seed.context, *seed.meta, root, c.path, bits, e.index_kind, e.worktree_kind);
+    h.framed(e.probe_signature);
+    e.path = std::move(c.path);
+    e.status = bits;
+    seed.entries.push_back(std::move(e));
+  }
+  seed.fingerprint = h.hex();
+  seed.dirty = seed.change_count != 0;
+  return seed;
+}
+
+std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(ServiceContext& g, StatusContext& ctx,
+                                                                              const std::vector<EffectiveEntry>& entries,
+                                                                              MetaCache& meta) {
+  std::vector<gitclient::v1::FileChange> out;
+  if (entries.empty()) return out;
+  spdlog::debug("collect_status_changes: Found {} effective status entries", entries.size());
+  StatsMap staged, unstaged;
+  collect_line_stats(g, ctx, meta, entries, staged, unstaged);
+  out.reserve(entries.size() * 2);
+  for (const auto& e : entries) {
+    uint64_t size = 0;
+    std::optional<WorktreeMeta> wm;
+    if (ctx.workdir) wm = worktree_probe_metadata(meta, *ctx.workdir, e.path);
+    if (wm) {
+      size = wm->size;
+    } else if (const git_index_entry* ie = stage0_entry(ctx, e.path)) {
+      size = ie->file_size;
+    } else if (auto hid = head_oid_for(ctx, meta, e.path)) {
+      git_blob* raw = nullptr;
+      if (git_blob_lookup(&raw, ctx.repo, &*hid) == 0) {
+        BlobPtr blob(raw);
+        size = static_cast<uint64_t>(git_blob_rawsize(blob.get()));
+      } else {
+        git_error_clear();
+      }
+    }
+    std::string display = lossy_utf8(e.path);
+    auto record = [&](ChangeKind kind, bool is_staged, const StatsMap& stats) {
+      gitclient::v1::FileChange fc;
+      fc.mutable_path()->set_raw(e.path);
+      fc.mutable_path()->set_display_hint(display);
+      fc.set_change(static_cast<gitclient::v1::FileChangeKind>(kind));
+      fc.set_staged(is_staged);
+      fc.set_size(size);
+      fc.set_tracked(is_staged || !(e.status & kWtNew));
+      fc.set_conflicted((e.status & kConflicted) != 0);
+      if (auto it = stats.find(e.path); it != stats.end()) {
+        fc.set_additions(static_cast<int32_t>(it->second.additions));
+        fc.set_deletions(static_cast<int32_t>(it->second.deletions));
+      }
+      out.push_back(std::move(fc));
+    };
+    if (e.index_kind) record(*e.index_kind, true, staged);
+    if (e.worktree_kind) record(*e.worktree_kind, false, unstaged);
+  }
+  return out;
+}
+
+Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo) {
+  auto seed = collect_probe_seed(g, repo, repo_root_text(repo));
+  if (!seed) return internal_error(seed.error().message);
+  return collect_changes_from_effective_entries(g, *seed->context, seed->entries, *seed->meta);
+}
+
+Result<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo) {
+  auto ctx = build_status_context(repo);
+  MetaCache meta;
+  auto candidates = collect_candidates(g, *ctx, meta, default_status_options());
+  if (!candidates) return internal_error(candidates.error().message);
+  uint32_t count = 0;
+  for (const auto& c : *candidates) {
+    uint32_t bits = filter_eol_noise(g, *ctx, meta, c.path, c.status);
+    count += (index_kind_of(bits) ? 1 : 0) + (worktree_kind_of(bits) ? 1 : 0);
+  }
+  return std::make_pair(ctx->head_label, count);
+}
+
+Result<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts) {
+  auto ctx = build_status_context(repo);
+  MetaCache meta;
+  auto candidates = collect_candidates(g, *ctx, meta, opts);
+  if (!candidates) return internal_error(candidates.error().message);
+  for (const auto& c : *candidates) {
+    if (filter_eol_noise(g, *ctx, meta, c.path, c.status) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace ostrel::git_core::status

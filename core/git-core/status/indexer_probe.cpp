@@ -1,0 +1,179 @@
+#include "status/indexer_probe.h"
+
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <unordered_set>
+
+#include "base/context.h"
+#include "status/store.h"
+#include "base/libgit2.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/utf8.h"
+#include "ostrel/common/endpoints.h"
+
+namespace ostrel::git_core::status {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// "http://host:port" or "https://host:port" with an optional trailing "/"; nothing else is an
+// endpoint this client can dial.
+bool is_endpoint_uri(std::string_view addr) {
+  std::string_view rest;
+  if (addr.substr(0, 7) == "http://") {
+    rest = addr.substr(7);
+  } else if (addr.substr(0, 8) == "https://") {
+    rest = addr.substr(8);
+  } else {
+    return false;
+  }
+  if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  if (rest.empty()) return false;
+  for (char c : rest) {
+    if (c <= ' ' || c == '/' || c == '?' || c == '#' || c == '@' || c == 0x7f) return false;
+  }
+  std::size_t colon = rest.rfind(':');
+  std::size_t bracket = rest.rfind(']');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    std::string_view port = rest.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    for (char c : port) {
+      if (c < '0' || c > '9') return false;
+    }
+    if (std::stoul(std::string(port)) > 65535) return false;
+    if (colon == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SnapshotKind snapshot_kind_from_proto(int32_t value) {
+  switch (value) {
+    case gitclient::v1::SNAPSHOT_CHANGE_KIND_CREATED: return SnapshotKind::Created;
+    case gitclient::v1::SNAPSHOT_CHANGE_KIND_MODIFIED: return SnapshotKind::Modified;
+    case gitclient::v1::SNAPSHOT_CHANGE_KIND_REMOVED: return SnapshotKind::Removed;
+    case gitclient::v1::SNAPSHOT_CHANGE_KIND_RENAMED: return SnapshotKind::Renamed;
+    case gitclient::v1::SNAPSHOT_CHANGE_KIND_CLOSED_AFTER_ACCESS: return SnapshotKind::Closed;
+    default: return SnapshotKind::Other;
+  }
+}
+
+std::string indexer_address() {
+  return client_address_from_env(kIndexerEndpoint);
+}
+
+bool should_skip_indexer_probe(ServiceContext& g, const std::string& address) {
+  auto& st = status_caches(g).indexer_probe;
+  std::lock_guard lock(st.mu);
+  return st.indexer_addr && *st.indexer_addr == address && st.until && Clock::now() < *st.until;
+}
+
+void note_indexer_probe_failure(ServiceContext& g, const std::string& address) {
+  auto until = Clock::now() + kProbeCooldown;
+  spdlog::debug("indexer probe failed; applying cooldown indexer_addr={} until=+{}s", address,
+                std::chrono::duration_cast<std::chrono::seconds>(kProbeCooldown).count());
+  auto& st = status_caches(g).indexer_probe;
+  std::lock_guard lock(st.mu);
+  st.indexer_addr = address;
+  st.until = until;
+}
+
+void note_indexer_probe_success(ServiceContext& g, const std::string& address) {
+  auto& st = status_caches(g).indexer_probe;
+  std::lock_guard lock(st.mu);
+  st.indexer_addr = address;
+  st.until.reset();
+}
+
+std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
+                                                                const std::optional<std::string>& path_hint,
+                                                                std::chrono::milliseconds caller_limit) {
+  std::string address = indexer_address();
+  if (should_skip_indexer_probe(g, address)) return std::nullopt;
+  if (!is_endpoint_uri(address)) {
+    note_indexer_probe_failure(g, address);
+    return std::nullopt;
+  }
+  const bool caller_first = caller_limit < kProbeOwnLimit;
+  IndexerServiceClient client(make_backend_channel(address));
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + (caller_first ? caller_limit : kProbeOwnLimit));
+  gitclient::v1::IndexerSnapshotRequest req;
+  req.set_repo_id(repo_id);
+  req.set_path_hint(path_hint.value_or(""));
+  auto reader = client.stub().GetSnapshot(&ctx, req);
+  gitclient::v1::IndexerSnapshotResponse msg;
+  bool any_message = false, seen_snapshot = false;
+  std::string snapshot_repo;
+  std::vector<gitclient::v1::SnapshotChange> gathered;
+  while (reader->Read(&msg)) {
+    any_message = true;
+    if (!msg.has_snapshot()) continue;
+    if (!seen_snapshot) {
+      seen_snapshot = true;
+      snapshot_repo = msg.snapshot().repo_id();
+    }
+    for (const auto& c : msg.snapshot().changes()) gathered.push_back(c);
+  }
+  grpc::Status st = reader->Finish();
+  if (st.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED && caller_first) {
+    return std::nullopt;  // cut off by the caller's limit: not the indexer's failure
+  }
+  if (!st.ok() && !any_message) {
+    note_indexer_probe_failure(g, address);
+    return std::nullopt;
+  }
+  note_indexer_probe_success(g, address);
+  std::vector<SnapshotEntry> out;
+  if (seen_snapshot && snapshot_repo == repo_id) {
+    for (const auto& c : gathered) {
+      if (c.path().empty()) continue;
+      out.push_back({c.path(), snapshot_kind_from_proto(static_cast<int32_t>(c.kind()))});
+    }
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient::v1::FileChange>& changes,
+                            std::vector<SnapshotEntry> entries) {
+  std::unordered_set<std::string> listed;
+  listed.reserve(changes.size() + entries.size());
+  for (const auto& c : changes) {
+    if (c.has_path()) listed.insert(lossy_utf8(c.path().raw()));
+  }
+  for (auto& e : entries) {
+    if (!listed.insert(e.path).second) continue;
+    gitclient::v1::FileChange fc;
+    fc.mutable_path()->set_raw(e.path);
+    fc.mutable_path()->set_display_hint(e.path);
+    int32_t change = 2;
+    switch (e.kind) {
+      case SnapshotKind::Created: change = 1; break;
+      case SnapshotKind::Removed: change = 3; break;
+      case SnapshotKind::Renamed: change = 4; break;
+      default: change = 2; break;
+    }
+    fc.set_change(static_cast<gitclient::v1::FileChangeKind>(change));
+    if (e.kind == SnapshotKind::Removed) {
+      fc.set_size(0);
+    } else {
+      struct stat st;
+      std::string full = repo_path.empty() || repo_path.back() == '/' ? repo_path + e.path : repo_path + "/" + e.path;
+      fc.set_size(::stat(full.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 1);
+    }
+    fc.set_tracked(e.kind != SnapshotKind::Created);
+    changes.push_back(std::move(fc));
+  }
+}
+
+std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& g, std::string_view repo_id) {
+  if (g.run_dir.empty() || repo_id.find('/') != std::string_view::npos) return std::nullopt;
+  return g.run_dir / "indexer" / (std::string(repo_id) + ".json");
+}
+
+}  // namespace ostrel::git_core::status

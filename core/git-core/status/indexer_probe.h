@@ -1,0 +1,55 @@
+// The indexer probe: a short ask of the indexer service for the paths it saw change, merged into a
+// freshly computed change list as hints. Bounded in time and quiet for 2 s after a failure, so an
+// indexer that is not running costs nothing.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ostrel/proto/gitclient.h"
+#include "base/context.h"
+
+namespace ostrel::git_core::status {
+}
+
+namespace ostrel::git_core::status {
+
+enum class SnapshotKind { Created, Modified, Removed, Renamed, Closed, Other };
+
+struct SnapshotEntry {
+  std::string path;
+  SnapshotKind kind = SnapshotKind::Other;
+};
+
+inline constexpr std::chrono::milliseconds kProbeOwnLimit{120};
+inline constexpr std::chrono::milliseconds kProbeCallerLimit{20};
+inline constexpr std::chrono::seconds kProbeCooldown{2};
+
+SnapshotKind snapshot_kind_from_proto(int32_t value);
+
+// OSTREL_INDEXER_ADDR when set, else "http://127.0.0.1:60053".
+std::string indexer_address();
+
+// The indexer's non-empty change list for the repository, or nothing (never fails). The probe
+// stops at `caller_limit`; a probe cut off there leaves the cooldown state alone.
+std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
+                                                                const std::optional<std::string>& path_hint,
+                                                                std::chrono::milliseconds caller_limit = kProbeCallerLimit);
+
+// Appends a FileChange for every entry whose path the list does not hold yet.
+void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient::v1::FileChange>& changes,
+                            std::vector<SnapshotEntry> entries);
+
+// "<run dir>/indexer/<repo_id>.json", or nothing for an id holding "/" or without a run directory.
+std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& g, std::string_view repo_id);
+
+bool should_skip_indexer_probe(ServiceContext& g, const std::string& address);
+void note_indexer_probe_failure(ServiceContext& g, const std::string& address);
+void note_indexer_probe_success(ServiceContext& g, const std::string& address);
+
+}  // namespace ostrel::git_core::status

@@ -1,0 +1,15 @@
+#include "status/invalidate.h"
+
+#include "status/store.h"
+
+namespace ostrel::git_core::status {
+
+void invalidate_status(ServiceContext& globals, std::string_view repo_id) {
+  StatusCaches& c = status_caches(globals);
+  std::string key(repo_id);
+  c.snapshots.erase(key);
+  c.summaries.erase(key);
+  c.warm_seeds.erase(key);
+}
+
+}  // namespace ostrel::git_core::status

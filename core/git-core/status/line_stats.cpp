@@ -1,0 +1,304 @@
+#include "status/line_stats.h"
+
+#include <git2.h>
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <memory>
+#include <unordered_set>
+
+#include "base/context.h"
+#include "base/git_runner.h"
+#include "status/engine.h"
+#include "status/store.h"
+#include "status/content_text.h"
+
+namespace ostrel::git_core::status {
+
+namespace {
+
+struct SidePending {
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> seen;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> keys;  // path -> (cache key, signature)
+  void queue(const std::string& path) {
+    if (seen.insert(path).second) paths.push_back(path);
+  }
+};
+
+std::optional<std::string> stats_signature(StatusContext& ctx, MetaCache& meta, const std::string& path,
+                                           ChangeKind kind, bool staged) {
+  if (staged) {
+    switch (kind) {
+      case ChangeKind::Added: {
+        auto i = index_oid_for(ctx, meta, path);
+        if (i) return "added:index:" + oid_hex(*i);
+        return std::nullopt;
+      }
+      case ChangeKind::Deleted: {
+        auto h = head_oid_for(ctx, meta, path);
+        if (h) return "deleted:head:" + oid_hex(*h);
+        return std::nullopt;
+      }
+      case ChangeKind::Modified: {
+        auto h = head_oid_for(ctx, meta, path);
+        auto i = index_oid_for(ctx, meta, path);
+        if (h && i) return "modified:head:" + oid_hex(*h) + "|index:" + oid_hex(*i);
+        return std::nullopt;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  switch (kind) {
+    case ChangeKind::Added:
+      if (ctx.workdir) return "added:worktree:" + worktree_probe_signature(meta, *ctx.workdir, path);
+      return std::nullopt;
+    case ChangeKind::Deleted: {
+      auto i = index_oid_for(ctx, meta, path);
+      if (i) return "deleted:index:" + oid_hex(*i);
+      return std::nullopt;
+    }
+    case ChangeKind::Modified: {
+      auto i = index_oid_for(ctx, meta, path);
+      if (i && ctx.workdir) {
+        return "modified:index:" + oid_hex(*i) + "|worktree:" + worktree_probe_signature(meta, *ctx.workdir, path);
+      }
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+struct FileLineCounter {
+  StatsMap local;
+  LineStats* current = nullptr;
+};
+
+int on_file(const git_diff_delta* delta, float, void* payload) {
+  auto* c = static_cast<FileLineCounter*>(payload);
+  const char* p = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+  c->current = p ? &c->local[p] : nullptr;
+  return 0;
+}
+
+int on_line(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
+  auto* c = static_cast<FileLineCounter*>(payload);
+  if (!c->current) return 0;
+  if (line->origin == GIT_DIFF_LINE_ADDITION) ++c->current->additions;
+  if (line->origin == GIT_DIFF_LINE_DELETION) ++c->current->deletions;
+  return 0;
+}
+
+struct BlobCounter {
+  LineStats stats;
+};
+
+int count_line(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
+  auto* c = static_cast<BlobCounter*>(payload);
+  if (line->origin == GIT_DIFF_LINE_ADDITION) ++c->stats.additions;
+  if (line->origin == GIT_DIFF_LINE_DELETION) ++c->stats.deletions;
+  return 0;
+}
+
+BlobPtr lookup_blob(git_repository* repo, const std::optional<git_oid>& id) {
+  git_blob* raw = nullptr;
+  if (!id || git_blob_lookup(&raw, repo, &*id) != 0) {
+    git_error_clear();
+    return nullptr;
+  }
+  return BlobPtr(raw);
+}
+
+// Statistics of one modified file from its two contents, without walking the working tree: the
+// staged side diffs the HEAD blob against the index blob, the unstaged side the index blob
+// against the file as git would store it (clean filters applied). False when the contents are
+// not a blob and a regular file (a submodule, a symbolic link): the batched diff handles those.
+bool direct_modified_stats(StatusContext& ctx, MetaCache& meta, const std::string& path, bool staged, LineStats* out) {
+  BlobCounter counter;
+  git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
+  if (staged) {
+    BlobPtr old_blob = lookup_blob(ctx.repo, head_oid_for(ctx, meta, path));
+    BlobPtr new_blob = lookup_blob(ctx.repo, index_oid_for(ctx, meta, path));
+    if (!old_blob || !new_blob) return false;
+    if (git_diff_blobs(old_blob.get(), path.c_str(), new_blob.get(), path.c_str(), &opts, nullptr, nullptr, nullptr,
+                       count_line, &counter) != 0) {
+      git_error_clear();
+      return false;
+    }
+  } else {
+    if (!ctx.workdir) return false;
+    BlobPtr old_blob = lookup_blob(ctx.repo, index_oid_for(ctx, meta, path));
+    if (!old_blob) return false;
+    std::string full = *ctx.workdir + "/" + path;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    git_filter_list* raw_filters = nullptr;
+    if (git_filter_list_load(&raw_filters, ctx.repo, old_blob.get(), path.c_str(), GIT_FILTER_TO_ODB,
+                             GIT_FILTER_DEFAULT) != 0) {
+      git_error_clear();
+      return false;
+    }
+    std::unique_ptr<git_filter_list, decltype(&git_filter_list_free)> filters(raw_filters, git_filter_list_free);
+    Buf filtered;
+    const char* data = nullptr;
+    std::size_t len = 0;
+    std::optional<std::string> plain;
+    if (filters) {
+      if (git_filter_list_apply_to_file(&filtered.b, filters.get(), ctx.repo, path.c_str()) != 0) {
+        git_error_clear();
+        return false;
+      }
+      data = filtered.b.ptr;
+      len = filtered.b.size;
+    } else {
+      plain = read_worktree_bytes(ctx, meta, path);
+      if (!plain) return false;
+      data = plain->data();
+      len = plain->size();
+    }
+    if (git_diff_blob_to_buffer(old_blob.get(), path.c_str(), data, len, path.c_str(), &opts, nullptr, nullptr, nullptr,
+                                count_line, &counter) != 0) {
+      git_error_clear();
+      return false;
+    }
+  }
+  *out = counter.stats;
+  return true;
+}
+
+void collect_path_for_side(StatusCaches& caches, StatusContext& ctx, MetaCache& meta, const std::string& path,
+                           ChangeKind kind, bool staged, StatsMap& stats, SidePending& pending) {
+  const std::string& prefix = staged ? ctx.staged_prefix : ctx.unstaged_prefix;
+  std::string key = prefix + path;
+  auto sig = stats_signature(ctx, meta, path, kind, staged);
+  auto cached = [&]() -> bool {
+    if (!sig) return false;
+    auto hit = caches.diff_stats.get(key);
+    if (!hit || hit->signature != *sig) return false;
+    stats[path] = {hit->additions, hit->deletions};
+    return true;
+  };
+  if (kind == ChangeKind::Added || kind == ChangeKind::Deleted) {
+    if (cached()) return;
+    std::optional<std::string> content;
+    if (staged) {
+      content = kind == ChangeKind::Added ? read_index_bytes(ctx, meta, path) : read_head_bytes(ctx, meta, path);
+    } else {
+      content = kind == ChangeKind::Added ? read_worktree_bytes(ctx, meta, path) : read_index_bytes(ctx, meta, path);
+    }
+    if (content) {
+      if (auto lines = count_text_lines(*content)) {
+        LineStats s = kind == ChangeKind::Added ? LineStats{*lines, 0} : LineStats{0, *lines};
+        stats[path] = s;
+        if (sig) caches.diff_stats.put(key, {*sig, s.additions, s.deletions});
+        return;
+      }
+    }
+  } else if (kind == ChangeKind::Modified) {
+    if (cached()) return;
+    LineStats direct;
+    if (!ctx.git_fallback && direct_modified_stats(ctx, meta, path, staged, &direct)) {
+      stats[path] = direct;
+      if (sig) caches.diff_stats.put(key, {*sig, direct.additions, direct.deletions});
+      return;
+    }
+    if (sig) pending.keys[path] = {key, *sig};
+  }
+  pending.queue(path);
+}
+
+// `git diff --numstat` of a batch, for indexes libgit2 cannot read.
+void numstat_from_git(ServiceContext& g, StatusContext& ctx, const std::vector<std::string>& batch, bool staged,
+                      StatsMap& stats) {
+  GitRun run;
+  run.args = {"diff", "--numstat", "-z", "--no-renames", "--no-color", "--no-ext-diff", "--no-textconv"};
+  if (staged) run.args.push_back("--cached");
+  run.args.push_back("--");
+  run.args.insert(run.args.end(), batch.begin(), batch.end());
+  run.cwd = *ctx.workdir;
+  run.read_only = true;
+  run.check_pins = false;
+  GitResult r = run_git(g, run);
+  if (!r.ok()) return;
+  std::string_view all = r.out;
+  std::size_t pos = 0;
+  while (pos < all.size()) {
+    std::size_t end = all.find('\0', pos);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view rec = all.substr(pos, end - pos);
+    pos = end + 1;
+    std::size_t t1 = rec.find('\t'), t2 = t1 == std::string_view::npos ? t1 : rec.find('\t', t1 + 1);
+    if (t2 == std::string_view::npos) continue;
+    LineStats s;
+    auto a = rec.substr(0, t1), d = rec.substr(t1 + 1, t2 - t1 - 1);
+    std::from_chars(a.data(), a.data() + a.size(), s.additions);  // "-" (binary) leaves 0
+    std::from_chars(d.data(), d.data() + d.size(), s.deletions);
+    stats[std::string(rec.substr(t2 + 1))] = s;
+  }
+}
+
+void run_batches(ServiceContext& g, StatusCaches& caches, StatusContext& ctx, SidePending& pending, bool staged,
+                 StatsMap& stats) {
+  for (std::size_t start = 0; start < pending.paths.size(); start += kDiffBatch) {
+    std::size_t end = std::min(pending.paths.size(), start + kDiffBatch);
+    std::vector<std::string> batch(pending.paths.begin() + static_cast<std::ptrdiff_t>(start),
+                                   pending.paths.begin() + static_cast<std::ptrdiff_t>(end));
+    if (ctx.git_fallback) {
+      if (ctx.workdir) numstat_from_git(g, ctx, batch, staged, stats);
+    } else {
+      std::vector<char*> specs;
+      specs.reserve(batch.size());
+      for (auto& p : batch) specs.push_back(p.data());
+      git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
+      // Paths are literal. A type change diffs as a deletion plus an addition, as git counts it.
+      opts.flags = GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+      if (!staged) opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
+      opts.pathspec.strings = specs.data();
+      opts.pathspec.count = specs.size();
+      git_diff* raw = nullptr;
+      int rc = staged ? git_diff_tree_to_index(&raw, ctx.repo, ctx.head_tree(), ctx.index(), &opts)
+                      : git_diff_index_to_workdir(&raw, ctx.repo, ctx.index(), &opts);
+      if (rc == 0) {
+        DiffPtr diff(raw);
+        process_diff_stats(diff.get(), stats);
+      } else {
+        git_error_clear();
+      }
+    }
+    for (const auto& path : batch) {
+      auto k = pending.keys.find(path);
+      if (k == pending.keys.end()) continue;
+      LineStats s;
+      if (auto it = stats.find(path); it != stats.end()) s = it->second;
+      caches.diff_stats.put(k->second.first, {k->second.second, s.additions, s.deletions});
+    }
+  }
+}
+
+}  // namespace
+
+void process_diff_stats(git_diff* diff, StatsMap& stats) {
+  FileLineCounter counter;
+  git_diff_foreach(diff, on_file, nullptr, nullptr, on_line, &counter);
+  git_error_clear();
+  for (auto& [path, s] : counter.local) stats[path] = s;
+}
+
+void collect_line_stats(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::vector<EffectiveEntry>& entries,
+                        StatsMap& staged, StatsMap& unstaged) {
+  StatusCaches& caches = status_caches(g);
+  SidePending staged_pending, unstaged_pending;
+  for (const auto& e : entries) {
+    if (e.index_kind) collect_path_for_side(caches, ctx, meta, e.path, *e.index_kind, true, staged, staged_pending);
+    if (e.worktree_kind) {
+      collect_path_for_side(caches, ctx, meta, e.path, *e.worktree_kind, false, unstaged, unstaged_pending);
+    }
+  }
+  run_batches(g, caches, ctx, staged_pending, true, staged);
+  run_batches(g, caches, ctx, unstaged_pending, false, unstaged);
+}
+
+}  // namespace ostrel::git_core::status

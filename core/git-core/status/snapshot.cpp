@@ -1,0 +1,257 @@
+#include "status/snapshot.h"
+
+#include <mutex>
+#include <unordered_set>
+
+#include "base/context.h"
+#include "status/indexer_probe.h"
+#include "base/libgit2.h"
+#include "status/engine.h"
+#include "status/fingerprint.h"
+#include "status/warm.h"
+
+namespace ostrel::git_core::status {
+
+namespace {
+
+using gitclient::v1::FileChange;
+
+// What one locked snapshot computation found.
+struct Computation {
+  Summary summary;
+  std::optional<std::pair<std::string, GitSnapshot>> fresh;  // probe fingerprint, changes
+  std::shared_ptr<const Snapshot> reused;
+};
+
+Result<> open_repo(const std::string& path, RepoPtr* out) {
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path, err);
+  *out = std::move(*repo);
+  return success();
+}
+
+// Fresh changes of a dirty seed, reusing unchanged paths of whatever snapshot is cached.
+GitSnapshot build_fresh(ServiceContext& g, const std::string& repo_id, ProbeSeed& seed) {
+  GitSnapshot fresh;
+  fresh.head_ref = seed.head_label;
+  fresh.entry_fingerprints = build_snapshot_entry_fingerprints(seed.entries);
+  if (auto cached = status_caches(g).snapshots.get(repo_id)) {
+    fresh.changes = collect_changes_reusing_cached_paths(g, *seed.context, seed.entries, *seed.meta, *cached->snapshot);
+  } else {
+    fresh.changes = collect_changes_from_effective_entries(g, *seed.context, seed.entries, *seed.meta);
+  }
+  return fresh;
+}
+
+Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std::string& repo_id, Computation* out) {
+  RepoPtr repo;
+  if (auto st = open_repo(path, &repo); !st.ok()) return st;
+  auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
+  if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
+  out->summary = {seed->head_label, seed->change_count, seed->dirty};
+  if (!seed->dirty) return success();
+  if (auto cached = status_caches(g).snapshots.get(repo_id);
+      cached && cached->snapshot->probe_fingerprint == seed->fingerprint) {
+    out->reused = cached->snapshot;
+    return success();
+  }
+  out->fresh.emplace(seed->fingerprint, build_fresh(g, repo_id, *seed));
+  return success();
+}
+
+std::shared_ptr<std::mutex> status_lock(ServiceContext& g, const std::string& repo_id) {
+  return status_caches(g).locks.get_or_create(repo_id, [] { return std::make_shared<std::mutex>(); });
+}
+
+}  // namespace
+
+bool is_fresh(Clock::time_point cached_at) { return Clock::now() - cached_at <= kFreshFor; }
+
+void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot) {
+  StatusCaches& c = status_caches(g);
+  auto now = Clock::now();
+  Summary s{snapshot->head_ref, static_cast<uint32_t>(snapshot->changes.size()), !snapshot->changes.empty()};
+  c.snapshots.put(repo_id, {std::move(snapshot), now});
+  c.summaries.put(repo_id, {std::move(s), now});
+}
+
+std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,
+                                                                     const std::string& probe) {
+  auto cached = status_caches(g).snapshots.get(repo_id);
+  if (!cached || cached->snapshot->probe_fingerprint != probe) return nullptr;
+  return cached->snapshot;
+}
+
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
+                                                         const std::string& probe_fingerprint, GitSnapshot fresh) {
+  std::size_t before = fresh.changes.size();
+  if (auto hints = fetch_indexer_entries(g, repo_id, path)) {
+    merge_snapshot_entries(path, fresh.changes, std::move(*hints));
+  }
+  auto snap = std::make_shared<Snapshot>();
+  snap->fingerprint = build_status_snapshot_fingerprint(probe_fingerprint, before, fresh.changes);
+  snap->head_ref = std::move(fresh.head_ref);
+  snap->changes = std::move(fresh.changes);
+  snap->probe_fingerprint = probe_fingerprint;
+  snap->entry_fingerprints = std::move(fresh.entry_fingerprints);
+  std::shared_ptr<const Snapshot> result = snap;
+  cache_status_snapshot(g, repo_id, result);
+  return result;
+}
+
+Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
+                                              SnapshotOrClean* out) {
+  StatusCaches& c = status_caches(g);
+  auto shortcut = [&] {
+    if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at)) {
+      out->snapshot = s->snapshot;
+      return true;
+    }
+    if (auto m = c.summaries.get(repo_id); m && is_fresh(m->cached_at) && !m->summary.dirty) {
+      out->clean = m->summary;
+      return true;
+    }
+    return false;
+  };
+  if (shortcut()) return success();
+  auto lock = status_lock(g, repo_id);
+  std::lock_guard guard(*lock);
+  if (shortcut()) return success();
+  Computation comp;
+  if (auto st = compute_snapshot(g, path, repo_id, &comp); !st.ok()) return st;
+  auto now = Clock::now();
+  if (comp.reused) {
+    c.snapshots.put(repo_id, {comp.reused, now});
+    c.summaries.put(repo_id, {comp.summary, now});
+    out->snapshot = comp.reused;
+  } else if (!comp.fresh) {
+    Summary s = comp.summary;
+    s.dirty = false;
+    c.summaries.put(repo_id, {s, now});
+    out->clean = s;
+  } else {
+    out->snapshot = finalize_status_snapshot(g, repo_id, path, comp.fresh->first, std::move(comp.fresh->second));
+  }
+  return success();
+}
+
+Result<> collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
+                                           Summary* out) {
+  StatusCaches& c = status_caches(g);
+  auto shortcut = [&] {
+    if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at)) {
+      auto n = static_cast<uint32_t>(s->snapshot->changes.size());
+      *out = {s->snapshot->head_ref, n, n != 0};
+      return true;
+    }
+    if (auto m = c.summaries.get(repo_id); m && is_fresh(m->cached_at)) {
+      *out = m->summary;
+      return true;
+    }
+    return false;
+  };
+  if (shortcut()) return success();
+  auto lock = status_lock(g, repo_id);
+  std::lock_guard guard(*lock);
+  if (shortcut()) return success();
+  RepoPtr repo;
+  if (auto st = open_repo(path, &repo); !st.ok()) return st;
+  // The full seed costs little more than a summary and keeps a record for the next call.
+  auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
+  if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
+  *out = {seed->head_label, seed->change_count, seed->change_count != 0};
+  c.summaries.put(repo_id, {*out, Clock::now()});
+  return success();
+}
+
+Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
+                                        const std::optional<std::string>& previous_probe, StreamTick* out) {
+  RepoPtr repo;
+  if (auto st = open_repo(path, &repo); !st.ok()) return st;
+  auto seed = collect_probe_seed(g, repo.get(), path);
+  if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
+  if (!seed->dirty) {
+    out->kind = StreamTick::Kind::Clean;
+    out->summary = {seed->head_label, seed->change_count, false};
+    return success();
+  }
+  if (previous_probe && *previous_probe == seed->fingerprint) {
+    out->kind = StreamTick::Kind::Unchanged;
+    return success();
+  }
+  out->probe_fingerprint = seed->fingerprint;
+  if (auto cached = find_matching_cached_status_snapshot(g, repo_id, seed->fingerprint)) {
+    out->kind = StreamTick::Kind::Cached;
+    out->cached = std::move(cached);
+    return success();
+  }
+  out->kind = StreamTick::Kind::Computed;
+  out->fresh = build_fresh(g, repo_id, *seed);
+  return success();
+}
+
+std::unordered_map<std::string, std::vector<FileChange>> group_changes_by_path(const std::vector<FileChange>& changes) {
+  std::unordered_map<std::string, std::vector<FileChange>> groups;
+  for (const auto& c : changes) {
+    const std::string* key = c.has_path() ? &c.path().raw() : c.has_from_path() ? &c.from_path().raw() : nullptr;
+    if (key) groups[*key].push_back(c);
+  }
+  return groups;
+}
+
+std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, StatusContext& ctx,
+                                                             const std::vector<EffectiveEntry>& entries, MetaCache& meta,
+                                                             const Snapshot& cached) {
+  auto cached_groups = group_changes_by_path(cached.changes);
+  std::unordered_set<std::string> recomputed;
+  std::vector<EffectiveEntry> recompute;
+  for (const auto& e : entries) {
+    auto it = cached.entry_fingerprints.find(e.path);
+    bool reusable = it != cached.entry_fingerprints.end() && it->second == e.probe_signature;
+    if (!reusable) {
+      recomputed.insert(e.path);
+      recompute.push_back(e);
+    }
+  }
+  std::unordered_map<std::string, std::vector<FileChange>> fresh_groups;
+  if (!recompute.empty()) fresh_groups = group_changes_by_path(collect_changes_from_effective_entries(g, ctx, recompute, meta));
+  std::vector<FileChange> out;
+  out.reserve(entries.size() * 2);
+  std::unordered_set<std::string> emitted;
+  for (const auto& e : entries) {
+    if (!emitted.insert(e.path).second) continue;
+    auto& groups = recomputed.count(e.path) ? fresh_groups : cached_groups;
+    auto it = groups.find(e.path);
+    if (it == groups.end()) continue;
+    for (auto& c : it->second) out.push_back(std::move(c));
+    groups.erase(it);
+  }
+  return out;
+}
+
+std::pair<gitclient::v1::StatusUpdate, std::string> build_clean_status_update(const std::string& repo_id, uint64_t seq,
+                                                                             const Summary& summary) {
+  gitclient::v1::StatusUpdate u;
+  u.mutable_repo_id()->set_value(repo_id);
+  u.set_seq(seq);
+  u.set_head_ref(summary.head_ref);
+  return {std::move(u), clean_status_text(summary)};
+}
+
+std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_from_snapshot(
+    const std::string& repo_id, uint64_t seq, const Snapshot& snapshot) {
+  if (snapshot.changes.empty()) {
+    auto [u, text] = build_clean_status_update(repo_id, seq, {snapshot.head_ref, 0, false});
+    return {std::move(u), std::move(text), false};
+  }
+  gitclient::v1::StatusUpdate u;
+  u.mutable_repo_id()->set_value(repo_id);
+  u.set_seq(seq);
+  u.set_head_ref(snapshot.head_ref);
+  u.mutable_changes()->Reserve(static_cast<int>(snapshot.changes.size()));
+  for (const auto& c : snapshot.changes) *u.add_changes() = c;
+  return {std::move(u), snapshot.fingerprint, true};
+}
+
+}  // namespace ostrel::git_core::status

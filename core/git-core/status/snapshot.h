@@ -1,0 +1,90 @@
+// Status snapshot, summary and stream building blocks over the per-repository caches: fresh
+// short cuts (150 ms), one computation per repository at a time, reuse of a cached snapshot when
+// the probe fingerprint matches, and per-path reuse of unchanged entries.
+#pragma once
+
+#include "ostrel/common/error.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "status/store.h"
+#include "status/types.h"
+#include "ostrel/proto/gitclient.h"
+#include "base/context.h"
+
+namespace ostrel::git_core::status {
+}
+
+namespace ostrel::git_core::status {
+
+inline constexpr std::chrono::milliseconds kFreshFor{150};
+
+// A freshly computed snapshot before the indexer merge and its fingerprint.
+struct GitSnapshot {
+  std::string head_ref;
+  std::vector<gitclient::v1::FileChange> changes;
+  std::unordered_map<std::string, std::string> entry_fingerprints;
+};
+
+// Either a clean summary or a snapshot.
+struct SnapshotOrClean {
+  std::optional<Summary> clean;
+  std::shared_ptr<const Snapshot> snapshot;
+};
+
+struct StreamTick {
+  enum class Kind { Clean, Unchanged, Cached, Computed } kind = Kind::Unchanged;
+  Summary summary;                          // Clean
+  std::shared_ptr<const Snapshot> cached;   // Cached
+  std::string probe_fingerprint;            // Cached, Computed
+  GitSnapshot fresh;                        // Computed
+};
+
+bool is_fresh(Clock::time_point cached_at);
+
+// GetStatusSnapshot's body after the request checks.
+Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
+                                              SnapshotOrClean* out);
+
+// GetStatusSummary's body after the request checks.
+Result<> collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
+                                           Summary* out);
+
+// One status-stream tick; takes no lock and writes no cache.
+Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
+                                        const std::optional<std::string>& previous_probe, StreamTick* out);
+
+// Indexer merge (20 ms), fingerprint and cache store of a fresh snapshot.
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
+                                                         const std::string& probe_fingerprint, GitSnapshot fresh);
+
+// Stores a snapshot and the summary it implies.
+void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot);
+
+// The cached snapshot of the repository when its probe fingerprint equals `probe` (any age).
+std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,
+                                                                     const std::string& probe);
+
+// Path -> that path's records, in input order (keyed by the path's bytes).
+std::unordered_map<std::string, std::vector<gitclient::v1::FileChange>> group_changes_by_path(
+    const std::vector<gitclient::v1::FileChange>& changes);
+
+// Records of `entries`, copying those of paths whose probe signature is unchanged from `cached`.
+std::vector<gitclient::v1::FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, StatusContext& ctx,
+                                                                            const std::vector<EffectiveEntry>& entries,
+                                                                            MetaCache& meta, const Snapshot& cached);
+
+// (update, fingerprint, has changes); an empty snapshot becomes a clean update.
+std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_from_snapshot(
+    const std::string& repo_id, uint64_t seq, const Snapshot& snapshot);
+// (update, clean status text).
+std::pair<gitclient::v1::StatusUpdate, std::string> build_clean_status_update(const std::string& repo_id, uint64_t seq,
+                                                                             const Summary& summary);
+
+}  // namespace ostrel::git_core::status

@@ -1,0 +1,129 @@
+// The process-wide status tables: per-repository snapshot and summary caches, the per-repository
+// status locks, the content-signature caches of the line-ending filter and the line statistics,
+// the tree-listing cache and the indexer probe cooldown. One instance lives in ServiceContext; every
+// table is a sharded map with one read/write lock per shard.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ostrel/proto/gitclient.h"
+#include "base/context.h"
+
+namespace ostrel::git_core::status {
+
+template <class V>
+class ShardedMap {
+ public:
+  std::optional<V> get(const std::string& key) const {
+    const Shard& s = shard(key);
+    std::shared_lock lock(s.mu);
+    auto it = s.map.find(key);
+    if (it == s.map.end()) return std::nullopt;
+    return it->second;
+  }
+  void put(const std::string& key, V value) {
+    Shard& s = shard(key);
+    std::unique_lock lock(s.mu);
+    s.map.insert_or_assign(key, std::move(value));
+  }
+  void erase(const std::string& key) {
+    Shard& s = shard(key);
+    std::unique_lock lock(s.mu);
+    s.map.erase(key);
+  }
+  // The value under `key`, created by `make` when missing.
+  V get_or_create(const std::string& key, const std::function<V()>& make) {
+    if (auto v = get(key)) return *v;
+    Shard& s = shard(key);
+    std::unique_lock lock(s.mu);
+    auto [it, inserted] = s.map.try_emplace(key);
+    if (inserted) it->second = make();
+    return it->second;
+  }
+
+ private:
+  static constexpr std::size_t kShards = 32;
+  struct Shard {
+    mutable std::shared_mutex mu;
+    std::unordered_map<std::string, V> map;
+  };
+  Shard& shard(const std::string& key) { return shards_[std::hash<std::string>{}(key) % kShards]; }
+  const Shard& shard(const std::string& key) const { return shards_[std::hash<std::string>{}(key) % kShards]; }
+  std::array<Shard, kShards> shards_;
+};
+
+
+using Clock = std::chrono::steady_clock;
+
+struct EolDecision {
+  std::string signature;
+  bool same_text = false;
+};
+
+struct PathDiffStats {
+  std::string signature;
+  uint32_t additions = 0, deletions = 0;
+};
+
+// A complete snapshot of a dirty repository's changes.
+struct Snapshot {
+  std::string head_ref;
+  std::vector<gitclient::v1::FileChange> changes;
+  std::string fingerprint;
+  std::string probe_fingerprint;
+  std::unordered_map<std::string, std::string> entry_fingerprints;  // path -> probe signature
+};
+
+struct CachedSnapshot {
+  std::shared_ptr<const Snapshot> snapshot;
+  Clock::time_point cached_at;
+};
+
+struct Summary {
+  std::string head_ref;
+  uint32_t change_count = 0;
+  bool dirty = false;
+};
+
+struct CachedSummary {
+  Summary summary;
+  Clock::time_point cached_at;
+};
+
+struct WarmSeed;
+
+struct IndexerProbeState {
+  std::mutex mu;
+  std::optional<std::string> indexer_addr;
+  std::optional<Clock::time_point> until;
+};
+
+
+struct StatusCaches {
+  ShardedMap<status::CachedSnapshot> snapshots;
+  ShardedMap<status::CachedSummary> summaries;
+  ShardedMap<std::shared_ptr<std::mutex>> locks;
+  ShardedMap<status::EolDecision> eol_decisions;
+  ShardedMap<status::PathDiffStats> diff_stats;
+  ShardedMap<std::vector<gitclient::v1::TreeEntry>> trees;
+  // Last full status result of each repository with the stat record that proves it current.
+  ShardedMap<std::shared_ptr<const status::WarmSeed>> warm_seeds;
+  status::IndexerProbeState indexer_probe;
+  // Open status streams, so a stream that outlives its client can be noticed.
+  std::atomic<int> open_streams{0};
+};
+
+// The tables of this process, made on first use.
+StatusCaches& status_caches(ServiceContext& globals);
+
+}  // namespace ostrel::git_core::status

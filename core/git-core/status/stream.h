@@ -1,0 +1,54 @@
+// The status stream: polls three cheap change signals (HEAD file, index file, indexer stamp file)
+// and sends a StatusUpdate whenever the status fingerprint differs from the last one sent.
+#pragma once
+
+#include "ostrel/common/error.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ostrel/proto/gitclient.h"
+#include "base/context.h"
+
+namespace ostrel::git_core::status {
+}
+
+namespace ostrel::git_core::status {
+
+struct SignalPaths {
+  std::optional<std::filesystem::path> head, index, indexer;
+};
+
+// (length in bytes, modification time in whole milliseconds since the epoch).
+using FileStamp = std::optional<std::pair<uint64_t, int64_t>>;
+
+// HEAD and index of the repository's git directory ("<path>/.git", or the folder a ".git" file's
+// "gitdir:" line names), and the indexer stamp file of the id.
+SignalPaths resolve_status_signal_paths(const ServiceContext& g, const std::string& repo_path, const std::string& repo_id);
+
+FileStamp file_signal_stamp(const std::optional<std::filesystem::path>& path);
+
+struct StreamTiming {
+  std::chrono::milliseconds period{700};
+  std::chrono::milliseconds dirty_recheck{1500};
+  std::chrono::milliseconds clean_recheck{2000};
+  // How often a wait between ticks looks whether the client is still there.
+  std::chrono::milliseconds cancel_poll{50};
+};
+
+struct StreamIo {
+  std::function<bool()> cancelled;                                // the client went away
+  std::function<bool(const gitclient::v1::StatusUpdate&)> send;  // false when the client is gone
+};
+
+// Runs one stream until the client goes away (OK) or a tick fails (that tick's status, which
+// the caller sends as the stream's last item).
+Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
+                               const StreamTiming& timing = {});
+
+}  // namespace ostrel::git_core::status

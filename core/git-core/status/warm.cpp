@@ -1,0 +1,345 @@
+#include "status/warm.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "base/libgit2.h"
+#include "status/engine.h"
+#include "status/store.h"
+
+namespace ostrel::git_core::status {
+
+namespace {
+
+// More than this many paths and the record costs more than it saves.
+constexpr std::size_t kMaxPaths = 2'000'000;
+
+int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+int64_t now_ns() {
+  timespec t;
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return ns_of(t);
+}
+
+StatKey stat_key(const std::string& path) {
+  StatKey k;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    // Distinguish "missing" from "unreadable" so a permission change is still a difference.
+    k.mode = static_cast<uint32_t>(errno);
+    return k;
+  }
+  k.exists = true;
+  k.dev = st.st_dev;
+  k.ino = st.st_ino;
+  k.size = static_cast<uint64_t>(st.st_size);
+  k.mode = st.st_mode;
+  k.mtime_sec = st.st_mtim.tv_sec;
+  k.mtime_nsec = st.st_mtim.tv_nsec;
+  k.ctime_sec = st.st_ctim.tv_sec;
+  k.ctime_nsec = st.st_ctim.tv_nsec;
+  return k;
+}
+
+unsigned thread_count() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
+
+// Parallel walk of the working tree: every folder and every entry in it, except `.git`.
+class TreeWalk {
+ public:
+  bool run(const std::string& root, std::vector<std::pair<std::string, StatKey>>& out) {
+    queue_.push_back(root);
+    unsigned n = std::max(2u, thread_count() / 2);  // libgit2's walk runs alongside on one core
+    std::vector<std::vector<std::pair<std::string, StatKey>>> parts(n);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < n; ++i) threads.emplace_back([this, &parts, i] { work(parts[i]); });
+    for (auto& t : threads) t.join();
+    if (failed_) return false;
+    for (auto& p : parts) {
+      out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+    }
+    return true;
+  }
+
+ private:
+  void work(std::vector<std::pair<std::string, StatKey>>& out) {
+    for (;;) {
+      std::string dir;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return failed_ || !queue_.empty() || busy_ == 0; });
+        if (failed_ || queue_.empty()) return;
+        dir = std::move(queue_.back());
+        queue_.pop_back();
+        ++busy_;
+      }
+      std::vector<std::string> subdirs;
+      std::size_t before = out.size();
+      bool ok = scan(dir, out, subdirs);
+      {
+        std::lock_guard lock(mu_);
+        --busy_;
+        count_ += out.size() - before;
+        if (!ok || count_ > kMaxPaths) failed_ = true;
+        for (auto& s : subdirs) queue_.push_back(std::move(s));
+      }
+      cv_.notify_all();
+    }
+  }
+
+  static bool scan(const std::string& dir, std::vector<std::pair<std::string, StatKey>>& out,
+                   std::vector<std::string>& subdirs) {
+    StatKey self = stat_key(dir);
+    if (!self.exists || !S_ISDIR(self.mode)) return false;
+    out.emplace_back(dir, self);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    bool ok = true;
+    while (dirent* e = ::readdir(d)) {
+      const char* name = e->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, ".git") == 0) continue;
+      std::string path = dir + "/" + name;
+      if (e->d_type == DT_DIR) {
+        subdirs.push_back(std::move(path));
+        continue;
+      }
+      StatKey k = stat_key(path);
+      if (!k.exists) {  // gone while walking: the tree is changing
+        ok = false;
+        break;
+      }
+      if (S_ISDIR(k.mode)) {
+        subdirs.push_back(std::move(path));
+      } else {
+        out.emplace_back(std::move(path), k);
+      }
+    }
+    ::closedir(d);
+    return ok;
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> queue_;
+  int busy_ = 0;
+  std::size_t count_ = 0;
+  bool failed_ = false;
+};
+
+std::string home_path(const std::string& value) {
+  if (value.rfind("~/", 0) == 0) {
+    if (const char* home = std::getenv("HOME")) return std::string(home) + value.substr(1);
+  }
+  return value;
+}
+
+std::string config_string(git_config* cfg, const char* name) {
+  Buf b;
+  std::string out;
+  if (git_config_get_string_buf(&b.b, cfg, name) == 0) out.assign(b.b.ptr, b.b.size);
+  git_error_clear();
+  return out;
+}
+
+// Files outside the working tree that libgit2 reads for a status: index, refs, config, ignore
+// and attribute files.
+std::vector<std::string> repository_files(git_repository* repo) {
+  std::string gitdir = git_repository_path(repo);
+  std::string common = git_repository_commondir(repo);
+  std::vector<std::string> files = {gitdir + "index",           gitdir + "HEAD",
+                                    gitdir + "config.worktree", common + "packed-refs",
+                                    common + "config",          common + "info/exclude",
+                                    common + "info/attributes", "/etc/gitattributes",
+                                    "/etc/gitconfig"};
+  git_reference* raw = nullptr;
+  if (git_reference_lookup(&raw, repo, "HEAD") == 0) {
+    ReferencePtr head(raw);
+    if (const char* target = git_reference_symbolic_target(head.get())) files.push_back(common + target);
+  }
+  git_error_clear();
+  std::string xdg;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
+    xdg = std::string(x) + "/git/";
+  } else if (const char* home = std::getenv("HOME")) {
+    xdg = std::string(home) + "/.config/git/";
+  }
+  if (!xdg.empty()) {
+    for (const char* f : {"config", "ignore", "attributes"}) files.push_back(xdg + f);
+  }
+  if (const char* home = std::getenv("HOME")) files.push_back(std::string(home) + "/.gitconfig");
+  git_config* rawcfg = nullptr;
+  if (git_repository_config_snapshot(&rawcfg, repo) == 0) {
+    ConfigPtr cfg(rawcfg);
+    for (const char* key : {"core.excludesfile", "core.attributesfile"}) {
+      std::string v = config_string(cfg.get(), key);
+      if (!v.empty()) files.push_back(home_path(v));
+    }
+  }
+  git_error_clear();
+  return files;
+}
+
+bool has_gitlinks(git_index* index) {
+  std::size_t n = git_index_entrycount(index);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (git_index_get_byindex(index, i)->mode == GIT_FILEMODE_COMMIT) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RepoState read_repo_state(git_repository* repo) {
+  RepoState s;
+  git_reference* raw = nullptr;
+  if (git_reference_lookup(&raw, repo, "HEAD") == 0) {
+    ReferencePtr head(raw);
+    if (const char* t = git_reference_symbolic_target(head.get())) s.head = t;
+  }
+  git_error_clear();
+  s.head.push_back('\0');
+  git_oid id;
+  if (git_reference_name_to_id(&id, repo, "HEAD") == 0) {
+    char hex[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(hex, sizeof hex, &id);
+    s.head += hex;
+  }
+  git_error_clear();
+  git_config* rawcfg = nullptr;
+  if (git_repository_config_snapshot(&rawcfg, repo) == 0) {
+    ConfigPtr cfg(rawcfg);
+    git_config_foreach(
+        cfg.get(),
+        [](const git_config_entry* e, void* payload) {
+          auto* out = static_cast<std::string*>(payload);
+          *out += std::to_string(static_cast<int>(e->level));
+          out->push_back('\0');
+          *out += e->name;
+          out->push_back('\0');
+          if (e->value) *out += e->value;
+          out->push_back('\0');
+          return 0;
+        },
+        &s.config);
+  } else {
+    s.config = "?";
+  }
+  git_error_clear();
+  return s;
+}
+
+WitnessRecorder::WitnessRecorder(git_repository* repo, const std::string& root) {
+  if (git_repository_is_bare(repo)) return;
+  start_ns_ = now_ns();
+  before_ = read_repo_state(repo);
+  witness_ = std::make_unique<TreeWitness>();
+  witness_->root = root;
+  worker_ = std::thread([this] { walked_ok_ = TreeWalk().run(witness_->root, witness_->paths); });
+}
+
+WitnessRecorder::~WitnessRecorder() {
+  if (worker_.joinable()) worker_.join();
+}
+
+std::shared_ptr<const TreeWitness> WitnessRecorder::finish(git_repository* repo) {
+  if (!witness_) return nullptr;
+  worker_.join();
+  if (!walked_ok_) return nullptr;
+  witness_->state = read_repo_state(repo);
+  if (!(witness_->state == *before_)) return nullptr;
+  for (auto& f : repository_files(repo)) {
+    StatKey k = stat_key(f);
+    witness_->paths.emplace_back(std::move(f), k);
+  }
+  // Timestamps only tell changes apart outside their resolution. A filesystem that keeps no
+  // sub-second part may round a change made during the computation down to before it.
+  bool coarse = std::none_of(witness_->paths.begin(), witness_->paths.end(),
+                             [](const auto& p) { return p.second.exists && p.second.mtime_nsec != 0; });
+  const int64_t margin = coarse ? int64_t{2'000'000'000} : int64_t{100'000'000};
+  const int64_t limit = start_ns_ - margin;
+  for (const auto& [path, k] : witness_->paths) {
+    if (!k.exists) continue;
+    if (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit || k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit) {
+      return nullptr;
+    }
+  }
+  return std::shared_ptr<const TreeWitness>(std::move(witness_));
+}
+
+bool witness_holds(const TreeWitness& w, git_repository* repo) {
+  if (!(read_repo_state(repo) == w.state)) return false;
+  std::atomic<bool> same{true};
+  std::atomic<std::size_t> next{0};
+  constexpr std::size_t kChunk = 512;
+  auto check = [&] {
+    for (;;) {
+      std::size_t begin = next.fetch_add(kChunk);
+      if (begin >= w.paths.size() || !same.load(std::memory_order_relaxed)) return;
+      std::size_t end = std::min(begin + kChunk, w.paths.size());
+      for (std::size_t i = begin; i < end; ++i) {
+        if (!(stat_key(w.paths[i].first) == w.paths[i].second)) {
+          same = false;
+          return;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < thread_count(); ++i) threads.emplace_back(check);
+  check();
+  for (auto& t : threads) t.join();
+  return same;
+}
+
+Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
+                                            const std::string& root) {
+  auto& warm = status_caches(g).warm_seeds;
+  if (auto kept = warm.get(repo_id); kept && *kept) {
+    const WarmSeed& w = **kept;
+    if (w.root == root && w.witness->root == repo_root_text(repo) && witness_holds(*w.witness, repo)) {
+      ProbeSeed seed;
+      seed.context = build_status_context(repo);
+      seed.meta = std::make_unique<MetaCache>();
+      if (seed.context->head_label == w.head_label) {
+        seed.head_label = w.head_label;
+        seed.fingerprint = w.fingerprint;
+        seed.change_count = w.change_count;
+        seed.dirty = w.dirty;
+        seed.entries = w.entries;
+        return seed;
+      }
+    }
+  }
+  warm.erase(repo_id);
+  std::optional<WitnessRecorder> recorder;
+  if (!git_repository_is_bare(repo)) recorder.emplace(repo, repo_root_text(repo));
+  auto seed = collect_probe_seed(g, repo, root);
+  if (!seed || !recorder) return seed;
+  StatusContext& ctx = *seed->context;
+  git_index* index = ctx.git_fallback ? nullptr : ctx.index();
+  // Submodules have state of their own (their HEAD, their working tree) that the record misses.
+  if (!index || has_gitlinks(index)) return seed;
+  auto witness = recorder->finish(repo);
+  if (!witness) return seed;
+  auto kept = std::make_shared<WarmSeed>();
+  kept->witness = std::move(witness);
+  kept->root = root;
+  kept->head_label = seed->head_label;
+  kept->fingerprint = seed->fingerprint;
+  kept->change_count = seed->change_count;
+  kept->dirty = seed->dirty;
+  kept->entries = seed->entries;
+  warm.put(repo_id, std::move(kept));
+  return seed;
+}
+
+}  // namespace ostrel::git_core::status

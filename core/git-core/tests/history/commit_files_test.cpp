@@ -1,0 +1,217 @@
+// Commit details and changed files, against git's own numstat and name-status of the same commits.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "history/commit_files.h"
+#include "base/libgit2.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+namespace v1 = gitclient::v1;
+using testing::commit_file;
+using testing::git;
+using testing::TempDir;
+using testing::write;
+
+const bool kEnv = testing::GitEnvironment().own_home().add();
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// "<kind> <path> +<add> -<del> [binary]" per file, as git reports a commit against `base`.
+std::vector<std::string> git_view(const std::filesystem::path& repo, const std::string& base, const std::string& sha) {
+  std::vector<std::string> range = base.empty() ? std::vector<std::string>{"--root", sha}
+                                                : std::vector<std::string>{base, sha};
+  auto args = [&](const char* mode) {
+    std::vector<std::string> a{"diff-tree", "-r", "--no-renames", "--no-commit-id", mode};
+    a.insert(a.end(), range.begin(), range.end());
+    return a;
+  };
+  std::istringstream numstat(git(repo, args("--numstat"))), status(git(repo, args("--name-status")));
+  std::vector<std::string> out;
+  for (std::string n, st; std::getline(numstat, n) && std::getline(status, st);) {
+    std::istringstream ns(n);
+    std::string add, del, path;
+    std::getline(ns, add, '\t');
+    std::getline(ns, del, '\t');
+    std::getline(ns, path);
+    const bool binary = add == "-";
+    const char k = st.front();
+    const int kind = k == 'A' ? 1 : k == 'D' ? 3 : 2;
+    out.push_back(std::to_string(kind) + " " + path + " +" + (binary ? "0" : add) + " -" + (binary ? "0" : del) +
+                  (binary ? " binary" : ""));
+  }
+  return out;
+}
+
+std::vector<std::string> our_view(const std::vector<v1::FileChange>& files) {
+  std::vector<std::string> out;
+  for (const auto& f : files)
+    out.push_back(std::to_string(f.change()) + " " + f.path().display_hint() + " +" + std::to_string(f.additions()) +
+                  " -" + std::to_string(f.deletions()) + (f.binary() ? " binary" : ""));
+  return out;
+}
+
+class CommitFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_context(g_, run_dir_.path);
+    repo_ = tmp_.path / "repo";
+    testing::init_repo(repo_);
+    write(repo_ / "bin.dat", std::string("\0\1\2\3", 4));
+    write(repo_ / "a.txt", "1\n2\n3\n");
+    write(repo_ / "b.txt", "b\n");
+    git(repo_, {"add", "-A"});
+    git(repo_, {"commit", "-qm", "root"});
+    root_ = head();
+  }
+  std::string head() { return trimmed(git(repo_, {"rev-parse", "HEAD"})); }
+  CommitDetails details(const std::string& sha, std::optional<std::string> base = std::nullopt) {
+    Libgit2Error e;
+    auto d = collect_commit_details(g_, repo_, sha, base, &e);
+    EXPECT_TRUE(d.has_value()) << e.message;
+    return d ? *d : CommitDetails{};
+  }
+
+  TempDir run_dir_, tmp_;
+  ServiceContext g_;
+  std::filesystem::path repo_;
+  std::string root_;
+};
+
+TEST_F(CommitFiles, MatchesGitOnRootChangeRenameBinaryAndMerge) {
+  write(repo_ / "a.txt", "1\nTWO\n3\n4\n");
+  write(repo_ / "bin.dat", std::string("\0\1\2\4", 4));
+  std::filesystem::remove(repo_ / "b.txt");
+  write(repo_ / "c.txt", "c\nc\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "change"});
+  const std::string change = head();
+  git(repo_, {"mv", "c.txt", "renamed.txt"});
+  git(repo_, {"commit", "-qm", "rename"});
+  const std::string rename = head();
+  git(repo_, {"checkout", "-qb", "side", root_});
+  commit_file(repo_, "side.txt", "s\n", "side");
+  git(repo_, {"checkout", "-q", "main"});
+  git(repo_, {"merge", "-q", "--no-edit", "side"});
+  const std::string merge = head();
+
+  struct Case {
+    const char* name;
+    std::string sha, git_base;
+  } cases[] = {
+      {"root", root_, ""},
+      {"change", change, change + "~1"},
+      {"rename", rename, rename + "~1"},
+      {"merge (first parent)", merge, merge + "^1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommitDetails d = details(c.sha);
+    EXPECT_EQ(our_view(d.files), git_view(repo_, c.git_base, c.sha));
+    EXPECT_FALSE(d.files.empty());
+    for (const auto& f : d.files) {
+      EXPECT_TRUE(f.tracked());
+      EXPECT_FALSE(f.has_from_path());
+    }
+  }
+  CommitDetails d = details(change);
+  EXPECT_EQ(d.message, "change\n");
+  EXPECT_EQ(d.author, "Test Author");
+  EXPECT_EQ(d.committer, "Test Committer");
+  EXPECT_EQ(std::to_string(d.timestamp), trimmed(git(repo_, {"show", "-s", "--format=%ct", change})));
+
+  // A chosen base replaces the parent; a blank one does not count.
+  EXPECT_EQ(our_view(details(rename, root_).files), git_view(repo_, root_, rename));
+  EXPECT_EQ(our_view(details(rename, "  ").files), git_view(repo_, rename + "~1", rename));
+}
+
+TEST_F(CommitFiles, EmptyCommitAndMissingBase) {
+  git(repo_, {"commit", "-q", "--allow-empty", "-m", "empty"});
+  EXPECT_TRUE(details(head()).files.empty());
+
+  Libgit2Error e;
+  auto d = collect_commit_details(g_, repo_, head(), std::string("0123456789abcdef0123456789abcdef01234567"), &e);
+  ASSERT_FALSE(d.has_value());
+  const std::string prefix = "Commit file list is unavailable from libgit2 and Git CLI fallback failed: ";
+  EXPECT_EQ(e.message.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(e.klass, 0);
+
+  EXPECT_FALSE(collect_commit_details(g_, repo_, "no-such-rev", std::nullopt, &e).has_value());
+  EXPECT_EQ(e.code, GIT_ENOTFOUND);
+}
+
+TEST_F(CommitFiles, PartialCloneUsesNameStatusWithRenames) {
+  git(repo_, {"mv", "b.txt", "moved.txt"});
+  git(repo_, {"commit", "-qm", "move"});
+  git(repo_, {"config", "core.partialCloneFilter", "blob:none"});
+  CommitDetails d = details(head());
+  ASSERT_EQ(d.files.size(), 1u);
+  EXPECT_EQ(d.files[0].change(), v1::FILE_CHANGE_KIND_RENAMED);
+  EXPECT_EQ(d.files[0].path().display_hint(), "moved.txt");
+  EXPECT_EQ(d.files[0].from_path().display_hint(), "b.txt");
+  EXPECT_EQ(d.files[0].additions(), 0);
+
+  // The root commit goes through the one-revision listing.
+  d = details(root_);
+  EXPECT_EQ(d.files.size(), 3u);
+}
+
+TEST_F(CommitFiles, PartialCloneDetection) {
+  auto prefers = [&] {
+    auto repo = open_repository(repo_);
+    return repo && repo_prefers_cli_name_status(repo->get());
+  };
+  EXPECT_FALSE(prefers());
+  git(repo_, {"remote", "add", "origin", "file:///nowhere"});
+  git(repo_, {"config", "remote.origin.partialCloneFilter", "  "});
+  EXPECT_FALSE(prefers());
+  git(repo_, {"config", "remote.origin.promisor", "true"});
+  EXPECT_TRUE(prefers());
+}
+
+TEST_F(CommitFiles, StashWithUntrackedFiles) {
+  write(repo_ / "a.txt", "1\n2\n3\nmore\n");
+  write(repo_ / "untracked.txt", "u\n");
+  git(repo_, {"stash", "-u", "-q"});
+  CommitDetails d = details("stash@{0}");
+  EXPECT_EQ(our_view(d.files), (std::vector<std::string>{"2 a.txt +1 -0", "1 untracked.txt +1 -0"}));
+}
+
+TEST(NameStatusZ, Records) {
+  using namespace std::string_literals;
+  auto files = parse_name_status_z("R087\0old.txt\0new.txt\0C100\0a.txt\0b.txt\0T\0t.txt\0M\0with space \0 \0R100\0x\0"s);
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0].change(), v1::FILE_CHANGE_KIND_RENAMED);
+  EXPECT_EQ(files[0].path().display_hint(), "new.txt");
+  EXPECT_EQ(files[0].from_path().display_hint(), "old.txt");
+  EXPECT_EQ(files[1].change(), v1::FILE_CHANGE_KIND_ADDED);
+  EXPECT_EQ(files[1].path().display_hint(), "b.txt");
+  EXPECT_EQ(files[1].from_path().display_hint(), "a.txt");
+  EXPECT_EQ(files[2].change(), v1::FILE_CHANGE_KIND_MODIFIED);
+  // Names are exact: NUL-separated output needs no trimming.
+  EXPECT_EQ(files[3].path().display_hint(), "with space ");
+  EXPECT_FALSE(files[3].has_from_path());
+}
+
+TEST_F(CommitFiles, DiffFilenames) {
+  write(repo_ / "a.txt", "changed\n");
+  write(repo_ / "caf\xc3\xa9 \t.txt", "x\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "names"});
+  auto names = git_diff_filenames(g_, repo_, root_, "HEAD");
+  ASSERT_TRUE(names.ok()) << names.error().message;
+  EXPECT_EQ(*names, (std::vector<std::string>{"a.txt", "caf\xc3\xa9 \t.txt"}));
+  auto bad = git_diff_filenames(g_, repo_, "no-such-rev", "HEAD");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message.rfind("git diff failed: fatal: bad revision 'no-such-rev'", 0), 0u) << bad.error().message;
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::history

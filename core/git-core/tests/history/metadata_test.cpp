@@ -1,0 +1,218 @@
+// History fingerprint and metadata, the reflog, and the history stream over a real gRPC channel.
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "service/repository_service.h"
+#include "base/context.h"
+#include "history/metadata.h"
+#include "repo/registry.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+using namespace gitclient::v1;
+using testing::commit_file;
+using testing::git;
+using testing::init_repo;
+using testing::TempDir;
+
+const bool kEnv = testing::GitEnvironment().add();
+
+struct Fixture : testing::RepoFixture {
+  Fixture() {
+    // Commits on three days, one of them on a side branch only.
+    for (auto [file, date] : {std::pair{"a", "2024-01-01T10:00:00Z"}, {"b", "2024-01-01T23:59:59Z"},
+                              {"c", "2024-01-03T00:00:00Z"}}) {
+      setenv("GIT_COMMITTER_DATE", date, 1);
+      commit_file(repo, file, file, file);
+    }
+    git(repo, {"checkout", "-q", "-b", "side"});
+    setenv("GIT_COMMITTER_DATE", "2024-02-01T12:00:00Z", 1);
+    commit_file(repo, "d", "d", "d");
+    unsetenv("GIT_COMMITTER_DATE");
+    git(repo, {"checkout", "-q", "main"});
+    id = repo::register_repo(g, repo);
+  }
+};
+
+TEST(HistoryFingerprint, ChangesWithReferencesAndHeadOnly) {
+  Fixture f;
+  auto a = build_history_fingerprint(f.g, f.repo);
+  ASSERT_TRUE(a.ok()) << a.error().message;
+  EXPECT_EQ(a->size(), 64u);
+  EXPECT_EQ(*build_history_fingerprint(f.g, f.repo), *a);
+  testing::write(f.repo / "untracked", "x");
+  EXPECT_EQ(*build_history_fingerprint(f.g, f.repo), *a);
+  git(f.repo, {"checkout", "-q", "-b", "same-commit"});
+  auto b = build_history_fingerprint(f.g, f.repo);
+  EXPECT_NE(*b, *a);
+  git(f.repo, {"tag", "-a", "-m", "m", "t1"});
+  EXPECT_NE(*build_history_fingerprint(f.g, f.repo), *b);
+
+  auto empty = f.dir.path / "empty";
+  init_repo(empty);
+  EXPECT_TRUE(build_history_fingerprint(f.g, empty).ok());
+
+  grpc::ServerContext ctx;
+  GetHistoryFingerprintRequest req;
+  GetHistoryFingerprintResponse resp;
+  EXPECT_EQ(f.svc.GetHistoryFingerprint(&ctx, &req, &resp).error_message(), "repo_id required");
+  req.mutable_repo_id()->set_value("missing");
+  EXPECT_EQ(f.svc.GetHistoryFingerprint(&ctx, &req, &resp).error_message(), "repo not found");
+}
+
+TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
+  Fixture f;
+  EXPECT_EQ(day_start(86399), 0);
+  EXPECT_EQ(day_start(-1), 0);
+  EXPECT_EQ(day_start(-86401), -86400);
+
+  std::map<int64_t, uint32_t> expected;
+  std::istringstream times(git(f.repo, {"log", "--all", "--format=%ct"}));
+  for (std::string t; std::getline(times, t);) ++expected[std::stoll(t) / 86400 * 86400];
+
+  grpc::ServerContext ctx;
+  GetCommitDistributionRequest req;
+  req.mutable_repo_id()->set_value(f.id);
+  GetCommitDistributionResponse resp;
+  ASSERT_TRUE(f.svc.GetCommitDistribution(&ctx, &req, &resp).ok());
+  std::map<int64_t, uint32_t> got;
+  for (const auto& b : resp.buckets()) got[b.timestamp()] = b.count();
+  EXPECT_EQ(got, expected);
+  ASSERT_EQ(resp.buckets_size(), 3);
+  EXPECT_LT(resp.buckets(0).timestamp(), resp.buckets(1).timestamp());
+
+  auto meta = load_history_metadata(f.g, f.id, f.repo);
+  ASSERT_TRUE(meta.ok());
+  EXPECT_EQ(meta->root_epoch, 1704103200);  // 2024-01-01T10:00:00Z
+  commit_file(f.repo, "e", "e", "e");
+  auto after = load_history_metadata(f.g, f.id, f.repo);
+  ASSERT_TRUE(after.ok());
+  EXPECT_NE(after->history_fingerprint, meta->history_fingerprint);
+  uint32_t total = 0;
+  for (auto [day, n] : after->day_buckets) total += n;
+  EXPECT_EQ(total, 5u);
+
+  auto empty = f.dir.path / "empty";
+  init_repo(empty);
+  EXPECT_FALSE(load_history_metadata(f.g, "empty", empty).ok());
+  req.clear_repo_id();
+  EXPECT_EQ(f.svc.GetCommitDistribution(&ctx, &req, &resp).error_message(), "repo_id");
+}
+
+TEST(ListReflog, LimitsNamesAndAuthors) {
+  Fixture f;
+  auto call = [&](const std::string& ref, uint32_t limit) {
+    grpc::ServerContext ctx;
+    ListReflogRequest req;
+    req.mutable_repo_id()->set_value(f.id);
+    req.set_ref_name(ref);
+    req.set_limit(limit);
+    ListReflogResponse resp;
+    EXPECT_TRUE(f.svc.ListReflog(&ctx, &req, &resp).ok());
+    return resp;
+  };
+  for (int i = 0; i < 14; ++i) git(f.repo, {"checkout", "-q", i % 2 ? "main" : "side"});
+  auto head = call("  ", 0);
+  ASSERT_EQ(head.entries_size(), 12);
+  EXPECT_EQ(head.entries(0).ref_name(), "HEAD");
+  EXPECT_EQ(head.entries(0).index(), 0u);
+  std::string newest = git(f.repo, {"reflog", "-1", "--format=%H %gs"});
+  EXPECT_EQ(head.entries(0).new_commit() + " " + head.entries(0).message() + "\n", newest);
+  EXPECT_EQ(head.entries(0).author(), "Test Committer <committer@example.com>");
+  EXPECT_EQ(call("HEAD", 3).entries_size(), 3);
+  EXPECT_EQ(call("refs/heads/main", 100).entries_size(), 3);
+  EXPECT_EQ(call("refs/tags/none", 0).entries_size(), 0);
+  // An entry whose committer has no e-mail shows the bare name.
+  testing::run({"env", "GIT_COMMITTER_NAME=Nomail", "GIT_COMMITTER_EMAIL=", "git", "update-ref", "-m", "manual",
+                "refs/heads/main", "HEAD~1"},
+               f.repo);
+  EXPECT_EQ(call("refs/heads/main", 1).entries(0).author(), "Nomail");
+}
+
+TEST(GetHistory, StreamsOverGrpc) {
+  Fixture f;
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&f.svc);
+  auto server = builder.BuildAndStart();
+  ASSERT_TRUE(server);
+  auto stub = RepositoryService::NewStub(
+      grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  auto read_all = [&](const HistoryRequest& req, std::vector<HistoryEntry>* entries) {
+    grpc::ClientContext ctx;
+    auto reader = stub->GetHistory(&ctx, req);
+    HistoryEntry e;
+    while (reader->Read(&e)) entries->push_back(e);
+    return reader->Finish();
+  };
+  HistoryRequest req;
+  std::vector<HistoryEntry> entries;
+  auto st = read_all(req, &entries);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(st.error_message(), "repo_id is required");
+  req.mutable_repo_id()->set_value("unknown");
+  st = read_all(req, &entries);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(st.error_message(), "repository not opened in this session");
+
+  req.mutable_repo_id()->set_value(f.id);
+  req.set_revision("ALL");
+  ASSERT_TRUE(read_all(req, &entries).ok());
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].repo_id().value(), f.id);
+  EXPECT_EQ(entries[0].refs(0), "refs/heads/side");
+
+  auto empty = f.dir.path / "empty";
+  init_repo(empty);
+  req.mutable_repo_id()->set_value(repo::register_repo(f.g, empty));
+  req.clear_revision();
+  entries.clear();
+  st = read_all(req, &entries);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message(), "Git log failed");
+  EXPECT_TRUE(entries.empty());
+  server->Shutdown();
+}
+
+// A repository moved away after it was opened: the history answers the repository-open error,
+// the same code and text as the reflog gives for it, never an empty history.
+TEST(GetHistory, MovedRepositoryAnswersTheOpenError) {
+  Fixture f;
+  std::filesystem::rename(f.repo, f.dir.path / "moved");
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&f.svc);
+  auto server = builder.BuildAndStart();
+  ASSERT_TRUE(server);
+  auto stub = RepositoryService::NewStub(
+      grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  HistoryRequest req;
+  req.mutable_repo_id()->set_value(f.id);
+  grpc::ClientContext ctx;
+  auto reader = stub->GetHistory(&ctx, req);
+  HistoryEntry e;
+  EXPECT_FALSE(reader->Read(&e));
+  auto st = reader->Finish();
+
+  grpc::ServerContext reflog_ctx;
+  ListReflogRequest reflog_req;
+  reflog_req.mutable_repo_id()->set_value(f.id);
+  ListReflogResponse reflog_resp;
+  auto expected = f.svc.ListReflog(&reflog_ctx, &reflog_req, &reflog_resp);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED: " + f.repo.string() + " (", 0), 0u) << st.error_message();
+  EXPECT_EQ(st.error_code(), expected.error_code());
+  EXPECT_EQ(st.error_message(), expected.error_message());
+  server->Shutdown();
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,326 @@
+// History pages against `git log` on real repositories: merges, octopus merges, several roots,
+// detached HEAD, labels of branches and tags, long histories paged to the end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "history/branch_index.h"
+#include "base/context.h"
+#include "history/page.h"
+#include "base/libgit2.h"
+#include "repo/registry.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+using gitclient::v1::HistoryEntry;
+using testing::commit_file;
+using testing::git;
+using testing::init_repo;
+using testing::TempDir;
+
+// The service's own git children must not see the machine's configuration either.
+const bool kEnv = testing::GitEnvironment().add();
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  std::istringstream in(s);
+  while (std::getline(in, cur, sep)) out.push_back(cur);
+  return out;
+}
+
+struct Service : testing::ServiceFixture {
+  std::string add(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
+
+  std::vector<HistoryEntry> page(const std::filesystem::path& path, const std::string& id, uint32_t limit,
+                                 const std::string& token, const std::string& revision, std::string* error = nullptr) {
+    auto repo = open_repository(path);
+    EXPECT_TRUE(repo.ok());
+    EXPECT_EQ(BranchSequencer::ensure_current(g, repo->get(), id), 0);
+    auto r = collect_history_entries(g, repo->get(), id, history_page_size(limit), token, revision);
+    if (!r) {
+      if (error) *error = r.error().message;
+      else ADD_FAILURE() << r.error().message;
+      return {};
+    }
+    return *r;
+  }
+};
+
+// "id parents author time subject" lines of git's own log for the same page.
+std::vector<std::string> oracle(const std::filesystem::path& repo, std::vector<std::string> rev_args, int n) {
+  std::vector<std::string> args{"log", "--format=%H%x00%P%x00%an%x00%at%x00%s", "-n" + std::to_string(n)};
+  args.insert(args.end(), rev_args.begin(), rev_args.end());
+  std::vector<std::string> lines;
+  for (auto& l : split(git(repo, args), '\n'))
+    if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+std::vector<std::string> as_lines(const std::vector<HistoryEntry>& entries) {
+  std::vector<std::string> lines;
+  for (const auto& e : entries) {
+    std::string parents;
+    for (const auto& p : e.parents()) parents += (parents.empty() ? "" : " ") + p;
+    lines.push_back(e.commit_id() + '\0' + parents + '\0' + e.author() + '\0' + std::to_string(e.timestamp()) + '\0' +
+                    e.summary());
+  }
+  return lines;
+}
+
+// Reference names per commit as for-each-ref shows them (origin/HEAD left out).
+std::map<std::string, std::set<std::string>> oracle_labels(const std::filesystem::path& repo) {
+  std::map<std::string, std::set<std::string>> labels;
+  std::string out = git(repo, {"for-each-ref", "--format=%(refname) %(objectname) %(*objectname)", "refs/heads",
+                               "refs/remotes", "refs/tags"});
+  for (const auto& line : split(out, '\n')) {
+    auto parts = split(line, ' ');
+    if (parts.size() < 2 || parts[0].ends_with("/HEAD")) continue;
+    std::string commit = parts.size() > 2 && !parts[2].empty() ? parts[2] : parts[1];
+    labels[commit].insert(parts[0]);
+  }
+  return labels;
+}
+
+// main: A - B - M(B,C) - O(M,D,E), side roots: C from an orphan branch, D and E from main.
+std::filesystem::path make_graph_repo(const TempDir& dir) {
+  auto repo = dir.path / "graph";
+  init_repo(repo);
+  commit_file(repo, "a.txt", "a", "A");
+  commit_file(repo, "b.txt", "b", "B");
+  git(repo, {"checkout", "-q", "--orphan", "other"});
+  git(repo, {"rm", "-q", "-rf", "."});
+  commit_file(repo, "c.txt", "c", "C second root");
+  git(repo, {"checkout", "-q", "main"});
+  git(repo, {"merge", "-q", "--allow-unrelated-histories", "-m", "M merge roots", "other"});
+  git(repo, {"checkout", "-q", "-b", "d"});
+  commit_file(repo, "d.txt", "d", "D");
+  git(repo, {"checkout", "-q", "-b", "e", "main"});
+  commit_file(repo, "e.txt", "e", "E");
+  git(repo, {"checkout", "-q", "main"});
+  git(repo, {"merge", "-q", "--no-ff", "-m", "O octopus", "d", "e"});
+  git(repo, {"tag", "v1"});
+  git(repo, {"tag", "-a", "-m", "annotated", "v1-ann"});
+  git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+  return repo;
+}
+
+TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
+  struct Case {
+    uint32_t limit;
+    std::string token, revision;
+    std::vector<std::string> tail;  // after "log", format
+  };
+  const Case cases[] = {
+      {0, "", "", {"-n50", "HEAD"}},
+      {5000, "", "ALL", {"-n1000", "--all"}},
+      {7, "", "all", {"-n7", "--end-of-options", "all"}},
+      {7, "", "-x", {"-n7", "--end-of-options", "-x"}},
+      {7, "ts:-1700", "main", {"-n7", "--since=@-1700"}},
+      {7, "ts:+12", "", {"-n7", "--since=@12"}},
+      {7, "ts:abc", "main", {"-n7"}},
+      {7, "ts:", "", {"-n7"}},
+      {7, "ts:99999999999999999999", "", {"-n7"}},
+      {7, "abc123", "main", {"-n7", "--end-of-options", "abc123"}},
+  };
+  for (const auto& c : cases) {
+    auto args = build_history_log_args(history_page_size(c.limit), c.token, c.revision);
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[0], "log");
+    EXPECT_EQ(args[1], kHistoryLogFormat);
+    EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()), c.tail) << c.token << "|" << c.revision;
+  }
+}
+
+std::string fields(const std::vector<std::string>& parts) {
+  std::string line;
+  for (size_t i = 0; i < parts.size(); ++i) line += (i ? std::string(1, '\0') : std::string()) + parts[i];
+  return line;
+}
+
+TEST(HistoryPageParse, AiAuthorshipFromTrailersAuthorAndEmail) {
+  struct Case {
+    std::vector<std::string> parts;
+    bool ai;
+    std::string signature;
+  };
+  const std::string id(40, 'a');
+  const Case cases[] = {
+      {{id, "", "Ann", "5", "s", "ann@example.com", " Bob <b@x> \x0B Claude <noreply@anthropic.com> "},
+       true,
+       "Claude <noreply@anthropic.com>"},
+      {{id, "", "dependabot[bot]", "5", "s", "x@y", ""}, true, "dependabot[bot]"},
+      {{id, "", "Ann", "5", "s", "ann@OpenAI.com", ""}, true, "Ann"},
+      {{id, "", "Ann", "5", "s", "ann@example.com", "Bob <b@x>"}, false, ""},
+      {{id, "", "Ann", "5", "s"}, false, ""},
+  };
+  for (const auto& c : cases) {
+    HistoryEntry e;
+    ASSERT_TRUE(parse_history_line(fields(c.parts), e));
+    EXPECT_EQ(e.is_ai_authored(), c.ai) << e.author();
+    EXPECT_EQ(e.ai_signature(), c.signature);
+    EXPECT_EQ(e.author(), c.parts[2]);
+  }
+  HistoryEntry e;
+  EXPECT_FALSE(parse_history_line(fields({id, "p", "a", "1"}), e));
+  ASSERT_TRUE(parse_history_line(fields({id, "p1 p2", "a", "notanumber", "s"}), e));
+  EXPECT_EQ(e.timestamp(), 0);
+  EXPECT_TRUE(e.is_merge());
+  EXPECT_EQ(e.parents_size(), 2);
+}
+
+TEST(HistoryPage, MatchesGitLogOnMergesOctopusAndSeveralRoots) {
+  TempDir dir;
+  auto repo = make_graph_repo(dir);
+  Service s;
+  std::string id = s.add(repo);
+  struct Case {
+    std::string revision;
+    std::vector<std::string> git_rev;
+  };
+  for (const auto& c : std::vector<Case>{{"", {"HEAD"}}, {"ALL", {"--all"}}, {"d", {"d"}}}) {
+    auto entries = s.page(repo, id, 0, "", c.revision);
+    EXPECT_EQ(as_lines(entries), oracle(repo, c.git_rev, 50)) << c.revision;
+  }
+  auto entries = s.page(repo, id, 0, "", "");
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].parents_size(), 3);  // the octopus merge
+  EXPECT_TRUE(entries[0].is_merge());
+  int roots = 0;
+  for (const auto& e : entries) roots += e.parents_size() == 0;
+  EXPECT_EQ(roots, 2);
+  // Labels: every reference on its commit, locals then remotes then tags, origin/HEAD never.
+  auto expected = oracle_labels(repo);
+  for (const auto& e : entries) {
+    std::set<std::string> got(e.refs().begin(), e.refs().end());
+    EXPECT_EQ(got, expected[e.commit_id()]) << e.summary();
+    EXPECT_EQ(got.size(), static_cast<size_t>(e.refs_size()));
+  }
+  EXPECT_EQ(std::vector<std::string>(entries[0].refs().begin(), entries[0].refs().end()),
+            (std::vector<std::string>{"refs/heads/main", "refs/remotes/origin/main", "refs/tags/v1",
+                                      "refs/tags/v1-ann"}));
+}
+
+TEST(HistoryPage, DetachedHeadAndStartingRevisions) {
+  TempDir dir;
+  auto repo = make_graph_repo(dir);
+  git(repo, {"checkout", "-q", "--detach", "HEAD~1"});
+  Service s;
+  std::string id = s.add(repo);
+  EXPECT_EQ(as_lines(s.page(repo, id, 3, "", "")), oracle(repo, {"HEAD"}, 3));
+  // A page token names the start and wins over the revision.
+  std::string start = git(repo, {"rev-parse", "e"}).substr(0, 40);
+  EXPECT_EQ(as_lines(s.page(repo, id, 0, start, "ALL")), oracle(repo, {start}, 50));
+  // Since-tokens ignore the revision and start at HEAD.
+  EXPECT_EQ(as_lines(s.page(repo, id, 0, "ts:0", "d")), oracle(repo, {"--since=@0"}, 50));
+}
+
+TEST(HistoryPage, FailuresAndDashRevisions) {
+  TempDir dir;
+  auto repo = make_graph_repo(dir);
+  Service s;
+  std::string id = s.add(repo);
+  for (const std::string rev : {"--all", "-x", "all", "no-such-branch"}) {
+    std::string error;
+    auto entries = s.page(repo, id, 0, "", rev, &error);
+    EXPECT_TRUE(entries.empty()) << rev;
+    EXPECT_EQ(error, "Git log failed") << rev;
+  }
+  auto empty = dir.path / "empty";
+  init_repo(empty);
+  std::string eid = s.add(empty);
+  std::string error;
+  s.page(empty, eid, 0, "", "", &error);
+  EXPECT_EQ(error, "Git log failed");
+}
+
+TEST(HistoryPage, NonUtf8MessageIsDecodedLossily) {
+  TempDir dir;
+  auto repo = dir.path / "latin";
+  init_repo(repo);
+  commit_file(repo, "a", "1", "first");
+  // git commit would re-encode the message; write the raw commit object instead.
+  std::string tree = git(repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+  std::string parent = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  std::string raw = "tree " + tree + "\nparent " + parent +
+                    "\nauthor A <a@example.com> 1700000000 +0000\ncommitter A <a@example.com> 1700000000 +0000\n\n"
+                    "caf\xe9 cr\xe8me\n";
+  std::string id2 = git(repo, {"hash-object", "-t", "commit", "-w", "--stdin"}, raw).substr(0, 40);
+  git(repo, {"update-ref", "refs/heads/main", id2});
+  commit_file(repo, "c", "3", "third");
+  Service s;
+  std::string id = s.add(repo);
+  auto entries = s.page(repo, id, 0, "", "");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].summary(), "caf\xEF\xBF\xBD cr\xEF\xBF\xBDme");
+  EXPECT_EQ(entries[2].summary(), "first");
+}
+
+TEST(HistoryPage, LabelsFollowReferenceChangesMadeOutsideTheService) {
+  TempDir dir;
+  auto repo = make_graph_repo(dir);
+  Service s;
+  std::string id = s.add(repo);
+  auto first = s.page(repo, id, 1, "", "");
+  ASSERT_EQ(first.size(), 1u);
+  git(repo, {"branch", "later"});
+  git(repo, {"tag", "-d", "v1"});
+  auto second = s.page(repo, id, 1, "", "");
+  ASSERT_EQ(second.size(), 1u);
+  std::set<std::string> refs(second[0].refs().begin(), second[0].refs().end());
+  EXPECT_TRUE(refs.count("refs/heads/later"));
+  EXPECT_FALSE(refs.count("refs/tags/v1"));
+  // Packing references rewrites packed-refs and removes loose files: still current.
+  git(repo, {"pack-refs", "--all"});
+  git(repo, {"update-ref", "-d", "refs/heads/later"});
+  auto third = s.page(repo, id, 1, "", "");
+  ASSERT_EQ(third.size(), 1u);
+  refs = {third[0].refs().begin(), third[0].refs().end()};
+  EXPECT_FALSE(refs.count("refs/heads/later"));
+  EXPECT_TRUE(refs.count("refs/heads/main"));
+}
+
+TEST(HistoryPage, TenThousandCommitsPagedToTheEnd) {
+  TempDir dir;
+  auto repo = dir.path / "long";
+  init_repo(repo);
+  std::string stream;
+  const int kCommits = 10000;
+  for (int i = 1; i <= kCommits; ++i) {
+    std::string msg = "commit " + std::to_string(i) + "\n";
+    stream += "commit refs/heads/main\nmark :" + std::to_string(i) + "\ncommitter C <c@example.com> " +
+              std::to_string(1600000000 + i) + " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
+    if (i > 1) stream += "from :" + std::to_string(i - 1) + "\n";
+    if (i % 1000 == 0) stream += "\nreset refs/tags/t" + std::to_string(i) + "\nfrom :" + std::to_string(i) + "\n";
+    stream += "\n";
+  }
+  git(repo, {"fast-import", "--quiet"}, stream);
+  Service s;
+  std::string id = s.add(repo);
+  std::vector<std::string> all;
+  std::string token;
+  int pages = 0;
+  int labelled = 0;
+  while (true) {
+    auto entries = s.page(repo, id, 1000, token, "");
+    ++pages;
+    for (const auto& e : entries) labelled += e.refs_size();
+    auto lines = as_lines(entries);
+    all.insert(all.end(), lines.begin(), lines.end());
+    if (entries.empty() || entries.back().parents_size() == 0) break;
+    token = entries.back().parents(0);
+    ASSERT_LT(pages, 20);
+  }
+  EXPECT_EQ(pages, 10);
+  EXPECT_EQ(labelled, 10 + 1);  // ten tags and main
+  EXPECT_EQ(all, oracle(repo, {"HEAD"}, kCommits + 1));
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::history

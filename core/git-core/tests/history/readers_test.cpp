@@ -1,0 +1,144 @@
+// The stash and branch-name readers, the commit-to-branch index rules and commit details
+// through the service.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "service/repository_service.h"
+#include "history/branch_index.h"
+#include "base/context.h"
+#include "base/libgit2.h"
+#include "refs/branch_listing.h"
+#include "stash/list.h"
+#include "repo/registry.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+using namespace gitclient::v1;
+using testing::commit_file;
+using testing::git;
+using testing::init_repo;
+using testing::TempDir;
+
+const bool kEnv = testing::GitEnvironment().add();
+
+std::string rev(const std::filesystem::path& repo, const std::string& what) {
+  return git(repo, {"rev-parse", what}).substr(0, 40);
+}
+
+TEST(Readers, StashesNewestFirstAndBranchNames) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  commit_file(repo, "a", "1", "first");
+  std::optional<std::string> stash;
+  ASSERT_EQ(stash::current_stash_oid(repo, stash), 0);
+  EXPECT_FALSE(stash.has_value());
+  auto opened = open_repository(repo);
+  std::vector<stash::StashRecord> stashes;
+  ASSERT_EQ(stash::collect_stashes(opened->get(), stashes), 0);
+  EXPECT_TRUE(stashes.empty());
+  for (const char* content : {"2", "3"}) {
+    testing::write(repo / "a", content);
+    git(repo, {"stash", "push", "-q", "-m", std::string("save ") + content});
+  }
+  ASSERT_EQ(stash::collect_stashes(opened->get(), stashes), 0);
+  ASSERT_EQ(stashes.size(), 2u);
+  EXPECT_EQ(stashes[0].id, rev(repo, "stash@{0}"));
+  EXPECT_EQ(stashes[0].message, "On main: save 3");
+  ASSERT_EQ(stash::current_stash_oid(repo, stash), 0);
+  EXPECT_EQ(stash.value_or(""), stashes[0].id);
+  EXPECT_LT(stash::current_stash_oid(dir.path / "nothing", stash), 0);
+
+  git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  std::vector<std::string> locals, remotes;
+  ASSERT_EQ(refs::collect_branch_names(opened->get(), GIT_BRANCH_LOCAL, locals), 0);
+  ASSERT_EQ(refs::collect_branch_names(opened->get(), GIT_BRANCH_REMOTE, remotes), 0);
+  EXPECT_EQ(locals, std::vector<std::string>{"refs/heads/main"});
+  EXPECT_EQ(remotes, std::vector<std::string>{"refs/remotes/origin/main"});
+}
+
+TEST(BranchIndex, WhatIsIndexedAndReadiness) {
+  TempDir dir, run;
+  ServiceContext g;
+  init_context(g, run.path);
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  auto empty = dir.path / "e";
+  init_repo(empty);
+  auto opened_empty = open_repository(empty);
+  ASSERT_EQ(BranchSequencer::index_branches(g, opened_empty->get(), "empty"), 0);
+  EXPECT_TRUE(BranchSequencer::is_ready(g, "empty"));
+
+  std::string first = commit_file(repo, "a", "1", "first");
+  std::string second = commit_file(repo, "b", "2", "second");
+  git(repo, {"tag", "-a", "-m", "m", "ann", first});
+  git(repo, {"tag", "treetag", "HEAD^{tree}"});
+  git(repo, {"tag", "blobtag", "HEAD:a"});
+  auto opened = open_repository(repo);
+  ASSERT_EQ(BranchSequencer::index_branches(g, opened->get(), "r1"), 0);
+  EXPECT_EQ(BranchSequencer::get_branches(g, "r1", first), std::vector<std::string>{"refs/tags/ann"});
+  EXPECT_EQ(BranchSequencer::get_branches(g, "r1", second), std::vector<std::string>{"refs/heads/main"});
+  EXPECT_TRUE(BranchSequencer::get_branches(g, "r1", rev(repo, "HEAD^{tree}")).empty());
+  EXPECT_TRUE(BranchSequencer::get_branches(g, "r1", rev(repo, "ann")).empty());  // not under the tag object
+
+  // Invalidation drops one repository only.
+  ASSERT_EQ(BranchSequencer::index_branches(g, opened->get(), "r2"), 0);
+  BranchSequencer::invalidate(g, "r1");
+  EXPECT_FALSE(BranchSequencer::is_ready(g, "r1"));
+  EXPECT_TRUE(BranchSequencer::get_branches(g, "r1", second).empty());
+  EXPECT_EQ(BranchSequencer::get_branches(g, "r2", second), std::vector<std::string>{"refs/heads/main"});
+
+  // The background build makes the repository ready; a path without a repository stays not ready.
+  BranchSequencer::warm_up(g, repo, "r3");
+  BranchSequencer::warm_up(g, dir.path / "missing", "r4");
+  for (int i = 0; i < 200 && !BranchSequencer::is_ready(g, "r3"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(BranchSequencer::is_ready(g, "r3"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(BranchSequencer::is_ready(g, "r4"));
+}
+
+TEST(GetCommitDetails, FirstParentOrBase) {
+  TempDir dir, run;
+  ServiceContext g;
+  init_context(g, run.path);
+  service::RepositoryServiceImpl svc(g);
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  commit_file(repo, "a", "1", "first");
+  git(repo, {"checkout", "-q", "-b", "side"});
+  commit_file(repo, "side.txt", "s", "side");
+  git(repo, {"checkout", "-q", "main"});
+  commit_file(repo, "main.txt", "m", "main");
+  git(repo, {"merge", "-q", "--no-ff", "-m", "Merge side\n\nbody", "side"});
+  std::string id = repo::register_repo(g, repo);
+  auto call = [&](const std::string& sha, const std::string& base, CommitDetailsResponse* out) {
+    grpc::ServerContext ctx;
+    GetCommitDetailsRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_commit_sha(sha);
+    req.set_base_commit_sha(base);
+    return svc.GetCommitDetails(&ctx, &req, out);
+  };
+  CommitDetailsResponse merge;
+  ASSERT_TRUE(call("HEAD", "  ", &merge).ok());
+  EXPECT_EQ(merge.message(), "Merge side\n\nbody\n");
+  EXPECT_EQ(merge.author(), "Test Author");
+  EXPECT_EQ(merge.committer(), "Test Committer");
+  ASSERT_EQ(merge.files_changed_size(), 1);  // against the first parent only
+  EXPECT_EQ(merge.files_changed(0).path().raw(), "side.txt");
+  CommitDetailsResponse based;
+  ASSERT_TRUE(call("HEAD", "HEAD~2", &based).ok());
+  EXPECT_EQ(based.files_changed_size(), 2);
+  CommitDetailsResponse none;
+  auto st = call("no-such-rev", "", &none);
+  EXPECT_TRUE(st.error_message().starts_with("GIT.COMMIT.DETAILS_FAILED: " + repo.string() + " (")) << st.error_message();
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::history

@@ -1,0 +1,140 @@
+// Repository registry: ids that survive restarts, one id per canonical path, and the lookups
+// every request goes through.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "base/context.h"
+#include "repo/registry.h"
+#include "service/request_checks.h"
+#include "ostrel/common/atomic_file.h"
+#include "tests/support/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace ostrel::git_core;
+using namespace ostrel::git_core::repo;
+using namespace ostrel::git_core::testing;
+
+namespace {
+
+struct Registry : ::testing::Test {
+  TempDir tmp;
+  fs::path run = tmp.path / "run";
+  ServiceContext g;
+  void SetUp() override { init_context(g, run); }
+};
+
+TEST_F(Registry, NewIdIsUuidV4AndPersistsCanonicalPath) {
+  init_repo(tmp.path / "repo");
+  fs::create_directory_symlink(tmp.path / "repo", tmp.path / "link");
+  std::string id = register_repo(g, tmp.path / "link");
+  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+      << id;
+  // The map keeps the path as given; the file the resolved one, without a line feed.
+  EXPECT_EQ(repo_path_from_id(g, id), tmp.path / "link");
+  EXPECT_EQ(ostrel::read_file(run / "repos" / (id + ".path")), (tmp.path / "repo").string());
+}
+
+TEST_F(Registry, SamePathKeepsItsIdInProcessAndAfterRestart) {
+  init_repo(tmp.path / "repo");
+  fs::create_directory_symlink(tmp.path / "repo", tmp.path / "link");
+  std::string id = register_repo(g, tmp.path / "repo");
+  EXPECT_EQ(register_repo(g, tmp.path / "repo"), id);
+  EXPECT_EQ(register_repo(g, tmp.path / "link"), id);
+  EXPECT_EQ(register_repo(g, tmp.path / "repo" / "."), id);
+
+  ServiceContext restarted;
+  init_context(restarted, run);
+  EXPECT_EQ(register_repo(restarted, tmp.path / "link"), id);
+  EXPECT_EQ(find_repo_id_by_path(restarted, tmp.path / "link"), id);
+
+  init_repo(tmp.path / "other");
+  EXPECT_NE(register_repo(restarted, tmp.path / "other"), id);
+  EXPECT_EQ(fs::directory_iterator(run / "repos") == fs::directory_iterator(), false);
+  int files = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(run / "repos")) ++files;
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(Registry, ConcurrentRegistrationsOfOnePathAgree) {
+  init_repo(tmp.path / "repo");
+  std::vector<std::string> ids(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : ids) threads.emplace_back([&] { slot = register_repo(g, tmp.path / "repo"); });
+  for (auto& t : threads) t.join();
+  for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
+}
+
+TEST_F(Registry, LookupsAfterRestartReadTheRegistryFile) {
+  struct Case {
+    const char* content;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"/srv/repo\n", "/srv/repo"},
+      {"  \n\t", ""},  // white space only: an empty path, not "unknown"
+      {"/srv/a b", "/srv/a b"},
+      {"\xff\xfe", std::nullopt},  // not UTF-8
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string id = "id" + std::to_string(n++);
+    ostrel::write_file_atomic(run / "repos" / (id + ".path"), c.content);
+    EXPECT_EQ(load_repo_path_from_registry(g, id), c.expected) << c.content;
+    auto p = repo_path_from_id(g, id);
+    EXPECT_EQ(p.has_value(), c.expected.has_value());
+  }
+}
+
+TEST_F(Registry, MemoryAnswersAfterFileIsGoneAndBadIdsNameNoFile) {
+  init_repo(tmp.path / "repo");
+  std::string id = register_repo(g, tmp.path / "repo");
+  fs::remove(run / "repos" / (id + ".path"));
+  EXPECT_EQ(repo_path_from_id(g, id), tmp.path / "repo");
+
+  // An id that climbs out of "repos" reads nothing, even when the file it names exists.
+  ostrel::write_file_atomic(run / "escape.path", "/etc");
+  for (const std::string& bad : std::vector<std::string>{"../escape", "a/b", std::string("x\0y", 3), "", ".."})
+    EXPECT_FALSE(repo_path_from_id(g, bad).has_value()) << bad;
+  EXPECT_FALSE(repo_path_from_id(g, "unknown").has_value());
+  EXPECT_FALSE(repo_settings_file(g, "sparse_profiles", "../x", ".json").has_value());
+  EXPECT_EQ(repo_settings_file(g, "sparse_profiles", id, ".json"), run / "sparse_profiles" / (id + ".json"));
+  EXPECT_TRUE(fs::is_directory(run / "repos"));
+}
+
+TEST_F(Registry, ReverseLookupIgnoresOtherExtensions) {
+  ostrel::write_file_atomic(run / "repos" / "a.PATH", (tmp.path).string());
+  ostrel::write_file_atomic(run / "repos" / "b.txt", (tmp.path).string());
+  EXPECT_FALSE(find_repo_id_by_path(g, tmp.path).has_value());
+  ostrel::write_file_atomic(run / "repos" / "c.path", (tmp.path).string() + "\n");
+  EXPECT_EQ(find_repo_id_by_path(g, tmp.path), "c");
+}
+
+TEST_F(Registry, WorktreeRegistryIsCompactJson) {
+  persist_worktree_registry(g, "r1", {"/a/b", "/c \"q\""});
+  EXPECT_EQ(ostrel::read_file(run / "worktrees" / "r1.json"), R"({"worktrees":["/a/b","/c \"q\""]})");
+  persist_worktree_registry(g, "r2", {});
+  EXPECT_EQ(ostrel::read_file(run / "worktrees" / "r2.json"), R"({"worktrees":[]})");
+  persist_worktree_registry(g, "../r3", {"/x"});
+  EXPECT_FALSE(fs::exists(run / "r3.json"));
+}
+
+TEST_F(Registry, ResolveRepoGivesTheFamilyStatuses) {
+  init_repo(tmp.path / "repo");
+  gitclient::v1::StatusRequest req;
+  service::RepoRef ref;
+  grpc::Status s = service::resolve_repo(g, req, service::kFoundRepoTexts, &ref);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(s.error_message(), "repo_id required");
+  req.mutable_repo_id()->set_value("nope");
+  s = service::resolve_repo(g, req, service::kSessionRepoTexts, &ref);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(s.error_message(), "repository not opened in this session");
+  req.mutable_repo_id()->set_value(register_repo(g, tmp.path / "repo"));
+  ASSERT_TRUE(service::resolve_repo(g, req, service::kOpenRepoTexts, &ref).ok());
+  EXPECT_EQ(ref.path, tmp.path / "repo");
+  EXPECT_EQ(ref.id, req.repo_id().value());
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The real ostrel-git-core binary on a loopback port, called through the generated clients.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
+#include "tests/support/fixture.h"
+#include "ostrel/common/testing/ports.h"
+
+namespace fs = std::filesystem;
+namespace v1 = gitclient::v1;
+using namespace ostrel::git_core::testing;
+
+namespace {
+
+constexpr char kToken[] = "frame-test-token";
+
+std::string binary() {
+  const char* b = std::getenv("OSTREL_GIT_CORE_BIN");
+  return b ? b : "ostrel-git-core";
+}
+
+std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or(""); }
+
+// One running service with its own run directory.
+struct Service {
+  fs::path run_dir;
+  fs::path log;
+  int port = ::ostrel::testing::free_loopback_port();
+  std::unique_ptr<ChildProcess> proc;
+  Service(const fs::path& dir, const std::string& name) : run_dir(dir / "run"), log(dir / (name + ".log")) {
+    proc = std::make_unique<ChildProcess>(
+        std::vector<std::string>{binary()},
+        std::vector<std::string>{"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+                                 "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)},
+        log);
+    if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("service did not start: " + slurp(log));
+  }
+  std::string addr() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+// Clients send the token the test process holds; the service was given the same one.
+struct ServiceTest : ::testing::Test {
+  static void SetUpTestSuite() { ::setenv("OSTREL_SERVICE_TOKEN", kToken, 1); }
+  TempDir tmp;
+};
+
+grpc::Status open_repo(ostrel::RepositoryServiceClient& client, const fs::path& path, std::string* id) {
+  v1::OpenRepoRequest req;
+  req.set_path(path.string());
+  v1::OpenRepoResponse resp;
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  grpc::Status s = client.call([&](auto& stub) { return stub.OpenRepo(&ctx, req, &resp); });
+  if (s.ok()) *id = resp.repo_id().value();
+  return s;
+}
+
+TEST_F(ServiceTest, ServesAllSevenServicesBehindTheToken) {
+  Service svc(tmp.path, "svc");
+  auto channel = ostrel::make_backend_channel(svc.addr());
+
+  // A service whose methods have not landed answers like any gRPC server.
+  ostrel::HookServiceClient hooks(channel);
+  grpc::ClientContext c1;
+  v1::ListHooksRequest lreq;
+  v1::ListHooksResponse lresp;
+  grpc::Status s = hooks.call([&](auto& stub) { return stub.ListHooks(&c1, lreq, &lresp); });
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::UNIMPLEMENTED);
+
+  // Every service of the program is routed (an unknown one would say "unknown service").
+  auto routed = [&](auto client_tag, auto call) {
+    using Client = decltype(client_tag);
+    Client client(channel);
+    grpc::ClientContext ctx;
+    grpc::Status st = client.call(call(ctx));
+    EXPECT_NE(st.error_code(), grpc::StatusCode::UNAUTHENTICATED) << st.error_message();
+    EXPECT_EQ(st.error_message().find("unknown service"), std::string::npos) << st.error_message();
+  };
+  routed(ostrel::WorktreeServiceClient(channel), [](grpc::ClientContext& ctx) {
+    return [&ctx](auto& stub) {
+      v1::ListWorktreesRequest r;
+      v1::ListWorktreesResponse o;
+      return stub.ListWorktrees(&ctx, r, &o);
+    };
+  });
+  routed(ostrel::SparseServiceClient(channel), [](grpc::ClientContext& ctx) {
+    return [&ctx](auto& stub) {
+      v1::ListProfilesRequest r;
+      v1::ListProfilesResponse o;
+      return stub.ListProfiles(&ctx, r, &o);
+    };
+  });
+  routed(ostrel::PartialCloneServiceClient(channel), [](grpc::ClientContext& ctx) {
+    return [&ctx](auto& stub) {
+      v1::PartialConfigureRequest r;
+      v1::OperationProgress o;
+      return stub.Configure(&ctx, r, &o);
+    };
+  });
+  routed(ostrel::MaintenanceServiceClient(channel), [](grpc::ClientContext& ctx) {
+    return [&ctx](auto& stub) {
+      v1::MaintenanceRequest r;
+      v1::OperationProgress o;
+      return stub.Run(&ctx, r, &o);
+    };
+  });
+  routed(ostrel::PolicyServiceClient(channel), [](grpc::ClientContext& ctx) {
+    return [&ctx](auto& stub) {
+      v1::ListPoliciesRequest r;
+      v1::ListPoliciesResponse o;
+      return stub.ListPolicies(&ctx, r, &o);
+    };
+  });
+
+  // Without the token, or with a wrong one: refused before any method runs.
+  for (const char* token : {static_cast<const char*>(nullptr), "wrong"}) {
+    auto bare = grpc::CreateChannel(svc.addr(), grpc::InsecureChannelCredentials());
+    auto stub = v1::HookService::NewStub(bare);
+    grpc::ClientContext ctx;
+    if (token) ctx.AddMetadata("x-ostrel-token", token);
+    s = stub->ListHooks(&ctx, lreq, &lresp);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(s.error_message(), "missing or invalid service token");
+  }
+  EXPECT_NE(slurp(svc.log).find("git-core listening addr=" + svc.addr()), std::string::npos) << slurp(svc.log);
+}
+
+TEST_F(ServiceTest, RegistrySurvivesRestartAndKeepsOneIdPerPath) {
+  init_repo(tmp.path / "repo");
+  commit_file(tmp.path / "repo", "a.txt", "a\n");
+  fs::create_directory_symlink(tmp.path / "repo", tmp.path / "link");
+  std::string first, second, third;
+  {
+    Service svc(tmp.path, "one");
+    ostrel::RepositoryServiceClient client(ostrel::make_backend_channel(svc.addr()));
+    grpc::Status s = open_repo(client, tmp.path / "repo", &first);
+    if (s.error_code() == grpc::StatusCode::UNIMPLEMENTED) GTEST_SKIP() << "OpenRepo is not served yet";
+    ASSERT_TRUE(s.ok()) << s.error_message();
+    ASSERT_TRUE(open_repo(client, tmp.path / "link", &second).ok());
+    EXPECT_EQ(first, second);
+  }
+  EXPECT_EQ(slurp(tmp.path / "run" / "repos" / (first + ".path")), (tmp.path / "repo").string());
+  Service again(tmp.path, "two");
+  ostrel::RepositoryServiceClient client(ostrel::make_backend_channel(again.addr()));
+  ASSERT_TRUE(open_repo(client, tmp.path / "repo", &third).ok());
+  EXPECT_EQ(third, first);
+
+  // An id the registry does not hold.
+  v1::StatusRequest req;
+  req.mutable_repo_id()->set_value("00000000-0000-4000-8000-000000000000");
+  v1::StatusSummary summary;
+  grpc::ClientContext ctx;
+  grpc::Status s = client.call([&](auto& stub) { return stub.GetStatusSummary(&ctx, req, &summary); });
+  if (s.error_code() != grpc::StatusCode::UNIMPLEMENTED) {
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
+    EXPECT_EQ(s.error_message(), "repo not found");
+  }
+}
+
+TEST_F(ServiceTest, AddressesThatAreRefused) {
+  struct Case {
+    std::string addr;
+    std::string stderr_text;
+  };
+  const Case cases[] = {
+      {"0.0.0.0:" + std::to_string(::ostrel::testing::free_loopback_port()), "only loopback addresses are allowed"},
+      {"localhost:60051", "invalid git-core address"},
+      {"127.0.0.1", "invalid git-core address"},
+      {"127.0.0.1:99999", "invalid git-core address"},
+  };
+  for (const auto& c : cases) {
+    fs::path log = tmp.path / "refused.log";
+    ChildProcess p({binary()}, {"OSTREL_RUN_DIR=" + (tmp.path / "run").string(),
+                                std::string("OSTREL_SERVICE_TOKEN=") + kToken, "OSTREL_GIT_CORE_ADDR=" + c.addr},
+                   log);
+    EXPECT_EQ(p.wait_exit(10000), 1) << c.addr;
+    EXPECT_NE(slurp(log).find(c.stderr_text), std::string::npos) << c.addr << ": " << slurp(log);
+    fs::remove(log);
+  }
+}
+
+TEST_F(ServiceTest, SecondServerOnTheSamePortFails) {
+  Service first(tmp.path, "first");
+  fs::path log = tmp.path / "second.log";
+  ChildProcess second({binary()}, {"OSTREL_RUN_DIR=" + first.run_dir.string(),
+                                   std::string("OSTREL_SERVICE_TOKEN=") + kToken, "OSTREL_GIT_CORE_ADDR=" + first.addr()},
+                      log);
+  EXPECT_EQ(second.wait_exit(10000), 1);
+  std::string text = slurp(log);
+  EXPECT_NE(text.find("git-core listening"), std::string::npos) << text;
+  EXPECT_NE(text.find("Error: "), std::string::npos) << text;
+}
+
+TEST_F(ServiceTest, ModeWordsAreExact) {
+  // The two short-lived modes are dispatched before anything else: they end on their own and
+  // never start the server.
+  for (const char* mode : {"credential-helper", "policy-hook"}) {
+    CmdResult r = run({"env", "OSTREL_RUN_DIR=" + (tmp.path / "run").string(), binary(), mode, "erase"});
+    EXPECT_NE(r.status, -1) << mode;
+    EXPECT_EQ(r.out.find("git-core listening"), std::string::npos) << mode;
+    EXPECT_EQ(r.err.find("git-core listening"), std::string::npos) << mode;
+  }
+  // Any other first word starts the server.
+  int port = ::ostrel::testing::free_loopback_port();
+  ChildProcess server({binary(), "Credential-Helper"},
+                      {"OSTREL_RUN_DIR=" + (tmp.path / "run").string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+                       "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)},
+                      tmp.path / "mode.log");
+  EXPECT_TRUE(::ostrel::testing::wait_for_loopback_port(port));
+}
+
+}  // namespace

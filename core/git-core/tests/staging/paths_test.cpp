@@ -1,0 +1,329 @@
+// Staging and unstaging by path, restoring, deleting and the staged diff, on real repositories;
+// where git has the same operation, a twin copy run through git is the oracle.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "service/repository_service.h"
+#include "base/context.h"
+#include "repo/registry.h"
+#include "status/store.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::staging {
+namespace {
+
+namespace v1 = gitclient::v1;
+using testing::git;
+using testing::run;
+using testing::TempDir;
+using testing::write;
+namespace fs = std::filesystem;
+
+const bool kEnv = testing::GitEnvironment().own_home().add();
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class PathOps : public ::testing::Test, protected testing::RepoFixture {
+ protected:
+  void SetUp() override {
+    twin_ = dir.path / "twin";
+    write(repo / ".gitignore", "*.log\n");
+    for (const char* f : {"a.txt", "b.txt", "gone.txt", "dir/x.txt", "dir/y.txt", "pages/[id].tsx", "pages/i.tsx",
+                          "docs/*.md", "docs/a.md"})
+      write(repo / f, std::string(f) + "\n");
+    git(repo, {"add", "-A"});
+    git(repo, {"commit", "-qm", "base"});
+    id = repo::register_repo(g, repo);
+  }
+  void make_twin() {
+    fs::remove_all(twin_);
+    ASSERT_EQ(run({"cp", "-a", repo.string(), twin_.string()}).status, 0);
+  }
+  // Every tracked and staged file modified, plus new, ignored and vanished ones.
+  void dirty_everything() {
+    for (const char* f : {"a.txt", "b.txt", "dir/x.txt", "dir/y.txt", "pages/[id].tsx", "pages/i.tsx", "docs/*.md",
+                          "docs/a.md"})
+      write(repo / f, std::string(f) + " changed\n");
+    write(repo / "new.txt", "new\n");
+    write(repo / "debug.log", "ignored\n");
+    fs::remove(repo / "gone.txt");
+    fs::create_symlink("missing-target", repo / "dangling");
+  }
+  grpc::Status stage(const std::vector<std::string>& paths, const std::string& repo_id = "") {
+    v1::StageRequest r;
+    r.mutable_repo_id()->set_value(repo_id.empty() ? id : repo_id);
+    for (const auto& p : paths) r.add_paths(p);
+    v1::StageResponse resp;
+    return svc.GitStage(nullptr, &r, &resp);
+  }
+  grpc::Status unstage(const std::vector<std::string>& paths) {
+    v1::UnstageRequest r;
+    r.mutable_repo_id()->set_value(id);
+    for (const auto& p : paths) r.add_paths(p);
+    v1::UnstageResponse resp;
+    return svc.GitUnstage(nullptr, &r, &resp);
+  }
+  grpc::Status restore(const std::vector<std::string>& paths, bool staged, bool worktree, const std::string& source) {
+    v1::RestoreRequest r;
+    r.mutable_repo_id()->set_value(id);
+    for (const auto& p : paths) r.add_paths(p);
+    r.set_staged(staged);
+    r.set_worktree(worktree);
+    r.set_source(source);
+    v1::RestoreResponse resp;
+    return svc.RestorePaths(nullptr, &r, &resp);
+  }
+  grpc::Status remove(const std::vector<std::string>& paths, bool recursive) {
+    v1::DeletePathsRequest r;
+    r.mutable_repo_id()->set_value(id);
+    for (const auto& p : paths) r.add_paths(p);
+    r.set_recursive(recursive);
+    v1::DeletePathsResponse resp;
+    return svc.DeletePaths(nullptr, &r, &resp);
+  }
+  std::string index_of(const fs::path& worktree) { return git(worktree, {"ls-files", "-s"}); }
+
+  fs::path twin_;
+};
+
+TEST_F(PathOps, StageMatchesGitAdd) {
+  dirty_everything();
+  make_twin();
+  const std::vector<std::string> paths{"a.txt", "new.txt", "debug.log", "gone.txt", "dangling", "pages/[id].tsx",
+                                       "docs/*.md"};
+  std::vector<std::string> add{"--literal-pathspecs", "add", "-f", "--"};
+  add.insert(add.end(), paths.begin(), paths.end());
+  git(twin_, add);
+  grpc::Status s = stage(paths);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(index_of(repo), index_of(twin_));
+  // The dangling link is staged as a link, not as a deletion.
+  EXPECT_NE(index_of(repo).find("120000"), std::string::npos);
+}
+
+TEST_F(PathOps, StageFailureWritesNothing) {
+  dirty_everything();
+  const std::string before = index_of(repo);
+  struct Case {
+    std::vector<std::string> paths;
+    std::string message;
+  } cases[] = {
+      {{"a.txt", "../b"}, "Failed to stage deletion ../b: repo path `../b` should not start with `..`"},
+      {{"a.txt", "./a.txt"}, "Failed to stage file ./a.txt: repo path `./a.txt` should not start with `.`"},
+      {{"a.txt", ""}, "Failed to stage file : repo path should not be empty"},
+      {{"a.txt", "dir"}, "Failed to stage file dir: "},
+  };
+  for (const Case& c : cases) {
+    grpc::Status s = stage(c.paths);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(s.error_message().substr(0, c.message.size()), c.message);
+    EXPECT_EQ(index_of(repo), before);
+  }
+  EXPECT_TRUE(stage({}).ok());
+  EXPECT_EQ(index_of(repo), before);
+}
+
+TEST_F(PathOps, UnstageMatchesLiteralGitReset) {
+  dirty_everything();
+  git(repo, {"add", "-A"});
+  make_twin();
+  const std::vector<std::string> paths{"a.txt", "new.txt", "gone.txt", "dir", "pages/[id].tsx", "docs/*.md"};
+  std::vector<std::string> reset{"--literal-pathspecs", "reset", "-q", "--"};
+  reset.insert(reset.end(), paths.begin(), paths.end());
+  git(twin_, reset);
+  grpc::Status s = unstage(paths);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(index_of(repo), index_of(twin_));
+  // Glob-looking names matched only themselves.
+  EXPECT_NE(git(repo, {"diff", "--cached", "--name-only"}).find("pages/i.tsx"), std::string::npos);
+  EXPECT_NE(git(repo, {"diff", "--cached", "--name-only"}).find("docs/a.md"), std::string::npos);
+
+  // An empty list names nothing.
+  const std::string before = index_of(repo);
+  EXPECT_TRUE(unstage({}).ok());
+  EXPECT_EQ(index_of(repo), before);
+}
+
+TEST_F(PathOps, UnstageConflictedPathMatchesGitReset) {
+  git(repo, {"checkout", "-qb", "side"});
+  testing::commit_file(repo, "a.txt", "side\n", "side");
+  git(repo, {"checkout", "-q", "main"});
+  testing::commit_file(repo, "a.txt", "main\n", "main");
+  EXPECT_NE(run({"git", "-c", "user.name=t", "-c", "user.email=t@t", "merge", "-q", "side"}, repo).status, 0);
+  make_twin();
+  git(twin_, {"reset", "-q", "--", "a.txt"});
+  ASSERT_TRUE(unstage({"a.txt"}).ok());
+  EXPECT_EQ(index_of(repo), index_of(twin_));
+}
+
+TEST_F(PathOps, UnstageWithoutCommitsFails) {
+  TempDir other;
+  testing::init_repo(other.path);
+  write(other.path / "f", "x\n");
+  git(other.path, {"add", "f"});
+  id = repo::register_repo(g, other.path);
+  grpc::Status s = unstage({"f"});
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(s.error_message().rfind("Failed to get HEAD: ", 0), 0u) << s.error_message();
+  EXPECT_EQ(git(other.path, {"ls-files"}), "f\n");
+}
+
+// Only a change that happened drops the cached status of the repository.
+TEST_F(PathOps, SuccessInvalidatesStatusCaches) {
+  status::StatusCaches& caches = status::status_caches(g);
+  auto cached = [&] { return caches.summaries.get(id).has_value(); };
+  caches.summaries.put(id, {});
+  EXPECT_EQ(stage({"a.txt", "../b"}).error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(remove({"a.txt", "dir"}, false).error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_TRUE(cached());
+  write(repo / "b.txt", "changed\n");
+  ASSERT_TRUE(stage({"b.txt"}).ok());
+  EXPECT_FALSE(cached());
+  caches.summaries.put(id, {});
+  ASSERT_TRUE(unstage({"b.txt"}).ok());
+  EXPECT_FALSE(cached());
+  caches.summaries.put(id, {});
+  ASSERT_TRUE(restore({"b.txt"}, false, true, "").ok());
+  EXPECT_FALSE(cached());
+}
+
+TEST_F(PathOps, RequestChecks) {
+  v1::StageRequest none;
+  v1::StageResponse resp;
+  grpc::Status s = svc.GitStage(nullptr, &none, &resp);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(s.error_message(), "repo_id is required");
+  s = stage({"a.txt"}, "unknown-id");
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(s.error_message(), "repo not open");
+
+  v1::GetStagedDiffRequest dr;
+  v1::GetStagedDiffResponse dresp;
+  s = svc.GetStagedDiff(nullptr, &dr, &dresp);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(s.error_message(), "repo_id required");
+  dr.mutable_repo_id()->set_value("unknown-id");
+  s = svc.GetStagedDiff(nullptr, &dr, &dresp);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(s.error_message(), "repo not found");
+}
+
+TEST_F(PathOps, RestoreTargetsAndSource) {
+  testing::commit_file(repo, "a.txt", "second\n", "second");
+  write(repo / "a.txt", "third\n");
+  git(repo, {"add", "a.txt"});
+  write(repo / "a.txt", "fourth\n");
+
+  ASSERT_TRUE(restore({"a.txt"}, true, false, "   ").ok());  // blank source: HEAD
+  EXPECT_EQ(git(repo, {"show", ":a.txt"}), "second\n");
+  EXPECT_EQ(read_file(repo / "a.txt"), "fourth\n");
+
+  grpc::Status s = restore({" a.txt "}, true, true, " HEAD~1 ");
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(git(repo, {"show", ":a.txt"}), "a.txt\n");
+  EXPECT_EQ(read_file(repo / "a.txt"), "a.txt\n");
+
+  // Literal paths: the bracket name restores only itself.
+  write(repo / "pages/[id].tsx", "x\n");
+  write(repo / "pages/i.tsx", "y\n");
+  ASSERT_TRUE(restore({"pages/[id].tsx"}, false, true, "").ok());
+  EXPECT_EQ(read_file(repo / "pages/[id].tsx"), "pages/[id].tsx\n");
+  EXPECT_EQ(read_file(repo / "pages/i.tsx"), "y\n");
+}
+
+TEST_F(PathOps, RestoreAndDeleteRefusals) {
+  TempDir outside;
+  write(outside.path / "x.txt", "keep\n");
+  fs::create_symlink(outside.path, repo / "out");
+  const std::string wd = repo.string();
+  struct Case {
+    bool restore;
+    std::vector<std::string> paths;
+    bool staged, worktree;
+    std::string source;
+    std::string message;
+  } cases[] = {
+      {true, {".git/index"}, true, false, "", "refusing to operate on .git internals"},
+      {true, {"a.txt"}, false, false, "", "at least one restore target must be enabled"},
+      {true, {}, false, false, "", "at least one path is required"},
+      {true, {"../x"}, true, false, "", "invalid path"},
+      {true, {"out/x.txt"}, false, true, "", "refusing to follow symbolic link out"},
+      {true, {"a.txt"}, true, false, "-p", "source must not begin with \"-\""},
+      {false, {}, false, false, "", "at least one path is required"},
+      {false, {"/etc/hosts"}, false, false, "", "absolute paths are not allowed"},
+      {false, {"out/x.txt"}, false, false, "", "refusing to follow symbolic link out"},
+      {false, {"dir"}, false, false, "", "directory deletion requires recursive=true"},
+  };
+  for (const Case& c : cases) {
+    grpc::Status s = c.restore ? restore(c.paths, c.staged, c.worktree, c.source) : remove(c.paths, false);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(s.error_message(),
+              std::string(c.restore ? "GIT.RESTORE.FAILED" : "GIT.WORKTREE.DELETE_FAILED") + ": " + wd + " (" +
+                  c.message + ")");
+  }
+  EXPECT_EQ(read_file(outside.path / "x.txt"), "keep\n");
+  // With recursion the link is removed, never what it points at.
+  ASSERT_TRUE(remove({"out/x.txt"}, true).error_code() == grpc::StatusCode::INTERNAL);
+  ASSERT_TRUE(remove({"out"}, true).ok());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(repo / "out")));
+  EXPECT_EQ(read_file(outside.path / "x.txt"), "keep\n");
+}
+
+TEST_F(PathOps, DeleteFilesFoldersAndLinks) {
+  fs::create_symlink("nowhere", repo / "dangling");
+  fs::create_directories(repo / "keepdir");
+  fs::create_symlink(repo / "keepdir", repo / "dirlink");
+  // Files before the failing folder are gone, later ones untouched.
+  grpc::Status s = remove({"a.txt", "dir", "b.txt"}, false);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_FALSE(fs::exists(repo / "a.txt"));
+  EXPECT_TRUE(fs::exists(repo / "b.txt"));
+
+  s = remove({"no-such-file", "dir\\x.txt", "dangling", "dirlink"}, true);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_FALSE(fs::exists(repo / "dir/x.txt"));
+  EXPECT_TRUE(fs::exists(repo / "dir/y.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(repo / "dangling")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(repo / "dirlink")));
+  EXPECT_TRUE(fs::is_directory(repo / "keepdir"));
+
+  ASSERT_TRUE(remove({"dir"}, true).ok());
+  EXPECT_FALSE(fs::exists(repo / "dir"));
+}
+
+TEST_F(PathOps, StagedDiffIsGitsOutput) {
+  v1::GetStagedDiffRequest r;
+  r.mutable_repo_id()->set_value(id);
+  v1::GetStagedDiffResponse resp;
+  ASSERT_TRUE(svc.GetStagedDiff(nullptr, &r, &resp).ok());
+  EXPECT_EQ(resp.diff_summary(), "");
+
+  write(repo / "a.txt", "caf\xe9\n");  // Latin-1, not UTF-8
+  git(repo, {"add", "a.txt"});
+  ASSERT_TRUE(svc.GetStagedDiff(nullptr, &r, &resp).ok());
+  EXPECT_NE(resp.diff_summary().find("+caf\xef\xbf\xbd\n"), std::string::npos) << resp.diff_summary();
+  EXPECT_NE(resp.diff_summary().find("diff --git a/a.txt b/a.txt"), std::string::npos);
+
+  // A folder that is no longer a repository, then one that is gone.
+  fs::remove_all(repo / ".git");
+  grpc::Status s = svc.GetStagedDiff(nullptr, &r, &resp);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(s.error_message().rfind("Git diff --staged failed: ", 0), 0u) << s.error_message();
+  EXPECT_GT(s.error_message().size(), std::string("Git diff --staged failed: ").size());
+  fs::remove_all(repo);
+  s = svc.GetStagedDiff(nullptr, &r, &resp);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(s.error_message(), "Failed to run git diff --staged: No such file or directory");
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::staging

@@ -1,0 +1,306 @@
+// The status engine against git itself: each fixture repository's change records must agree with
+// `git status --porcelain=v2 -z` and the line statistics with `git diff --numstat`.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "base/context.h"
+#include "base/libgit2.h"
+#include "status/engine.h"
+#include "status/store.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::status {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+struct Rec {
+  std::string path;
+  bool staged = false;
+  int kind = 0;
+  bool tracked = true;
+  bool conflicted = false;
+  auto key() const { return std::tie(path, staged, kind, tracked, conflicted); }
+  bool operator<(const Rec& o) const { return key() < o.key(); }
+  bool operator==(const Rec& o) const { return key() == o.key(); }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rec& r) {
+  return os << "{" << r.path << (r.staged ? " staged" : " unstaged") << " kind=" << r.kind
+            << (r.tracked ? "" : " untracked") << (r.conflicted ? " conflicted" : "") << "}";
+}
+
+std::vector<std::string> split_nul(const std::string& s) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t end = s.find('\0', pos);
+    if (end == std::string::npos) end = s.size();
+    out.push_back(s.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+int kind_of_letter(char c) {
+  switch (c) {
+    case 'A': return 1;
+    case 'M': case 'T': return 2;
+    case 'D': return 3;
+    default: return 0;
+  }
+}
+
+// The records git's own status implies.
+std::multiset<Rec> git_records(const fs::path& repo) {
+  std::multiset<Rec> out;
+  std::string status = git(repo, {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"});
+  for (const auto& rec : split_nul(status)) {
+    if (rec.empty()) continue;
+    if (rec[0] == '?') {
+      out.insert({rec.substr(2), false, 1, false, false});
+    } else if (rec[0] == 'u') {
+      std::size_t p = 0;
+      for (int i = 0; i < 10; ++i) p = rec.find(' ', p) + 1;
+      out.insert({rec.substr(p), false, 2, true, true});
+    } else if (rec[0] == '1') {
+      std::size_t p = 0;
+      for (int i = 0; i < 8; ++i) p = rec.find(' ', p) + 1;
+      std::string path = rec.substr(p);
+      if (rec[2] != '.') out.insert({path, true, kind_of_letter(rec[2]), true, false});
+      if (rec[3] != '.') out.insert({path, false, kind_of_letter(rec[3]), true, false});
+    } else {
+      ADD_FAILURE() << "unexpected status record " << rec;
+    }
+  }
+  return out;
+}
+
+// path -> (additions, deletions) of `git diff --numstat` on one side; binary reads as 0 0.
+std::map<std::string, std::pair<int, int>> git_numstat(const fs::path& repo, bool staged) {
+  std::vector<std::string> args{"diff", "--numstat", "-z", "--no-renames", "--no-color", "--no-ext-diff"};
+  if (staged) args.push_back("--cached");
+  std::map<std::string, std::pair<int, int>> out;
+  for (const auto& rec : split_nul(git(repo, args))) {
+    auto t1 = rec.find('\t'), t2 = rec.find('\t', t1 + 1);
+    if (t2 == std::string::npos) continue;
+    auto num = [](const std::string& s) { return s == "-" ? 0 : std::stoi(s); };
+    auto& slot = out[rec.substr(t2 + 1)];
+    slot.first += num(rec.substr(0, t1));
+    slot.second += num(rec.substr(t1 + 1, t2 - t1 - 1));
+  }
+  return out;
+}
+
+struct Engine {
+  TempDir run;
+  ServiceContext g;
+  Engine() {
+    ensure_libgit2();
+    init_context(g, run.path);
+  }
+  std::vector<gitclient::v1::FileChange> changes(const fs::path& repo) {
+    auto r = open_repository(repo);
+    EXPECT_TRUE(r.ok()) << r.error().message;
+    auto c = status::collect_status_changes(g, r->get());
+    EXPECT_TRUE(c.ok()) << c.error().message;
+    return c.ok() ? *c : std::vector<gitclient::v1::FileChange>{};
+  }
+};
+
+std::multiset<Rec> our_records(const std::vector<gitclient::v1::FileChange>& changes) {
+  std::multiset<Rec> out;
+  for (const auto& c : changes) out.insert({c.path().raw(), c.staged(), static_cast<int>(c.change()), c.tracked(), c.conflicted()});
+  return out;
+}
+
+void symlink_to(const std::string& target, const fs::path& link) { ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0); }
+
+struct Case {
+  const char* name;
+  std::function<void(const fs::path&)> setup;
+  bool expect_clean = false;
+  // git status lists files whose only difference is line endings; the engine hides them, as
+  // git diff does.
+  bool eol_noise_hidden = false;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"untracked",
+       [](const fs::path& r) {
+         commit_file(r, "base.txt", "base\n");
+         write(r / "new.txt", "a\nb\nc\n");
+         write(r / "d/e/deep.txt", "x\n");
+         write(r / "empty.txt", "");
+         write(r / "blob.bin", std::string("\0binary\n", 8));
+       }},
+      {"ignored",
+       [](const fs::path& r) {
+         commit_file(r, ".gitignore", "*.log\nbuild/\n");
+         write(r / "x.log", "noise\n");
+         write(r / "build/out.o", "bin\n");
+         write(r / "keep.txt", "k\n");
+       }},
+      {"modified",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n2\n3\n4\n");
+         write(r / "a.txt", "1\nTWO\n3\n4\n5\n");
+       }},
+      {"staged_and_unstaged",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n2\n3\n");
+         write(r / "a.txt", "1\n2\n3\nstaged\n");
+         git(r, {"add", "a.txt"});
+         write(r / "a.txt", "0\n1\n2\n3\nstaged\nworktree\n");
+       }},
+      {"additions_and_deletions",
+       [](const fs::path& r) {
+         commit_file(r, "gone.txt", "g1\ng2\n");
+         commit_file(r, "staged_gone.txt", "s1\ns2\ns3\n");
+         write(r / "added.txt", "n1\nn2\n");
+         git(r, {"add", "added.txt"});
+         git(r, {"rm", "-q", "staged_gone.txt"});
+         fs::remove(r / "gone.txt");
+       }},
+      {"rename_without_detection",
+       [](const fs::path& r) {
+         commit_file(r, "old.txt", "same\ncontent\n");
+         git(r, {"mv", "old.txt", "new.txt"});
+       }},
+      {"type_change",
+       [](const fs::path& r) {
+         commit_file(r, "f", "file\n");
+         commit_file(r, "g", "file\n");
+         fs::remove(r / "f");
+         symlink_to("target", r / "f");
+         fs::remove(r / "g");
+         symlink_to("target", r / "g");
+         git(r, {"add", "g"});
+       }},
+      {"crlf_only_change",
+       [](const fs::path& r) {
+         commit_file(r, "lf.txt", "one\ntwo\n");
+         commit_file(r, "edit.txt", "one\ntwo\n");
+         git(r, {"config", "core.autocrlf", "true"});
+         write(r / "lf.txt", "one\r\ntwo\r\n");
+         write(r / "edit.txt", "one\r\nthree\r\n");
+       },
+       false, true},
+      {"conflict",
+       [](const fs::path& r) {
+         commit_file(r, "c.txt", "base\n");
+         git(r, {"checkout", "-q", "-b", "other"});
+         commit_file(r, "c.txt", "theirs\n");
+         git(r, {"checkout", "-q", "main"});
+         commit_file(r, "c.txt", "ours\n");
+         run({"git", "-c", "user.name=t", "-c", "user.email=t@e", "merge", "-q", "other"}, r);
+       }},
+      {"submodule",
+       [](const fs::path& r) {
+         fs::path sub = r.parent_path() / (r.filename().string() + "-sub");
+         init_repo(sub);
+         commit_file(sub, "s.txt", "s\n");
+         commit_file(r, "top.txt", "t\n");
+         git(r, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.string(), "sub"});
+         git(r, {"commit", "-q", "-m", "sub"});
+         commit_file(r / "sub", "s.txt", "s2\n");
+       }},
+      {"sparse_checkout",
+       [](const fs::path& r) {
+         commit_file(r, "in/a.txt", "a\n");
+         commit_file(r, "out/b.txt", "b\n");
+         commit_file(r, "top.txt", "t\n");
+         git(r, {"sparse-checkout", "set", "--cone", "in"});
+         write(r / "in/a.txt", "changed\n");
+       }},
+      {"non_utf8_name",
+       [](const fs::path& r) {
+         commit_file(r, "caf\xe9-tracked.txt", "1\n");
+         write(r / "caf\xe9-tracked.txt", "1\n2\n");
+         write(r / "na\xefve.txt", "x\n");
+       }},
+      {"empty_repository",
+       [](const fs::path& r) {
+         write(r / "first.txt", "1\n2\n");
+         write(r / "second.txt", "1\n");
+         git(r, {"add", "first.txt"});
+       }},
+      {"clean", [](const fs::path& r) { commit_file(r, "a.txt", "a\n"); }, true},
+      {"sparse_index_falls_back_to_git",
+       [](const fs::path& r) {
+         commit_file(r, "in/a.txt", "a\n");
+         commit_file(r, "out/b.txt", "b\n");
+         git(r, {"sparse-checkout", "set", "--cone", "--sparse-index", "in"});
+         write(r / "in/a.txt", "a\nchanged\n");
+         write(r / "in/new.txt", "n\n");
+       }},
+      {"split_index_falls_back_to_git",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n");
+         commit_file(r, "b.txt", "1\n");
+         git(r, {"update-index", "--split-index"});
+         write(r / "a.txt", "1\n2\n");
+         write(r / "c.txt", "new\n");
+         write(r / "b.txt", "1\nstaged\n");
+         git(r, {"add", "b.txt"});
+       }},
+  };
+  return all;
+}
+
+class StatusAgainstGit : public ::testing::TestWithParam<Case> {
+ protected:
+  const Case& fixture() const { return GetParam(); }
+};
+
+TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
+  TempDir dir;
+  fs::path repo = dir.path / "repo";
+  init_repo(repo);
+  fixture().setup(repo);
+  Engine engine;
+  auto changes = engine.changes(repo);
+  auto expected = git_records(repo);
+  auto staged = git_numstat(repo, true), unstaged = git_numstat(repo, false);
+  if (fixture().eol_noise_hidden) {
+    std::erase_if(expected, [&](const Rec& r) { return r.tracked && !r.staged && !unstaged.count(r.path); });
+  }
+  EXPECT_EQ(our_records(changes), expected);
+  EXPECT_EQ(expected.empty(), fixture().expect_clean) << "fixture does not set up what it claims";
+
+  for (const auto& c : changes) {
+    if (c.conflicted()) continue;
+    const std::string& path = c.path().raw();
+    std::pair<int, int> want{0, 0};
+    if (!c.tracked()) {
+      // git diff leaves untracked files out: count their lines as an added file's diff would.
+      auto r = run({"git", "diff", "--no-index", "--numstat", "--", "/dev/null", path}, repo);
+      auto t1 = r.out.find('\t'), t2 = r.out.find('\t', t1 + 1);
+      if (t2 != std::string::npos && r.out[0] != '-') want = {std::stoi(r.out.substr(0, t1)), std::stoi(r.out.substr(t1 + 1, t2 - t1 - 1))};
+    } else {
+      auto& side = c.staged() ? staged : unstaged;
+      if (auto it = side.find(path); it != side.end()) want = it->second;
+    }
+    EXPECT_EQ(std::make_pair(c.additions(), c.deletions()), want)
+        << path << (c.staged() ? " staged" : " unstaged");
+  }
+
+  // A second computation of an unchanged tree gives the same records (statistics from the cache).
+  auto again = engine.changes(repo);
+  ASSERT_EQ(again.size(), changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(again[i].SerializeAsString(), changes[i].SerializeAsString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ostrel::git_core::status

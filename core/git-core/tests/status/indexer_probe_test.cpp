@@ -1,0 +1,148 @@
+// The indexer probe against a small IndexerService in this process, and against no indexer at all.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/context.h"
+#include "status/indexer_probe.h"
+#include "status/store.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::status {
+namespace {
+
+namespace v1 = gitclient::v1;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Answers GetSnapshot with scripted messages, then ends the stream or keeps it open.
+class FakeIndexer final : public v1::IndexerService::Service {
+ public:
+  std::vector<v1::IndexerSnapshotResponse> messages;
+  bool keep_open = false;
+  std::atomic<int> calls{0};
+  grpc::Status GetSnapshot(grpc::ServerContext* ctx, const v1::IndexerSnapshotRequest*,
+                           grpc::ServerWriter<v1::IndexerSnapshotResponse>* writer) override {
+    ++calls;
+    for (const auto& m : messages) writer->Write(m);
+    while (keep_open && !ctx->IsCancelled()) std::this_thread::sleep_for(5ms);
+    return grpc::Status::OK;
+  }
+};
+
+v1::IndexerSnapshotResponse snapshot_of(const std::string& repo, std::vector<std::pair<std::string, int>> changes) {
+  v1::IndexerSnapshotResponse r;
+  r.mutable_snapshot()->set_repo_id(repo);
+  for (auto& [path, kind] : changes) {
+    auto* c = r.mutable_snapshot()->add_changes();
+    c->set_path(path);
+    c->set_kind(static_cast<v1::SnapshotChangeKind>(kind));
+  }
+  return r;
+}
+
+struct ProbeTest : ::testing::Test {
+  testing::TempDir run;
+  ServiceContext g;
+  FakeIndexer fake;
+  std::unique_ptr<grpc::Server> server;
+  void SetUp() override {
+    ::setenv("OSTREL_SERVICE_TOKEN", "probe-test-token", 1);
+    init_context(g, run.path);
+  }
+  void start() {
+    int port = 0;
+    server = start_backend_server("127.0.0.1:0", {&fake}, &port);
+    ::setenv("OSTREL_INDEXER_ADDR", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+  }
+  void TearDown() override {
+    if (server) server->Shutdown(std::chrono::system_clock::now() + 2s);
+    ::unsetenv("OSTREL_INDEXER_ADDR");
+  }
+};
+
+TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
+  fake.messages = {snapshot_of("r1", {{"a.txt", 1}, {"", 2}}), v1::IndexerSnapshotResponse{},
+                   snapshot_of("other", {{"b.txt", 3}})};
+  start();
+  auto entries = fetch_indexer_entries(g, "r1", "/repo", 2s);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u) << "only the first snapshot's repository id is compared";
+  EXPECT_EQ((*entries)[0].path, "a.txt");
+  EXPECT_EQ((*entries)[0].kind, SnapshotKind::Created);
+  EXPECT_EQ((*entries)[1].kind, SnapshotKind::Removed);
+  // A snapshot of another repository first: nothing is used, and it counts as a success.
+  EXPECT_FALSE(fetch_indexer_entries(g, "other-first", "/repo", 2s));
+  EXPECT_FALSE(should_skip_indexer_probe(g, indexer_address()));
+}
+
+TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
+  ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
+  EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
+  EXPECT_TRUE(should_skip_indexer_probe(g, "http://127.0.0.1:1"));
+  EXPECT_FALSE(should_skip_indexer_probe(g, "http://127.0.0.1:2")) << "the cooldown is per address";
+
+  ::setenv("OSTREL_INDEXER_ADDR", "not a uri", 1);
+  EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
+  EXPECT_TRUE(should_skip_indexer_probe(g, "not a uri"));
+
+  // Inside the cooldown a running indexer is not even called; after a success it is.
+  fake.messages = {snapshot_of("r", {{"a.txt", 1}})};
+  start();
+  note_indexer_probe_failure(g, indexer_address());
+  EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt, 2s));
+  EXPECT_EQ(fake.calls.load(), 0);
+  note_indexer_probe_success(g, indexer_address());
+  EXPECT_TRUE(fetch_indexer_entries(g, "r", std::nullopt, 2s));
+  EXPECT_EQ(fake.calls.load(), 1);
+}
+
+TEST_F(ProbeTest, AnIndexerThatKeepsItsStreamOpenIsCutOffWithoutCooldown) {
+  fake.messages = {snapshot_of("r1", {{"a.txt", 2}})};
+  fake.keep_open = true;
+  start();
+  auto t0 = Clock::now();
+  EXPECT_FALSE(fetch_indexer_entries(g, "r1", std::nullopt, kProbeCallerLimit));
+  auto took = Clock::now() - t0;
+  EXPECT_LT(took, 500ms);
+  EXPECT_FALSE(should_skip_indexer_probe(g, indexer_address()));
+  EXPECT_EQ(fake.calls.load(), 1);
+}
+
+TEST(IndexerMerge, AddsUnlistedPathsOnce) {
+  testing::TempDir repo;
+  testing::write(repo.path / "new.txt", "0123456789");
+  std::vector<v1::FileChange> changes(1);
+  changes[0].mutable_path()->set_raw("listed.txt");
+  changes[0].mutable_path()->set_display_hint("listed.txt");
+  merge_snapshot_entries(repo.path.string(), changes,
+                         {{"listed.txt", SnapshotKind::Created},
+                          {"new.txt", SnapshotKind::Created},
+                          {"new.txt", SnapshotKind::Removed},
+                          {"gone.txt", SnapshotKind::Removed},
+                          {"vanished.txt", SnapshotKind::Modified},
+                          {"x", snapshot_kind_from_proto(9)}});
+  ASSERT_EQ(changes.size(), 5u);
+  EXPECT_EQ(changes[1].path().raw(), "new.txt");
+  EXPECT_EQ(changes[1].change(), 1);
+  EXPECT_EQ(changes[1].size(), 10u);
+  EXPECT_FALSE(changes[1].tracked());
+  EXPECT_EQ(changes[2].change(), 3);
+  EXPECT_EQ(changes[2].size(), 0u);
+  EXPECT_TRUE(changes[2].tracked());
+  EXPECT_EQ(changes[3].size(), 1u) << "metadata that cannot be read gives size 1";
+  EXPECT_EQ(changes[4].change(), 2) << "unknown kinds read as Other";
+}
+
+TEST(IndexerStampPath, PerRepositoryFileInTheRunDirectory) {
+  ServiceContext g;
+  init_context(g, "/run");
+  EXPECT_EQ(indexer_snapshot_path(g, "abc"), std::filesystem::path("/run/indexer/abc.json"));
+  EXPECT_FALSE(indexer_snapshot_path(g, "../x"));
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::status
