@@ -12,6 +12,8 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::git_core::modes {
@@ -217,6 +219,10 @@ class GitCredentialFill : public ::testing::Test {
     bin = std::getenv("OSTREL_GIT_CORE_BIN") ? std::getenv("OSTREL_GIT_CORE_BIN") : "";
     if (bin.empty()) GTEST_SKIP() << "OSTREL_GIT_CORE_BIN not set";
     std::filesystem::create_directories(tmp.path / "run" / "integrations");
+    // git passes no service token on: the helper reads it from the run directory, where our
+    // programs leave the token in use.
+    std::filesystem::create_directories(tmp.path / "run" / "security");
+    write_file_atomic(tmp.path / "run" / "security" / "service_token", service_token(), 0600);
     server = start_backend_server("127.0.0.1:0", {&service}, &port);
   }
   void TearDown() override {
