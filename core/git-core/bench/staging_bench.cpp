@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   for (int r = 0; r < kRuns; ++r)
     cut.push_back(millis([&] {
       std::string p;
-      staging::extract_selected_change_patch_at(diff, 999, 0, staging::ChangeDirection::forward, {}, &p);
+      auto cut_ok = staging::extract_selected_change_patch_at(diff, 999, 0, staging::ChangeDirection::forward, {}, &p);
+      if (!cut_ok) std::abort();
     }));
   std::printf("%-44s ours %8.3f ms   (patch cut alone, %zu-byte diff)\n", "change patch of hunk 999", 
               *std::min_element(cut.begin(), cut.end()), diff.size());

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/repo_registry.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
@@ -14,15 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace ostrel::git_core::repo {
-namespace {
-
-// An id is one file-name component: anything that could name another file is no id.
-bool usable_id(std::string_view id) {
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
-         id.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
 
 std::string canonicalize_repo_path(const fs::path& path) {
   std::error_code ec;
@@ -33,20 +25,19 @@ std::string canonicalize_repo_path(const fs::path& path) {
 
 std::optional<fs::path> repo_settings_file(const ServiceContext& g, std::string_view folder, std::string_view id,
                                            std::string_view extension) {
-  if (!usable_id(id)) return std::nullopt;
-  return g.run_dir / folder / (std::string(id) + std::string(extension));
+  return repo_file(g.run_dir, folder, id, extension);
 }
 
 std::optional<fs::path> repo_registry_path(const ServiceContext& g, std::string_view id) {
-  if (!usable_id(id)) return std::nullopt;
-  fs::path dir = g.run_dir / "repos";
+  auto file = repo_registry_file(g.run_dir, id);
+  if (!file) return std::nullopt;
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  fs::create_directories(file->parent_path(), ec);
   if (ec) {
-    spdlog::warn("Failed to create repo registry directory dir={} error={}", dir.string(), ec.message());
+    spdlog::warn("Failed to create repo registry directory dir={} error={}", file->parent_path().string(), ec.message());
     return std::nullopt;
   }
-  return dir / (std::string(id) + ".path");
+  return file;
 }
 
 void persist_repo_path(const ServiceContext& g, std::string_view id, const fs::path& path) {
@@ -59,8 +50,10 @@ void persist_repo_path(const ServiceContext& g, std::string_view id, const fs::p
   }
 }
 
+// Not the shared reader: git-core answers a blank file with an empty path (the request then fails
+// to open), where the shared reader refuses it outright.
 std::optional<std::string> load_repo_path_from_registry(const ServiceContext& g, std::string_view id) {
-  auto file = repo_registry_path(g, id);
+  auto file = repo_registry_file(g.run_dir, id);
   if (!file) return std::nullopt;
   auto content = read_file(*file);
   if (!content || !is_valid_utf8(*content)) return std::nullopt;
@@ -74,24 +67,7 @@ std::optional<fs::path> repo_path_from_id(ServiceContext& g, std::string_view id
 }
 
 std::optional<std::string> find_repo_id_by_path(const ServiceContext& g, const fs::path& path) {
-  std::string canonical = canonicalize_repo_path(path);
-  std::error_code ec;
-  fs::directory_iterator it(g.run_dir / "repos", ec);
-  if (ec) return std::nullopt;
-  std::vector<std::string> matches;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::path& file = it->path();
-    if (file.extension() != ".path") continue;
-    std::string id = file.stem().native();
-    if (!is_valid_utf8(id)) continue;
-    auto content = read_file(file);
-    if (!content || !is_valid_utf8(*content)) continue;
-    if (std::string(trim_unicode_white_space(*content)) == canonical) matches.push_back(std::move(id));
-  }
-  if (matches.empty()) return std::nullopt;
-  // Older registries may hold one path under several ids; always answer the same one.
-  return *std::min_element(matches.begin(), matches.end());
+  return find_registered_repo_id(g.run_dir, canonicalize_repo_path(path));
 }
 
 std::string register_repo(ServiceContext& g, const fs::path& path) {
@@ -110,7 +86,7 @@ std::string register_repo(ServiceContext& g, const fs::path& path) {
 }
 
 void persist_worktree_registry(const ServiceContext& g, std::string_view id, const std::vector<std::string>& worktree_paths) {
-  if (!usable_id(id)) return;
+  if (!is_usable_repo_id(id)) return;
   fs::path dir = g.run_dir / "worktrees";
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -17,8 +17,8 @@ namespace ostrel::git_core::repo {
 // unchanged when the path cannot be resolved.
 std::string canonicalize_repo_path(const std::filesystem::path& path);
 
-// "repos/<id>.path" under the run directory (creating "repos"); none for an id holding "/" or
-// one that is empty, "." or "..".
+// "repos/<id>.path" under the run directory (creating "repos"); none for an id the shared id rule
+// refuses.
 std::optional<std::filesystem::path> repo_registry_path(const ServiceContext& g, std::string_view id);
 
 // Writes the canonical form of `path` as the id's registry file (atomically). Failures are logged.
