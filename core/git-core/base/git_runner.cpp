@@ -1,48 +1,27 @@
-#include "base/text.h"
 #include "base/git_runner.h"
 
-#include <cstring>
-#include <map>
-#include <set>
-
 #include "remote/trust.h"
-#include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core {
 namespace {
 
-using EnvMap = std::map<std::string, std::string>;
-
-void apply_edits(EnvMap& env, const remote::EnvEdits& edits) {
-  for (const auto& [name, value] : edits) {
-    if (value) env[name] = *value;
-    else env.erase(name);
-  }
-}
-
-EnvMap common_env(const ServiceContext& g, const GitRun& run, const TrustSettings& trust) {
-  EnvMap env = environment_map();
-  for (const char* v : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_ALTERNATE_OBJECT_DIRECTORIES"}) env.erase(v);
+// What the git service adds to the shared environment: trust settings, then our credential
+// helper, then the caller's own variables (applied last, as before).
+std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const ServiceContext& g, const GitRun& run,
+                                                                            const TrustSettings& trust) {
   remote::EnvEdits edits;
   remote::apply_trust_env(edits, trust);
-  apply_edits(env, edits);
-  env["GIT_TERMINAL_PROMPT"] = "0";
   if (g.credential_helper) {
-    env["GIT_CONFIG_COUNT"] = "2";
-    env["GIT_CONFIG_KEY_0"] = "credential.helper";
-    env["GIT_CONFIG_VALUE_0"] = *g.credential_helper;
-    env["GIT_CONFIG_KEY_1"] = "credential.useHttpPath";
-    env["GIT_CONFIG_VALUE_1"] = "true";
+    edits.emplace_back("GIT_CONFIG_COUNT", "2");
+    edits.emplace_back("GIT_CONFIG_KEY_0", "credential.helper");
+    edits.emplace_back("GIT_CONFIG_VALUE_0", *g.credential_helper);
+    edits.emplace_back("GIT_CONFIG_KEY_1", "credential.useHttpPath");
+    edits.emplace_back("GIT_CONFIG_VALUE_1", "true");
   }
-  // No git child may wait for an editor the service has no terminal for.
-  env["GIT_EDITOR"] = "true";
-  if (run.read_only) env["GIT_OPTIONAL_LOCKS"] = "0";
-  if (run.literal_pathspecs) env["GIT_LITERAL_PATHSPECS"] = "1";
-  else env.erase("GIT_LITERAL_PATHSPECS");
-  apply_edits(env, run.env);
-  return env;
+  edits.insert(edits.end(), run.env.begin(), run.env.end());
+  return edits;
 }
 
 bool looks_like_url(std::string_view a) {
@@ -55,21 +34,6 @@ bool looks_like_url(std::string_view a) {
          (slash == std::string_view::npos || colon < slash);
 }
 
-std::string subcommand_of(const std::vector<std::string>& args, std::size_t* index) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-c" || a == "-C" || a == "--git-dir" || a == "--work-tree" || a == "--namespace" ||
-        a == "--config-env") {
-      ++i;
-      continue;
-    }
-    if (!a.empty() && a.front() == '-') continue;
-    if (index) *index = i;
-    return a;
-  }
-  return {};
-}
-
 // Probes the pins for the hosts this command may contact; success when nothing applies.
 Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
   if (!run.check_pins || !git_reaches_network(run.args)) return success();
@@ -78,33 +42,11 @@ Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
   for (const auto& a : run.args)
     if (looks_like_url(a)) urls.push_back(a);
   if (auto r = remote::enforce_pinned_certs_for_urls(urls, trust); !r) return r;
-  if (subcommand_of(run.args, nullptr) == "clone" || run.cwd.empty()) return success();
+  if (git::git_subcommand(run.args) == "clone" || run.cwd.empty()) return success();
   return remote::enforce_pinned_certs(run.cwd, trust);
 }
 
-std::string errno_text(int err) { return std::strerror(err); }
-
 }  // namespace
-
-bool git_reaches_network(const std::vector<std::string>& args) {
-  std::size_t i = 0;
-  std::string sub = subcommand_of(args, &i);
-  static const std::set<std::string> network{"fetch", "pull", "push", "clone", "ls-remote"};
-  if (network.count(sub)) return true;
-  if (sub == "submodule" || sub == "remote") {
-    for (std::size_t k = i + 1; k < args.size(); ++k) {
-      const std::string& a = args[k];
-      if (!a.empty() && a.front() == '-') continue;
-      return sub == "submodule" ? a == "update" : (a == "update" || a == "prune" || a == "show");
-    }
-  }
-  return false;
-}
-
-std::optional<std::string> refuse_option_name(std::string_view name, std::string_view what) {
-  if (!looks_like_option(name)) return std::nullopt;
-  return std::string(what) + " must not begin with \"-\"";
-}
 
 GitResult run_git(const ServiceContext& g, const GitRun& run) {
   GitResult result;
@@ -113,34 +55,19 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
     result.error = pins.error().message;
     return result;
   }
-  const char* start_failure = run.input ? "failed to execute git command with input" : "failed to execute git command";
-
-  ProcessRun proc;
-  proc.argv = {"git"};
-  if (run.read_only) {
-    proc.argv.push_back("-c");
-    proc.argv.push_back("core.fsmonitor=false");
-  }
-  proc.argv.insert(proc.argv.end(), run.args.begin(), run.args.end());
-  proc.cwd = run.cwd;
-  proc.env = environment_entries(common_env(g, run, trust));
-  proc.input = run.input;
-  ProcessResult p = run_process(proc);
-  if (!p.started) {
-    result.error = start_failure;
-    return result;
-  }
-  result.started = true;
-  result.exit_code = p.exit_code;
-  result.out = std::move(p.out);
-  result.err = std::move(p.err);
-  if (result.exit_code != 0) {
-    result.error = std::string(trim_unicode_white_space(lossy_utf8(result.err)));
-  } else if (p.input_errno) {
-    // git succeeded without taking all of its input: that is not the command we meant to run.
-    result.exit_code = -1;
-    result.error = errno_text(p.input_errno);
-  }
+  git::GitRun shared;
+  shared.args = run.args;
+  shared.cwd = run.cwd;
+  shared.input = run.input;
+  shared.read_only = run.read_only;
+  shared.literal_pathspecs = run.literal_pathspecs;
+  shared.env = service_env(g, run, trust);
+  git::GitResult r = git::run_git(shared);
+  result.started = r.started;
+  result.exit_code = r.exit_code;
+  result.out = std::move(r.out);
+  result.err = std::move(r.err);
+  result.error = std::move(r.error);
   return result;
 }
 

@@ -1,6 +1,7 @@
-// The one way the git service starts git: an argument vector (never a shell), the common
-// environment, the trust settings, certificate pins probed before commands that reach the
-// network, both output pipes drained together, optional standard input.
+// The one way the git service starts git: the shared runner (argument vector, the common
+// environment, both output pipes drained together, optional standard input) plus what only the
+// git service adds: the trust settings, our credential helper, and certificate pins probed before
+// commands that reach the network.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "base/context.h"
 #include "base/libgit2.h"
+#include "ostrel/git/runner.h"
 
 namespace ostrel::git_core {
 
@@ -60,14 +62,9 @@ Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std
 Result<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
                                       std::vector<std::string> args, std::string input);
 
-// True when `name` would read as an option ("-x", "--x"): user-given revisions, branch, tag and
-// remote names that do are refused.
-inline bool looks_like_option(std::string_view name) { return !name.empty() && name.front() == '-'; }
-
-// Nothing when `name` may be passed as a name; else "<what> must not begin with \"-\"".
-std::optional<std::string> refuse_option_name(std::string_view name, std::string_view what);
-
-// Whether git with these arguments reaches the network (where pins are probed).
-bool git_reaches_network(const std::vector<std::string>& args);
+// Name checks and the network test come with the shared runner.
+using git::git_reaches_network;
+using git::looks_like_option;
+using git::refuse_option_name;
 
 }  // namespace ostrel::git_core

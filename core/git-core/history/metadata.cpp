@@ -56,7 +56,6 @@ int64_t day_start(int64_t seconds) { return seconds / 86400 * 86400; }
 
 Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::string_view repo_id,
                                                       const std::filesystem::path& repo) {
-  using Answer = Result<CachedHistoryMetadata>;
   auto fingerprint = build_history_fingerprint(g, repo);
   if (!fingerprint) return internal_error(fingerprint.error().message);
   HistoryCaches& caches = history_caches(g);

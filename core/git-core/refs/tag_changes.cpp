@@ -10,7 +10,6 @@ namespace ostrel::git_core::refs {
 
 Result<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
                                                          std::string_view message, bool is_signed) {
-  using Answer = Result<std::vector<std::string>>;
   std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
   if (n.empty()) return internal_error("Tag name is required.");
   if (is_signed && m.empty()) return internal_error("Signed tags require an annotation message.");

@@ -267,7 +267,6 @@ git_status_options default_status_options() {
 
 Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
                                                           const git_status_options& opts) {
-  using Answer = Result<std::vector<CandidateEntry>>;
   std::vector<CandidateEntry> out;
   if (!git_repository_is_bare(ctx.repo) && index_unreadable(ctx.repo)) {
     ctx.git_fallback = true;
