@@ -70,7 +70,9 @@ TEST(Process, ServiceTokenReachesOnlyOurOwnPrograms) {
     ASSERT_TRUE(r.started) << c.name;
     EXPECT_EQ(r.out.find("OSTREL_SERVICE_TOKEN=secret-token\n") != std::string::npos, c.sees) << c.name << "\n"
                                                                                                   << r.out;
-    if (c.env) EXPECT_NE(r.out.find("KEEP=1"), std::string::npos) << c.name;
+    if (c.env) {
+      EXPECT_NE(r.out.find("KEEP=1"), std::string::npos) << c.name;
+    }
   }
   ::unsetenv(ostrel::kServiceTokenVariable);
 }
