@@ -72,6 +72,11 @@ export async function startPageServer(root, { failing = new Set() } = {}) {
   return {
     origin: `http://127.0.0.1:${port}`,
     files,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // The browser may hold a connection open with no request on it; close() alone would wait for it.
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
   };
 }
