@@ -2,9 +2,10 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { pseudoLocaleCatalogue } from './src/locale/pseudoLocalePlugin';
 
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), pseudoLocaleCatalogue()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,5 +1,9 @@
 // Loading message catalogues: English as the base, the chosen locale's catalogue over it (loaded
 // only when in use), then the catalogues of interface plug-ins.
+// Values from translations and plug-ins are anyone's data: only texts that parse as ICU messages
+// are kept, so a broken value never blanks or garbles a label; English (else the default, else
+// the id) shows instead and the failure is logged once per id.
+import { createIntl, createIntlCache } from 'react-intl';
 import type { MessageCatalogue } from '../shared/messages';
 import english from './messages/en.json';
 
@@ -14,7 +18,7 @@ const translationLoaders: Record<string, () => Promise<{ default: MessageCatalog
   it: () => import('./messages/it.json'),
   ar: () => import('./messages/ar.json'),
   he: () => import('./messages/he.json'),
-  'zz-pseudo': () => import('./messages/zz-pseudo.json'),
+  'zz-pseudo': () => import('virtual:zz-pseudo-catalogue'),
 };
 
 export const ENGLISH_CATALOGUE: MessageCatalogue = english;
@@ -26,9 +30,43 @@ async function loadTranslation(code: string): Promise<MessageCatalogue> {
   return loader ? (await loader()).default : {};
 }
 
+const parsing = createIntl({ locale: 'en', messages: {}, onError: () => {} }, createIntlCache());
+
+/** Parses a message text as ICU for the locale; throws the parser's error. */
+export function parseMessage(text: string, locale: string) {
+  return parsing.formatters.getMessageFormat(text, locale).getAst();
+}
+
+const reportedIds = new Set<string>();
+
+function reportOnce(id: string, problem: string): void {
+  if (reportedIds.has(id)) return;
+  reportedIds.add(id);
+  console.error(`Message "${id}" ${problem}; showing the fallback text`);
+}
+
+/** The entries of a catalogue that are texts parsing as ICU messages; anything else is dropped. */
+export function usableEntries(catalogue: unknown, locale: string): MessageCatalogue {
+  if (typeof catalogue !== 'object' || catalogue === null || Array.isArray(catalogue)) return {};
+  const kept: MessageCatalogue = {};
+  for (const [id, text] of Object.entries(catalogue)) {
+    if (typeof text !== 'string') {
+      reportOnce(id, 'is not text');
+      continue;
+    }
+    try {
+      parseMessage(text, locale);
+      kept[id] = text;
+    } catch {
+      reportOnce(id, 'does not parse');
+    }
+  }
+  return kept;
+}
+
 export async function loadLocaleMessages(code: string, load: CatalogueLoader = loadTranslation): Promise<MessageCatalogue> {
   if (code === 'en') return { ...ENGLISH_CATALOGUE };
-  return { ...ENGLISH_CATALOGUE, ...(await load(code)) };
+  return { ...ENGLISH_CATALOGUE, ...usableEntries(await load(code), code) };
 }
 
 export interface UiPlugin {
@@ -43,10 +81,14 @@ declare global {
   }
 }
 
+/** The page's plug-in descriptors; anything but an array counts as none. */
 export function getUiPlugins(): UiPlugin[] {
   const plugins = typeof window === 'undefined' ? undefined : window.__OSTREL_PLUGINS__;
   return Array.isArray(plugins) ? (plugins as UiPlugin[]) : [];
 }
+
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 function namespaced(pluginId: string, catalogue: MessageCatalogue): MessageCatalogue {
   return Object.fromEntries(
@@ -66,18 +108,18 @@ async function fetchCatalogue(address: string): Promise<MessageCatalogue | undef
 }
 
 export async function loadPluginMessages(plugin: UiPlugin, code: string): Promise<MessageCatalogue | undefined> {
-  const messages = plugin.messages;
-  const inline =
-    messages?.[code] ?? messages?.[code.toLowerCase()] ?? messages?.[code.replace(/_/g, '-')] ?? messages?.en;
-  if (inline) return namespaced(plugin.id, inline);
+  if (!isRecord(plugin) || typeof plugin.id !== 'string' || !plugin.id) return undefined;
+  const messages: Record<string, unknown> = isRecord(plugin.messages) ? plugin.messages : {};
+  const inline = [code, code.toLowerCase(), code.replace(/_/g, '-'), 'en'].map((key) => messages[key]).find(isRecord);
+  if (inline) return namespaced(plugin.id, usableEntries(inline, code));
   const addresses: string[] = [];
-  if (plugin.assetsBaseUrl) {
+  if (typeof plugin.assetsBaseUrl === 'string' && plugin.assetsBaseUrl) {
     addresses.push(`${plugin.assetsBaseUrl}/locales/${code}.json`, `${plugin.assetsBaseUrl}/locales/en.json`);
   }
   addresses.push(`/plugins/${plugin.id}/locales/${code}.json`, `/plugins/${plugin.id}/locales/en.json`);
   for (const address of addresses) {
     const found = await fetchCatalogue(address);
-    if (found) return namespaced(plugin.id, found);
+    if (found) return namespaced(plugin.id, usableEntries(found, code));
   }
   return undefined;
 }
