@@ -32,9 +32,17 @@ async function loadTranslation(code: string): Promise<MessageCatalogue> {
 
 const parsing = createIntl({ locale: 'en', messages: {}, onError: () => {} }, createIntlCache());
 
+function knownTag(locale: string): string {
+  try {
+    return Intl.getCanonicalLocales(locale)[0] ?? 'en';
+  } catch {
+    return 'en';
+  }
+}
+
 /** Parses a message text as ICU for the locale; throws the parser's error. */
 export function parseMessage(text: string, locale: string) {
-  return parsing.formatters.getMessageFormat(text, locale).getAst();
+  return parsing.formatters.getMessageFormat(text, knownTag(locale)).getAst();
 }
 
 const reportedIds = new Set<string>();
