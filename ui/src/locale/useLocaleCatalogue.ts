@@ -1,6 +1,8 @@
 // The current locale and its merged catalogue. A build overtaken by another locale change is
 // dropped. A catalogue that cannot load keeps the previous one (the locale and direction already
-// follow the choice); at start that means English, keeping the stored choice.
+// follow the choice); at start that means English, keeping the stored choice. The direction turns
+// when the build settles, in the same render as the texts, so a page never shows right-to-left
+// English or left-to-right Arabic in between.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { setMessageCatalogue, type MessageCatalogue } from '../shared/messages';
 import { buildCatalogue, ENGLISH_CATALOGUE } from './catalogues';
@@ -11,12 +13,15 @@ export interface LocaleCatalogue {
   /** The locale whose texts the catalogue holds; English when the chosen one failed at start. */
   catalogueLocale: string;
   catalogue: MessageCatalogue | undefined;
+  /** The locale whose direction the document takes: the chosen one once its build has settled. */
+  directionLocale: string;
   setLocale(code: string): void;
 }
 
 export function useLocaleCatalogue(build: (code: string) => Promise<MessageCatalogue> = buildCatalogue): LocaleCatalogue {
   const [locale, setCurrentLocale] = useState(() => detectInitialLocale());
   const [loaded, setLoaded] = useState<{ locale: string; catalogue: MessageCatalogue } | undefined>(undefined);
+  const [settled, setSettled] = useState<string | undefined>(undefined);
   const latest = useRef(locale);
   latest.current = locale;
 
@@ -27,10 +32,12 @@ export function useLocaleCatalogue(build: (code: string) => Promise<MessageCatal
         if (overtaken || latest.current !== locale) return;
         setMessageCatalogue(catalogue);
         setLoaded({ locale, catalogue });
+        setSettled(locale);
       },
       (error: unknown) => {
         if (overtaken || latest.current !== locale) return;
         console.error(`Could not load the message catalogue of "${locale}"`, error);
+        setSettled(locale);
         setLoaded((previous) => {
           if (previous) return previous;
           const fallback = { ...ENGLISH_CATALOGUE };
@@ -45,5 +52,5 @@ export function useLocaleCatalogue(build: (code: string) => Promise<MessageCatal
   }, [locale, build]);
 
   const setLocale = useCallback((code: string) => setCurrentLocale(persistLocale(code)), []);
-  return { locale, catalogueLocale: loaded?.locale ?? locale, catalogue: loaded?.catalogue, setLocale };
+  return { locale, catalogueLocale: loaded?.locale ?? locale, catalogue: loaded?.catalogue, directionLocale: settled ?? locale, setLocale };
 }

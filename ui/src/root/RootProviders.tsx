@@ -1,7 +1,7 @@
 // Chooses the locale and builds its catalogue, restores the layout store, watches for the desktop
 // bridge and mounts the notice viewport. Until the catalogue and the layout are ready it shows only
 // a loading line.
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
 import { IntlProvider, useIntl } from 'react-intl';
 import { hydrateLayoutStore, useLayoutStore } from '../layout/layoutStore';
 import { isRtlLocale } from '../locale/locales';
@@ -36,16 +36,17 @@ function useLayoutHydration(): boolean {
 }
 
 export default function RootProviders({ children }: { children: ReactNode }) {
-  const { locale, catalogueLocale, catalogue, setLocale } = useLocaleCatalogue();
+  const { locale, catalogueLocale, catalogue, directionLocale, setLocale } = useLocaleCatalogue();
   const themeMode = useLayoutStore((state) => state.themeMode);
   const hydrated = useLayoutHydration();
   const bridgeAvailable = useBridgeProbe();
   const localeValue = useMemo(() => ({ locale, setLocale }), [locale, setLocale]);
 
-  useEffect(() => {
+  // Before paint, so the direction and the texts of a new locale show together.
+  useLayoutEffect(() => {
     applyThemeToDocument(themeMode);
-    document.documentElement.dir = isRtlLocale(locale) ? 'rtl' : 'ltr';
-  }, [locale, themeMode]);
+    document.documentElement.dir = isRtlLocale(directionLocale) ? 'rtl' : 'ltr';
+  }, [directionLocale, themeMode]);
 
   if (!catalogue || !hydrated) {
     return (

@@ -42,9 +42,10 @@ function inlineScripts(html) {
 
 /**
  * Starts the server on 127.0.0.1 with an ephemeral port. `failing` is a set of paths answered
- * with 404, to stand for a chunk that cannot load.
+ * with 404, to stand for a chunk that cannot load; `routes` maps further paths to fixed answers
+ * ({status, type, body}), such as plug-in catalogues.
  */
-export async function startPageServer(root, { failing = new Set() } = {}) {
+export async function startPageServer(root, { failing = new Set(), routes = {} } = {}) {
   const policy = readPolicy();
   const files = new Set(listFiles(root));
   const globalHashes = [...files].filter((path) => path.endsWith('.js')).map((path) => scriptHash(readFileSync(join(root, path))));
@@ -54,6 +55,12 @@ export async function startPageServer(root, { failing = new Set() } = {}) {
   };
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+    if (Object.hasOwn(routes, path)) {
+      const { status = 200, type = 'application/json', body = '' } = routes[path];
+      response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+      response.end(body);
+      return;
+    }
     if (failing.has(path)) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       response.end('not found');

@@ -12,6 +12,10 @@ import { useRecoveryDialog } from '../../../src/recovery/recoveryStore';
 import type { FailureInput } from '../../../src/recovery/types';
 import { useBridgeAvailable } from '../../../src/root/contexts';
 import RootProviders from '../../../src/root/RootProviders';
+import { useLayoutStore } from '../../../src/layout/layoutStore';
+import { useLocale } from '../../../src/root/contexts';
+import type { ThemeId } from '../../../src/shared/theme';
+import { DataSheet, IconSheet } from './sheets';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -20,6 +24,8 @@ interface Harness {
   openActionDialog(props: DialogProps): void;
   openRecovery(input: FailureInput & { conflict?: boolean; repoId?: string }): void;
   toast(message: string, type: string, duration?: number): void;
+  setLocale(code: string): void;
+  setTheme(theme: ThemeId): void;
 }
 
 declare global {
@@ -45,6 +51,8 @@ function OverlayStandIn({ onClose }: { onClose(): void }) {
 
 function HarnessPage() {
   const bridge = useBridgeAvailable();
+  const { setLocale } = useLocale();
+  const sheet = new URLSearchParams(window.location.search).get('sheet');
   const [overlay, setOverlay] = useState(false);
   const [dialog, setDialog] = useState<DialogProps | undefined>(undefined);
   useEffect(() => {
@@ -56,9 +64,13 @@ function HarnessPage() {
         else useRecoveryDialog.getState().openFromFailure(input);
       },
       toast: (message, type, duration) => useToastStore.getState().show(message, type, duration),
+      setLocale,
+      setTheme: (theme) => useLayoutStore.getState().actions.setThemeMode(theme),
     };
     document.body.dataset.harnessReady = 'true';
-  }, []);
+  }, [setLocale]);
+  if (sheet === 'icons') return <IconSheet />;
+  if (sheet === 'data') return <DataSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
