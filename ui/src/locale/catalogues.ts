@@ -6,6 +6,7 @@
 import { createIntl, createIntlCache } from 'react-intl';
 import type { MessageCatalogue } from '../shared/messages';
 import english from './messages/en.json';
+import { shapeOf } from './messageShape';
 
 const translationLoaders: Record<string, () => Promise<{ default: MessageCatalogue }>> = {
   es: () => import('./messages/es.json'),
@@ -53,8 +54,25 @@ function reportOnce(id: string, problem: string): void {
   console.error(`Message "${id}" ${problem}; showing the fallback text`);
 }
 
-/** The entries of a catalogue that are texts parsing as ICU messages; anything else is dropped. */
-export function usableEntries(catalogue: unknown, locale: string): MessageCatalogue {
+/** Logs a formatting failure of the message layer once per message id. */
+export function reportMessageError(error: { message?: string; descriptor?: { id?: unknown } }): void {
+  const id = typeof error.descriptor?.id === 'string' ? error.descriptor.id : String(error.message);
+  reportOnce(id, `could not be formatted (${error.message})`);
+}
+
+function placeholdersOf(text: string, locale: string): Set<string> | undefined {
+  try {
+    return shapeOf(parseMessage(text, locale)).placeholders;
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * The entries of a catalogue that are texts parsing as ICU messages and, where English has the id,
+ * use only placeholders the English text has (the screens pass no others); the rest is dropped.
+ */
+export function usableEntries(catalogue: unknown, locale: string, reference: MessageCatalogue = ENGLISH_CATALOGUE): MessageCatalogue {
   if (typeof catalogue !== 'object' || catalogue === null || Array.isArray(catalogue)) return {};
   const kept: MessageCatalogue = {};
   for (const [id, text] of Object.entries(catalogue)) {
@@ -62,12 +80,17 @@ export function usableEntries(catalogue: unknown, locale: string): MessageCatalo
       reportOnce(id, 'is not text');
       continue;
     }
-    try {
-      parseMessage(text, locale);
-      kept[id] = text;
-    } catch {
+    const placeholders = placeholdersOf(text, locale);
+    if (!placeholders) {
       reportOnce(id, 'does not parse');
+      continue;
     }
+    const known = Object.hasOwn(reference, id) ? placeholdersOf(reference[id], 'en') : undefined;
+    if (known && [...placeholders].some((name) => !known.has(name))) {
+      reportOnce(id, 'uses placeholders the English text does not have');
+      continue;
+    }
+    kept[id] = text;
   }
   return kept;
 }

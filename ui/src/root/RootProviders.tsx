@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'r
 import { IntlProvider, useIntl } from 'react-intl';
 import { hydrateLayoutStore, useLayoutStore } from '../layout/layoutStore';
 import { isRtlLocale } from '../locale/locales';
+import { reportMessageError } from '../locale/catalogues';
 import { useLocaleCatalogue } from '../locale/useLocaleCatalogue';
 import { NoticeViewport } from '../notices/NoticeViewport';
 import { applyThemeToDocument } from '../shared/theme';
@@ -56,7 +57,7 @@ export default function RootProviders({ children }: { children: ReactNode }) {
     );
   }
   return (
-    <IntlProvider locale={catalogueLocale} messages={catalogue} defaultLocale="en">
+    <IntlProvider locale={catalogueLocale} messages={catalogue} defaultLocale="en" onError={reportMessageError}>
       <BridgeContext.Provider value={bridgeAvailable}>
         <LocaleContext.Provider value={localeValue}>
           {children}

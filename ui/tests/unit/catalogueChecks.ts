@@ -3,37 +3,11 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseMessage } from '../../src/locale/catalogues';
-
-type Element = ReturnType<typeof parseMessage>[number];
-
-// Element kinds of the parsed message tree.
-const ARGUMENT = 1;
-const NUMBER = 2;
-const DATE = 3;
-const TIME = 4;
-const SELECT = 5;
-const PLURAL = 6;
-const TAG = 8;
-
-interface Walked {
-  placeholders: Set<string>;
-  plurals: { name: string; selectors: string[] }[];
-}
-
-function walk(elements: readonly Element[], into: Walked): Walked {
-  for (const element of elements) {
-    const node = element as unknown as { type: number; value: string; options?: Record<string, { value: Element[] }>; children?: Element[] };
-    if ([ARGUMENT, NUMBER, DATE, TIME, SELECT, PLURAL].includes(node.type)) into.placeholders.add(node.value);
-    if (node.type === PLURAL && node.options) into.plurals.push({ name: node.value, selectors: Object.keys(node.options) });
-    if (node.options) for (const option of Object.values(node.options)) walk(option.value, into);
-    if (node.type === TAG && node.children) walk(node.children, into);
-  }
-  return into;
-}
+import { shapeOf, type MessageShape } from '../../src/locale/messageShape';
 
 /** Placeholder names and plural selectors of a message; throws when it does not parse. */
-export function messageShape(text: string, locale: string): Walked {
-  return walk(parseMessage(text, locale), { placeholders: new Set(), plurals: [] });
+export function messageShape(text: string, locale: string): MessageShape {
+  return shapeOf(parseMessage(text, locale));
 }
 
 export interface CodeDescriptor {
@@ -81,7 +55,7 @@ export function pluralProblems(catalogue: Record<string, string>, locale: string
   const categories = new Set<string>(new Intl.PluralRules(locale).resolvedOptions().pluralCategories);
   const problems: string[] = [];
   for (const [id, text] of Object.entries(catalogue)) {
-    let shape: Walked;
+    let shape: MessageShape;
     try {
       shape = messageShape(text, locale);
     } catch {

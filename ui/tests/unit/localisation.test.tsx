@@ -67,18 +67,28 @@ describe('plurals and numbers in every locale', () => {
 });
 
 describe('catalogue values from anyone', () => {
-  it('drops values that are not text or do not parse, logging each id once; English shows instead', async () => {
+  it('drops values that are not text, do not parse or use unknown placeholders, logging each id once; English shows instead', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const translation = { 'modal.close': 42, 'modal.closeDialog': '{broken', 'common.cancel': 'Abbrechen', 'toast.tone.info': null };
+    const translation = {
+      'modal.close': 42,
+      'modal.closeDialog': '{broken',
+      'common.cancel': 'Abbrechen',
+      'toast.tone.info': null,
+      'status.policy.protectedBranches': 'Geschützt: {zweige}',
+      'toast.tone.error': 'Fehler',
+    };
     for (let round = 0; round < 2; round += 1) {
       const merged = await loadLocaleMessages('de', async () => translation as never);
       expect(merged['modal.close']).toBe(ENGLISH_CATALOGUE['modal.close']);
       expect(merged['modal.closeDialog']).toBe(ENGLISH_CATALOGUE['modal.closeDialog']);
       expect(merged['toast.tone.info']).toBe(ENGLISH_CATALOGUE['toast.tone.info']);
+      expect(merged['status.policy.protectedBranches']).toBe('Protected branches: {branches}');
       expect(merged['common.cancel']).toBe('Abbrechen');
+      expect(merged['toast.tone.error']).toBe('Fehler');
     }
     const logged = error.mock.calls.map((call) => String(call[0]));
-    for (const id of ['modal.close', 'modal.closeDialog', 'toast.tone.info']) {
+    expect(logged).toHaveLength(4);
+    for (const id of ['modal.close', 'modal.closeDialog', 'toast.tone.info', 'status.policy.protectedBranches']) {
       expect(logged.filter((line) => line.includes(`"${id}"`))).toHaveLength(1);
     }
   });
