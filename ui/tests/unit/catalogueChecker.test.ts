@@ -22,9 +22,13 @@ describe('the checks catch planted faults', () => {
   it('a code id missing from English, or with another default', () => {
     const code = descriptorsInSource(
       'x.tsx',
-      `f({ id: 'repo.open', defaultMessage: 'Open {name}' }); g({ id: "plain.text", defaultMessage: "Plain text" }); h({ id: 'absent.id' }); k({ id: 'openai' });`,
+      `f({ id: 'repo.open', defaultMessage: 'Open {name}' }); g({ id: "plain.text", defaultMessage: "Plain text" }); h({ id: 'absent.id' }); k({ id: 'openai' }); <FormattedMessage id="repo.open" defaultMessage="Open {repo}" />`,
     );
-    expect(codeProblems(code, english)).toEqual(['x.tsx: "plain.text" default differs from English', 'x.tsx: "absent.id" is not in the English catalogue']);
+    expect(codeProblems(code, english)).toEqual([
+      'x.tsx: "plain.text" default differs from English',
+      'x.tsx: "absent.id" is not in the English catalogue',
+      'x.tsx: "repo.open" default differs from English',
+    ]);
   });
 
   it.each<[string, Record<string, unknown>, string, string[]]>([

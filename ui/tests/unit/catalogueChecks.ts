@@ -19,14 +19,20 @@ export interface CodeDescriptor {
 // Message ids are dotted; an "id" without a dot names something else (a provider, a preset).
 const DESCRIPTOR = /\bid:\s*(['"])([A-Za-z0-9_]+(?:\.[A-Za-z0-9_]+)+)\1(?:,\s*defaultMessage:\s*(['"])((?:\\.|(?!\3)[^\\])*)\3)?/g;
 
+// The same pair written as component attributes.
+const ATTRIBUTES = /\bid="([A-Za-z0-9_]+(?:\.[A-Za-z0-9_]+)+)"(?:\s+defaultMessage="([^"]*)")?/g;
+
 const unescape = (text: string) => text.replace(/\\(.)/g, (_whole, character: string) => (character === 'n' ? '\n' : character));
 
 export function descriptorsInSource(file: string, source: string): CodeDescriptor[] {
-  return Array.from(source.matchAll(DESCRIPTOR), (match) => ({
-    file,
-    id: match[2],
-    defaultMessage: match[4] === undefined ? undefined : unescape(match[4]),
-  }));
+  return [
+    ...Array.from(source.matchAll(DESCRIPTOR), (match) => ({
+      file,
+      id: match[2],
+      defaultMessage: match[4] === undefined ? undefined : unescape(match[4]),
+    })),
+    ...Array.from(source.matchAll(ATTRIBUTES), (match) => ({ file, id: match[1], defaultMessage: match[2] })),
+  ];
 }
 
 export function descriptorsInTree(root: string): CodeDescriptor[] {
