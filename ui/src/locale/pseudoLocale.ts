@@ -6,11 +6,11 @@ import type { MessageCatalogue } from '../shared/messages';
 
 const ACCENTED: Record<string, string> = { a: 'á', e: 'é', i: 'í', o: 'ó', u: 'ú', A: 'á', E: 'é', I: 'í', O: 'ó', U: 'ú' };
 
-type Piece = { kind: 'text' | 'group'; text: string };
+type Chunk = { kind: 'text' | 'group'; text: string };
 
 /** Text segments and brace groups; a group runs to its matching "}" (an unmatched "{" to the end). */
-export function splitPlaceholderGroups(text: string): Piece[] {
-  const pieces: Piece[] = [];
+export function splitPlaceholderGroups(text: string): Chunk[] {
+  const chunks: Chunk[] = [];
   let segment = '';
   let index = 0;
   while (index < text.length) {
@@ -25,13 +25,13 @@ export function splitPlaceholderGroups(text: string): Piece[] {
       if (text[end] === '{') depth += 1;
       else if (text[end] === '}' && --depth === 0) break;
     }
-    pieces.push({ kind: 'text', text: segment });
+    chunks.push({ kind: 'text', text: segment });
     segment = '';
-    pieces.push({ kind: 'group', text: text.slice(index, end + 1) });
+    chunks.push({ kind: 'group', text: text.slice(index, end + 1) });
     index = end + 1;
   }
-  pieces.push({ kind: 'text', text: segment });
-  return pieces;
+  chunks.push({ kind: 'text', text: segment });
+  return chunks;
 }
 
 const characterCount = (text: string) => Array.from(text).length;
@@ -47,7 +47,7 @@ function pseudoSegment(segment: string): string {
 
 export function pseudoLocalize(text: string): string {
   const body = splitPlaceholderGroups(text)
-    .map((piece) => (piece.kind === 'group' ? piece.text : pseudoSegment(piece.text)))
+    .map((chunk) => (chunk.kind === 'group' ? chunk.text : pseudoSegment(chunk.text)))
     .join('');
   return `[!! ${body} !!]`;
 }
