@@ -1,0 +1,71 @@
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+
+# Shares two precompiled headers (one for programs and libraries, one with GoogleTest for tests)
+# among all our C++ targets that link ostrel_common. A header gcc finds unusable for a target is
+# simply parsed, so a mismatch costs time, never correctness.
+
+set(_pch_common
+  <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional>
+  <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>
+  <grpcpp/grpcpp.h> <nlohmann/json.hpp> <spdlog/spdlog.h> <ostrel/proto/gitclient.h>)
+
+function(_ostrel_make_pch_target name)
+  file(WRITE ${CMAKE_BINARY_DIR}/${name}.cpp "// Compiles the shared precompiled header.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ostrel_common ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${_pch_common})
+endfunction()
+
+function(ostrel_reuse_precompiled_headers)
+  _ostrel_make_pch_target(ostrel_pch)
+  _ostrel_make_pch_target(ostrel_test_pch GTest::gtest GTest::gmock)
+  target_precompile_headers(ostrel_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
+  ostrel_collect_targets(${CMAKE_SOURCE_DIR} all_targets)
+  # A target uses the shared library when it links it directly or through one of our targets that does.
+  set(users ostrel_common ostrel_proto ostrel_git)
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    foreach(t ${all_targets})
+      if(t IN_LIST users)
+        continue()
+      endif()
+      get_target_property(type ${t} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+        continue()
+      endif()
+      get_target_property(links ${t} LINK_LIBRARIES)
+      foreach(l ${links})
+        if(l IN_LIST users)
+          list(APPEND users ${t})
+          set(changed TRUE)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+
+  foreach(t ${users})
+    if(t MATCHES "^(ostrel_common|ostrel_proto|ostrel_pch|ostrel_test_pch)$")
+      continue()
+    endif()
+    # Our own code only (the warning flags mark it), and C++ only.
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(NOT "-Wall" IN_LIST options)
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.c$")
+    if(sources)
+      continue()
+    endif()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    if("GTest::gtest" IN_LIST links)
+      target_precompile_headers(${t} REUSE_FROM ostrel_test_pch)
+    else()
+      target_precompile_headers(${t} REUSE_FROM ostrel_pch)
+    endif()
+  endforeach()
+endfunction()
