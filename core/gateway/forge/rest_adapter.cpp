@@ -169,6 +169,16 @@ bool matches_query(const std::string& q, const std::string& title, const std::st
          lower_unicode(author).find(q) != std::string::npos;
 }
 
+bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draft) {
+  switch (filter) {
+    case 1: return open && !merged;
+    case 2: return draft;
+    case 3: return merged;
+    case 4: return closed && !merged;
+    default: return true;
+  }
+}
+
 uint32_t saturate_u32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 
 std::string basic_auth(const std::string& user, const std::string& password) {

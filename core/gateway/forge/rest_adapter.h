@@ -114,6 +114,10 @@ bool matches_query(const std::string& lowered_query, const std::string& title, c
 
 uint32_t saturate_u32(uint64_t v);
 
+// The state filter applied after the fetch, one table for every forge: OPEN open and unmerged,
+// DRAFT any draft, MERGED merged, CLOSED closed and unmerged, anything else all.
+bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draft);
+
 // Base64 of "user:password" for basic authorisation.
 std::string basic_auth(const std::string& user, const std::string& password);
 

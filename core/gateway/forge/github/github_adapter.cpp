@@ -63,17 +63,6 @@ Pull read_pull(const nlohmann::json& j, const std::string& repo) {
   return p;
 }
 
-// The state filter narrowed after the fetch; GitHub's own "state" query only knows open/closed.
-bool matches_state(const Pull& p, int32_t filter) {
-  switch (filter) {
-    case 1: return p.open && !p.merged;
-    case 2: return p.draft;
-    case 3: return p.merged;
-    case 4: return p.closed && !p.merged;
-    default: return true;
-  }
-}
-
 const char* state_query(int32_t filter) {
   switch (filter) {
     case 1: return "open";
@@ -138,7 +127,7 @@ Result<std::vector<v1::PullRequestDetail>> GithubAdapter::list_pull_requests(con
   std::string q = lower_unicode(query);
   std::vector<v1::PullRequestDetail> out;
   for (auto& p : *pulls)
-    if (matches_state(p, state_filter) && matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
+    if (state_passes(state_filter, p.open, p.closed, p.merged, p.draft) && matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
       out.push_back(std::move(p.detail));
   sort_newest_first(out);
   return out;
