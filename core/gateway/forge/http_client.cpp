@@ -114,7 +114,9 @@ const char* HttpClient::user_agent() { return "Ostrel-Gateway/0.1 (+https://ostr
 
 HttpClient::HttpClient(std::shared_ptr<const trust::TrustEnforcer> trust, HttpOptions options)
     : trust_(std::move(trust)), options_(std::move(options)) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  // Once per process, before the first handle; a function-local static makes that race-free.
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
 }
 
 std::variant<HttpResponse, HttpFailure> HttpClient::get(const std::string& first_url,
@@ -145,7 +147,6 @@ std::variant<HttpResponse, HttpFailure> HttpClient::get(const std::string& first
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collect_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     if (connect_to.list) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to.list);
     if (trust_) {
       const TrustSettings& s = trust_->settings();
