@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "forge/ci_service.h"
+#include "forge/pull_request_service.h"
+#include "forge/refresh.h"
 #include "forwarding/backend_clients.h"
 #include "forwarding/forwarder.h"
 #include "ostrel/common/endpoints.h"
@@ -53,8 +56,9 @@ Result<> run() {
   auto pins = std::make_shared<const trust::TrustEnforcer>(
       trust::load_trust_settings(run_dir / "security" / "trust.json"),
       trust::TrustAudit{run_dir / "audit" / "trust.jsonl"});
-  // The forge adapter refresh, PullRequestService and CiService plug in here once the forge runtime
-  // exists; until then those two services answer UNIMPLEMENTED through the forwarder's fallback.
+  forge::ForgeRuntime forge_runtime{forge::ForgeAdapters::make_default(), remotes, *clients, forge::ForgeContext{pins, {}}};
+  forge::ForgeRefresher forge_refresher(forge_runtime);
+  forge_refresher.refresh();
 
   system::TelemetryStore telemetry = system::TelemetryStore::load(run_dir / "telemetry.json");
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
@@ -64,12 +68,17 @@ Result<> run() {
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
   if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;
 
-  system::SystemSvc system_service(system::SystemDeps{telemetry, *clients, remotes, records, pins, nullptr});
+  system::SystemSvc system_service(
+      system::SystemDeps{telemetry, *clients, remotes, records, pins, [&forge_refresher] { forge_refresher.refresh(); }});
+  forge::PullRequestProxy pull_requests(forge_runtime, clients->policy);
+  forge::CiProxy ci(forge_runtime);
   forwarding::Forwarder forwarder(*clients);
   grpc::ServerBuilder builder;
   apply_server_defaults(builder);
   builder.AddListeningPort("unix:" + socket_path.string(), unix_server_credentials());
   builder.RegisterService(&system_service);
+  builder.RegisterService(&pull_requests);
+  builder.RegisterService(&ci);
   builder.RegisterCallbackGenericService(&forwarder);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server)

@@ -149,11 +149,14 @@ TEST(GatewayProcess, StartsTheBackendsAndServesEveryServiceOnTheSocket) {
   EXPECT_TRUE(reader->Finish().ok());
   EXPECT_EQ(n, 2);
 
+  // The gateway answers the pull-request service itself, from the sample data until a forge is set up.
   auto pr = v1::PullRequestService::NewStub(s.channel());
   grpc::ClientContext pctx;
+  v1::ListRequest list;
+  list.mutable_repo_id()->set_value("demo-repo");
   v1::ListResponse prs;
-  EXPECT_EQ(pr->List(&pctx, v1::ListRequest(), &prs).error_code(),
-            grpc::StatusCode::UNIMPLEMENTED);
+  ASSERT_TRUE(pr->List(&pctx, list, &prs).ok());
+  EXPECT_EQ(prs.items_size(), 3);
   // The telemetry file lands in the run directory that OSTREL_RUN_DIR names.
   grpc::ClientContext tctx;
   v1::TelemetryRequest on;

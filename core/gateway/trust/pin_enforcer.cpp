@@ -91,4 +91,27 @@ std::optional<TrustRefusal> TrustEnforcer::enforce_host(std::string_view raw_hos
   return std::nullopt;
 }
 
+bool TrustEnforcer::has_pins_for(std::string_view raw_host, uint16_t port) const {
+  if (settings_.disable_cert_validation) return false;
+  std::string host = normalize_pin_host(raw_host);
+  for (const PinnedCertSetting& pin : settings_.pinned_certs)
+    if (pin.port == port && pin_host_covers(pin.host, host)) return true;
+  return false;
+}
+
+std::optional<TrustRefusal> TrustEnforcer::check_presented_leaf(std::string_view raw_host, uint16_t port,
+                                                                const std::string& digest) const {
+  if (settings_.disable_cert_validation) return std::nullopt;
+  std::string host = normalize_pin_host(raw_host);
+  std::string actual = ascii_lower(digest);
+  for (const PinnedCertSetting& pin : settings_.pinned_certs) {
+    if (pin.port != port || !pin_host_covers(pin.host, host) || ascii_lower(pin.sha256) == actual) continue;
+    PinCheck check{PinFailure::Mismatch, {}, digest};
+    audit_.record(audit_event(PinFailure::Mismatch),
+                  nlohmann::json{{"host", host}, {"port", pin.port}, {"actual", digest}, {"expected", pin.sha256}});
+    return TrustRefusal{pin_failure_text(check, host, pin), {}};
+  }
+  return std::nullopt;
+}
+
 }  // namespace ostrel::gateway::trust

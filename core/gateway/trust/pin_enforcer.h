@@ -34,6 +34,11 @@ class TrustEnforcer {
   std::optional<TrustRefusal> enforce_url(std::string_view url) const;
   // Every pin covering host and port must match the certificate the server presents.
   std::optional<TrustRefusal> enforce_host(std::string_view host, uint16_t port) const;
+  // True when some pin covers host and port, so a request's own handshake must be checked too.
+  bool has_pins_for(std::string_view host, uint16_t port) const;
+  // Checks the leaf a request's own handshake presented (SHA-256, hex) against every pin covering
+  // host and port; a mismatch is audited and refused like the probe's.
+  std::optional<TrustRefusal> check_presented_leaf(std::string_view host, uint16_t port, const std::string& digest) const;
 
  private:
   struct Cache {

@@ -58,7 +58,17 @@ if (repoPath === undefined) {
   assert.deepEqual(history.map((h) => h.summary), ['first']);
 }
 
-await assert.rejects(unary(pulls, 'List', {}), (err) => err.code === grpc.status.UNIMPLEMENTED);
+await assert.rejects(unary(pulls, 'List', {}), (err) => err.code === grpc.status.INVALID_ARGUMENT);
+const listed = await unary(pulls, 'List', { repo_id: { value: 'demo-repo' }, page: { size: 2 } });
+assert.deepEqual(listed.items.map((i) => i.id.value).sort(), ['PR-101', 'PR-102']);
+assert.equal(listed.page.next_cursor, '2');
+await assert.rejects(
+  unary(pulls, 'Merge', { repo_id: { value: 'demo-repo' }, pr_id: { value: 'PR-101' }, allow_unsafe: true }),
+  (err) => err.code === grpc.status.UNIMPLEMENTED && err.details === 'merge is not supported by the sample adapter',
+);
+const ci = new v1.CiService(target, creds);
+const checks = await unary(ci, 'GetStatus', { repo_id: { value: 'demo-repo' } });
+assert.deepEqual(checks.checks.map((c) => c.id), ['lint', 'tests']);
 
-for (const c of [system, repo, pulls]) c.close();
+for (const c of [system, repo, pulls, ci]) c.close();
 console.log('independent client: all checks passed');

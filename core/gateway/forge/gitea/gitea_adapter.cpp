@@ -1,0 +1,250 @@
+#include "forge/gitea/gitea_adapter.h"
+
+#include "forge/forge_text.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::gateway::forge::gitea {
+namespace {
+
+constexpr const char* kDefaultBase = "https://gitea.com/api/v1/";
+
+struct Pull {
+  v1::PullRequestDetail detail;
+  bool open = false, closed = false, merged = false, draft = false;
+};
+
+Pull read_pull(const nlohmann::json& j, const std::string& repo) {
+  using namespace read;
+  object(j);
+  Pull p;
+  uint64_t number = u64(required(j, "number"));
+  std::string title = req_text(j, "title");
+  std::string body = opt_text(j, "body").value_or("");
+  std::string state = req_text(j, "state");
+  p.draft = opt_bool(j, "draft");
+  p.merged = opt_bool(j, "merged");
+  std::string updated = req_text(j, "updated_at");
+  std::string author = req_text(required(j, "user"), "login");
+  uint64_t comments = opt_u64(j, "comments");
+  uint64_t commits = opt_u64(j, "commits");
+  std::string head = req_text(required(j, "head"), "sha");
+  std::string base = req_text(required(j, "base"), "sha");
+  std::vector<std::string> labels;
+  if (const auto* l = optional(j, "labels"))
+    for (const auto& label : array(*l)) labels.push_back(req_text(label, "name"));
+  p.open = ascii_iequals(state, "open");
+  p.closed = ascii_iequals(state, "closed");
+  std::string lowered = lower_unicode(state);
+  int32_t mapped = p.merged ? 3 : lowered == "open" ? 1 : lowered == "closed" ? 4 : 0;
+  auto* s = p.detail.mutable_summary();
+  s->mutable_id()->set_value(std::to_string(number));
+  s->mutable_id()->set_forge_hint(v1::Forge(5));
+  s->mutable_id()->set_remote("origin");
+  s->mutable_repo_id()->set_value(repo);
+  s->set_forge(v1::Forge(5));
+  s->set_title(title);
+  s->set_author(author);
+  s->set_state(v1::PullRequestState(mapped));
+  s->set_draft(p.draft);
+  for (auto& l : labels) s->add_labels(l);
+  s->set_comment_count(static_cast<uint32_t>(comments));
+  s->set_commit_count(static_cast<uint32_t>(commits));
+  s->set_updated_unix(parse_ts(updated));
+  p.detail.set_body(body);
+  p.detail.set_head_sha(head);
+  p.detail.set_base_sha(base);
+  return p;
+}
+
+std::string utf16_to_utf8(std::string_view bytes, bool little) {
+  std::string out;
+  auto unit = [&](size_t i) {
+    unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(little ? (a | (b << 8)) : ((a << 8) | b));
+  };
+  auto put = [&](char32_t c) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  };
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+      char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        put(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    put(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+  }
+  if (i < bytes.size()) put(0xFFFD);
+  return out;
+}
+
+}  // namespace
+
+std::string body_text(const std::string& body, const std::string& content_type) {
+  std::string_view b(body);
+  if (b.starts_with("\xEF\xBB\xBF")) return lossy_utf8(b.substr(3));
+  if (b.starts_with("\xFF\xFE")) return utf16_to_utf8(b.substr(2), true);
+  if (b.starts_with("\xFE\xFF")) return utf16_to_utf8(b.substr(2), false);
+  std::string ct = ascii_lower(content_type);
+  auto at = ct.find("charset=");
+  if (at != std::string::npos) {
+    std::string cs = ct.substr(at + 8);
+    cs = cs.substr(0, cs.find_first_of("; "));
+    if (!cs.empty() && cs.front() == '"') cs = cs.substr(1, cs.find('"', 1) - 1);
+    if (cs == "utf-16le") return utf16_to_utf8(b, true);
+    if (cs == "utf-16be" || cs == "utf-16") return utf16_to_utf8(b, false);
+  }
+  return lossy_utf8(b);
+}
+
+int32_t map_ci_state(const std::string& status) {
+  std::string s = lower_unicode(status);
+  if (s == "pending") return 1;
+  if (s == "running" || s == "in_progress") return 2;
+  if (s == "success") return 3;
+  if (s == "failure" || s == "error") return 4;
+  if (s == "skipped") return 5;
+  if (s == "warning") return 6;
+  if (s == "canceled" || s == "cancelled") return 7;
+  return 0;
+}
+
+Result<std::shared_ptr<GiteaAdapter>> GiteaAdapter::create(std::optional<std::string> token,
+                                                           std::optional<std::string> api_base, ForgeContext context) {
+  if (Result<> ok = check_secret(token, "Gitea token"); !ok.ok()) return std::move(ok).error();
+  std::string text = api_base.value_or(kDefaultBase);
+  if (text.empty() || text.back() != '/') text += '/';
+  Result<ApiBase> base = parse_api_base(text, "parsing GITEA_API_BASE");
+  if (!base.ok()) return std::move(base).error();
+  auto adapter = std::make_shared<GiteaAdapter>(std::move(*base), std::move(token), std::move(context));
+  if (Result<std::string> checked = adapter->api(""); !checked.ok()) return std::move(checked).error();
+  return adapter;
+}
+
+GiteaAdapter::GiteaAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context)
+    : RestAdapter(std::move(base), std::move(context), "gitea.com"), token_(std::move(token)) {}
+
+std::vector<std::string> GiteaAdapter::auth_headers() const {
+  if (!token_) return {};
+  return {"Authorization: token " + *token_};
+}
+
+Result<std::pair<std::string, std::string>> GiteaAdapter::split_repo(const std::string& repo) {
+  return split_two(repo, "Gitea repo_id must be in the form owner/name");
+}
+
+Result<std::vector<v1::PullRequestDetail>> GiteaAdapter::list_pull_requests(const std::string& repo,
+                                                                            const std::string& query,
+                                                                            int32_t state_filter, int32_t) const {
+  auto parts = split_repo(repo);
+  if (!parts.ok()) return std::move(parts).error();
+  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
+                     "/pulls?state=all&limit=50";
+  auto pulls = fetch_json<std::vector<Pull>>(
+      path, {"requesting Gitea pull request list", "Gitea pull request list error", "decoding Gitea pull request list"},
+      [&](const nlohmann::json& j) {
+        std::vector<Pull> out;
+        for (const auto& item : read::array(j)) out.push_back(read_pull(item, repo));
+        return out;
+      });
+  if (!pulls.ok()) return std::move(pulls).error();
+  std::string q = lower_unicode(query);
+  std::vector<v1::PullRequestDetail> out;
+  for (auto& p : *pulls)
+    if (state_passes(state_filter, p.open, p.closed, p.merged, p.draft) &&
+        matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
+      out.push_back(std::move(p.detail));
+  sort_newest_first(out);
+  return out;
+}
+
+Result<std::optional<v1::PullRequestDetail>> GiteaAdapter::get_pull_request(const std::string& repo,
+                                                                            const std::string& pr_id) const {
+  std::optional<uint64_t> number = parse_pr_number(pr_id);
+  if (!number) return adapter_error("pull request id must be numeric for Gitea adapter");
+  auto parts = split_repo(repo);
+  if (!parts.ok()) return std::move(parts).error();
+  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
+                     "/pulls/" + std::to_string(*number);
+  auto pull = fetch_json<Pull>(path, {"requesting Gitea pull request", "Gitea pull request error", "decoding Gitea pull request"},
+                               [&](const nlohmann::json& j) { return read_pull(j, repo); });
+  if (!pull.ok()) return std::move(pull).error();
+  auto files = fetch_json<std::vector<v1::PullRequestFile>>(
+      path + "/files?limit=100",
+      {"requesting Gitea pull request files", "Gitea pull request files error", "decoding Gitea pull request files"},
+      [](const nlohmann::json& j) {
+        using namespace read;
+        std::vector<v1::PullRequestFile> out;
+        for (const auto& item : array(j)) {
+          v1::PullRequestFile f;
+          f.set_path(req_text(item, "filename"));
+          if (const auto* a = optional(item, "additions")) f.set_additions(i32(*a));
+          if (const auto* d = optional(item, "deletions")) f.set_deletions(i32(*d));
+          f.set_binary(opt_bool(item, "binary"));
+          out.push_back(std::move(f));
+        }
+        return out;
+      });
+  if (!files.ok()) return std::move(files).error();
+  for (auto& f : *files) *pull->detail.add_files() = std::move(f);
+  return std::optional(std::move(pull->detail));
+}
+
+Result<std::vector<v1::CiCheck>> GiteaAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
+  auto parts = split_repo(repo);
+  if (!parts.ok()) return std::move(parts).error();
+  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
+                     "/commits/" + encode_path_segment(reference) + "/statuses?limit=100";
+  auto response = fetch(path, {"requesting Gitea commit statuses", "Gitea commit statuses error",
+                               "reading Gitea commit statuses payload"});
+  if (!response.ok()) return std::move(response).error();
+  auto ct = response->headers.find("content-type");
+  std::string text = body_text(response->body, ct == response->headers.end() ? "" : ct->second);
+  auto read_statuses = [](const nlohmann::json& list) {
+    using namespace read;
+    std::vector<v1::CiCheck> out;
+    for (const auto& st : array(list)) {
+      v1::CiCheck c;
+      std::string context = req_text(st, "context");
+      const auto* id = optional(st, "id");
+      c.set_id(id ? std::to_string(u64(*id)) : context);
+      c.set_name(context);
+      c.set_state(map_ci_state(req_text(st, "status")));
+      if (auto url = opt_text(st, "target_url")) c.mutable_target_url()->set_value(*url);
+      c.set_summary(opt_text(st, "description").value_or(""));
+      c.set_provider("Gitea");
+      if (auto t = opt_text(st, "created_at")) c.set_started_unix(parse_ts(*t));
+      if (auto t = opt_text(st, "updated_at")) c.set_completed_unix(parse_ts(*t));
+      out.push_back(std::move(c));
+    }
+    return out;
+  };
+  return decode_json<std::vector<v1::CiCheck>>(text, "decoding Gitea commit statuses", [&](const nlohmann::json& j) {
+    if (j.is_array()) return read_statuses(j);
+    read::object(j);
+    auto it = j.find("statuses");
+    if (it == j.end()) return std::vector<v1::CiCheck>{};
+    return read_statuses(*it);
+  });
+}
+
+}  // namespace ostrel::gateway::forge::gitea

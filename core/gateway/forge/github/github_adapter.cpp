@@ -1,0 +1,201 @@
+#include "forge/github/github_adapter.h"
+
+#include "forge/forge_text.h"
+
+namespace ostrel::gateway::forge::github {
+namespace {
+
+constexpr const char* kDefaultBase = "https://api.github.com";
+
+struct Pull {
+  v1::PullRequestDetail detail;
+  bool open = false, closed = false, merged = false, draft = false;
+};
+
+Pull read_pull(const nlohmann::json& j, const std::string& repo) {
+  using namespace read;
+  object(j);
+  Pull p;
+  uint64_t number = u64(required(j, "number"));
+  std::string title = req_text(j, "title");
+  std::string body = opt_text(j, "body").value_or("");
+  std::string state = req_text(j, "state");
+  p.draft = opt_bool(j, "draft");
+  p.merged = opt_text(j, "merged_at").has_value();
+  std::string updated = req_text(j, "updated_at");
+  std::string author = req_text(required(j, "user"), "login");
+  uint64_t comments = opt_u64(j, "comments");
+  uint64_t review_comments = opt_u64(j, "review_comments");
+  std::string head = req_text(required(j, "head"), "sha");
+  std::string base = req_text(required(j, "base"), "sha");
+  std::vector<std::string> labels, reviewers;
+  if (const auto* l = optional(j, "labels"))
+    for (const auto& label : array(*l)) labels.push_back(req_text(label, "name"));
+  if (const auto* r = optional(j, "requested_reviewers"))
+    for (const auto& user : array(*r)) reviewers.push_back(req_text(user, "login"));
+  uint64_t commits = opt_u64(j, "commits");
+
+  p.open = state == "open";
+  p.closed = state == "closed";
+  int32_t mapped = 0;
+  if (p.open) mapped = p.draft ? 2 : 1;
+  else if (p.closed) mapped = p.merged ? 3 : 4;
+
+  auto* s = p.detail.mutable_summary();
+  s->mutable_id()->set_value(std::to_string(number));
+  s->mutable_id()->set_forge_hint(v1::Forge(1));
+  s->mutable_id()->set_remote("origin");
+  s->mutable_repo_id()->set_value(repo);
+  s->set_forge(v1::Forge(1));
+  s->set_title(title);
+  s->set_author(author);
+  s->set_state(v1::PullRequestState(mapped));
+  s->set_draft(p.draft);
+  for (auto& l : labels) s->add_labels(l);
+  uint64_t sum = comments > UINT64_MAX - review_comments ? UINT64_MAX : comments + review_comments;
+  s->set_comment_count(saturate_u32(sum));
+  s->set_commit_count(saturate_u32(commits));
+  s->set_updated_unix(parse_ts(updated));
+  p.detail.set_body(body);
+  p.detail.set_head_sha(head);
+  p.detail.set_base_sha(base);
+  for (auto& r : reviewers) p.detail.add_reviewers(r);
+  return p;
+}
+
+const char* state_query(int32_t filter) {
+  switch (filter) {
+    case 1: return "open";
+    case 3:
+    case 4: return "closed";
+    default: return "all";
+  }
+}
+
+}  // namespace
+
+int32_t map_ci_state(const std::string& status, const std::optional<std::string>& conclusion) {
+  if (status == "queued") return 1;
+  if (status == "in_progress") return 2;
+  if (status != "completed" || !conclusion) return 0;
+  const std::string& c = *conclusion;
+  if (c == "success") return 3;
+  if (c == "failure" || c == "timed_out") return 4;
+  if (c == "skipped") return 5;
+  if (c == "neutral" || c == "action_required") return 6;
+  if (c == "cancelled") return 7;
+  return 0;
+}
+
+Result<std::shared_ptr<GithubAdapter>> GithubAdapter::create(std::optional<std::string> token,
+                                                             std::optional<std::string> api_base, ForgeContext context) {
+  if (Result<> ok = check_secret(token, "GitHub token"); !ok.ok()) return std::move(ok).error();
+  Result<ApiBase> base = parse_api_base(api_base.value_or(kDefaultBase), "parsing GITHUB_API_BASE");
+  if (!base.ok()) return std::move(base).error();
+  auto adapter = std::make_shared<GithubAdapter>(std::move(*base), std::move(token), std::move(context));
+  if (Result<std::string> checked = adapter->api(""); !checked.ok()) return std::move(checked).error();
+  return adapter;
+}
+
+GithubAdapter::GithubAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context)
+    : RestAdapter(std::move(base), std::move(context), "github.com"), token_(std::move(token)) {}
+
+std::vector<std::string> GithubAdapter::auth_headers() const {
+  std::vector<std::string> h{"Accept: application/vnd.github+json", "X-GitHub-Api-Version: 2022-11-28"};
+  if (token_) h.push_back("Authorization: Bearer " + *token_);
+  return h;
+}
+
+Result<std::pair<std::string, std::string>> GithubAdapter::split_repo(const std::string& repo) {
+  return split_two(repo, "GitHub repo_id must be in the form owner/name");
+}
+
+Result<std::vector<v1::PullRequestDetail>> GithubAdapter::list_pull_requests(const std::string& repo,
+                                                                             const std::string& query,
+                                                                             int32_t state_filter, int32_t) const {
+  auto parts = split_repo(repo);
+  if (!parts.ok()) return std::move(parts).error();
+  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
+                     "/pulls?state=" + state_query(state_filter) + "&per_page=50";
+  auto pulls = fetch_json<std::vector<Pull>>(
+      path, {"requesting pull list", "GitHub pull list error", "decoding pull list"}, [&](const nlohmann::json& j) {
+        std::vector<Pull> out;
+        for (const auto& item : read::array(j)) out.push_back(read_pull(item, repo));
+        return out;
+      });
+  if (!pulls.ok()) return std::move(pulls).error();
+  std::string q = lower_unicode(query);
+  std::vector<v1::PullRequestDetail> out;
+  for (auto& p : *pulls)
+    if (state_passes(state_filter, p.open, p.closed, p.merged, p.draft) && matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
+      out.push_back(std::move(p.detail));
+  sort_newest_first(out);
+  return out;
+}
+
+Result<std::optional<v1::PullRequestDetail>> GithubAdapter::get_pull_request(const std::string& repo,
+                                                                             const std::string& pr_id) const {
+  std::optional<uint64_t> number = parse_pr_number(pr_id);
+  if (!number) return adapter_error("pull request id must be numeric for GitHub adapter");
+  auto parts = split_repo(repo);
+  if (!parts.ok()) return std::move(parts).error();
+  std::string pull_path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
+                          "/pulls/" + std::to_string(*number);
+  auto pull = fetch_json<Pull>(pull_path, {"requesting pull request", "GitHub pull request error", "decoding pull request"},
+                               [&](const nlohmann::json& j) { return read_pull(j, repo); });
+  if (!pull.ok()) return std::move(pull).error();
+  auto files = fetch_json<std::vector<v1::PullRequestFile>>(
+      pull_path + "/files?per_page=100", {"requesting pull files", "GitHub pull files error", "decoding pull files"},
+      [](const nlohmann::json& j) {
+        std::vector<v1::PullRequestFile> out;
+        for (const auto& item : read::array(j)) {
+          v1::PullRequestFile f;
+          f.set_path(read::req_text(item, "filename"));
+          f.set_additions(read::i32(read::required(item, "additions")));
+          f.set_deletions(read::i32(read::required(item, "deletions")));
+          f.set_binary(read::req_text(item, "status") == "binary");
+          out.push_back(std::move(f));
+        }
+        return out;
+      });
+  // A detail without its files would look like a pull request that changes nothing.
+  if (!files.ok()) return std::move(files).error();
+  for (auto& f : *files) *pull->detail.add_files() = std::move(f);
+  return std::optional(std::move(pull->detail));
+}
+
+Result<std::vector<v1::CiCheck>> GithubAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
+  auto parts = split_repo(repo);
+  if (!parts.ok()) return std::move(parts).error();
+  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
+                     "/commits/" + encode_path_segment(reference) + "/check-runs";
+  return fetch_json<std::vector<v1::CiCheck>>(
+      path, {"requesting check runs", "GitHub check runs error", "decoding check runs"}, [](const nlohmann::json& j) {
+        using namespace read;
+        std::vector<v1::CiCheck> out;
+        object(j);
+        auto it = j.find("check_runs");
+        if (it == j.end()) return out;
+        for (const auto& run : array(*it)) {
+          v1::CiCheck c;
+          c.set_id(std::to_string(u64(required(run, "id"))));
+          c.set_name(req_text(run, "name"));
+          std::string status = req_text(run, "status");
+          c.set_state(map_ci_state(status, opt_text(run, "conclusion")));
+          if (auto url = opt_text(run, "details_url")) c.mutable_target_url()->set_value(*url);
+          c.set_summary(opt_text(run, "summary").value_or(""));
+          std::string provider = "GitHub";
+          if (const auto* app = optional(run, "app")) {
+            if (auto n = opt_text(*app, "name")) provider = *n;
+            else if (auto s = opt_text(*app, "slug")) provider = *s;
+          }
+          c.set_provider(provider);
+          if (auto t = opt_text(run, "started_at")) c.set_started_unix(parse_ts(*t));
+          if (auto t = opt_text(run, "completed_at")) c.set_completed_unix(parse_ts(*t));
+          out.push_back(std::move(c));
+        }
+        return out;
+      });
+}
+
+}  // namespace ostrel::gateway::forge::github

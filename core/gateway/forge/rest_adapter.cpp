@@ -1,0 +1,193 @@
+#include "forge/rest_adapter.h"
+
+#include <curl/curl.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <limits>
+#include <variant>
+
+#include "forge/forge_text.h"
+#include "ostrel/common/forge.h"
+#include "ostrel/common/json_reader.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::gateway::forge {
+
+Result<ApiBase> parse_api_base(const std::string& text, const std::string& context) {
+  CURLU* u = curl_url();
+  if (!u) return adapter_error(context);
+  ApiBase base;
+  bool ok = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  char *scheme = nullptr, *host = nullptr, *port = nullptr, *path = nullptr;
+  if (ok) {
+    ok = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+         curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+         curl_url_get(u, CURLUPART_PATH, &path, 0) == CURLUE_OK;
+    curl_url_get(u, CURLUPART_PORT, &port, 0);
+  }
+  if (ok) {
+    std::string s = ascii_lower(scheme);
+    ok = s == "http" || s == "https";
+    base.origin = s + "://" + ascii_lower(host) + (port ? std::string(":") + port : "");
+    base.path = path;
+    base.host = normalize_forge_host(host);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_free(path);
+  curl_url_cleanup(u);
+  if (!ok) return adapter_error(context);
+  return base;
+}
+
+RestAdapter::RestAdapter(ApiBase base, ForgeContext context, std::string public_host)
+    : base_(std::move(base)),
+      context_(std::move(context)),
+      client_(std::make_shared<HttpClient>(context_.trust, context_.http)),
+      public_host_(std::move(public_host)) {}
+
+bool RestAdapter::serves_host(const std::string& host) const { return host == public_host_ || host == base_.host; }
+
+Result<std::string> RestAdapter::api(std::string_view path) const {
+  std::string_view query;
+  if (auto q = path.find('?'); q != std::string_view::npos) {
+    query = path.substr(q);
+    path = path.substr(0, q);
+  }
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  std::string url = base_.origin + base_.path;
+  if (url.empty() || url.back() != '/') url += '/';
+  url.append(path);
+  url.append(query);
+  if (context_.trust) {
+    if (auto refusal = context_.trust->enforce_url(url)) return adapter_error(refusal->text);
+  }
+  return url;
+}
+
+Result<HttpResponse> RestAdapter::fetch(std::string_view path, const StepTexts& texts) const {
+  Result<std::string> url = api(path);
+  if (!url.ok()) return std::move(url).error();
+  auto outcome = client_->get(*url, auth_headers());
+  if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
+    if (failure->pin_refused) return adapter_error(failure->text);
+    return adapter_error(texts.requesting);
+  }
+  HttpResponse& response = std::get<HttpResponse>(outcome);
+  if (response.status >= 400 || response.redirect_refused) return adapter_error(texts.status);
+  return std::move(response);
+}
+
+Result<nlohmann::json> RestAdapter::parse_json(const std::string& body) { return json::parse_strict(body); }
+
+Result<> check_secret(const std::optional<std::string>& secret, const std::string& what) {
+  if (secret && has_header_breaking_bytes(*secret))
+    return invalid_argument(what + " holds a line break or NUL and cannot be sent");
+  return success();
+}
+
+namespace read {
+
+[[noreturn]] void fail(const char* why) { throw DecodeFailure{why}; }
+
+const nlohmann::json& object(const nlohmann::json& v) {
+  if (!v.is_object()) fail("expected an object");
+  return v;
+}
+const nlohmann::json& array(const nlohmann::json& v) {
+  if (!v.is_array()) fail("expected an array");
+  return v;
+}
+const nlohmann::json* optional(const nlohmann::json& obj, const char* key) {
+  auto it = object(obj).find(key);
+  if (it == obj.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+const nlohmann::json& required(const nlohmann::json& obj, const char* key) {
+  auto it = object(obj).find(key);
+  if (it == obj.end() || it->is_null()) fail("missing key");
+  return *it;
+}
+std::string text(const nlohmann::json& v) {
+  if (!v.is_string()) fail("expected a string");
+  return v.get<std::string>();
+}
+uint64_t u64(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) return v.get<uint64_t>();
+  if (v.is_number_integer() && v.get<int64_t>() >= 0) return static_cast<uint64_t>(v.get<int64_t>());
+  fail("expected an unsigned integer");
+}
+int64_t i64(const nlohmann::json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
+  if (v.is_number_unsigned() && v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    return static_cast<int64_t>(v.get<uint64_t>());
+  fail("expected an integer");
+}
+int32_t i32(const nlohmann::json& v) {
+  int64_t n = i64(v);
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) fail("out of range");
+  return static_cast<int32_t>(n);
+}
+bool boolean(const nlohmann::json& v) {
+  if (!v.is_boolean()) fail("expected a boolean");
+  return v.get<bool>();
+}
+std::string req_text(const nlohmann::json& obj, const char* key) { return text(required(obj, key)); }
+std::optional<std::string> opt_text(const nlohmann::json& obj, const char* key) {
+  const nlohmann::json* v = optional(obj, key);
+  if (!v) return std::nullopt;
+  return text(*v);
+}
+uint64_t opt_u64(const nlohmann::json& obj, const char* key) {
+  const nlohmann::json* v = optional(obj, key);
+  return v ? u64(*v) : 0;
+}
+bool opt_bool(const nlohmann::json& obj, const char* key) {
+  const nlohmann::json* v = optional(obj, key);
+  return v ? boolean(*v) : false;
+}
+
+}  // namespace read
+
+Result<std::pair<std::string, std::string>> split_two(const std::string& repo, const std::string& refusal) {
+  auto slash = repo.find('/');
+  if (slash == std::string::npos) return adapter_error(refusal);
+  return std::pair{repo.substr(0, slash), repo.substr(slash + 1)};
+}
+
+void sort_newest_first(std::vector<v1::PullRequestDetail>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    return a.summary().updated_unix() < b.summary().updated_unix();
+  });
+  std::reverse(list.begin(), list.end());
+}
+
+bool matches_query(const std::string& q, const std::string& title, const std::string& author) {
+  return q.empty() || lower_unicode(title).find(q) != std::string::npos ||
+         lower_unicode(author).find(q) != std::string::npos;
+}
+
+bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draft) {
+  switch (filter) {
+    case 1: return open && !merged;
+    case 2: return draft;
+    case 3: return merged;
+    case 4: return closed && !merged;
+    default: return true;
+  }
+}
+
+uint32_t saturate_u32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+std::string basic_auth(const std::string& user, const std::string& password) {
+  std::string plain = user + ":" + password;
+  std::string out(4 * ((plain.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+  out.resize(static_cast<size_t>(n));
+  return "Authorization: Basic " + out;
+}
+
+}  // namespace ostrel::gateway::forge

@@ -1,0 +1,124 @@
+// What the five REST adapters share: the parsed API base, request addresses below it with the pin
+// check, one GET step with its three failure texts, and the forge's public host.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "forge/adapter.h"
+#include "forge/http_client.h"
+#include "trust/pin_enforcer.h"
+
+namespace ostrel::gateway::forge {
+
+// What every adapter constructor receives besides its credentials.
+struct ForgeContext {
+  std::shared_ptr<const trust::TrustEnforcer> trust;
+  HttpOptions http;  // defaults in the shipped gateway
+};
+
+struct ApiBase {
+  std::string origin;  // scheme://host[:port]
+  std::string path;    // begins with "/"
+  std::string host;    // normalised
+};
+
+// Parses an absolute http(s) URL; failure is `context` (e.g. "parsing GITHUB_API_BASE").
+Result<ApiBase> parse_api_base(const std::string& text, const std::string& context);
+
+// The three texts of one request step: not sent / status 400-599 / body unreadable.
+struct StepTexts {
+  std::string requesting, status, decoding;
+};
+
+// Thrown by the record readers below; caught by the step that decodes.
+struct DecodeFailure {
+  std::string text;
+};
+
+class RestAdapter : public ForgeAdapter {
+ public:
+  bool serves_host(const std::string& host) const override;
+  const ApiBase& api_base() const { return base_; }
+
+  // The request URL for `path` (an optional "?query" kept) below the base, after the pin check.
+  Result<std::string> api(std::string_view path) const;
+
+ protected:
+  RestAdapter(ApiBase base, ForgeContext context, std::string public_host);
+
+  // GET `path` below the base with `headers`; a response below 400 is answered.
+  Result<HttpResponse> fetch(std::string_view path, const StepTexts& texts) const;
+  // The same, its body decoded strictly (no repeated keys) and handed to `read`.
+  template <class T, class Read>
+  Result<T> fetch_json(std::string_view path, const StepTexts& texts, Read&& read) const {
+    Result<HttpResponse> response = fetch(path, texts);
+    if (!response.ok()) return std::move(response).error();
+    return decode_json<T>(response->body, texts.decoding, read);
+  }
+
+  template <class T, class Read>
+  static Result<T> decode_json(const std::string& body, const std::string& decoding, Read&& read) {
+    Result<nlohmann::json> doc = parse_json(body);
+    if (!doc.ok()) return adapter_error(decoding);
+    try {
+      return read(*doc);
+    } catch (const DecodeFailure&) {
+      return adapter_error(decoding);
+    }
+  }
+  static Result<nlohmann::json> parse_json(const std::string& body);
+
+  virtual std::vector<std::string> auth_headers() const = 0;
+
+ private:
+  ApiBase base_;
+  ForgeContext context_;
+  std::shared_ptr<HttpClient> client_;
+  std::string public_host_;
+};
+
+// Refuses a credential that could break a header line.
+Result<> check_secret(const std::optional<std::string>& secret, const std::string& what);
+
+// Record readers: a missing required key, a wrong type or an out-of-range number throws.
+namespace read {
+const nlohmann::json& object(const nlohmann::json& v);
+const nlohmann::json& array(const nlohmann::json& v);
+const nlohmann::json* optional(const nlohmann::json& obj, const char* key);  // null counts as absent
+const nlohmann::json& required(const nlohmann::json& obj, const char* key);
+std::string text(const nlohmann::json& v);
+uint64_t u64(const nlohmann::json& v);
+int64_t i64(const nlohmann::json& v);
+int32_t i32(const nlohmann::json& v);
+bool boolean(const nlohmann::json& v);
+std::string req_text(const nlohmann::json& obj, const char* key);
+std::optional<std::string> opt_text(const nlohmann::json& obj, const char* key);
+uint64_t opt_u64(const nlohmann::json& obj, const char* key);
+bool opt_bool(const nlohmann::json& obj, const char* key);
+}  // namespace read
+
+// "owner/name" split at the first "/"; `refusal` when there is none.
+Result<std::pair<std::string, std::string>> split_two(const std::string& repo, const std::string& refusal);
+
+// Newest first: stable ascending sort by update time, then the whole list reversed.
+void sort_newest_first(std::vector<v1::PullRequestDetail>& list);
+
+// Title or author contains the already lower-cased query (an empty query matches).
+bool matches_query(const std::string& lowered_query, const std::string& title, const std::string& author);
+
+uint32_t saturate_u32(uint64_t v);
+
+// The state filter applied after the fetch, one table for every forge: OPEN open and unmerged,
+// DRAFT any draft, MERGED merged, CLOSED closed and unmerged, anything else all.
+bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draft);
+
+// Base64 of "user:password" for basic authorisation.
+std::string basic_auth(const std::string& user, const std::string& password);
+
+}  // namespace ostrel::gateway::forge
