@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -118,6 +119,11 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
   ProposalBridge* self = bridge.get();
 
   server.set_payload_max_length(kMaxBodyBytes);
+  // No SO_REUSEPORT: another process must not be able to share the bridge's port.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     // Only the body-reading failures of the HTTP layer get a text; 404 and 405 stay bare.
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -231,6 +237,11 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
       log->warn("MCP handshake server exited with error error={}", "the listener stopped accepting connections");
     }
   });
+  // A stop() that comes before the loop runs would be lost and the join would wait forever.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   log->info("MCP handshake HTTP server listening (loopback only) addr={}", bound.text());
   return bridge;
 }
