@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ostrel/common/rpc/token.h"
+#include "previews/operation_previews.h"
 #include "server/settings.h"
 #include "tools/catalogue.h"
 
@@ -52,8 +54,16 @@ json local_tool_not_available(std::string_view tool) {
       json{{"error", protocol::error_value(error)}, {"readOnly", true}, {"source", "local-git"}, {"tool", tool}}, true);
 }
 
-// The proposal bridge client is not part of this program yet; without it no proposal can be made.
-std::optional<json> dispatch_operation_preview(ToolKind, const std::string&, const json&) { return std::nullopt; }
+// The bridge is the gateway's: it takes the same service token as every call between our programs.
+std::optional<json> dispatch_operation_preview(ToolKind kind, const std::string& address, const json& arguments) {
+  std::string token;
+  try {
+    token = service_token();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return previews::dispatch_operation_preview(kind, address, arguments, token);
+}
 
 }  // namespace
 
