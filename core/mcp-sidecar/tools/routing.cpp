@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "localgit/read_tools.h"
 #include "ostrel/common/rpc/token.h"
 #include "previews/operation_previews.h"
 #include "server/settings.h"
@@ -126,7 +127,10 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
   }
   if (is_desktop_context(number) && !gateway_configured) return refusal(gateway_not_configured_error(name), name, true);
   if (number == 2) return local_tool_not_available(name);
-  if (repo_path_from_arguments(arguments)) return local_tool_not_available(name);
+  if (auto repo = repo_path_from_arguments(arguments)) {
+    if (localgit::local_tool_available(*kind)) return localgit::render_local_tool_result(*kind, arguments, *repo);
+    return local_tool_not_available(name);
+  }
   return refusal(gateway_configured ? gateway_unavailable_error(name) : gateway_not_configured_error(name), name, false);
 }
 
