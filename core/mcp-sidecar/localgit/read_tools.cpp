@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "localgit/git_helpers.h"
+#include "localgit/radar_entry.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -267,6 +268,71 @@ ToolOutcome diff_text_payload(const fs::path& repo, const json& args, const std:
   return json{{"base", opt(base)}, {"diff", std::get<std::string>(result)}, {"format", "text"}, {"head", opt(head)}, {"path", opt(path)}};
 }
 
+// The first of `keys` that is present decides; a usable value is a text not blank after trimming.
+std::optional<std::string> first_present(const json& args, std::initializer_list<const char*> keys, bool& present) {
+  present = false;
+  if (!args.is_object()) return std::nullopt;
+  for (const char* key : keys) {
+    auto it = args.find(key);
+    if (it == args.end()) continue;
+    present = true;
+    if (it->is_string() && !trimmed(it->get<std::string>()).empty()) return it->get<std::string>();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool git_succeeds(const fs::path& repo, const std::vector<std::string>& args) {
+  auto out = run_git_raw({repo, args, {}});
+  return out.started && out.exit_code == 0;
+}
+
+ToolOutcome conflict_preflight_payload(const fs::path& repo, const json& args) {
+  bool present = false;
+  const std::string current = first_present(args, {"currentRef", "current", "sourceRef"}, present).value_or("HEAD");
+  auto target = first_present(args, {"targetRef", "target", "mergeTarget"}, present);
+  if (!target) return protocol::invalid_params_error("repo.conflictPreflight requires targetRef");
+  if (auto bad = check_revision(current, "currentRef")) return *bad;
+  if (auto bad = check_revision(target, "targetRef")) return *bad;
+  auto current_out = run_git(repo, {"rev-parse", "--verify", "--end-of-options", current + "^{commit}"});
+  if (auto* error = std::get_if<JsonRpcError>(&current_out)) return *error;
+  auto target_out = run_git(repo, {"rev-parse", "--verify", "--end-of-options", *target + "^{commit}"});
+  if (auto* error = std::get_if<JsonRpcError>(&target_out)) return *error;
+  const std::string current_id = trimmed(std::get<std::string>(current_out));
+  const std::string target_id = trimmed(std::get<std::string>(target_out));
+  auto base = run_git_optional(repo, {"merge-base", current_id, target_id});
+  const bool up_to_date = git_succeeds(repo, {"merge-base", "--is-ancestor", target_id, current_id});
+  const bool fast_forward = git_succeeds(repo, {"merge-base", "--is-ancestor", current_id, target_id});
+  json paths = json::array();
+  std::string status, guidance;
+  if (!base) {
+    status = "unrelated-histories";
+    guidance = "These refs do not share a merge base. Ostrel should require an explicit unrelated-history approval before any merge.";
+  } else if (up_to_date) {
+    status = "already-up-to-date";
+    guidance = "The target is already reachable from the current ref.";
+  } else if (fast_forward) {
+    status = "fast-forward";
+    guidance = "The current ref can fast-forward to the target if the user approves that operation in Ostrel.";
+  } else {
+    // git's own merge, computed with write-tree into a throw-away object store: only truly
+    // conflicted paths count, not cleanly merged files or one-side additions.
+    auto conflicts = predict_conflicts(repo, current_id, target_id);
+    if (!conflicts) {
+      return local_git_error({"merge-tree", "--write-tree", "--name-only", current_id, target_id}, "the merge could not be computed");
+    }
+    for (const auto& path : *conflicts) paths.push_back(path);
+    status = paths.empty() ? "clean-merge" : "conflicts";
+    guidance = paths.empty() ? "The read-only merge-tree preflight did not detect conflicting files."
+                             : "Predicted conflicts are informational. Open Ostrel Tressel or a guarded merge dialog before mutating the repository.";
+  }
+  const auto count = paths.size();
+  return json{{"approvalRequiredForMerge", true}, {"conflictCount", count}, {"conflictingPaths", std::move(paths)},
+              {"currentOid", current_id}, {"currentRef", current}, {"guidance", guidance}, {"mergeBaseOid", opt(base)},
+              {"networkFetchPerformed", false}, {"readOnly", true}, {"status", status}, {"targetOid", target_id},
+              {"targetRef", *target}, {"workingTreeMutated", false}};
+}
+
 json restore_wrapper(tools::ToolKind kind, const json& entries, const json& args) {
   const std::string_view name = tools::tool_name(kind);
   const json first = entries.empty() ? json(nullptr) : entries[0];
@@ -402,7 +468,7 @@ json read_restore_points(const std::string& repo_path, const json& args) {
 bool local_tool_available(tools::ToolKind kind) {
   const std::string_view name = tools::tool_name(kind);
   for (const char* built : {"repo.status", "repo.refs", "repo.history", "commit.details", "worktree.changes", "worktree.list",
-                            "submodule.status", "diff.text", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
+                            "submodule.status", "diff.text", "repo.conflictPreflight", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
                             "quarn.restorePoints", "quarn.restorePointDetails"}) {
     if (name == built) return true;
   }
@@ -421,6 +487,8 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
     outcome = std::get<json>(status);
   } else if (name == "repo.refs") {
     outcome = refs_payload(repo);
+  } else if (name == "repo.conflictPreflight") {
+    outcome = conflict_preflight_payload(repo, args);
   } else if (name == "repo.history") {
     outcome = history_payload(repo, args);
   } else if (name == "commit.details") {

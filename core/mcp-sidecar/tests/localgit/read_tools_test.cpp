@@ -206,6 +206,69 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
   EXPECT_FALSE(fs::exists(repo / "x"));
 }
 
+// The prediction against git's own merge of the same two commits.
+TEST(ReadTools, ConflictPreflightAgreesWithGitsMerge) {
+  ostrel::testing::TempDir dir;
+  const fs::path repo = dir.path / "repo";
+  git(dir.path, {"init", "-q", "-b", "main", repo.string()});
+  write(repo / "shared.txt", "base\n");
+  write(repo / "merged.txt", "1\n2\n3\n4\n5\n6\n7\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "base"});
+  git(repo, {"branch", "other"});
+  git(repo, {"branch", "behind"});
+  write(repo / "shared.txt", "ours\n");
+  write(repo / "merged.txt", "1 ours\n2\n3\n4\n5\n6\n7\n");
+  git(repo, {"commit", "-q", "-am", "ours"});
+  git(repo, {"checkout", "-q", "other"});
+  write(repo / "shared.txt", "theirs\n");
+  write(repo / "merged.txt", "1\n2\n3\n4\n5\n6\n7 theirs\n");
+  write(repo / "added only here.txt", "new\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "theirs"});
+  git(repo, {"checkout", "-q", "--orphan", "lonely"});
+  git(repo, {"commit", "-q", "-m", "root"});
+  git(repo, {"checkout", "-q", "main"});
+  git(repo, {"branch", "clean", "behind"});
+  git(repo, {"checkout", "-q", "clean"});
+  write(repo / "elsewhere.txt", "x\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "elsewhere"});
+  git(repo, {"checkout", "-q", "main"});
+
+  auto oracle = [&](const std::string& a, const std::string& b) {
+    ProcessRun run;
+    run.argv = {"git", "-C", repo.string(), "merge-tree", "--write-tree", "--name-only", a, b};
+    // The tree id, the conflicted paths, then an empty line and git's messages.
+    std::istringstream in(run_process(run).out);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> paths;
+    while (std::getline(in, line) && !line.empty()) paths.push_back(line);
+    return paths;
+  };
+  struct Case {
+    const char* target;
+    const char* status;
+  } cases[] = {{"other", "conflicts"}, {"clean", "clean-merge"}, {"behind", "already-up-to-date"}, {"lonely", "unrelated-histories"}};
+  for (const auto& c : cases) {
+    auto payload = data("repo.conflictPreflight", repo, {{"targetRef", c.target}});
+    EXPECT_EQ(payload["status"], c.status) << c.target;
+    if (std::string(c.status) == "conflicts" || std::string(c.status) == "clean-merge") {
+      EXPECT_EQ(payload["conflictingPaths"], json(oracle("main", c.target))) << c.target;
+    }
+  }
+  EXPECT_EQ(data("repo.conflictPreflight", repo, {{"targetRef", "other"}})["conflictingPaths"], json::array({"shared.txt"}));
+  auto ff = data("repo.conflictPreflight", repo, {{"current", "behind"}, {"targetRef", "main"}});
+  EXPECT_EQ(ff["status"], "fast-forward");
+  EXPECT_EQ(ff["currentRef"], "behind");
+  EXPECT_EQ(failure("repo.conflictPreflight", repo, {{"targetRef", 5}, {"target", "other"}}).data->at("details"),
+            "repo.conflictPreflight requires targetRef");
+  EXPECT_EQ(failure("repo.conflictPreflight", repo, {{"targetRef", "--output=x"}}).code, -32602);
+  EXPECT_EQ(failure("repo.conflictPreflight", repo, {{"targetRef", " other"}}).code, 10010);
+  EXPECT_EQ(git(repo, {"status", "--porcelain"}), "");
+}
+
 TEST(ReadTools, RestorePointsComeFromTheRecordAndTheRunDirectoryIsOurs) {
   ostrel::testing::TempDir dir;
   const fs::path run_dir = dir.path / "run", repo = dir.path / "repo";
