@@ -333,6 +333,39 @@ ToolOutcome conflict_preflight_payload(const fs::path& repo, const json& args) {
               {"targetRef", *target}, {"workingTreeMutated", false}};
 }
 
+ToolOutcome reflog_payload(const fs::path& repo, const json& args) {
+  std::string ref = "HEAD";
+  if (args.is_object()) {
+    auto it = args.find("refName");
+    if (it == args.end()) it = args.find("ref");
+    if (it != args.end() && it->is_string() && !trimmed(it->get<std::string>()).empty()) ref = it->get<std::string>();
+  }
+  if (auto bad = check_revision(ref, "refName")) return *bad;
+  const auto limit = count_arg(args, "limit", 12, 100);
+  auto result = run_git(repo, {"reflog", "show", "--no-show-signature", "--date=unix", "--pretty=format:%H%x1f%h%x1f%gd%x1f%gs%x1f%gn%x1f%ge%x1f%gt",
+                               "-n" + std::to_string(limit), "--end-of-options", ref});
+  if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
+  std::vector<std::vector<std::string>> parsed;
+  for (auto line : lines_of(std::get<std::string>(result))) {
+    auto f = split_fields(line, kFieldSeparator, 7);
+    if (f.size() == 7) parsed.push_back(std::move(f));
+  }
+  json entries = json::array();
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const auto& f = parsed[i];
+    const std::string old_commit = i + 1 < parsed.size() ? parsed[i + 1][0] : "";
+    entries.push_back({{"authorEmail", f[5]}, {"authorName", f[4]}, {"canCompare", !old_commit.empty() && old_commit != f[0]},
+                       {"index", i}, {"message", f[3]}, {"newCommit", f[0]}, {"oldCommit", old_commit}, {"refName", ref},
+                       {"selector", f[2]}, {"shortNewCommit", f[1]}, {"timestamp", *signed_or_zero(f[6])}});
+  }
+  const auto count = entries.size();
+  return json{{"entries", std::move(entries)}, {"entryCount", count}, {"readOnly", true},
+              {"recoveryGuidance",
+               "Use reflog as a local movement timeline. Agents may compare or explain entries, but recovery actions such as reset, "
+               "branch creation, undo or redo must be performed through Ostrel UI approval flows."},
+              {"refName", ref}};
+}
+
 json restore_wrapper(tools::ToolKind kind, const json& entries, const json& args) {
   const std::string_view name = tools::tool_name(kind);
   const json first = entries.empty() ? json(nullptr) : entries[0];
@@ -468,7 +501,7 @@ json read_restore_points(const std::string& repo_path, const json& args) {
 bool local_tool_available(tools::ToolKind kind) {
   const std::string_view name = tools::tool_name(kind);
   for (const char* built : {"repo.status", "repo.refs", "repo.history", "commit.details", "worktree.changes", "worktree.list",
-                            "submodule.status", "diff.text", "repo.conflictPreflight", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
+                            "submodule.status", "diff.text", "repo.conflictPreflight", "repo.reflog", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
                             "quarn.restorePoints", "quarn.restorePointDetails"}) {
     if (name == built) return true;
   }
@@ -489,6 +522,8 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
     outcome = refs_payload(repo);
   } else if (name == "repo.conflictPreflight") {
     outcome = conflict_preflight_payload(repo, args);
+  } else if (name == "repo.reflog") {
+    outcome = reflog_payload(repo, args);
   } else if (name == "repo.history") {
     outcome = history_payload(repo, args);
   } else if (name == "commit.details") {

@@ -142,6 +142,19 @@ TEST(ReadTools, AgreeWithGitOnTheSameRepository) {
   EXPECT_EQ(diff["diff"], git(repo, {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "HEAD~2", "HEAD~1", "--", "dir with blank"}));
   EXPECT_EQ(data("diff.text", repo, {{"path", repo.string() + "/"}})["path"], nullptr);
 
+  auto reflog = data("repo.reflog", repo, {{"refName", "main"}, {"limit", 3}});
+  std::vector<std::string> moved;
+  for (const auto& e : reflog["entries"]) moved.push_back(e["newCommit"]);
+  EXPECT_EQ(moved, lines(git(repo, {"reflog", "show", "--format=%H", "-n3", "main"})));
+  EXPECT_EQ(reflog["entries"][0]["oldCommit"], moved[1]);
+  EXPECT_EQ(reflog["entries"][2]["oldCommit"], "");
+  EXPECT_EQ(data("repo.reflog", repo, {{"refName", 7}, {"ref", "main"}})["refName"], "HEAD");
+  EXPECT_EQ(failure("repo.reflog", repo, {{"refName", "--output=x"}}).code, -32602);
+
+  auto status = data("repo.status", repo);
+  EXPECT_EQ(status["changedFiles"], lines(git(repo, {"status", "--porcelain=v1"})).size());
+  EXPECT_EQ(status["branch"], "main");
+
   auto unreadable = failure("repo.refs", t.dir.path / "nowhere", json::object());
   EXPECT_EQ(unreadable.code, 10010);
   EXPECT_EQ(unreadable.data->at("command"), json::array({"git", "-C", "<repoPath>", "rev-parse", "--show-toplevel"}));
