@@ -10,6 +10,9 @@
 #include "proposals/bridge_server.h"
 #include "proposals/request_bodies.h"
 #include "proposals/store.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/testing/ports.h"
+#include "support/harness.h"
 
 namespace ostrel::gateway::proposals {
 namespace {
@@ -337,6 +340,66 @@ TEST(ProposalBridgeStart, ANonLoopbackAddressIsReplacedByLoopbackAndATakenPortFa
   ASSERT_FALSE(taken.ok());
   EXPECT_TRUE(taken.error().message.starts_with("binding MCP handshake server to 127.0.0.1:" + std::to_string((*wide)->address().port)))
       << taken.error().message;
+}
+
+// The bridge as the real gateway starts it (fake backends), reached at the address given in the
+// URL form the sidecar also accepts, with the gateway's service token.
+TEST(ProposalBridgeInGateway, ServesPreviewsAndDecisionsWithTheServiceToken) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path / "bin");
+  const char* fake = std::getenv("OSTREL_FAKE_BACKEND_BIN");
+  const char* gateway_bin = std::getenv("OSTREL_GATEWAY_BIN");
+  ASSERT_TRUE(fake && gateway_bin);
+  std::map<std::string, std::optional<std::string>> env = {
+      {"PATH", (dir.path / "bin").string() + ":" + std::getenv("PATH")},
+      {"HOME", dir.path.string()},
+      {"OSTREL_RUN_DIR", (dir.path / "run").string()},
+      {"OSTREL_SERVICE_TOKEN", kToken},
+      {"OSTREL_SKIP_SUPERVISOR", std::nullopt},
+      {"OSTREL_DISABLE_MCP_HANDSHAKE", std::nullopt}};
+  // Each backend: its program, the variable it listens on, and the gateway's URL-form variable.
+  struct Backend {
+    const char* name;
+    const char* listen;
+    const char* url;
+  } backends[] = {{"ostrel-git-core", "OSTREL_GIT_CORE_ADDR", "OSTREL_REPO_ADDR"},
+                  {"ostrel-diff-engine", "OSTREL_DIFF_ENGINE_ADDR", "OSTREL_DIFF_ADDR"},
+                  {"ostrel-indexer", "OSTREL_INDEXER_ADDR", nullptr},
+                  {"ostrel-search", "OSTREL_SEARCH_ADDR", nullptr},
+                  {"ostrel-cred", "OSTREL_CRED_ADDR", nullptr},
+                  {"ostrel-ai-engine", "OSTREL_AI_ENGINE_ADDR", "OSTREL_AI_ADDR"}};
+  std::vector<int> taken;
+  auto fresh_port = [&] {
+    int port;
+    do port = ::ostrel::testing::free_loopback_port();
+    while (std::find(taken.begin(), taken.end(), port) != taken.end());
+    taken.push_back(port);
+    return port;
+  };
+  for (const auto& b : backends) {
+    std::filesystem::create_symlink(fake, dir.path / "bin" / b.name);
+    const std::string addr = "127.0.0.1:" + std::to_string(fresh_port());
+    env[b.listen] = addr;
+    if (b.url) env[b.url] = "http://" + addr;
+  }
+  const int bridge_port = fresh_port();
+  env["OSTREL_MCP_HANDSHAKE_ADDR"] = "http://127.0.0.1:" + std::to_string(bridge_port) + "/";
+  test::Process gateway({gateway_bin}, env, dir.path / "gateway.log");
+  ASSERT_TRUE(::ostrel::testing::wait_for_loopback_port(bridge_port, 30000)) << read_file(dir.path / "gateway.log").value_or("");
+
+  httplib::Client app("127.0.0.1", bridge_port);
+  EXPECT_EQ(app.Get("/v1/internal/mcp/pending")->status, 401);
+  app.set_default_headers({{"X-Ostrel-Token", kToken}});
+  const std::string body = json{{"previewId", "g1"}, {"agentId", "a"}, {"repoPath", "/r"}, {"reason", "why"},
+                                {"requestedAt", "2025-03-01T10:00:00Z"}, {"sourceRef", "f"}, {"targetRef", "main"}}.dump();
+  ASSERT_EQ(app.Post("/v1/mcp/operation/preview/merge", body, "application/json")->status, 202);
+  EXPECT_EQ(json::parse(app.Get("/v1/internal/mcp/pending")->body)["pending"].size(), 1u);
+  EXPECT_EQ(app.Post("/v1/internal/mcp/approve/g1", "{}", "application/json")->status, 200);
+  EXPECT_EQ(app.Post("/v1/internal/mcp/complete/g1", R"({"success": true, "result": {"message": "done"}})", "application/json")->status, 200);
+  auto status = json::parse(app.Get("/v1/mcp/operation/status/g1")->body);
+  EXPECT_EQ(status["status"], "completed");
+  EXPECT_EQ(status["result"]["message"], "done");
+  EXPECT_NE(read_file(dir.path / "gateway.log").value_or("").find("MCP write-handshake bridge listening"), std::string::npos);
 }
 
 }  // namespace
