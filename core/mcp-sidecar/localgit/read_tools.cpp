@@ -352,7 +352,14 @@ ToolOutcome reflog_payload(const fs::path& repo, const json& args) {
   }
   json entries = json::array();
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    const auto& f = parsed[i];
+    auto& f = parsed[i];
+    // git 2.39 has no %gt; with --date=unix its selector carries the movement time: ref@{<seconds>}.
+    if (!parse_signed(f[6]) && f[2].ends_with("}")) {
+      const auto open = f[2].rfind("@{");
+      if (open != std::string::npos) {
+        if (auto at = parse_signed(std::string_view(f[2]).substr(open + 2, f[2].size() - open - 3))) f[6] = std::to_string(*at);
+      }
+    }
     const std::string old_commit = i + 1 < parsed.size() ? parsed[i + 1][0] : "";
     entries.push_back({{"authorEmail", f[5]}, {"authorName", f[4]}, {"canCompare", !old_commit.empty() && old_commit != f[0]},
                        {"index", i}, {"message", f[3]}, {"newCommit", f[0]}, {"oldCommit", old_commit}, {"refName", ref},
@@ -364,6 +371,89 @@ ToolOutcome reflog_payload(const fs::path& repo, const json& args) {
                "Use reflog as a local movement timeline. Agents may compare or explain entries, but recovery actions such as reset, "
                "branch creation, undo or redo must be performed through Ostrel UI approval flows."},
               {"refName", ref}};
+}
+
+std::int64_t seconds_of(const json& value) {
+  if (value.is_number_integer() && (!value.is_number_unsigned() || value.get<std::uint64_t>() <= INT64_MAX)) return value.get<std::int64_t>();
+  return 0;
+}
+
+bool flag_arg(const json& args, const char* key) {
+  if (!args.is_object()) return true;
+  auto it = args.find(key);
+  return it == args.end() || !it->is_boolean() || it->get<bool>();
+}
+
+ToolOutcome safety_timeline_payload(const std::string& repo_path, const json& args) {
+  const auto limit = count_arg(args, "limit", 50, 200);
+  const auto reflog_limit = count_arg(args, "reflogLimit", 12, 100);
+  std::string label = "repository";
+  const std::string last = fs::path(repo_path).filename().string();
+  if (!last.empty() && is_valid_utf8(last)) label = last;
+  json events = json::array();
+  if (flag_arg(args, "includeRestorePoints")) {
+    for (const auto& entry : read_restore_points(repo_path, args)) {
+      const std::int64_t at = entry.contains("metadata") ? seconds_of(entry["metadata"].value("createdAt", json(nullptr))) : 0;
+      const std::string id = entry.value("repoId", json(nullptr)).is_string() ? entry["repoId"].get<std::string>() : "repo";
+      const std::string operation = entry.value("operation", json(nullptr)).is_string() ? entry["operation"].get<std::string>() : "history operation";
+      events.push_back({{"id", "restore:" + id + ":" + std::to_string(at)}, {"repoLabel", label}, {"source", "restore_point"},
+                        {"kind", "restore_created"}, {"severity", "warning"}, {"title", "Quarn restore point for " + operation},
+                        {"summary", "Ostrel recorded before/after state for a risky history operation. Undo/redo remains app-approved and is not exposed through MCP."},
+                        {"occurredAtUnix", at}, {"headBefore", entry.value("before", json(nullptr))},
+                        {"headAfter", entry.value("after", json(nullptr))}, {"restorePoint", entry},
+                        {"actions", {"openRestorePoint", "compareBeforeAfter", "copyRedactedSummary"}}, {"approvalRequired", true},
+                        {"networkFetchPerformed", false}});
+    }
+  }
+  if (flag_arg(args, "includeReflog")) {
+    json ref = "HEAD";
+    if (args.is_object()) {
+      auto it = args.find("refName");
+      if (it == args.end()) it = args.find("ref");
+      if (it != args.end() && it->is_string()) ref = *it;
+    }
+    auto reflog = reflog_payload(fs::path(repo_path), json{{"refName", ref}, {"limit", reflog_limit}});
+    if (auto* error = std::get_if<JsonRpcError>(&reflog)) return *error;
+    for (const auto& entry : std::get<json>(reflog)["entries"]) {
+      const std::string selector = entry.value("selector", json(nullptr)).is_string() ? entry["selector"].get<std::string>() : "HEAD@{?}";
+      const std::string message = entry.value("message", json(nullptr)).is_string() ? entry["message"].get<std::string>() : "Reflog movement";
+      std::string lower = message;
+      for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      bool risky = false;
+      for (const char* word : {"reset", "rebase", "merge", "cherry-pick", "revert"}) risky = risky || lower.find(word) != std::string::npos;
+      events.push_back({{"id", "reflog:" + selector}, {"repoLabel", label}, {"source", "reflog"}, {"kind", "ref_move"},
+                        {"severity", risky ? "warning" : "info"}, {"title", "Reflog movement " + selector}, {"summary", message},
+                        {"occurredAtUnix", seconds_of(entry.value("timestamp", json(nullptr)))},
+                        {"headBefore", entry.value("oldCommit", json(nullptr))}, {"headAfter", entry.value("newCommit", json(nullptr))},
+                        {"reflogSelector", selector}, {"canCompare", entry.value("canCompare", json(false))},
+                        {"actions", {"openReflogEntry", "compareBeforeAfter", "createRescueBranch", "copyRedactedSummary"}},
+                        {"approvalRequired", true}, {"networkFetchPerformed", false}});
+    }
+  }
+  std::vector<json> ordered(events.begin(), events.end());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const json& a, const json& b) { return seconds_of(a["occurredAtUnix"]) > seconds_of(b["occurredAtUnix"]); });
+  if (ordered.size() > limit) ordered.resize(limit);
+  const auto count = ordered.size();
+  return json{{"approvalMessage", "Safety Timeline is read-only over MCP. Recovery actions must open Ostrel approval flows."},
+              {"approvalRequired", true}, {"eventCount", count}, {"events", ordered}, {"networkFetchPerformed", false}, {"readOnly", true}};
+}
+
+json event_details(const json& timeline, const json& args) {
+  json event = nullptr;
+  const auto id = text_arg(args, "eventId");
+  if (timeline.contains("events") && timeline["events"].is_array()) {
+    for (const auto& e : timeline["events"]) {
+      if (!id || (e.contains("id") && e["id"].is_string() && e["id"].get<std::string>() == *id)) {
+        event = e;
+        break;
+      }
+    }
+  }
+  return {{"approvalMessage", "Safety event details are explanatory only. Execute recovery through Ostrel UI approval flows."},
+          {"approvalRequired", true}, {"event", event}, {"eventFound", !event.is_null()}, {"readOnly", true}};
 }
 
 json restore_wrapper(tools::ToolKind kind, const json& entries, const json& args) {
@@ -501,7 +591,7 @@ json read_restore_points(const std::string& repo_path, const json& args) {
 bool local_tool_available(tools::ToolKind kind) {
   const std::string_view name = tools::tool_name(kind);
   for (const char* built : {"repo.status", "repo.refs", "repo.history", "commit.details", "worktree.changes", "worktree.list",
-                            "submodule.status", "diff.text", "repo.conflictPreflight", "repo.reflog", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
+                            "submodule.status", "diff.text", "repo.conflictPreflight", "repo.reflog", "safety.timeline", "safety.eventDetails", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
                             "quarn.restorePoints", "quarn.restorePointDetails"}) {
     if (name == built) return true;
   }
@@ -549,6 +639,11 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
                                                {"repoPath", repo_path},
                                                {"supported", false},
                                                {"to", "diff.text"}}})}};
+  } else if (name == "safety.timeline" || name == "safety.eventDetails") {
+    if (auto refused = check_run_dir(args)) return *refused;
+    auto timeline = safety_timeline_payload(repo_path, args);
+    if (auto* error = std::get_if<JsonRpcError>(&timeline)) return *error;
+    outcome = name == "safety.timeline" ? std::get<json>(timeline) : event_details(std::get<json>(timeline), args);
   } else if (name.starts_with("quarn.")) {
     if (auto refused = check_run_dir(args)) return *refused;
     outcome = restore_wrapper(kind, read_restore_points(repo_path, args), args);

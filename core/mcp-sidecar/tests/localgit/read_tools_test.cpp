@@ -323,6 +323,20 @@ TEST(ReadTools, RestorePointsComeFromTheRecordAndTheRunDirectoryIsOurs) {
   EXPECT_EQ(data("quarn.restorePointDetails", repo)["restorePoint"]["canRedo"], false);
 
   EXPECT_EQ(data("quarn.restorePoints", repo, {{"runDir", run_dir.string() + "/"}, {"limit", 0}})["restoreCount"], 1);
+  // The timeline puts the restore point among the reflog movements, newest first.
+  auto timeline = data("safety.timeline", repo, {{"reflogLimit", 3}});
+  ASSERT_EQ(timeline["eventCount"], 4);
+  EXPECT_EQ(timeline["events"][3]["source"], "restore_point");  // created at second 42
+  EXPECT_EQ(timeline["events"][0]["source"], "reflog");
+  EXPECT_EQ(timeline["events"][0]["severity"], "info");     // the checkout above
+  EXPECT_EQ(timeline["events"][1]["severity"], "warning");  // the reset before it
+  EXPECT_GT(timeline["events"][0]["occurredAtUnix"].get<std::int64_t>(), 1700000000);
+  auto details = data("safety.eventDetails", repo, {{"eventId", "restore:r1:42"}});
+  EXPECT_EQ(details["eventFound"], true);
+  EXPECT_EQ(details["event"]["restorePoint"]["repoId"], "r1");
+  EXPECT_EQ(data("safety.eventDetails", repo, {{"eventId", "nothing"}})["event"], nullptr);
+  EXPECT_EQ(failure("safety.timeline", repo, {{"refName", "no-such-branch"}}).code, 10010);
+
   const auto refused = failure("quarn.restorePoints", repo, {{"runDir", dir.path.string()}});
   EXPECT_EQ(refused.code, -32602);
   EXPECT_EQ(refused.data->at("details"), "runDir must be the Ostrel run directory");
