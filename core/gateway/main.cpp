@@ -63,7 +63,8 @@ Result<> run() {
   system::TelemetryStore telemetry = system::TelemetryStore::load(run_dir / "telemetry.json");
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
 
-  startup::start_proposal_bridge();
+  // Declared before the gRPC server, so it stops after it.
+  std::unique_ptr<proposals::ProposalBridge> bridge = startup::start_proposal_bridge(service_token());
 
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
   if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;

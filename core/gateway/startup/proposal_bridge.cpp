@@ -5,26 +5,29 @@
 
 namespace ostrel::gateway::startup {
 
-Result<ListenAddress> parse_bridge_address(const std::string& text) {
-  if (text.starts_with("http://")) return invalid_argument(kInvalidSocketAddressText);
-  return parse_listen_address(text);
-}
+Result<ListenAddress> parse_bridge_address(const std::string& text) { return parse_listen_address(text); }
 
-void start_proposal_bridge() {
+std::unique_ptr<proposals::ProposalBridge> start_proposal_bridge(const std::string& token) {
   auto log = logger(kLogMain);
   if (env_flag("OSTREL_DISABLE_MCP_HANDSHAKE")) {
     log->info("MCP handshake bridge disabled via OSTREL_DISABLE_MCP_HANDSHAKE");
-    return;
+    return nullptr;
   }
   std::string raw = env_text("OSTREL_MCP_HANDSHAKE_ADDR").value_or(kDefaultBridgeAddr);
   Result<ListenAddress> parsed = parse_bridge_address(raw);
   if (!parsed.ok()) {
     log->warn("Invalid OSTREL_MCP_HANDSHAKE_ADDR; MCP handshake bridge disabled error={} raw={}",
               parsed.error().message, raw);
-    return;
+    return nullptr;
   }
-  log->warn("Failed to start MCP handshake bridge; write-handshake tools will remain unavailable error={}",
-            "the proposal bridge is not part of this build");
+  auto bridge = proposals::ProposalBridge::start(proposals::HandshakeStore{}, *parsed, token);
+  if (!bridge.ok()) {
+    log->warn("Failed to start MCP handshake bridge; write-handshake tools will remain unavailable error={}",
+              bridge.error().message);
+    return nullptr;
+  }
+  log->info("MCP write-handshake bridge listening addr={}", (*bridge)->address().text());
+  return std::move(bridge).value();
 }
 
 }  // namespace ostrel::gateway::startup

@@ -1,22 +1,25 @@
-// Where the agent proposal bridge would listen: OSTREL_MCP_HANDSHAKE_ADDR read as a numeric socket
-// address ("127.0.0.1:59647", "[::1]:59647"); host names are refused.
+// Starting the agent proposal bridge at gateway start-up: OSTREL_DISABLE_MCP_HANDSHAKE turns it
+// off; OSTREL_MCP_HANDSHAKE_ADDR ("127.0.0.1:59647" by default) is read with the shared
+// listen-address reader, the same one the sidecar uses to reach it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ostrel/common/error.h"
 #include "ostrel/common/listen_address.h"
+#include "proposals/bridge_server.h"
 
 namespace ostrel::gateway::startup {
 
 inline constexpr char kDefaultBridgeAddr[] = "127.0.0.1:59647";
 
-// The shared listen-address reader without its "http://" form: the bridge's variable is a socket
-// address only. Fails with INVALID_ARGUMENT "invalid socket address syntax".
+// "ip:port" or "[v6]:port", optionally behind "http://" and with one trailing "/". Fails with
+// INVALID_ARGUMENT "invalid socket address syntax".
 Result<ListenAddress> parse_bridge_address(const std::string& text);
 
-// The bridge is served by its own module, which this build does not contain yet: the start-up
-// reads and checks its address all the same and logs that it is not running.
-void start_proposal_bridge();
+// The running bridge, or nothing when it is disabled, misconfigured or could not bind (each
+// logged); the gateway goes on either way. The bridge serves until the returned object is gone.
+std::unique_ptr<proposals::ProposalBridge> start_proposal_bridge(const std::string& token);
 
 }  // namespace ostrel::gateway::startup

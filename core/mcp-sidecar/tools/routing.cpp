@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "localgit/read_tools.h"
+#include "ostrel/common/rpc/token.h"
+#include "previews/operation_previews.h"
 #include "server/settings.h"
 #include "tools/catalogue.h"
 
@@ -52,8 +55,16 @@ json local_tool_not_available(std::string_view tool) {
       json{{"error", protocol::error_value(error)}, {"readOnly", true}, {"source", "local-git"}, {"tool", tool}}, true);
 }
 
-// The proposal bridge client is not part of this program yet; without it no proposal can be made.
-std::optional<json> dispatch_operation_preview(ToolKind, const std::string&, const json&) { return std::nullopt; }
+// The bridge is the gateway's: it takes the same service token as every call between our programs.
+std::optional<json> dispatch_operation_preview(ToolKind kind, const std::string& address, const json& arguments) {
+  std::string token;
+  try {
+    token = service_token();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return previews::dispatch_operation_preview(kind, address, arguments, token);
+}
 
 }  // namespace
 
@@ -116,7 +127,10 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
   }
   if (is_desktop_context(number) && !gateway_configured) return refusal(gateway_not_configured_error(name), name, true);
   if (number == 2) return local_tool_not_available(name);
-  if (repo_path_from_arguments(arguments)) return local_tool_not_available(name);
+  if (auto repo = repo_path_from_arguments(arguments)) {
+    if (localgit::local_tool_available(*kind)) return localgit::render_local_tool_result(*kind, arguments, *repo);
+    return local_tool_not_available(name);
+  }
   return refusal(gateway_configured ? gateway_unavailable_error(name) : gateway_not_configured_error(name), name, false);
 }
 

@@ -1,0 +1,46 @@
+// The agent proposal bridge: a loopback HTTP server over one proposal store. The sidecar posts
+// previews and polls their status; the app lists pending proposals and sends the decisions. Every
+// request must carry the service token and a loopback Host; every POST a JSON body.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "ostrel/common/error.h"
+#include "ostrel/common/listen_address.h"
+#include "proposals/store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace ostrel::gateway::proposals {
+
+inline constexpr std::size_t kMaxBodyBytes = 2 * 1024 * 1024;
+
+class ProposalBridge {
+ public:
+  // Binds (a non-loopback address is replaced by 127.0.0.1 with the same port; port 0 takes a
+  // free one) and serves on a thread of its own until destroyed. Fails with the context
+  // "binding MCP handshake server to <addr>".
+  static Result<std::unique_ptr<ProposalBridge>> start(HandshakeStore store, ListenAddress requested, std::string token);
+  ~ProposalBridge();
+  ProposalBridge(const ProposalBridge&) = delete;
+  ProposalBridge& operator=(const ProposalBridge&) = delete;
+
+  const ListenAddress& address() const { return address_; }
+
+ private:
+  ProposalBridge(HandshakeStore store, std::string token);
+  HandshakeStore store_;
+  std::string token_;
+  ListenAddress address_;
+  std::unique_ptr<httplib::Server> server_;
+  std::atomic<bool> stopping_{false};
+  std::thread serving_;
+};
+
+}  // namespace ostrel::gateway::proposals
