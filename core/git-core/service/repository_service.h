@@ -86,6 +86,26 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status GetConfig(Ctx*, const gitclient::v1::GetConfigRequest*, gitclient::v1::GetConfigResponse*) override;
   grpc::Status SetConfig(Ctx*, const gitclient::v1::SetConfigRequest*, gitclient::v1::GetConfigResponse*) override;
 
+  // Merge, rebase, cherry-pick, revert, reset and interactive rebase, each inside a restore
+  // point (service/repository/rewrite.cpp).
+  grpc::Status GitMerge(Ctx*, const gitclient::v1::GitMergeRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status GitRebase(Ctx*, const gitclient::v1::GitRebaseRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status GitCherryPick(Ctx*, const gitclient::v1::GitCherryPickRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status GitRevert(Ctx*, const gitclient::v1::GitRevertRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status GitReset(Ctx*, const gitclient::v1::GitResetRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status PreviewInteractiveRebase(Ctx*, const gitclient::v1::PreviewInteractiveRebaseRequest*,
+                                        gitclient::v1::PreviewInteractiveRebaseResponse*) override;
+  grpc::Status StartInteractiveRebase(Ctx*, const gitclient::v1::StartInteractiveRebaseRequest*,
+                                      gitclient::v1::SyncResponse*) override;
+
+  // The latest restore point, its undo and redo (service/repository/restore.cpp).
+  grpc::Status GetLatestRebaseCheckpoint(Ctx*, const gitclient::v1::RebaseCheckpointRequest*,
+                                         gitclient::v1::GetLatestRebaseCheckpointResponse*) override;
+  grpc::Status UndoLatestRebase(Ctx*, const gitclient::v1::RebaseCheckpointRequest*,
+                                gitclient::v1::RebaseCheckpointResponse*) override;
+  grpc::Status RedoLatestRebase(Ctx*, const gitclient::v1::RebaseCheckpointRequest*,
+                                gitclient::v1::RebaseCheckpointResponse*) override;
+
  private:
   ServiceContext& globals_;
 };

@@ -1,0 +1,167 @@
+// History rewrites against the same git commands on a twin copy, in one run: a generated
+// repository (100,000 files, 10,000 commits by default) with a 20-commit feature branch. Each
+// operation runs through the service on one copy and as plain git on the other; the service's
+// undo puts its copy back, `git reset --keep` the twin.
+//   git_core_rewrite_bench [files=100000] [commits=10000]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "repo/registry.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+
+namespace v1 = gitclient::v1;
+using namespace ostrel::git_core;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string import_stream(int files, int commits) {
+  std::string s;
+  auto header = [&](const std::string& ref, int i, const std::string& msg) {
+    s += "commit " + ref + "\nauthor Bench <b@example.com> " + std::to_string(1500000000 + i) +
+         " +0000\ncommitter Bench <b@example.com> " + std::to_string(1500000000 + i) + " +0000\ndata " +
+         std::to_string(msg.size()) + "\n" + msg;
+  };
+  header("refs/heads/main", 0, "files\n");
+  for (int f = 0; f < files; ++f) {
+    std::string body = "file " + std::to_string(f) + "\n";
+    s += "M 100644 inline d" + std::to_string(f % 100) + "/f" + std::to_string(f) + ".txt\ndata " +
+         std::to_string(body.size()) + "\n" + body;
+  }
+  s += "\n";
+  for (int i = 1; i < commits; ++i) {
+    header("refs/heads/main", i, "commit " + std::to_string(i) + "\n");
+    int f = i % files;
+    std::string body = "file " + std::to_string(f) + " v" + std::to_string(i) + "\n";
+    s += "M 100644 inline d" + std::to_string(f % 100) + "/f" + std::to_string(f) + ".txt\ndata " +
+         std::to_string(body.size()) + "\n" + body + "\n";
+    if (i == commits - 20) s += "reset refs/heads/feature\nfrom refs/heads/main\n\n";
+  }
+  for (int k = 0; k < 20; ++k) {
+    header("refs/heads/feature", commits + k, "feature " + std::to_string(k) + "\n");
+    std::string body = "feature " + std::to_string(k) + "\n";
+    s += "M 100644 inline feature/f" + std::to_string(k) + ".txt\ndata " + std::to_string(body.size()) + "\n" + body +
+         "\n";
+  }
+  return s;
+}
+
+double ms(const std::function<void()>& f) {
+  auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void check(const grpc::Status& st, const char* what) {
+  if (!st.ok()) {
+    std::fprintf(stderr, "%s failed: %s\n", what, st.error_message().c_str());
+    std::exit(1);
+  }
+}
+
+std::string head(const fs::path& r) {
+  std::string out = testing::git(r, {"rev-parse", "HEAD"});
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+void report(const char* name, double ours, double theirs, double target) {
+  std::printf("%-28s service %9.1f ms   git %9.1f ms   ratio %.2f (target <= %.1f)\n", name, ours, theirs,
+              ours / theirs, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+  int commits = argc > 2 ? std::atoi(argv[2]) : 10000;
+  testing::TempDir dir;
+  testing::TempDir run;
+  fs::path repo = dir.path / "r", twin = dir.path / "twin";
+  testing::init_repo(repo);
+  testing::git(repo, {"fast-import", "--quiet"}, import_stream(files, commits));
+  testing::git(repo, {"checkout", "-q", "-f", "main"});
+  testing::run({"cp", "-a", repo.string(), twin.string()});
+  ServiceContext g;
+  init_context(g, run.path);
+  service::RepositoryServiceImpl svc{g};
+  std::string id = repo::register_repo(g, repo);
+  v1::RepoId rid;
+  rid.set_value(id);
+  v1::RebaseCheckpointRequest cp;
+  *cp.mutable_repo_id() = rid;
+  v1::RebaseCheckpointResponse cp_resp;
+  v1::SyncResponse reply;
+
+  // Runs one operation on both copies, then puts both back (undo beside reset --keep).
+  auto pair = [&](const char* name, double target, const std::function<grpc::Status()>& ours,
+                  const std::vector<std::vector<std::string>>& theirs, const char* back = "--keep") {
+    std::string before = head(twin);
+    double a = ms([&] { check(ours(), name); });
+    double b = ms([&] {
+      for (const auto& c : theirs) testing::git(twin, c);
+    });
+    report(name, a, b, target);
+    double u = ms([&] { check(svc.UndoLatestRebase(nullptr, &cp, &cp_resp), "undo"); });
+    double k = ms([&] { testing::git(twin, {"reset", "-q", back, before}); });
+    report("  UndoLatestRebase", u, k, 1.3);
+  };
+
+  pair("GitMerge", 1.3, [&] {
+    v1::GitMergeRequest r;
+    *r.mutable_repo_id() = rid;
+    r.set_source("feature");
+    return svc.GitMerge(nullptr, &r, &reply);
+  }, {{"merge", "-q", "--no-edit", "feature"}});
+  pair("GitRebase", 1.3, [&] {
+    v1::GitRebaseRequest r;
+    *r.mutable_repo_id() = rid;
+    r.set_upstream("feature");
+    return svc.GitRebase(nullptr, &r, &reply);
+  }, {{"rebase", "-q", "feature"}});
+  std::vector<std::string> picks{"cherry-pick"};
+  for (int k = 19; k >= 0; --k) picks.push_back("feature~" + std::to_string(k));
+  pair("GitCherryPick (20)", 1.3, [&] {
+    v1::GitCherryPickRequest r;
+    *r.mutable_repo_id() = rid;
+    for (size_t i = 1; i < picks.size(); ++i) r.add_commits(picks[i]);
+    return svc.GitCherryPick(nullptr, &r, &reply);
+  }, {picks});
+  pair("GitReset (mixed, 20 back)", 2.0, [&] {
+    v1::GitResetRequest r;
+    *r.mutable_repo_id() = rid;
+    r.set_target("HEAD~20");
+    r.set_mode(v1::RESET_MODE_MIXED);
+    return svc.GitReset(nullptr, &r, &reply);
+  }, {{"reset", "-q", "--mixed", "HEAD~20"}, {"status", "--porcelain"}}, "--mixed");
+
+  // Interactive rebase of 100 commits, every one picked.
+  std::string start = "main~99";
+  v1::PreviewInteractiveRebaseRequest pr;
+  *pr.mutable_repo_id() = rid;
+  pr.set_start_commit(start);
+  v1::PreviewInteractiveRebaseResponse preview;
+  check(svc.PreviewInteractiveRebase(nullptr, &pr, &preview), "preview");
+  std::string todo;
+  for (const auto& c : preview.commits()) todo += "pick " + c.commit_id() + "\n";
+  testing::write(dir.path / "todo", todo);
+  pair("StartInteractiveRebase", 3.0, [&] {
+    v1::StartInteractiveRebaseRequest r;
+    *r.mutable_repo_id() = rid;
+    r.set_start_commit(start);
+    for (const auto& c : preview.commits()) {
+      auto* s = r.add_steps();
+      s->set_commit_id(c.commit_id());
+      s->set_action(v1::INTERACTIVE_REBASE_ACTION_PICK);
+    }
+    return svc.StartInteractiveRebase(nullptr, &r, &reply);
+  }, {{"-c", "sequence.editor=cp " + (dir.path / "todo").string(), "rebase", "-q", "-i", "--force-rebase", start + "~1"}});
+  return 0;
+}

@@ -1,0 +1,86 @@
+// Restore points around history rewrites. Every risky operation runs inside one:
+//
+//   auto pending = prepare_history_checkpoint(g, repo, id, op, "... checkpoint before");
+//   ... run the operation; on failure: cleanup_pending_history_checkpoint(repo, *pending) ...
+//   finalize_history_checkpoint_with_surgery(g, reopened, id, std::move(*pending), "... after", plan, summary);
+//
+// Prepare discards the repository's previous restore point and pins the commit before the
+// operation under "refs/ostrel/<operation>/<hex seconds>-<uuid>/before"; finalize pins the result
+// under ".../after" and saves the record, or drops the pair when nothing changed.
+#pragma once
+
+#include <git2.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "ostrel/common/error.h"
+#include "restore/record.h"
+
+namespace ostrel::git_core::restore {
+
+struct PendingHistoryCheckpoint {
+  std::string branch_ref;
+  std::string before_commit;
+  std::string before_ref;
+  std::string after_ref;
+  std::optional<std::string> upstream_ref;
+  std::optional<std::string> before_status_fingerprint;  // set by a reset caller
+  bool before_commit_reachable_from_upstream = false;
+  std::optional<ResetModeRecord> reset_mode;  // set by a reset caller
+  CheckpointOperation operation = CheckpointOperation::kRebase;
+};
+
+struct HistorySurgeryMetadata {
+  std::string kind;
+  std::string label;
+  std::vector<std::string> affected_commits;
+  std::optional<std::string> primary_commit;
+};
+
+// The actions of an interactive-rebase plan, numbered as on the wire.
+enum class RebaseAction { kPick = 1, kSquash = 2, kFixup = 3, kDrop = 4, kReword = 5 };
+
+struct InteractiveRebasePlanStep {
+  std::string commit_id;
+  std::string summary;
+  std::optional<std::string> new_message;  // reword only
+  RebaseAction action = RebaseAction::kPick;
+};
+
+// Takes the before-state and writes the before reference. The branch is the checked-out local
+// branch, or during a stopped rebase the one its "head-name" file names. `before_commit`, when
+// given, is pinned instead of HEAD: a continuation pins the tip from before the whole operation.
+// Failures: "This action requires an active local branch.", HEAD errors,
+// "GIT.REBASE.CHECKPOINT.REF_FAILED".
+Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, git_repository* repo,
+                                                            std::string_view repo_id, CheckpointOperation operation,
+                                                            std::string_view reflog_text,
+                                                            std::optional<std::string> before_commit = std::nullopt);
+
+// Completes a restore point after a successful operation: the record, or none when HEAD (and for a
+// reset, the status) did not change, in which case both references are gone.
+Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_surgery(
+    ServiceContext& g, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
+    std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary);
+
+// Deletes the pending before and after references (after a failed operation).
+void cleanup_pending_history_checkpoint(git_repository* repo, const PendingHistoryCheckpoint& pending);
+
+// Discards the saved restore point: its references and its record.
+void purge_saved_rebase_checkpoint(const ServiceContext& g, git_repository* repo, std::string_view repo_id);
+
+Result<> write_named_ref(git_repository* repo, const std::string& name, const git_oid& target,
+                         std::string_view reflog_text);
+void delete_ref_if_exists(git_repository* repo, const std::string& name);
+
+// Fingerprint of the checked-out branch and the status listing.
+Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& g, git_repository* repo);
+
+HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
+                                                                 const RebasePlanSummaryRecord& counts);
+
+}  // namespace ostrel::git_core::restore

@@ -1,0 +1,225 @@
+#include "restore/undo.h"
+
+#include <spdlog/spdlog.h>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "history/caches.h"
+#include "repo/head_state.h"
+#include "restore/checkpoint.h"
+#include "restore/work_tree_move.h"
+#include "status/engine.h"
+#include "status/invalidate.h"
+
+namespace ostrel::git_core::restore {
+
+namespace {
+
+std::optional<std::string> current_branch(git_repository* repo) {
+  std::string b;
+  if (!repo::current_local_branch_ref(repo, &b).ok()) return std::nullopt;
+  return b;
+}
+
+std::optional<std::string> current_head(git_repository* repo) {
+  git_oid oid;
+  if (!repo::current_head_oid(repo, &oid).ok()) return std::nullopt;
+  return oid_hex(oid);
+}
+
+// "rebase", "interactive rebase", ...: the kind as messages name it.
+std::string kind_label(CheckpointOperation op) {
+  switch (op) {
+    case CheckpointOperation::kRebase: return "rebase";
+    case CheckpointOperation::kInteractiveRebase: return "interactive rebase";
+    case CheckpointOperation::kCherryPick: return "cherry-pick";
+    case CheckpointOperation::kRevert: return "revert";
+    case CheckpointOperation::kReset: return "reset";
+    case CheckpointOperation::kMerge: return "merge";
+  }
+  return "rebase";
+}
+
+// The caches that name commits by branch and the status snapshot are stale once a branch moved.
+void refresh_after_move(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                        std::string_view code) {
+  status::invalidate_status(g, repo_id);
+  if (auto st = history::refresh_repo_ref_state(g, path, repo_id, code); !st.ok())
+    spdlog::warn("Failed to refresh ref state after checkpoint restore: {}", st.error().message);
+}
+
+}  // namespace
+
+gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& g, git_repository* repo,
+                                                               const RebaseCheckpointRecord& r) {
+  auto branch = current_branch(repo);
+  auto head = current_head(repo);
+  std::optional<std::string> fingerprint;
+  if (r.reset_mode) {
+    auto fp = current_history_checkpoint_status_fingerprint(g, repo);
+    if (fp.ok()) fingerprint = *fp;
+  }
+  auto matches = [&](const std::optional<std::string>& expected) {
+    return !expected || (fingerprint && *fingerprint == *expected);
+  };
+  bool on_branch = branch && *branch == r.branch_ref;
+  gitclient::v1::RebaseCheckpoint c;
+  c.set_branch_ref(r.branch_ref);
+  c.set_operation(static_cast<gitclient::v1::RebaseOperationKind>(static_cast<int>(r.operation) + 1));
+  c.set_before_commit(r.before_commit);
+  c.set_after_commit(r.after_commit);
+  c.set_created_at(r.created_at);
+  c.set_undone(r.undone);
+  c.set_can_undo(!r.undone && on_branch && head && *head == r.after_commit && matches(r.after_status_fingerprint));
+  c.set_can_redo(r.undone && on_branch && head && *head == r.before_commit && matches(r.before_status_fingerprint));
+  c.set_upstream_ref(r.upstream_ref.value_or(""));
+  c.set_branch_has_upstream(r.branch_has_upstream);
+  c.set_before_commit_reachable_from_upstream(r.before_commit_reachable_from_upstream);
+  auto* plan = c.mutable_plan();
+  plan->set_pick_count(r.plan.pick_count);
+  plan->set_squash_count(r.plan.squash_count);
+  plan->set_fixup_count(r.plan.fixup_count);
+  plan->set_drop_count(r.plan.drop_count);
+  plan->set_reword_count(r.plan.reword_count);
+  c.set_reset_mode(r.reset_mode ? static_cast<gitclient::v1::ResetMode>(static_cast<int>(*r.reset_mode) + 1)
+                                : gitclient::v1::RESET_MODE_UNSPECIFIED);
+  c.set_surgery_kind(r.surgery_kind.value_or(""));
+  c.set_surgery_label(r.surgery_label.value_or(""));
+  c.set_primary_commit(r.primary_commit.value_or(""));
+  for (const auto& a : r.affected_commits) c.add_affected_commits(a);
+  return c;
+}
+
+Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo) {
+  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
+    return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
+  git_status_options opts;
+  git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
+  auto meaningful = status::has_meaningful_status_entries(g, repo, opts);
+  if (!meaningful.ok())
+    return internal_error("GIT.REBASE.CHECKPOINT.STATUS_FAILED: history checkpoint restore (" +
+                          meaningful.error().message + ")");
+  if (*meaningful)
+    return failed_precondition("Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint.");
+  return success();
+}
+
+Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext& g, const std::filesystem::path& path,
+                                                                 std::string_view repo_id,
+                                                                 RebaseCheckpointRecord record, bool undo) {
+  const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
+  const std::string& target = undo ? record.before_commit : record.after_commit;
+  const std::string& expected = undo ? record.after_commit : record.before_commit;
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_NONE)
+    return failed_precondition("Finish the current Git operation before undoing or redoing a reset checkpoint.");
+  if (!record.reset_mode)
+    return failed_precondition("This reset checkpoint is missing reset metadata and cannot be restored safely.");
+  if (!record.before_status_fingerprint || !record.after_status_fingerprint)
+    return failed_precondition("This reset checkpoint is missing status fingerprints and cannot be restored safely.");
+  const std::string& target_fp = undo ? *record.before_status_fingerprint : *record.after_status_fingerprint;
+  const std::string& expected_fp = undo ? *record.after_status_fingerprint : *record.before_status_fingerprint;
+  std::string branch;
+  if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
+  if (branch != record.branch_ref)
+    return failed_precondition(undo ? "Checkout the saved checkpoint branch before undoing this reset checkpoint."
+                                    : "Checkout the saved checkpoint branch before redoing this reset checkpoint.");
+  git_oid head, expected_oid;
+  if (auto st = repo::current_head_oid(repo->get(), &head); !st.ok()) return st.error();
+  if (int rc = git_oid_fromstr(&expected_oid, expected.c_str()); rc < 0 || expected.size() != GIT_OID_HEXSZ)
+    return git_failure(code, expected, last_libgit2_error(rc < 0 ? rc : -1));
+  if (!git_oid_equal(&head, &expected_oid))
+    return failed_precondition(undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
+                                    : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
+  auto fp = current_history_checkpoint_status_fingerprint(g, repo->get());
+  if (!fp.ok()) return fp.error();
+  if (*fp != expected_fp)
+    return failed_precondition(
+        undo ? "The current index/worktree no longer matches the saved reset result. Undo is no longer safe."
+             : "The current index/worktree no longer matches the saved pre-reset state. Redo is no longer safe.");
+  const char* flag = *record.reset_mode == ResetModeRecord::kSoft    ? "--soft"
+                     : *record.reset_mode == ResetModeRecord::kMixed ? "--mixed"
+                                                                     : "--hard";
+  // git 2.39's reset refuses "--end-of-options"; "--" keeps the commit from being read as a path.
+  if (auto run = run_git_command(g, path, {"reset", flag, target, "--"}); !run.ok())
+    return git_failure(code, path.string(), run.error().message);
+  refresh_after_move(g, path, repo_id, code);
+  auto reopened = open_repository(path, &err);
+  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (auto st = repo::current_head_oid(reopened->get(), &head); !st.ok()) return st.error();
+  if (oid_hex(head) != target)
+    return failed_precondition("The reset checkpoint restore finished in an unexpected branch state.");
+  auto after_fp = current_history_checkpoint_status_fingerprint(g, reopened->get());
+  if (!after_fp.ok()) return after_fp.error();
+  if (*after_fp != target_fp)
+    return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
+  record.undone = undo;
+  save_rebase_checkpoint(g, repo_id, record);
+  return build_rebase_checkpoint_payload(g, reopened->get(), record);
+}
+
+Result<> latest_rebase_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                  gitclient::v1::GetLatestRebaseCheckpointResponse* out) {
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto record = load_rebase_checkpoint(g, repo_id);
+  if (record) *out->mutable_checkpoint() = build_rebase_checkpoint_payload(g, repo->get(), *record);
+  return success();
+}
+
+Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                   bool undo, gitclient::v1::RebaseCheckpointResponse* out) {
+  const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
+  const char* message = undo ? "History checkpoint undone" : "History checkpoint restored";
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto record = load_rebase_checkpoint(g, repo_id);
+  if (!record) return not_found("No history checkpoint is available.");
+  if (record->operation == CheckpointOperation::kReset) {
+    auto payload = restore_reset_checkpoint(g, path, repo_id, std::move(*record), undo);
+    if (!payload.ok()) return payload.error();
+    out->set_message(message);
+    *out->mutable_checkpoint() = std::move(*payload);
+    return success();
+  }
+  if (auto st = ensure_history_checkpoint_restore_ready(g, repo->get()); !st.ok()) return st;
+  if (record->undone == undo)
+    return failed_precondition("The latest " + kind_label(record->operation) +
+                               (undo ? " checkpoint is already undone." : " checkpoint is already applied."));
+  std::string branch;
+  if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st;
+  if (branch != record->branch_ref)
+    return failed_precondition(undo ? "Checkout the saved checkpoint branch before undoing this history checkpoint."
+                                    : "Checkout the saved checkpoint branch before redoing this history checkpoint.");
+  const std::string& expected = undo ? record->after_commit : record->before_commit;
+  const std::string& target = undo ? record->before_commit : record->after_commit;
+  git_oid head, parsed;
+  if (auto st = repo::current_head_oid(repo->get(), &head); !st.ok()) return st;
+  if (int rc = git_oid_fromstr(&parsed, expected.c_str()); rc < 0 || expected.size() != GIT_OID_HEXSZ)
+    return git_failure(code, expected, last_libgit2_error(rc < 0 ? rc : -1));
+  if (!git_oid_equal(&head, &parsed))
+    return failed_precondition(
+        undo ? "The current branch no longer matches the saved checkpoint result. Undo is no longer safe."
+             : "The current branch no longer matches the saved pre-checkpoint state. Redo is no longer safe.");
+  if (int rc = git_oid_fromstr(&parsed, target.c_str()); rc < 0 || target.size() != GIT_OID_HEXSZ)
+    return git_failure(code, target, last_libgit2_error(rc < 0 ? rc : -1));
+  // The files move first and refuse to overwrite anything; only then does the branch move.
+  if (auto st = move_branch_with_work_tree(g, path, repo->get(), record->branch_ref, expected, target,
+                                           undo ? "ostrel undo rebase" : "ostrel redo rebase", code);
+      !st.ok())
+    return st;
+  refresh_after_move(g, path, repo_id, code);
+  record->undone = undo;
+  save_rebase_checkpoint(g, repo_id, *record);
+  out->set_message(message);
+  *out->mutable_checkpoint() = build_rebase_checkpoint_payload(g, repo->get(), *record);
+  return success();
+}
+
+}  // namespace ostrel::git_core::restore

@@ -1,0 +1,37 @@
+// Undo and redo of the latest restore point, and the answer that describes it. Reset restore
+// points are restored by re-running the recorded reset after comparing the status fingerprint;
+// every other one moves the branch back or forward with the index and work tree.
+#pragma once
+
+#include <git2.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/context.h"
+#include "ostrel/common/error.h"
+#include "ostrel/proto/gitclient.h"
+#include "restore/record.h"
+
+namespace ostrel::git_core::restore {
+
+// The record as the protocol sends it, with whether undo and redo are possible right now.
+gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& g, git_repository* repo,
+                                                               const RebaseCheckpointRecord& record);
+
+// No operation in progress and no meaningful tracked change; untracked files never block.
+Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo);
+
+Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext& g, const std::filesystem::path& path,
+                                                                 std::string_view repo_id,
+                                                                 RebaseCheckpointRecord record, bool undo);
+
+// The latest restore point of the repository, absent when there is no readable one.
+Result<> latest_rebase_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                  gitclient::v1::GetLatestRebaseCheckpointResponse* out);
+
+// Undo (`undo` true) or redo the latest restore point.
+Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                   bool undo, gitclient::v1::RebaseCheckpointResponse* out);
+
+}  // namespace ostrel::git_core::restore

@@ -1,0 +1,381 @@
+#include "rewrite/interactive.h"
+
+#include <spdlog/spdlog.h>
+
+#include <set>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "base/text.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+#include "repo/head_state.h"
+#include "restore/work_tree_move.h"
+#include "rewrite/after_change.h"
+#include "status/engine.h"
+
+namespace ostrel::git_core::rewrite {
+
+namespace {
+
+using restore::InteractiveRebasePlanStep;
+using restore::RebaseAction;
+
+const char* kExecuteFailed = "GIT.REBASE.INTERACTIVE.EXECUTE_FAILED";
+const char* kPreviewFailed = "GIT.REBASE.INTERACTIVE.PREVIEW_FAILED";
+
+std::string valid_or_empty(const char* text) {
+  if (!text) return {};
+  std::string s(text);
+  return is_valid_utf8(s) ? s : std::string();
+}
+
+std::string trim_end(std::string_view s) { return std::string(trim_unicode_white_space_end(s)); }
+
+Result<git_commit*> peel_commit(git_repository* repo, const std::string& rev, const std::string& context) {
+  git_object* raw = nullptr;
+  if (int rc = git_revparse_single(&raw, repo, rev.c_str()); rc < 0)
+    return git_failure(kPreviewFailed, context, last_libgit2_error(rc));
+  ObjectPtr owned(raw);
+  git_object* peeled = nullptr;
+  if (int rc = git_object_peel(&peeled, raw, GIT_OBJECT_COMMIT); rc < 0)
+    return git_failure(kPreviewFailed, context, last_libgit2_error(rc));
+  return reinterpret_cast<git_commit*>(peeled);
+}
+
+void fill_commit(git_commit* c, gitclient::v1::InteractiveRebaseCommit* out) {
+  out->set_commit_id(oid_hex(git_commit_id(c)));
+  out->set_summary(valid_or_empty(git_commit_summary(c)));
+  out->set_author(valid_or_empty(git_commit_author(c)->name));
+  out->set_timestamp(git_commit_time(c));
+  out->set_message(trim_end(valid_or_empty(git_commit_message(c))));
+}
+
+Error execute_failure(const std::filesystem::path& path, std::string_view text) {
+  return git_failure(kExecuteFailed, path.string(), text);
+}
+
+// git's commands for one step of the plan, run on the rewrite branch.
+Result<> replay_step(const ServiceContext& g, const std::filesystem::path& path, git_repository* repo,
+                     const InteractiveRebasePlanStep& step) {
+  auto git = [&](std::vector<std::string> args) -> Result<> {
+    auto r = run_git_command(g, path, std::move(args));
+    if (!r.ok()) return execute_failure(path, r.error().message);
+    return success();
+  };
+  auto amend_with = [&](const std::string& message) -> Result<> {
+    auto r = run_git_command_with_input(g, path, {"commit", "--amend", "-F", "-"}, message + "\n");
+    if (!r.ok()) return execute_failure(path, r.error().message);
+    return success();
+  };
+  switch (step.action) {
+    case RebaseAction::kDrop:
+      return success();
+    case RebaseAction::kPick:
+      return git({"cherry-pick", step.commit_id});
+    case RebaseAction::kReword:
+      if (auto st = git({"cherry-pick", step.commit_id}); !st.ok()) return st;
+      return amend_with(step.new_message.value_or(""));
+    case RebaseAction::kFixup:
+      if (auto st = git({"cherry-pick", "--no-commit", step.commit_id}); !st.ok()) return st;
+      return git({"commit", "--amend", "--no-edit"});
+    case RebaseAction::kSquash: {
+      if (auto st = git({"cherry-pick", "--no-commit", step.commit_id}); !st.ok()) return st;
+      auto previous = run_git_query(g, path, {"log", "-1", "--format=%B", "HEAD"});
+      if (!previous.ok()) return execute_failure(path, previous.error().message);
+      git_oid oid;
+      if (int rc = git_oid_fromstr(&oid, step.commit_id.c_str()); rc < 0)
+        return git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc));
+      git_commit* raw = nullptr;
+      if (int rc = git_commit_lookup(&raw, repo, &oid); rc < 0)
+        return git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc));
+      CommitPtr commit(raw);
+      std::string first(trim_unicode_white_space(*previous));
+      std::string second(trim_unicode_white_space(lossy_utf8(git_commit_message(raw) ? git_commit_message(raw) : "")));
+      std::string joined = !first.empty() && !second.empty() ? first + "\n\n" + second : first.empty() ? second : first;
+      return amend_with(joined);
+    }
+  }
+  return success();
+}
+
+struct RewriteTarget {
+  std::string branch_ref;
+  std::string branch_tip;
+  std::string rewrite_branch;
+};
+
+// Puts HEAD, index and files back on the rebased branch and removes the rewrite branch and the
+// begun restore point. Never moves the rebased branch.
+void recover(const ServiceContext& g, const std::filesystem::path& path, const RewriteTarget& t,
+             const std::optional<restore::PendingHistoryCheckpoint>& pending) {
+  GitRun abort;
+  abort.args = {"cherry-pick", "--abort"};
+  abort.cwd = path;
+  (void)run_git(g, abort);
+  auto repo = open_repository(path);
+  if (!repo) return;
+  std::string head_ref;
+  if (!repo::current_local_branch_ref(repo->get(), &head_ref).ok() || head_ref != t.branch_ref) {
+    git_oid head;
+    if (repo::current_head_oid(repo->get(), &head).ok()) {
+      // Leftovers of a half-done step belong to the replay: the readiness check let no tracked change in.
+      GitRun reset;
+      reset.args = {"read-tree", "--reset", "-u", "HEAD"};
+      reset.cwd = path;
+      (void)run_git(g, reset);
+      if (auto st = restore::carry_work_tree(g, path, oid_hex(head), t.branch_tip); !st.ok()) {
+        spdlog::warn("Interactive rebase recovery could not return to {}: {}", t.branch_ref, st.error().message);
+        if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+        return;
+      }
+    }
+    if (git_repository_set_head(repo->get(), t.branch_ref.c_str()) < 0) git_error_clear();
+  }
+  git_reference* rewrite = nullptr;
+  if (git_branch_lookup(&rewrite, repo->get(), t.rewrite_branch.c_str(), GIT_BRANCH_LOCAL) == 0) {
+    ReferencePtr owned(rewrite);
+    if (git_branch_delete(rewrite) < 0) git_error_clear();
+  } else {
+    git_error_clear();
+  }
+  if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+}
+
+Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                         const std::string& upstream, const std::vector<InteractiveRebasePlanStep>& plan,
+                         const restore::RebasePlanSummaryRecord& counts, restore::HistorySurgeryMetadata summary) {
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto branch_name = repo::current_local_branch_name(repo->get());
+  if (!branch_name) return failed_precondition("Interactive rebase requires an active local branch checkout.");
+  RewriteTarget t;
+  t.branch_ref = "refs/heads/" + *branch_name;
+  std::string uuid;
+  for (char c : new_uuid_v4())
+    if (c != '-') uuid.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  t.rewrite_branch = "ostrel/rewrite-" + uuid;
+  auto begun = restore::prepare_history_checkpoint(g, repo->get(), repo_id,
+                                                   restore::CheckpointOperation::kInteractiveRebase,
+                                                   "ostrel interactive rebase checkpoint before");
+  if (!begun.ok()) return begun.error();
+  std::optional<restore::PendingHistoryCheckpoint> pending = std::move(*begun);
+  t.branch_tip = pending->before_commit;
+  auto fail = [&](Error e) {
+    recover(g, path, t, pending);
+    return e;
+  };
+
+  git_oid upstream_oid;
+  if (int rc = git_oid_fromstr(&upstream_oid, upstream.c_str()); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  git_commit* upstream_raw = nullptr;
+  if (int rc = git_commit_lookup(&upstream_raw, repo->get(), &upstream_oid); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  CommitPtr upstream_commit(upstream_raw);
+  // Files first, refusing to overwrite anything; the rewrite branch and HEAD follow.
+  if (auto st = restore::carry_work_tree(g, path, t.branch_tip, upstream); !st.ok()) return fail(st.error());
+  git_reference* created = nullptr;
+  if (int rc = git_branch_create(&created, repo->get(), t.rewrite_branch.c_str(), upstream_raw, 1); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  git_reference_free(created);
+  if (int rc = git_repository_set_head(repo->get(), ("refs/heads/" + t.rewrite_branch).c_str()); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+
+  for (const auto& step : plan)
+    if (auto st = replay_step(g, path, repo->get(), step); !st.ok()) return fail(st.error());
+
+  auto reopened = open_repository(path, &err);
+  if (!reopened) return fail(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err));
+  git_reference* head = nullptr;
+  if (int rc = git_repository_head(&head, reopened->get()); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  ReferencePtr owned_head(head);
+  const git_oid* result = git_reference_target(head);
+  if (!result) return fail(internal_error("Interactive rebase did not produce a HEAD target."));
+  git_oid result_oid = *result;
+  git_reference* branch = nullptr;
+  if (int rc = git_reference_lookup(&branch, reopened->get(), t.branch_ref.c_str()); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  ReferencePtr owned_branch(branch);
+  git_reference* moved = nullptr;
+  if (int rc = git_reference_set_target(&moved, branch, &result_oid, "interactive rebase"); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  git_reference_free(moved);
+  // Index and files already hold the result: attaching HEAD needs no checkout.
+  if (int rc = git_repository_set_head(reopened->get(), t.branch_ref.c_str()); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  git_reference* rewrite = nullptr;
+  if (int rc = git_branch_lookup(&rewrite, reopened->get(), t.rewrite_branch.c_str(), GIT_BRANCH_LOCAL); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  ReferencePtr owned_rewrite(rewrite);
+  if (int rc = git_branch_delete(rewrite); rc < 0)
+    return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
+  auto pending_value = std::move(*pending);
+  pending.reset();
+  auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id,
+                                                                  std::move(pending_value),
+                                                                  "ostrel interactive rebase checkpoint after", counts,
+                                                                  std::move(summary));
+  if (!record.ok()) return record.error();
+  return success();
+}
+
+}  // namespace
+
+Result<> ensure_interactive_rebase_ready(ServiceContext& g, git_repository* repo) {
+  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
+    return failed_precondition("Finish the current Git operation before starting an interactive rebase.");
+  git_status_options opts;
+  git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
+  auto meaningful = status::has_meaningful_status_entries(g, repo, opts);
+  if (!meaningful.ok())
+    return internal_error("GIT.REBASE.INTERACTIVE.STATUS_FAILED: interactive rebase (" + meaningful.error().message +
+                          ")");
+  if (*meaningful)
+    return failed_precondition("Commit, stash, or discard tracked changes before starting an interactive rebase.");
+  return success();
+}
+
+Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_rebase_preview(
+    const ServiceContext& g, const std::filesystem::path& path, const std::string& start_commit) {
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  const std::string context = path.string();
+  auto selected = peel_commit(repo->get(), start_commit, context);
+  if (!selected.ok()) return selected.error();
+  CommitPtr selected_owned(*selected);
+  auto head = peel_commit(repo->get(), "HEAD", context);
+  if (!head.ok()) return head.error();
+  CommitPtr head_owned(*head);
+  const git_oid* sel_id = git_commit_id(*selected);
+  const git_oid* head_id = git_commit_id(*head);
+  if (!git_oid_equal(sel_id, head_id)) {
+    int rc = git_graph_descendant_of(repo->get(), head_id, sel_id);
+    if (rc < 0) return git_failure(kPreviewFailed, context, last_libgit2_error(rc));
+    if (rc == 0)
+      return failed_precondition("Interactive rebase only supports commits reachable from the current branch.");
+  }
+  if (git_commit_parentcount(*selected) >= 2)
+    return failed_precondition("Interactive rebase currently supports linear commit ranges only.");
+  gitclient::v1::PreviewInteractiveRebaseResponse out;
+  std::string range = "HEAD";
+  if (git_commit_parentcount(*selected) == 1) {
+    const git_oid* parent = git_commit_parent_id(*selected, 0);
+    if (!parent) return git_failure(kPreviewFailed, context, last_libgit2_error(-1));
+    out.set_upstream(oid_hex(parent));
+    range = oid_hex(parent) + "..HEAD";
+  } else {
+    out.set_upstream("ROOT");
+    out.set_uses_root(true);
+  }
+  auto listed = run_git_query_raw(g, path, {"rev-list", "--reverse", "--topo-order", range});
+  if (!listed.ok()) return internal_error(listed.error().message);
+  for (auto line : split_lines(*listed)) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string id(trim_ascii_white_space(line));
+    if (id.empty()) continue;
+    git_oid oid;
+    if (int rc = git_oid_fromstr(&oid, id.c_str()); rc < 0)
+      return git_failure(kPreviewFailed, context, last_libgit2_error(rc));
+    git_commit* raw = nullptr;
+    if (int rc = git_commit_lookup(&raw, repo->get(), &oid); rc < 0)
+      return git_failure(kPreviewFailed, context, last_libgit2_error(rc));
+    CommitPtr commit(raw);
+    if (git_commit_parentcount(raw) >= 2)
+      return failed_precondition("Interactive rebase currently supports linear commit ranges only.");
+    fill_commit(raw, out.add_commits());
+  }
+  if (out.commits().empty())
+    return failed_precondition("No commits are available to rewrite from the selected point.");
+  if (out.commits(0).commit_id() != oid_hex(sel_id))
+    return failed_precondition("Interactive rebase could not build a linear range from the selected commit.");
+  return out;
+}
+
+Result<RebaseAction> interactive_rebase_action_kind(int32_t wire_value) {
+  if (wire_value < 1 || wire_value > 5) return invalid_argument("Interactive rebase action is required for every commit.");
+  return static_cast<RebaseAction>(wire_value);
+}
+
+restore::RebasePlanSummaryRecord build_rebase_plan_summary(const std::vector<InteractiveRebasePlanStep>& plan) {
+  restore::RebasePlanSummaryRecord s;
+  for (const auto& step : plan) {
+    switch (step.action) {
+      case RebaseAction::kPick: ++s.pick_count; break;
+      case RebaseAction::kSquash: ++s.squash_count; break;
+      case RebaseAction::kFixup: ++s.fixup_count; break;
+      case RebaseAction::kDrop: ++s.drop_count; break;
+      case RebaseAction::kReword: ++s.reword_count; break;
+    }
+  }
+  return s;
+}
+
+Result<std::vector<InteractiveRebasePlanStep>> check_interactive_rebase_plan(
+    const gitclient::v1::PreviewInteractiveRebaseResponse& preview,
+    const google::protobuf::RepeatedPtrField<gitclient::v1::InteractiveRebaseStep>& steps) {
+  if (steps.size() != preview.commits_size())
+    return invalid_argument("Interactive rebase plan must include every commit in the preview exactly once.");
+  std::set<std::string> seen;
+  std::vector<InteractiveRebasePlanStep> plan;
+  std::optional<RebaseAction> first_kept;
+  for (const auto& step : steps) {
+    const gitclient::v1::InteractiveRebaseCommit* found = nullptr;
+    for (const auto& c : preview.commits())
+      if (c.commit_id() == step.commit_id()) found = &c;
+    if (!found) return invalid_argument("Interactive rebase plan includes a commit outside the selected range.");
+    if (!seen.insert(step.commit_id()).second)
+      return invalid_argument("Interactive rebase plan contains duplicate commits.");
+    auto action = interactive_rebase_action_kind(static_cast<int32_t>(step.action()));
+    if (!action.ok()) return action.error();
+    InteractiveRebasePlanStep p;
+    p.commit_id = step.commit_id();
+    p.summary = found->summary();
+    for (char& ch : p.summary)
+      if (ch == '\n') ch = ' ';
+    p.action = *action;
+    if (*action == RebaseAction::kReword) {
+      std::string message = trim_end(step.new_message());
+      if (trim_unicode_white_space(message).empty())
+        return invalid_argument("Reword requires a non-empty commit message.");
+      p.new_message = message;
+    }
+    if (!first_kept && *action != RebaseAction::kDrop) first_kept = *action;
+    plan.push_back(std::move(p));
+  }
+  std::set<std::string> preview_ids;
+  for (const auto& c : preview.commits()) preview_ids.insert(c.commit_id());
+  if (preview_ids != seen)
+    return invalid_argument("Interactive rebase plan is missing one or more commits from the selected range.");
+  if (!first_kept) return invalid_argument("Interactive rebase cannot drop every commit in the selected range.");
+  if (*first_kept == RebaseAction::kSquash || *first_kept == RebaseAction::kFixup)
+    return invalid_argument("The first remaining commit in an interactive rebase must be a pick or reword.");
+  return plan;
+}
+
+Result<std::string> run_interactive_rebase(ServiceContext& g, const std::filesystem::path& path,
+                                           std::string_view repo_id,
+                                           const gitclient::v1::StartInteractiveRebaseRequest& req) {
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (auto st = ensure_interactive_rebase_ready(g, repo->get()); !st.ok()) return st.error();
+  auto preview = collect_interactive_rebase_preview(g, path, req.start_commit());
+  if (!preview.ok()) return preview.error();
+  auto plan = check_interactive_rebase_plan(*preview, req.steps());
+  if (!plan.ok()) return plan.error();
+  if (preview->uses_root()) return failed_precondition("Interactive rebase from the root commit is not supported yet.");
+  auto counts = build_rebase_plan_summary(*plan);
+  auto summary = restore::build_interactive_rebase_surgery_metadata(*plan, counts);
+  if (auto st = rewrite_history(g, path, repo_id, preview->upstream(), *plan, counts, std::move(summary)); !st.ok())
+    return st.error();
+  refresh_after_rewrite(g, path, repo_id, kExecuteFailed);
+  return std::string("Interactive rebase applied");
+}
+
+}  // namespace ostrel::git_core::rewrite

@@ -1,0 +1,69 @@
+#include "rewrite/merge.h"
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "repo/head_state.h"
+#include "restore/checkpoint.h"
+#include "rewrite/after_change.h"
+
+namespace ostrel::git_core::rewrite {
+
+namespace {
+
+std::string head_text(git_repository* repo) {
+  git_oid oid;
+  if (!repo::current_head_oid(repo, &oid).ok()) return {};
+  return oid_hex(oid);
+}
+
+// A merge is in progress: the state says so, or MERGE_HEAD resolves while the state is clean or bisect.
+bool merge_in_progress(git_repository* repo) {
+  int state = git_repository_state(repo);
+  if (state == GIT_REPOSITORY_STATE_MERGE) return true;
+  if (state != GIT_REPOSITORY_STATE_NONE && state != GIT_REPOSITORY_STATE_BISECT) return false;
+  git_oid oid;
+  if (git_reference_name_to_id(&oid, repo, "MERGE_HEAD") == 0) return true;
+  git_error_clear();
+  return false;
+}
+
+}  // namespace
+
+Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                              const gitclient::v1::GitMergeRequest& req) {
+  if (auto refused = refuse_option_name(req.source(), "source")) return invalid_argument(*refused);
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return internal_error("Failed to open repo: " + libgit2_error_text(err));
+  std::string before = head_text(repo->get());
+  auto pending = restore::prepare_history_checkpoint(g, repo->get(), repo_id, restore::CheckpointOperation::kMerge,
+                                                     "ostrel merge checkpoint before");
+  if (!pending.ok()) return pending.error();
+  auto source = repo::commitish_arg_for_repo(repo->get(), req.source(), "merge", &err);
+  if (!source) {
+    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    return invalid_argument(libgit2_error_text(err));
+  }
+  auto run = run_git_command(g, path, {"merge", "--end-of-options", *source});
+  if (!run.ok()) {
+    auto again = open_repository(path, &err);
+    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    if (again && merge_in_progress(again->get())) {
+      refresh_after_rewrite(g, path, repo_id, "GIT.MERGE.FAILED");
+      return failed_precondition("Merge has conflicts and requires resolution.");
+    }
+    return internal_error(run.error().message);
+  }
+  auto reopened = open_repository(path, &err);
+  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  std::string after = head_text(reopened->get());
+  auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
+                                                                  "ostrel merge checkpoint after", {}, std::nullopt);
+  if (!record.ok()) return record.error();
+  if (before != after) refresh_after_rewrite(g, path, repo_id, "GIT.MERGE.FAILED");
+  schedule_environment_health_check(req.enable_hooks(), path, repo_id, before, after);
+  if (req.submodule_autopilot()) post_operation_submodule_sync(path, repo_id);
+  return std::string("Merged");
+}
+
+}  // namespace ostrel::git_core::rewrite

@@ -1,0 +1,75 @@
+#include "rewrite/reset.h"
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "ostrel/common/text.h"
+#include "repo/head_state.h"
+#include "restore/checkpoint.h"
+#include "rewrite/after_change.h"
+#include "status/engine.h"
+#include "status/fingerprint.h"
+
+namespace ostrel::git_core::rewrite {
+
+Result<std::string> run_reset(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                              const std::string& target_text, int mode) {
+  std::string target(trim_unicode_white_space(target_text));
+  if (target.empty()) return invalid_argument("target is required");
+  if (auto refused = refuse_option_name(target, "target")) return invalid_argument(*refused);
+  if (mode < 0 || mode > 3 || mode == 0) mode = 2;
+  const char* flag = mode == 1 ? "--soft" : mode == 3 ? "--hard" : "--mixed";
+  auto recorded = mode == 1   ? restore::ResetModeRecord::kSoft
+                  : mode == 3 ? restore::ResetModeRecord::kHard
+                              : restore::ResetModeRecord::kMixed;
+  const char* reply = mode == 1 ? "Soft reset completed" : mode == 3 ? "Hard reset completed" : "Reset completed";
+  const std::string code = "GIT.RESET.FAILED";
+
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  git_object* raw = nullptr;
+  if (int rc = git_revparse_single(&raw, repo->get(), target.c_str()); rc < 0)
+    return git_failure(code, path.string(), last_libgit2_error(rc));
+  git_object_free(raw);
+  auto changes = status::collect_status_changes(g, repo->get());
+  if (!changes.ok()) return git_failure(code, path.string(), changes.error().message);
+  std::string branch;
+  if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
+  std::string before_fp = status::build_status_fingerprint(branch, *changes);
+
+  std::optional<restore::PendingHistoryCheckpoint> pending;
+  if (mode == 3 && !changes->empty()) {
+    restore::purge_saved_rebase_checkpoint(g, repo->get(), repo_id);
+  } else {
+    auto p = restore::prepare_history_checkpoint(g, repo->get(), repo_id, restore::CheckpointOperation::kReset,
+                                                 "ostrel reset checkpoint before");
+    if (!p.ok()) return p.error();
+    p->before_status_fingerprint = before_fp;
+    p->reset_mode = recorded;
+    pending = std::move(*p);
+  }
+  auto drop_pending = [&] {
+    if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+  };
+  auto resolved = repo::commitish_arg_for_repo(repo->get(), target, "reset", &err);
+  if (!resolved) {
+    drop_pending();
+    return git_failure(code, path.string(), err);
+  }
+  // git 2.39's reset refuses "--end-of-options"; "--" keeps a target that is also a path a revision.
+  if (auto run = run_git_command(g, path, {"reset", flag, *resolved, "--"}); !run.ok()) {
+    drop_pending();
+    return git_failure(code, path.string(), run.error().message);
+  }
+  if (pending) {
+    auto reopened = open_repository(path, &err);
+    if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+    auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
+                                                                    "ostrel reset checkpoint after", {}, std::nullopt);
+    if (!record.ok()) return record.error();
+  }
+  refresh_after_rewrite(g, path, repo_id, code);
+  return std::string(reply);
+}
+
+}  // namespace ostrel::git_core::rewrite
