@@ -32,3 +32,61 @@ export function commitButtonState({ subject, stagedCount, amend, identityComplet
 }
 
 export const branchOfHead = (head: string | null | undefined) => (head?.startsWith('refs/heads/') ? head.slice('refs/heads/'.length) : '');
+
+export interface CommitRequest {
+  repoId: string | null;
+  head: string | null | undefined;
+  subject: string;
+  description: string;
+  amend: boolean;
+  sign: boolean;
+  signoff: boolean;
+  /** The configured e-mail when the configuration is loaded; read again otherwise. */
+  userEmail?: string;
+}
+
+export interface CommitDependencies {
+  enforcePolicy(input: { repoId: string; context: string; branch: string; message: string; signer: string; isSigned: boolean; hasSignoff: boolean }): Promise<void>;
+  readUserEmail(): Promise<string | undefined>;
+  call(command: string, args: Record<string, unknown>): Promise<unknown>;
+  refusal(message: string): void;
+  failure(error: unknown): void;
+}
+
+/**
+ * The policy check, then the commit. 'committed' lets the composer clear its texts; a refusal or
+ * a failure keeps what was typed.
+ */
+export async function runCommit(request: CommitRequest, deps: CommitDependencies): Promise<'committed' | 'refused' | 'failed' | 'skipped'> {
+  if (!request.repoId || !request.subject.trim()) return 'skipped';
+  const message = composeMessage(request.subject, request.description);
+  try {
+    const signer = request.userEmail ?? (await deps.readUserEmail().catch(() => undefined)) ?? '';
+    await deps.enforcePolicy({
+      repoId: request.repoId,
+      context: 'commit',
+      branch: branchOfHead(request.head),
+      message,
+      signer,
+      isSigned: request.sign,
+      hasSignoff: request.signoff || hasSignoffLine(message),
+    });
+  } catch (error) {
+    deps.refusal(error instanceof Error ? error.message : String(error));
+    return 'refused';
+  }
+  try {
+    await deps.call('rpc_git_commit', {
+      repoId: request.repoId,
+      message: request.subject.trim(),
+      description: request.description.trim(),
+      amend: request.amend,
+      sign: request.sign,
+      signoff: request.signoff,
+    });
+  } catch (error) {
+    deps.failure(error);
+    return 'failed';
+  }
+  return 'committed';
+}

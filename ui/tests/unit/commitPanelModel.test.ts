@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { dropAction, payloadFromTransfer, pointerDragStarted, readChangeDragPayload } from '../../src/commitPanel/changeDrag';
-import { branchOfHead, commitButtonState, composeMessage, hasSignoffLine, splitMessage } from '../../src/commitPanel/composerModel';
+import { branchOfHead, commitButtonState, composeMessage, hasSignoffLine, runCommit, splitMessage } from '../../src/commitPanel/composerModel';
 
 const changes = [
   { path: '-n', staged: false },
@@ -67,5 +67,51 @@ describe('commit composer rules', () => {
   it('names the branch of an attached head only', () => {
     expect(branchOfHead('refs/heads/feature/x')).toBe('feature/x');
     expect(branchOfHead('3f2a')).toBe('');
+  });
+});
+
+describe('running a commit', () => {
+  const setup = (options: { policy?: string; commit?: string } = {}) => {
+    const log: string[] = [];
+    const deps = {
+      enforcePolicy: async (input: Record<string, unknown>) => {
+        log.push(`policy ${JSON.stringify(input)}`);
+        if (options.policy) throw new Error(options.policy);
+      },
+      readUserEmail: async () => 'ann@example.org',
+      call: async (command: string, args: Record<string, unknown>) => {
+        log.push(`${command} ${JSON.stringify(args)}`);
+        if (options.commit) throw options.commit;
+      },
+      refusal: (message: string) => void log.push(`refused ${message}`),
+      failure: (error: unknown) => void log.push(`recovery ${String(error)}`),
+    };
+    return { log, deps };
+  };
+  const request = { repoId: 'r', head: 'refs/heads/main', subject: ' Fix ', description: 'Body\n\n  signed-off-by: Ann <ann@example.org>', amend: true, sign: false, signoff: false };
+
+  it('checks the policy with the trailer found in the message, then commits the trimmed texts', async () => {
+    const { log, deps } = setup();
+    expect(await runCommit(request, deps)).toBe('committed');
+    expect(JSON.parse(log[0].slice('policy '.length))).toMatchObject({ branch: 'main', signer: 'ann@example.org', hasSignoff: true, isSigned: false });
+    expect(log[1]).toBe(
+      'rpc_git_commit {"repoId":"r","message":"Fix","description":"Body\\n\\n  signed-off-by: Ann <ann@example.org>","amend":true,"sign":false,"signoff":false}',
+    );
+  });
+
+  it.each([
+    [{ policy: 'Commit blocked: DCO sign-off required.' }, 'refused', 'refused Commit blocked: DCO sign-off required.'],
+    [{ commit: 'pre-commit hook failed' }, 'failed', 'recovery pre-commit hook failed'],
+  ])('%j gives %s and never reports success', async (options, outcome, last) => {
+    const { log, deps } = setup(options);
+    expect(await runCommit(request, deps)).toBe(outcome);
+    expect(log.at(-1)).toBe(last);
+  });
+
+  it('does nothing with a blank subject or no repository', async () => {
+    const { log, deps } = setup();
+    expect(await runCommit({ ...request, subject: '  ' }, deps)).toBe('skipped');
+    expect(await runCommit({ ...request, repoId: null }, deps)).toBe('skipped');
+    expect(log).toEqual([]);
   });
 });
