@@ -104,3 +104,30 @@ describe('diff panel', () => {
     expect(screen.getByTestId('diff-error').dataset.kind).toBe('partial-clone-object');
   });
 });
+
+describe('diff overlay', () => {
+  it('shows the active diff, hides in the studio, and closes on Escape unless a dialog took the key', async () => {
+    const { DiffOverlay } = await import('../../src/diffPanel/DiffOverlay');
+    const { useActiveDiff } = await import('../../src/diffPanel/activeDiffStore');
+    const { useLayoutStore } = await import('../../src/layout/layoutStore');
+    useStatus.setState({ changes: [], refresh: async () => {} });
+    render(
+      <IntlProvider locale="en" messages={{}}>
+        <DiffOverlay />
+      </IntlProvider>,
+    );
+    expect(screen.queryByTestId('diff-overlay')).toBeNull();
+    act(() => useActiveDiff.getState().openDiff('a b.txt'));
+    await screen.findAllByRole('button', { name: 'Stage hunk' });
+    act(() => useLayoutStore.setState({ activeMode: 'code', commitPanelMode: 'studio' }));
+    expect(screen.queryByTestId('diff-overlay')).toBeNull();
+    act(() => useLayoutStore.setState({ commitPanelMode: 'compact' }));
+    const taken = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
+    taken.preventDefault();
+    act(() => void window.dispatchEvent(taken));
+    expect(screen.getByTestId('diff-overlay')).toBeTruthy();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByTestId('diff-overlay')).toBeNull();
+    expect(useActiveDiff.getState().activeDiff).toBeNull();
+  });
+});
