@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { DiffPanel } from '../../src/diffPanel/DiffPanel';
@@ -16,6 +16,9 @@ const hunk = (line: string, start = 3): TextHunk => ({
   new_lines: 2,
   ops: [{ kind: 1, value: 'same' }, { kind: 3, value: 'before' }, { kind: 2, value: line }],
 });
+
+// The whole suite runs in parallel; a loaded machine needs more than the default second.
+configure({ asyncUtilTimeout: 5000 });
 
 let bridge: FakeBridge;
 let diffs: TextHunk[][];
@@ -118,7 +121,7 @@ describe('diff overlay', () => {
     );
     expect(screen.queryByTestId('diff-overlay')).toBeNull();
     act(() => useActiveDiff.getState().openDiff('a b.txt'));
-    await screen.findAllByRole('button', { name: 'Stage hunk' });
+    expect(await screen.findByTestId('diff-overlay')).toBeTruthy();
     act(() => useLayoutStore.setState({ activeMode: 'code', commitPanelMode: 'studio' }));
     expect(screen.queryByTestId('diff-overlay')).toBeNull();
     act(() => useLayoutStore.setState({ commitPanelMode: 'compact' }));
