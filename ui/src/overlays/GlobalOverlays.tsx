@@ -1,5 +1,7 @@
-// Overlays above the active stage (the diff overlay and the merge tools); they arrive with the
-// diff and conflict workspace stores that decide when they show.
+// Overlays above the active stage (the diff overlay and the merge tools); they show themselves
+// from the diff and conflict workspace stores.
+import { DiffOverlay } from '../diffPanel/DiffOverlay';
+
 export default function GlobalOverlays() {
-  return null;
+  return <DiffOverlay />;
 }

@@ -16,6 +16,7 @@ import { useLayoutStore } from '../../../src/layout/layoutStore';
 import { useLocale } from '../../../src/root/contexts';
 import type { ThemeId } from '../../../src/shared/theme';
 import { DataSheet, IconSheet } from './sheets';
+import { DiffSheet, installDiffSheetBridge } from './diffSheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -71,6 +72,7 @@ function HarnessPage() {
   }, [setLocale]);
   if (sheet === 'icons') return <IconSheet />;
   if (sheet === 'data') return <DataSheet />;
+  if (sheet === 'diff') return <DiffSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -96,6 +98,8 @@ function HarnessPage() {
     </div>
   );
 }
+
+if (new URLSearchParams(window.location.search).get('sheet') === 'diff') installDiffSheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

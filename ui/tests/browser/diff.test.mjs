@@ -1,0 +1,102 @@
+// The diff panel on the test page over a scripted bridge: hunk sections, the actions they send,
+// the stale-patch refusal, and how the lines read in light, dark and right-to-left pages.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, openPage } from './browser.mjs';
+import { startPageServer } from './server.mjs';
+
+const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
+const shots = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
+const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+
+let browser;
+let harness;
+let opened = [];
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  browser = await launchBrowser();
+  harness = await startPageServer(harnessDist);
+});
+
+after(async () => {
+  await browser?.close();
+  await harness?.close();
+});
+
+afterEach(async () => {
+  for (const { context, violations } of opened) {
+    await context.close();
+    assert.deepEqual(violations, [], 'content security policy violations');
+  }
+  opened = [];
+});
+
+async function openDiffSheet(locale) {
+  const session = await openPage(browser, {});
+  opened.push(session);
+  const { page } = session;
+  await page.goto(`${harness.origin}/?sheet=diff${locale ? `&locale=${locale}` : ''}`);
+  await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
+  await page.locator('[data-testid="hunk-section"]').first().waitFor();
+  return page;
+}
+
+const actionCalls = (page) => page.evaluate(() => window.diffSheet.calls.filter((call) => !call.name.startsWith('rpc_diff')));
+
+describe('diff panel', () => {
+  it('stages the hunk shown, refuses one that changed outside, and shows file text as text', async () => {
+    const page = await openDiffSheet();
+    assert.equal(await page.locator('[data-testid="hunk-section"]').count(), 2);
+    assert.equal(await page.locator('[data-testid="change-group"]').count(), 2);
+    assert.equal(await page.locator('img').count(), 0);
+    assert.ok((await page.locator('[data-testid="diff-panel"]').innerText()).includes('<img src=x onerror=alert(1)>'));
+    await page.screenshot({ path: `${shots}/diff-panel-light.png` });
+
+    await page.getByRole('button', { name: 'Stage hunk' }).nth(1).click();
+    await page.getByText('Hunk staged.').waitFor();
+    assert.deepEqual(await actionCalls(page), [
+      { name: 'rpc_stage_hunk', args: { repoId: 'sheet', path: 'src/main.c', hunkIndex: 1, oldStart: 30, newStart: 30 } },
+    ]);
+
+    await page.evaluate(() => {
+      window.diffSheet.nextDiff = [
+        { old_start: 1, old_lines: 1, new_start: 1, new_lines: 1, ops: [{ kind: 3, value: 'int main() {' }, { kind: 2, value: 'int main(void) {' }] },
+      ];
+    });
+    await page.getByRole('button', { name: 'Stage change' }).first().click();
+    await page.getByRole('dialog').waitFor();
+    assert.equal((await actionCalls(page)).length, 1, 'nothing sent for a hunk that changed');
+    assert.equal(await page.locator('[data-testid="hunk-section"]').count(), 1);
+    await page.screenshot({ path: `${shots}/diff-panel-stale.png` });
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+
+    await page.evaluate(() => window.harness.setTheme('dark'));
+    await page.getByRole('button', { name: 'Unified' }).click();
+    await page.locator('[data-diff-mode="unified"]').first().waitFor();
+    await page.screenshot({ path: `${shots}/diff-panel-dark-unified.png` });
+  });
+
+  it('keeps diff lines and the path left to right in a right-to-left page', async () => {
+    const page = await openDiffSheet('ar');
+    assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
+    const order = await page.evaluate(() => {
+      const cell = [...document.querySelectorAll('[data-kind="added"] span')].find((span) => span.textContent === '++counter;');
+      const text = cell.firstChild.firstChild;
+      const lefts = [];
+      for (let index = 0; index < text.length; index += 1) {
+        const range = document.createRange();
+        range.setStart(text, index);
+        range.setEnd(text, index + 1);
+        lefts.push(range.getBoundingClientRect().left);
+      }
+      return lefts;
+    });
+    assert.ok(order.every((left, index) => index === 0 || left > order[index - 1]), `"++counter;" reads left to right: ${order}`);
+    assert.equal(await page.locator('[data-testid="diff-path"]').getAttribute('dir'), 'ltr');
+    await page.screenshot({ path: `${shots}/diff-panel-ar.png` });
+  });
+});
