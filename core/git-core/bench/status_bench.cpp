@@ -1,7 +1,9 @@
 // Status over gRPC against `git status --porcelain=v2` on one generated repository, in one run:
 // GetStatusSnapshot cold (a service with empty caches) and warm (unchanged tree, past the
 // freshness window), and GetStatusSummary, after touching some files.
-//   git_core_status_bench [files=100000] [folders=5000] [touched=100] [runs=5]
+//   git_core_status_bench [files=100000] [folders=5000] [touched=100] [runs=5] [existing repository]
+// With an existing repository (already touched as wanted) nothing is generated, so profiles and
+// repeated runs skip the minutes of generation.
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -93,6 +95,21 @@ struct Service {
   }
 };
 
+void generate(const fs::path& repo, int files, int folders, int touched) {
+  using ostrel::git_core::testing::run;
+  fs::create_directories(repo);
+  auto t0 = Clock::now();
+  run({"git", "init", "-q", "-b", "main"}, repo);
+  auto imported = run({"git", "fast-import", "--quiet"}, repo, import_stream(files, folders));
+  if (imported.status != 0) throw std::runtime_error("fast-import failed: " + imported.err);
+  run({"git", "reset", "-q", "--hard", "main"}, repo);
+  run({"git", "status", "--porcelain=v2"}, repo);  // settle the index's stat data once
+  std::printf("generated %d files in %d folders in %.0f ms\n", files, folders, ms_since(t0));
+  for (int i = 0; i < touched; ++i) {
+    std::ofstream(repo / file_name(i * (files / std::max(touched, 1)), folders), std::ios::app) << "touched\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,23 +121,8 @@ int main(int argc, char** argv) {
   ::setenv("OSTREL_SERVICE_TOKEN", "bench-token", 1);
   using ostrel::git_core::testing::run;
   ostrel::git_core::testing::TempDir dir;
-  fs::path repo = dir.path / "repo";
-  fs::create_directories(repo);
-
-  auto t0 = Clock::now();
-  run({"git", "init", "-q", "-b", "main"}, repo);
-  auto imported = run({"git", "fast-import", "--quiet"}, repo, import_stream(files, folders));
-  if (imported.status != 0) {
-    std::fprintf(stderr, "fast-import failed: %s\n", imported.err.c_str());
-    return 1;
-  }
-  run({"git", "reset", "-q", "--hard", "main"}, repo);
-  run({"git", "status", "--porcelain=v2"}, repo);  // settle the index's stat data once
-  std::printf("generated %d files in %d folders in %.0f ms\n", files, folders, ms_since(t0));
-
-  for (int i = 0; i < touched; ++i) {
-    std::ofstream(repo / file_name(i * (files / std::max(touched, 1)), folders), std::ios::app) << "touched\n";
-  }
+  fs::path repo = argc > 5 ? fs::path(argv[5]) : dir.path / "repo";
+  if (argc <= 5) generate(repo, files, folders, touched);
 
   std::vector<double> git_ms, cold_ms, warm_ms, summary_ms;
   std::size_t git_lines = 0;

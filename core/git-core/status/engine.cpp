@@ -1,12 +1,14 @@
 #include "status/engine.h"
 
 #include <spdlog/spdlog.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "base/context.h"
 #include "base/git_runner.h"
@@ -82,7 +84,7 @@ uint32_t staged_bits_of(char x) {
 uint32_t worktree_bits_of(char y) {
   switch (y) {
     case 'M': return kWtModified;
-    case 'A': return kWtNew;  // intent-to-add
+    case 'A': return kWtNew | kIntentToAdd;
     case 'D': return kWtDeleted;
     case 'R': return kWtRenamed;
     case 'T': return kWtTypechange;
@@ -111,8 +113,8 @@ std::vector<std::string_view> split_fields(std::string_view rec, std::size_t n) 
   return out;
 }
 
-// Entries listed by git itself, for indexes libgit2 cannot read. The ids git reports seed the
-// meta cache, since the index is not available to look them up.
+// Entries listed by git itself: for indexes libgit2 cannot read, and for large ones, where git's
+// threaded walk is faster. The ids git reports seed the meta cache.
 Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& g, StatusContext& ctx, MetaCache& meta) {
   GitRun run;
   run.args = {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"};
@@ -152,16 +154,25 @@ Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& g, Statu
   return out;
 }
 
-bool index_unreadable(git_repository* repo) {
+// The repository's index, or none when libgit2 cannot read it (index v4, split or sparse index).
+IndexPtr open_index(git_repository* repo) {
   git_index* raw = nullptr;
-  int rc = git_repository_index(&raw, repo);
-  if (rc == 0) {
-    git_index_free(raw);
-    return false;
+  if (git_repository_index(&raw, repo) != 0) {
+    git_error_clear();
+    return nullptr;
   }
-  git_error_clear();
-  return true;
+  return IndexPtr(raw);
 }
+
+bool default_listing(const git_status_options& o) {
+  git_status_options d = default_status_options();
+  return o.show == d.show && o.flags == d.flags && o.pathspec.count == 0 && o.baseline == nullptr;
+}
+
+struct FdHolder {
+  int fd;
+  ~FdHolder() { ::close(fd); }
+};
 
 std::string join_path(const std::string& root, const std::string& path) {
   return root.empty() || root.back() == '/' ? root + path : root + "/" + path;
@@ -184,11 +195,34 @@ bool mode_changed(StatusContext& ctx, const std::string& path) {
   return index_exec != file_exec;
 }
 
+// The content git would store for a working-tree path: a symbolic link's own text (never what it
+// points to), a regular file's bytes read up to the size it had when opened. Anything else (a
+// FIFO, a device, a folder) is never opened for reading and has no content.
 std::optional<std::string> read_file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISLNK(st.st_mode)) {
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256), '\0');
+    ssize_t n = ::readlink(file.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return target;
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FdHolder holder{fd};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string data(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  data.resize(got);
   return data;
 }
 
@@ -268,8 +302,11 @@ git_status_options default_status_options() {
 Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
                                                           const git_status_options& opts) {
   std::vector<CandidateEntry> out;
-  if (!git_repository_is_bare(ctx.repo) && index_unreadable(ctx.repo)) {
-    ctx.git_fallback = true;
+  IndexPtr index = git_repository_is_bare(ctx.repo) ? nullptr : open_index(ctx.repo);
+  bool bare = git_repository_is_bare(ctx.repo);
+  if (!bare && !index) ctx.git_fallback = true;
+  if (!bare && (ctx.git_fallback ||
+                (default_listing(opts) && git_index_entrycount(index.get()) >= status_caches(g).git_listing_min_entries))) {
     auto listed = candidates_from_git(g, ctx, meta);
     if (!listed) return listed;
     out = std::move(*listed);
@@ -291,9 +328,14 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, Status
       // git does not look at the working copy of skip-worktree paths (sparse checkouts): their
       // absence is not a deletion.
       constexpr uint32_t kWtTracked = kWtModified | kWtDeleted | kWtTypechange;
-      if (bits & kWtTracked) {
+      if (bits & (kWtTracked | kIndexNew)) {
         const git_index_entry* ie = stage0_entry(ctx, p);
         if (ie && (ie->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE)) bits &= ~kWtTracked;
+        // An intent-to-add entry stages no content: git reports it as added in the working tree.
+        if (ie && (ie->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD)) {
+          bits = (bits & ~(kIndexNew | kWtModified | kWtTypechange)) | kIntentToAdd;
+          if (!(bits & kWtDeleted)) bits |= kWtNew;
+        }
       }
       if (bits != 0) out.push_back({p, bits});
     }
@@ -358,7 +400,8 @@ std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::
   if (auto it = meta.worktree_metadata.find(path); it != meta.worktree_metadata.end()) return it->second;
   std::optional<WorktreeMeta> m;
   struct stat st;
-  if (::stat(join_path(root, path).c_str(), &st) == 0) {
+  // The entry itself, as git sees it: a symbolic link's own size and time, never its target's.
+  if (::lstat(join_path(root, path).c_str(), &st) == 0) {
     WorktreeMeta w;
     w.size = static_cast<uint64_t>(st.st_size);
     if (st.st_mtim.tv_sec >= 0) {
@@ -525,7 +568,7 @@ std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(Se
       fc.set_change(static_cast<gitclient::v1::FileChangeKind>(kind));
       fc.set_staged(is_staged);
       fc.set_size(size);
-      fc.set_tracked(is_staged || !(e.status & kWtNew));
+      fc.set_tracked(is_staged || !(e.status & kWtNew) || (e.status & kIntentToAdd));
       fc.set_conflicted((e.status & kConflicted) != 0);
       if (auto it = stats.find(e.path); it != stats.end()) {
         fc.set_additions(static_cast<int32_t>(it->second.additions));

@@ -146,7 +146,11 @@ bool direct_modified_stats(StatusContext& ctx, MetaCache& meta, const std::strin
     const char* data = nullptr;
     std::size_t len = 0;
     std::optional<std::string> plain;
-    if (filters) {
+    // libgit2 1.5.1 frees a static empty buffer (free(): invalid pointer) when it loads a 0-byte
+    // file through a filter list (text, eol, core.autocrlf); an empty file needs no filtering.
+    if (st.st_size == 0) {
+      data = "";
+    } else if (filters) {
       if (git_filter_list_apply_to_file(&filtered.b, filters.get(), ctx.repo, path.c_str()) != 0) {
         git_error_clear();
         return false;

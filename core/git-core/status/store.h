@@ -119,6 +119,10 @@ struct StatusCaches {
   // Last full status result of each repository with the stat record that proves it current.
   ShardedMap<std::shared_ptr<const status::WarmSeed>> warm_seeds;
   status::IndexerProbeState indexer_probe;
+  // Index size from which git itself lists the changed paths (its status stats the index entries
+  // over several threads, where libgit2's walk runs on one). Always, by default: libgit2 1.5 also
+  // misses a nested .gitignore's negation of a parent's pattern, which git honours.
+  std::size_t git_listing_min_entries = 0;
   // Open status streams, so a stream that outlives its client can be noticed.
   std::atomic<int> open_streams{0};
 };

@@ -22,6 +22,9 @@ inline constexpr uint32_t kIndexNew = 0x1, kIndexModified = 0x2, kIndexDeleted =
                           kConflicted = 0x8000;
 using TreeEntryHolder = GitPtr<git_tree_entry, git_tree_entry_free>;
 
+// Not a libgit2 bit: marks an intent-to-add entry (`git add -N`), which git reports as added in the
+// working tree only and which is still a tracked path.
+inline constexpr uint32_t kIntentToAdd = 0x40000000;
 inline constexpr uint32_t kStagedChangeMask = 0xf, kWorktreeChangeMask = 0xb80;
 
 // Kind of change on one side of a path, sent as FileChange.change.

@@ -188,12 +188,45 @@ std::vector<std::string> repository_files(git_repository* repo) {
   return files;
 }
 
-bool has_gitlinks(git_index* index) {
+std::vector<std::string> gitlink_paths(git_index* index) {
+  std::vector<std::string> out;
   std::size_t n = git_index_entrycount(index);
   for (std::size_t i = 0; i < n; ++i) {
-    if (git_index_get_byindex(index, i)->mode == GIT_FILEMODE_COMMIT) return true;
+    const git_index_entry* e = git_index_get_byindex(index, i);
+    if (e->mode == GIT_FILEMODE_COMMIT) out.emplace_back(e->path);
   }
-  return false;
+  return out;
+}
+
+// The files of each checked-out submodule that its status depends on beyond its working tree
+// (which the walk already covers): its HEAD, the branch HEAD names, its index, refs and config.
+// False when a submodule cannot be vouched for this way (it has submodules of its own, or it
+// cannot be opened while its folder holds a repository).
+bool add_submodule_files(git_index* index, const std::string& root, std::vector<std::pair<std::string, StatKey>>& out) {
+  for (const auto& path : gitlink_paths(index)) {
+    std::string dir = root + "/" + path;
+    StatKey marker = stat_key(dir + "/.git");
+    out.emplace_back(dir + "/.git", marker);
+    if (!marker.exists) continue;  // not checked out: nothing of it to change but the folder
+    git_repository* raw = nullptr;
+    if (git_repository_open_ext(&raw, dir.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+      git_error_clear();
+      return false;
+    }
+    git::RepoPtr sub(raw);
+    git_index* sub_raw = nullptr;
+    if (git_repository_index(&sub_raw, sub.get()) != 0) {
+      git_error_clear();
+      return false;
+    }
+    IndexPtr sub_index(sub_raw);
+    if (!gitlink_paths(sub_index.get()).empty()) return false;
+    for (auto& f : repository_files(sub.get())) {
+      StatKey k = stat_key(f);
+      out.emplace_back(std::move(f), k);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -250,12 +283,15 @@ WitnessRecorder::~WitnessRecorder() {
   if (worker_.joinable()) worker_.join();
 }
 
-std::shared_ptr<const TreeWitness> WitnessRecorder::finish(git_repository* repo) {
+std::shared_ptr<const TreeWitness> WitnessRecorder::finish(git_repository* repo,
+                                                         std::vector<std::pair<std::string, StatKey>> extra) {
   if (!witness_) return nullptr;
   worker_.join();
   if (!walked_ok_) return nullptr;
   witness_->state = read_repo_state(repo);
   if (!(witness_->state == *before_)) return nullptr;
+  witness_->paths.insert(witness_->paths.end(), std::make_move_iterator(extra.begin()),
+                         std::make_move_iterator(extra.end()));
   for (auto& f : repository_files(repo)) {
     StatKey k = stat_key(f);
     witness_->paths.emplace_back(std::move(f), k);
@@ -326,9 +362,11 @@ Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& 
   if (!seed || !recorder) return seed;
   StatusContext& ctx = *seed->context;
   git_index* index = ctx.git_fallback ? nullptr : ctx.index();
-  // Submodules have state of their own (their HEAD, their working tree) that the record misses.
-  if (!index || has_gitlinks(index)) return seed;
-  auto witness = recorder->finish(repo);
+  if (!index) return seed;
+  // Submodules have state of their own (HEAD, index, refs) outside the walked tree.
+  std::vector<std::pair<std::string, StatKey>> submodule_files;
+  if (!add_submodule_files(index, repo_root_text(repo), submodule_files)) return seed;
+  auto witness = recorder->finish(repo, std::move(submodule_files));
   if (!witness) return seed;
   auto kept = std::make_shared<WarmSeed>();
   kept->witness = std::move(witness);

@@ -55,7 +55,9 @@ class WitnessRecorder {
   WitnessRecorder& operator=(const WitnessRecorder&) = delete;
   // The witness, or nothing when something changed during the computation or too recently to be
   // told apart from it by timestamps.
-  std::shared_ptr<const TreeWitness> finish(git_repository* repo);
+  // `extra` are further files (with their stat data taken after the computation) to watch.
+  std::shared_ptr<const TreeWitness> finish(git_repository* repo,
+                                            std::vector<std::pair<std::string, StatKey>> extra = {});
 
  private:
   std::optional<RepoState> before_;

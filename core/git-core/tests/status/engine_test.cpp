@@ -1,7 +1,10 @@
 // The status engine against git itself: each fixture repository's change records must agree with
 // `git status --porcelain=v2 -z` and the line statistics with `git diff --numstat`.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <algorithm>
 #include <functional>
@@ -130,6 +133,8 @@ struct Case {
   // git status lists files whose only difference is line endings; the engine hides them, as
   // git diff does.
   bool eol_noise_hidden = false;
+  // libgit2's own listing answers differently from git here (which is why git lists).
+  bool libgit2_listing_differs = false;
 };
 
 const std::vector<Case>& cases() {
@@ -234,6 +239,61 @@ const std::vector<Case>& cases() {
          git(r, {"add", "first.txt"});
        }},
       {"clean", [](const fs::path& r) { commit_file(r, "a.txt", "a\n"); }, true},
+      {"intent_to_add",
+       [](const fs::path& r) {
+         commit_file(r, "base.txt", "base\n");
+         write(r / "new.txt", "1\n2\n");
+         write(r / "empty.txt", "");
+         write(r / "gone.txt", "g\n");
+         git(r, {"add", "-N", "new.txt", "empty.txt", "gone.txt"});
+         fs::remove(r / "gone.txt");
+       }},
+      {"emptied_file_with_text_attributes",
+       [](const fs::path& r) {
+         commit_file(r, ".gitattributes", "*.txt text\n*.lf eol=lf\n*.auto text=auto\n");
+         commit_file(r, "a.txt", "1\n2\n");
+         commit_file(r, "b.lf", "1\n");
+         commit_file(r, "c.auto", "1\n2\n3\n");
+         for (const char* f : {"a.txt", "b.lf", "c.auto"}) write(r / f, "");
+       }},
+      {"nested_ignore_with_negation",
+       [](const fs::path& r) {
+         commit_file(r, ".gitignore", "*.log\n");
+         commit_file(r, "sub/.gitignore", "!keep.log\ndeep/\n");
+         write(r / "top.log", "x\n");
+         write(r / "sub/keep.log", "k\n");
+         write(r / "sub/other.log", "o\n");
+         write(r / "sub/deep/x.txt", "d\n");
+         write(r / "sub/a/deep/y.txt", "d\n");
+         write(r / "sub/visible.txt", "v\n");
+       },
+       false, false, true},
+      {"excludes_file_and_info_exclude",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "a\n");
+         write(r.parent_path() / "global-ignore", "*.tmp\n");
+         git(r, {"config", "core.excludesFile", (r.parent_path() / "global-ignore").string()});
+         write(r / ".git/info/exclude", "secret/\n");
+         write(r / "x.tmp", "t\n");
+         write(r / "secret/s.txt", "s\n");
+         write(r / "shown.txt", "s\n");
+       }},
+      {"ignored_folder_holding_a_tracked_file",
+       [](const fs::path& r) {
+         commit_file(r, "build/tracked.txt", "1\n");
+         commit_file(r, ".gitignore", "build/\n");
+         write(r / "build/tracked.txt", "1\n2\n");
+         write(r / "build/untracked.txt", "u\n");
+       }},
+      {"racily_clean_file",
+       [](const fs::path& r) {
+         commit_file(r, "base.txt", "base\n");
+         write(r / "racy.txt", "aaa\n");
+         git(r, {"add", "racy.txt"});
+         // Same size, and the index's own time: only the content tells the change apart.
+         write(r / "racy.txt", "bbb\n");
+         fs::last_write_time(r / "racy.txt", fs::last_write_time(r / ".git/index"));
+       }},
       {"sparse_index_falls_back_to_git",
        [](const fs::path& r) {
          commit_file(r, "in/a.txt", "a\n");
@@ -299,8 +359,58 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
   for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(again[i].SerializeAsString(), changes[i].SerializeAsString());
 }
 
+// git's own status lists the paths; libgit2's listing must give the same records, bits and
+// statistics for every fixture where it does not know better.
+TEST_P(StatusAgainstGit, GitListingGivesTheSameChanges) {
+  if (fixture().libgit2_listing_differs) GTEST_SKIP() << "libgit2 lists this differently from git";
+  TempDir dir;
+  fs::path repo = dir.path / "repo";
+  init_repo(repo);
+  fixture().setup(repo);
+  Engine by_libgit2, by_git;
+  status_caches(by_libgit2.g).git_listing_min_entries = SIZE_MAX;
+  status_caches(by_git.g).git_listing_min_entries = 0;
+  auto want = by_libgit2.changes(repo);
+  auto got = by_git.changes(repo);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].DebugString(), want[i].DebugString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Untracked links to folders, to a device and to a FIFO, and a FIFO itself: listed as git lists
+// them, counted by their link text (one line, as git stores a link), never opened.
+TEST(StatusSpecialFiles, LinksAndFifosAreListedAsGitDoesWithoutReadingTargets) {
+  TempDir dir;
+  fs::path repo = dir.path / "repo";
+  init_repo(repo);
+  commit_file(repo, "base.txt", "base\n");
+  ASSERT_EQ(::mkfifo((repo / "fifo").c_str(), 0600), 0);
+  fs::create_directories(repo / "folder");
+  symlink_to("fifo", repo / "to-fifo");
+  symlink_to("/dev/zero", repo / "to-zero");
+  symlink_to("folder", repo / "to-folder");
+  symlink_to(repo.string(), repo / "to-root-abs");
+  symlink_to(".", repo / "to-dot");
+  symlink_to("..", repo / "to-parent");
+  symlink_to("/", repo / "to-slash");
+  for (std::size_t threshold : {SIZE_MAX, std::size_t{0}}) {
+    Engine engine;
+    status_caches(engine.g).git_listing_min_entries = threshold;
+    auto changes = engine.changes(repo);
+    EXPECT_EQ(our_records(changes), git_records(repo));
+    for (const auto& c : changes) {
+      EXPECT_EQ(std::make_pair(c.additions(), c.deletions()), std::make_pair(1, 0)) << c.path().raw();
+      EXPECT_EQ(c.size(), fs::read_symlink(repo / c.path().raw()).string().size()) << c.path().raw();
+    }
+    auto r = open_repository(repo);
+    ASSERT_TRUE(r.ok());
+    auto summary = collect_status_summary(engine.g, r->get());
+    ASSERT_TRUE(summary.ok());
+    EXPECT_EQ(summary->second, changes.size());
+  }
+}
 
 }  // namespace
 }  // namespace ostrel::git_core::status

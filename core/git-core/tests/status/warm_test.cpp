@@ -162,14 +162,61 @@ TEST_F(WarmTest, RepeatedUnchangedCallsReuseOneRecord) {
   EXPECT_EQ(first, cold());
 }
 
-TEST_F(WarmTest, SubmodulesKeepNoRecord) {
-  TempDir sub;
-  init_repo(sub.path);
-  commit_file(sub.path, "s.txt", "s\n");
-  git(dir.path, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.path.string(), "sub"});
-  std::this_thread::sleep_for(150ms);
-  EXPECT_EQ(warm(), cold());
-  EXPECT_FALSE(kept());
+// A submodule's HEAD, index and refs live outside the walked tree; the record watches them too.
+struct SubmoduleEdit {
+  const char* name;
+  std::function<void(const fs::path& sub)> apply;
+};
+
+const SubmoduleEdit kSubmoduleEdits[] = {
+    {"nothing", [](const fs::path&) {}},
+    {"modify a file", [](const fs::path& s) { write(s / "s.txt", "s\nchanged\n"); }},
+    {"untracked file", [](const fs::path& s) { write(s / "new.txt", "n\n"); }},
+    {"stage", [](const fs::path& s) {
+       write(s / "s.txt", "staged\n");
+       git(s, {"add", "s.txt"});
+       write(s / "s.txt", "s\n");  // the working tree as before: only the index differs
+     }},
+    {"commit", [](const fs::path& s) { commit_file(s, "t.txt", "t\n"); }},
+    {"detach to the same commit", [](const fs::path& s) { git(s, {"checkout", "-q", "--detach"}); }},
+    {"new branch", [](const fs::path& s) { git(s, {"checkout", "-q", "-b", "other"}); }},
+};
+
+TEST_F(WarmTest, SubmoduleEditsAreNeverServedStale) {
+  for (const auto& edit : kSubmoduleEdits) {
+    SCOPED_TRACE(edit.name);
+    TempDir origin, top, run_dir;
+    ServiceContext ctx;
+    init_context(ctx, run_dir.path);
+    init_repo(origin.path);
+    commit_file(origin.path, "s.txt", "s\n");
+    init_repo(top.path);
+    commit_file(top.path, "a.txt", "a\n");
+    git(top.path, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", origin.path.string(), "sub"});
+    git(top.path, {"commit", "-q", "-m", "sub"});
+    write(top.path / "a.txt", "a\nb\n");  // dirty, so the kept result is not empty
+    auto seed_of = [&](ServiceContext& c) {
+      auto repo = open_repository(top.path);
+      auto seed = collect_probe_seed_warm(c, "id", repo->get(), top.path.string());
+      EXPECT_TRUE(seed.ok());
+      return seed.ok() ? result_of(*seed) : Result{};
+    };
+    auto kept_of = [&] {
+      auto k = status_caches(ctx).warm_seeds.get("id");
+      return k ? *k : nullptr;
+    };
+    std::this_thread::sleep_for(150ms);
+    seed_of(ctx);
+    auto record = kept_of();
+    ASSERT_TRUE(record) << "no record kept of a repository with a submodule";
+    edit.apply(top.path / "sub");
+    Result warm_result = seed_of(ctx);
+    ServiceContext fresh;
+    TempDir fresh_run;
+    init_context(fresh, fresh_run.path);
+    EXPECT_EQ(warm_result, seed_of(fresh));
+    EXPECT_EQ(kept_of() == record, std::string(edit.name) == "nothing");
+  }
 }
 
 }  // namespace
