@@ -52,8 +52,11 @@ fs::path resolve_target(const fs::path& path) {
 }  // namespace
 
 Result<std::string> normalize_repo_relative_path(std::string_view text) {
-  std::string t = std::string(trim_unicode_white_space(text));
+  // Taken literally: a file name may begin or end with white space, and trimming it would act on
+  // another file than the one named.
+  std::string t(text);
   if (t.empty()) return internal_error("path is required");
+  if (t.find('\0') != std::string::npos) return internal_error(kNulInPathText);
   std::replace(t.begin(), t.end(), '\\', '/');
   if (t.front() == '/') return internal_error("absolute paths are not allowed");
   std::string out;
@@ -75,8 +78,9 @@ Result<std::string> normalize_repo_relative_path(std::string_view text) {
 }
 
 Result<std::string> normalize_repo_member_path(const fs::path& root_in, std::string_view text) {
-  std::string t = std::string(trim_unicode_white_space(text));
+  std::string t(text);
   if (t.empty()) return internal_error("path is required");
+  if (t.find('\0') != std::string::npos) return internal_error(kNulInPathText);
   if (t.front() != '/') return normalize_repo_relative_path(t);
   fs::path root = canonical_or_given(root_in);
   fs::path target = resolve_target(fs::path(t));
