@@ -1,3 +1,4 @@
+#include "repo/config_scan.h"
 #include "history/commit_files.h"
 
 #include <spdlog/spdlog.h>
@@ -170,10 +171,9 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
            !is_blank(std::string_view(buf.b.ptr ? buf.b.ptr : "", buf.b.size));
   };
   if (non_blank_string("core.partialCloneFilter")) return true;
-  StrArray remotes;
-  if (git_remote_list(&remotes.a, repo) != 0) return false;
-  for (std::size_t i = 0; i < remotes.a.count; ++i) {
-    const std::string name = remotes.a.strings[i];
+  std::vector<std::string> remotes;
+  if (repo::list_remote_names(repo, &remotes) != 0) return false;
+  for (const std::string& name : remotes) {
     int promisor = 0;
     if (git_config_get_bool(&promisor, config.get(), ("remote." + name + ".promisor").c_str()) == 0 && promisor)
       return true;

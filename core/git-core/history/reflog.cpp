@@ -34,7 +34,11 @@ int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t l
   // The name becomes a path under the git folder: one git would not accept ("../x") must never
   // reach the file system.
   int valid = 0;
-  if (name.find('\0') != std::string::npos || git_reference_name_is_valid(&valid, name.c_str()) != 0 || !valid) {
+  if (name.find('\0') != std::string::npos) {
+    git_error_set_str(GIT_ERROR_REFERENCE, "the given reference name is not valid: it holds a NUL byte");
+    return GIT_EINVALIDSPEC;
+  }
+  if (git_reference_name_is_valid(&valid, name.c_str()) != 0 || !valid) {
     git_error_set_str(GIT_ERROR_REFERENCE, ("the given reference name '" + bounded_quote(name) + "' is not valid").c_str());
     return GIT_EINVALIDSPEC;
   }

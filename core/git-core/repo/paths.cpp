@@ -1,3 +1,4 @@
+#include "repo/config_scan.h"
 #include "repo/paths.h"
 
 #include <algorithm>
@@ -120,13 +121,12 @@ Result<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* e
     if (error) *error = e;
     return internal_error(libgit2_error_text(e));
   };
-  StrArray names;
-  if (int rc = git_remote_list(&names.a, repo); rc != 0) return fail(rc);
+  std::vector<std::string> names;
+  if (int rc = list_remote_names(repo, &names); rc != 0) return fail(rc);
   git_config* raw_cfg = nullptr;
   if (int rc = git_repository_config(&raw_cfg, repo); rc != 0) return fail(rc);
   ConfigPtr cfg(raw_cfg);
-  for (std::size_t i = 0; i < names.a.count; ++i) {
-    std::string name = names.a.strings[i];
+  for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
     git_remote* raw = nullptr;
     if (int rc = git_remote_lookup(&raw, repo, name.c_str()); rc != 0) return fail(rc);

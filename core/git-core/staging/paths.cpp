@@ -49,8 +49,14 @@ Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std
     struct stat st {};
     // lstat: a symbolic link is staged as the link it is, also when its target is missing.
     const bool present = ::lstat((root_path / path).c_str(), &st) == 0;
-    // A FIFO or device is never opened: reading it would block or never end.
-    if (present && !bad) bad = refuse_special_file(root_path, path);
+    // A FIFO or device is never opened: reading it would block or never end. As git add does,
+    // an untracked one is passed over and a tracked one refused.
+    if (present && !bad) {
+      if (auto special = refuse_special_file(root_path, path)) {
+        if (git_index_get_bypath(index.get(), path.c_str(), 0) == nullptr) continue;
+        bad = std::move(special);
+      }
+    }
     const std::string shown = bounded_quote(path);
     if (bad) return internal((present ? "Failed to stage file " : "Failed to stage deletion ") + shown + ": ", *bad);
     if (!present) {

@@ -2,6 +2,7 @@
 // assigns its id and collects the head and remotes of the answer.
 #include <spdlog/spdlog.h>
 
+#include "repo/config_scan.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "ostrel/common/rpc/status.h"
@@ -43,13 +44,12 @@ bool configure_fast_git(git_repository* repo, std::string* error) {
 }
 
 void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
-  StrArray names;
-  if (git_remote_list(&names.a, repo) != 0) {
+  std::vector<std::string> names;
+  if (repo::list_remote_names(repo, &names) != 0) {
     git_error_clear();
     return;
   }
-  for (std::size_t i = 0; i < names.a.count; ++i) {
-    std::string name = names.a.strings[i];
+  for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
     git_remote* raw = nullptr;
     if (git_remote_lookup(&raw, repo, name.c_str()) != 0) {

@@ -146,15 +146,15 @@ namespace {
 struct OpenPaths : ::testing::Test {
   ServiceFixture f;
   TempDir tmp;
-  ostrel::gitclient::v1::OpenRepoResponse resp;
+  gitclient::v1::OpenRepoResponse resp;
   grpc::Status open(const std::string& path) {
-    ostrel::gitclient::v1::OpenRepoRequest req;
+    gitclient::v1::OpenRepoRequest req;
     req.set_path(path);
     resp.Clear();
     return f.svc.OpenRepo(nullptr, &req, &resp);
   }
   grpc::Status init(const std::string& path) {
-    ostrel::gitclient::v1::InitRepoRequest req;
+    gitclient::v1::InitRepoRequest req;
     req.set_path(path);
     resp.Clear();
     return f.svc.InitRepo(nullptr, &req, &resp);

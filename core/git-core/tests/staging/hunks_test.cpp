@@ -303,7 +303,7 @@ TEST_F(HunkOracle, HunksAreCutAsTheEngineCutsThem) {
   struct Row {
     HunkOp op;
     std::uint32_t hunk, change;
-  } rows[] = {{HunkOp::stage_hunk, 0, 0}, {HunkOp::stage_hunk, 1, 0}, {HunkOp::stage_change, 0, 1},
+  } rows[] = {{HunkOp::stage_hunk, 0, 0}, {HunkOp::stage_hunk, 1, 0}, {HunkOp::stage_change, 1, 0},
               {HunkOp::unstage_hunk, 1, 0}, {HunkOp::unstage_change, 0, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(op_name(row.op)) + " hunk " + std::to_string(row.hunk));

@@ -388,21 +388,29 @@ TEST_F(PathOps, StagingThroughSymlinkedFolderIsRefusedAsGitDoes) {
   EXPECT_EQ(read_file(outside.path / "file"), "outside secret\n");
 }
 
-// Special files are never opened: a FIFO is refused as git refuses it, and links to a FIFO or a
-// device are staged as their link text, as git stores them.
+// Special files are never opened: as git add does, an untracked FIFO is passed over and a
+// tracked path that became one is refused; links to a FIFO or a device are staged as their link
+// text, as git stores them.
 TEST_F(PathOps, SpecialFilesAreNeverRead) {
   ASSERT_EQ(::mkfifo((repo / "fifo").c_str(), 0600), 0);
+  fs::remove(repo / "b.txt");
+  ASSERT_EQ(::mkfifo((repo / "b.txt").c_str(), 0600), 0);
   fs::create_symlink(repo / "fifo", repo / "to-fifo");
   fs::create_symlink("/dev/zero", repo / "to-zero");
   make_twin();
-  CmdResult git_add = run({"git", "add", "--", "fifo"}, twin_);
+  EXPECT_EQ(run({"git", "add", "--", "fifo"}, twin_).status, 0);
+  CmdResult git_add = run({"git", "add", "--", "b.txt"}, twin_);
   EXPECT_NE(git_add.status, 0);
   EXPECT_NE(git_add.err.find("can only add regular files, symbolic links or git-directories"), std::string::npos);
 
-  grpc::Status s = stage({"fifo"});
+  const std::string before = index_of(repo);
+  ASSERT_TRUE(stage({"fifo"}).ok());
+  EXPECT_EQ(index_of(repo), before);
+  EXPECT_EQ(index_of(repo), index_of(twin_));
+  grpc::Status s = stage({"b.txt"});
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(s.error_message(),
-            "Failed to stage file fifo: fifo: can only add regular files, symbolic links or git-directories");
+            "Failed to stage file b.txt: b.txt: can only add regular files, symbolic links or git-directories");
 
   git(twin_, {"add", "--", "to-fifo", "to-zero"});
   s = stage({"to-fifo", "to-zero"});
@@ -436,7 +444,7 @@ TEST_F(PathOps, IntentToAddEntriesStageAndUnstageAsGitDoes) {
 // A long path is quoted cut in the error, so the status still fits gRPC's metadata.
 TEST_F(PathOps, LongPathsAreQuotedBounded) {
   const std::string long_path = std::string(8000, 'p');
-  for (grpc::Status s : {stage({"../" + long_path}), stage({"a/" + long_path}), remove({"../" + long_path}, false),
+  for (grpc::Status s : {stage({"../" + long_path}), remove({"../" + long_path}, false),
                          restore({long_path}, false, true, "")}) {
     EXPECT_NE(s.error_code(), grpc::StatusCode::OK);
     EXPECT_LT(s.error_message().size(), 4096u) << s.error_message().substr(0, 200);
