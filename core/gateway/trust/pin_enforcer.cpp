@@ -55,7 +55,7 @@ std::optional<TrustRefusal> TrustEnforcer::enforce_url(std::string_view url) con
     port = 0;
     for (char c : port_text) {
       if (c < '0' || c > '9' || (port = port * 10 + static_cast<uint32_t>(c - '0')) > 65535)
-        return TrustRefusal{"invalid URL: " + std::string(url), {}};
+        return TrustRefusal{"invalid URL: " + bounded_quote(url), {}};
     }
   }
   return enforce_host(ascii_lower(host), static_cast<uint16_t>(port));

@@ -50,6 +50,14 @@ Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
 
 GitResult run_git(const ServiceContext& g, const GitRun& run) {
   GitResult result;
+  // git would see such an argument cut at the NUL: another path, name or revision than the
+  // caller gave.
+  for (const std::string& a : run.args) {
+    if (a.find('\0') != std::string::npos) {
+      result.error = kNulInArgumentText;
+      return result;
+    }
+  }
   TrustSettings trust = remote::load_trust_settings(g.run_dir);
   if (auto pins = check_pins(run, trust); !pins) {
     result.error = pins.error().message;
@@ -67,7 +75,9 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   result.exit_code = r.exit_code;
   result.out = std::move(r.out);
   result.err = std::move(r.err);
-  result.error = std::move(r.error);
+  // git's standard error quotes what it was given (paths, names): bounded, so a long one cannot
+  // push the status past gRPC's metadata limit.
+  result.error = bounded_quote(r.error, kGitErrorTextLimit);
   return result;
 }
 

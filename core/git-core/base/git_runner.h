@@ -4,6 +4,7 @@
 // commands that reach the network.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@
 #include "ostrel/git/runner.h"
 
 namespace ostrel::git_core {
+
+// The most of git's standard error that an error text carries (bytes; cut at a character).
+inline constexpr std::size_t kGitErrorTextLimit = 2048;
+
+// The refusal of an argument that holds a NUL byte (git would read it cut short).
+inline constexpr char kNulInArgumentText[] = "git argument must not contain a NUL byte";
 
 struct GitRun {
   std::vector<std::string> args;        // after "git"
@@ -40,7 +47,7 @@ struct GitResult {
   std::string out;        // standard output, raw bytes
   std::string err;        // standard error, raw bytes
   // Empty on success; else the pin check's text, the start failure text, or git's standard
-  // error (lossy UTF-8, trimmed; may be empty).
+  // error (lossy UTF-8, trimmed, bounded to kGitErrorTextLimit; may be empty).
   std::string error;
   bool ok() const { return started && exit_code == 0; }
 };

@@ -1,3 +1,4 @@
+#include "repo/config_scan.h"
 #include "history/commit_files.h"
 
 #include <spdlog/spdlog.h>
@@ -45,15 +46,15 @@ struct LineCounts {
   std::uint32_t additions = 0;
   std::uint32_t deletions = 0;
 };
-using CountMap = std::unordered_map<std::string, LineCounts>;
+// Counted per delta, not per path: a file that became a symbolic link (or back) is two deltas of
+// one path, and each keeps its own side's lines.
+using CountMap = std::unordered_map<const git_diff_delta*, LineCounts>;
 
 const char* delta_path(const git_diff_delta* d) { return d->new_file.path ? d->new_file.path : d->old_file.path; }
 
 int count_line(const git_diff_delta* delta, const git_diff_hunk*, const git_diff_line* line, void* payload) {
-  const char* path = delta_path(delta);
-  if (!path || !is_valid_utf8(path)) return 0;
   if (line->origin != GIT_DIFF_LINE_ADDITION && line->origin != GIT_DIFF_LINE_DELETION) return 0;
-  LineCounts& c = (*static_cast<CountMap*>(payload))[path];
+  LineCounts& c = (*static_cast<CountMap*>(payload))[delta];
   (line->origin == GIT_DIFF_LINE_ADDITION ? c.additions : c.deletions) += 1;
   return 0;
 }
@@ -70,7 +71,8 @@ Libgit2Error message_error(std::string message) {
   return e;
 }
 
-std::string utf8_or_empty(const char* s) { return s && is_valid_utf8(s) ? std::string(s) : std::string(); }
+// Text of a commit in a legacy encoding is decoded lossily, as the history pages do.
+std::string lossy_or_empty(const char* s) { return s ? lossy_utf8(s) : std::string(); }
 
 // Tree of the commit `rev` resolves to; none with the libgit2 error text otherwise.
 TreePtr tree_of_revision(git_repository* repo, const std::string& rev, std::string* error) {
@@ -101,7 +103,7 @@ int append_diff_files(git_diff* diff, std::vector<v1::FileChange>* files) {
     if (d->old_file.path && std::filesystem::path(d->old_file.path) != std::filesystem::path(raw_path))
       from = lossy_utf8(d->old_file.path);
     v1::FileChange fc = make_change(path, from, kind_of(d->status));
-    if (auto it = counts.find(path); it != counts.end()) {
+    if (auto it = counts.find(d); it != counts.end()) {
       fc.set_additions(static_cast<std::int32_t>(it->second.additions));
       fc.set_deletions(static_cast<std::int32_t>(it->second.deletions));
     }
@@ -169,10 +171,9 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
            !is_blank(std::string_view(buf.b.ptr ? buf.b.ptr : "", buf.b.size));
   };
   if (non_blank_string("core.partialCloneFilter")) return true;
-  StrArray remotes;
-  if (git_remote_list(&remotes.a, repo) != 0) return false;
-  for (std::size_t i = 0; i < remotes.a.count; ++i) {
-    const std::string name = remotes.a.strings[i];
+  std::vector<std::string> remotes;
+  if (repo::list_remote_names(repo, &remotes) != 0) return false;
+  for (const std::string& name : remotes) {
     int promisor = 0;
     if (git_config_get_bool(&promisor, config.get(), ("remote." + name + ".promisor").c_str()) == 0 && promisor)
       return true;
@@ -198,9 +199,9 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
 
   CommitDetails details;
-  details.message = utf8_or_empty(git_commit_message(commit.get()));
-  if (const git_signature* a = git_commit_author(commit.get())) details.author = utf8_or_empty(a->name);
-  if (const git_signature* c = git_commit_committer(commit.get())) details.committer = utf8_or_empty(c->name);
+  details.message = lossy_or_empty(git_commit_message(commit.get()));
+  if (const git_signature* a = git_commit_author(commit.get())) details.author = lossy_or_empty(a->name);
+  if (const git_signature* c = git_commit_committer(commit.get())) details.committer = lossy_or_empty(c->name);
   details.timestamp = git_commit_time(commit.get());
   git_tree* raw_tree = nullptr;
   if (int rc = git_commit_tree(&raw_tree, commit.get()); rc != 0) return fail(rc);

@@ -18,9 +18,9 @@
 namespace ostrel::git_core::history {
 
 struct CommitDetails {
-  std::string message;    // empty when not valid UTF-8
-  std::string author;     // name only
-  std::string committer;  // name only
+  std::string message;    // lossy UTF-8
+  std::string author;     // name only, lossy UTF-8
+  std::string committer;  // name only, lossy UTF-8
   std::vector<gitclient::v1::FileChange> files;
   std::int64_t timestamp = 0;
 };

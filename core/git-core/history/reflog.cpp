@@ -31,6 +31,17 @@ int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t l
                    std::vector<gitclient::v1::ReflogEntry>& out) {
   std::string name(trim_unicode_white_space(ref_name));
   if (name.empty()) name = "HEAD";
+  // The name becomes a path under the git folder: one git would not accept ("../x") must never
+  // reach the file system.
+  int valid = 0;
+  if (name.find('\0') != std::string::npos) {
+    git_error_set_str(GIT_ERROR_REFERENCE, "the given reference name is not valid: it holds a NUL byte");
+    return GIT_EINVALIDSPEC;
+  }
+  if (git_reference_name_is_valid(&valid, name.c_str()) != 0 || !valid) {
+    git_error_set_str(GIT_ERROR_REFERENCE, ("the given reference name '" + bounded_quote(name) + "' is not valid").c_str());
+    return GIT_EINVALIDSPEC;
+  }
   git_reflog* raw = nullptr;
   int rc = git_reflog_read(&raw, repo, name.c_str());
   if (rc == GIT_ENOTFOUND) {

@@ -14,7 +14,8 @@
 
 namespace ostrel::git_core::history {
 
-// Newest first; limit 0 means all. The reference is the trimmed name, "HEAD" when empty.
+// Newest first; limit 0 means all. The reference is the trimmed name, "HEAD" when empty; a name
+// git would not accept is refused with GIT_EINVALIDSPEC before any file is read.
 int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t limit,
                    std::vector<gitclient::v1::ReflogEntry>& out);
 

@@ -1,3 +1,4 @@
+#include "repo/config_scan.h"
 #include "refs/branch_listing.h"
 
 #include <algorithm>
@@ -106,12 +107,11 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
   git_config* cfg_raw = nullptr;
   if (git_repository_config_snapshot(&cfg_raw, repo) == 0) {
     ConfigPtr cfg(cfg_raw);
-    auto cb = [](const git_config_entry* e, void* payload) -> int {
-      std::string_view name = e->name;
-      if (name.size() > 13) static_cast<std::unordered_set<std::string>*>(payload)->emplace(name.substr(7, name.size() - 13));
-      return 0;
-    };
-    git_config_foreach_match(cfg_raw, "^branch\\..*\\.merge$", cb, &configured);
+    // No regex match here (see repo/config_scan.h): "branch.<name>.merge" picked by hand.
+    repo::for_each_config_entry(cfg.get(), [&](std::string_view name, const char*) {
+      if (name.size() > 13 && name.starts_with("branch.") && name.ends_with(".merge"))
+        configured.emplace(name.substr(7, name.size() - 13));
+    });
   }
   git_error_clear();
   std::vector<LocalBranchSnapshot> locals;

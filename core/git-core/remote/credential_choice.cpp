@@ -1,3 +1,4 @@
+#include "repo/config_scan.h"
 #include "remote/credential_choice.h"
 
 #include <unistd.h>
@@ -82,10 +83,9 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
                    std::vector<std::string>& host_matches, std::vector<std::string>& path_matches) {
   auto repo = open_repository(dir);
   if (!repo) return;
-  StrArray names;
-  if (git_remote_list(&names.a, repo->get()) != 0) return;
-  for (size_t i = 0; i < names.a.count; ++i) {
-    std::string name = names.a.strings[i];
+  std::vector<std::string> names;
+  if (repo::list_remote_names(repo->get(), &names) != 0) return;
+  for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
     git_remote* raw = nullptr;
     if (git_remote_lookup(&raw, repo->get(), name.c_str()) != 0) continue;

@@ -1,3 +1,4 @@
+#include "repo/config_scan.h"
 #include "remote/trust.h"
 
 #include <spdlog/spdlog.h>
@@ -136,12 +137,11 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
   auto opened = open_repository(repo);
   if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
   std::set<std::string> hosts;
-  StrArray names;
-  if (git_remote_list(&names.a, opened->get()) == 0) {
-    for (size_t i = 0; i < names.a.count; ++i) {
+  std::vector<std::string> names;
+  if (repo::list_remote_names(opened->get(), &names) == 0) {
+    for (const std::string& name : names) {
       git_remote* raw = nullptr;
-      if (!is_valid_utf8(names.a.strings[i]) || git_remote_lookup(&raw, opened->get(), names.a.strings[i]) != 0)
-        continue;
+      if (!is_valid_utf8(name) || git_remote_lookup(&raw, opened->get(), name.c_str()) != 0) continue;
       RemotePtr remote(raw);
       for (const char* url : {git_remote_url(remote.get()), git_remote_pushurl(remote.get())}) {
         if (url && is_valid_utf8(url))

@@ -1,3 +1,4 @@
+#include "repo/config_scan.h"
 #include "repo/paths.h"
 
 #include <algorithm>
@@ -52,8 +53,11 @@ fs::path resolve_target(const fs::path& path) {
 }  // namespace
 
 Result<std::string> normalize_repo_relative_path(std::string_view text) {
-  std::string t = std::string(trim_unicode_white_space(text));
+  // Taken literally: a file name may begin or end with white space, and trimming it would act on
+  // another file than the one named.
+  std::string t(text);
   if (t.empty()) return internal_error("path is required");
+  if (t.find('\0') != std::string::npos) return internal_error(kNulInPathText);
   std::replace(t.begin(), t.end(), '\\', '/');
   if (t.front() == '/') return internal_error("absolute paths are not allowed");
   std::string out;
@@ -75,8 +79,9 @@ Result<std::string> normalize_repo_relative_path(std::string_view text) {
 }
 
 Result<std::string> normalize_repo_member_path(const fs::path& root_in, std::string_view text) {
-  std::string t = std::string(trim_unicode_white_space(text));
+  std::string t(text);
   if (t.empty()) return internal_error("path is required");
+  if (t.find('\0') != std::string::npos) return internal_error(kNulInPathText);
   if (t.front() != '/') return normalize_repo_relative_path(t);
   fs::path root = canonical_or_given(root_in);
   fs::path target = resolve_target(fs::path(t));
@@ -116,13 +121,12 @@ Result<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* e
     if (error) *error = e;
     return internal_error(libgit2_error_text(e));
   };
-  StrArray names;
-  if (int rc = git_remote_list(&names.a, repo); rc != 0) return fail(rc);
+  std::vector<std::string> names;
+  if (int rc = list_remote_names(repo, &names); rc != 0) return fail(rc);
   git_config* raw_cfg = nullptr;
   if (int rc = git_repository_config(&raw_cfg, repo); rc != 0) return fail(rc);
   ConfigPtr cfg(raw_cfg);
-  for (std::size_t i = 0; i < names.a.count; ++i) {
-    std::string name = names.a.strings[i];
+  for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
     git_remote* raw = nullptr;
     if (int rc = git_remote_lookup(&raw, repo, name.c_str()); rc != 0) return fail(rc);

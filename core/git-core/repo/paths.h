@@ -12,9 +12,12 @@
 
 namespace ostrel::git_core::repo {
 
-// "a/b" from a relative path: trimmed, "\" as "/", "." and empty components dropped. Fails with
-// "path is required", "absolute paths are not allowed", "refusing to operate on .git internals"
-// or "invalid path" (a ".." component).
+// The refusal of a path holding a NUL byte: the system would read it as a shorter path.
+inline constexpr char kNulInPathText[] = "path must not contain a NUL byte";
+
+// "a/b" from a relative path taken literally (white space kept), "\" as "/", "." and empty
+// components dropped. Fails with "path is required", kNulInPathText, "absolute paths are not
+// allowed", "refusing to operate on .git internals" or "invalid path" (a ".." component).
 Result<std::string> normalize_repo_relative_path(std::string_view text);
 
 // The same for a path that may be absolute inside the working directory `root`; fails with

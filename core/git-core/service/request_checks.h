@@ -4,6 +4,7 @@
 
 #include <grpcpp/support/status.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,14 @@ inline constexpr RepoCheckTexts kSessionRepoTexts{"repo_id is required", "reposi
 inline constexpr RepoCheckTexts kOpenRepoTexts{"repo_id is required", "repo not open"};
 inline constexpr RepoCheckTexts kFoundRepoTexts{"repo_id required", "repo not found"};
 inline constexpr RepoCheckTexts kTreeRepoTexts{"repo_id", "repo"};
+
+// The most an answer's status text may hold (bytes). Errors quote caller text (names, revisions,
+// paths, through libgit2 and git); past gRPC's metadata limit the client would see another
+// failure than ours.
+inline constexpr std::size_t kStatusTextLimit = 4096;
+
+// `s` with its message cut at kStatusTextLimit (at a character, marked as cut).
+grpc::Status bounded_status(const grpc::Status& s);
 
 struct RepoRef {
   std::string id;

@@ -4,6 +4,7 @@
 
 #include "base/git_runner.h"
 #include "repo/paths.h"
+#include "staging/worktree_path.h"
 
 namespace ostrel::git_core::staging {
 namespace {
@@ -30,7 +31,12 @@ Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::pat
                                 "diff",        "--no-color",
                                 "--no-ext-diff", "--no-textconv",
                                 "--src-prefix=a/", "--dst-prefix=b/",
-                                "-U3"};
+                                "-U3",
+                                // The hunks the interface shows are cut this way; the user's
+                                // diff.algorithm, diff.indentHeuristic and diff.interHunkContext
+                                // would cut others.
+                                "--diff-algorithm=myers", "--no-indent-heuristic",
+                                "--inter-hunk-context=0"};
   if (cached) args.push_back("--cached");
   args.push_back("--");
   args.emplace_back(path);
@@ -53,21 +59,22 @@ Result<> apply_worktree_hunk_patch(const ServiceContext& g, const std::filesyste
 Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req) {
   auto path = repo::normalize_repo_member_path(workdir, req.path);
   if (!path) return Error{ErrorCode::kInvalidArgument, path.error().message};
+  if (auto refused = refuse_beyond_symlink(workdir, *path)) return Error{ErrorCode::kInvalidArgument, *refused};
+  if (auto refused = refuse_special_file(workdir, *path)) return Error{ErrorCode::kInvalidArgument, *refused};
 
   const bool cached = req.op == HunkOp::unstage_hunk || req.op == HunkOp::unstage_change;
   const bool discard = req.op == HunkOp::discard_hunk || req.op == HunkOp::discard_change;
   const bool whole_hunk = req.op == HunkOp::stage_hunk || req.op == HunkOp::unstage_hunk || req.op == HunkOp::discard_hunk;
   const bool reverse = req.op != HunkOp::stage_hunk && req.op != HunkOp::stage_change;
-  const HunkGuard guard = discard ? req.guard : HunkGuard{};
 
   std::string diff;
   Result<> s = diff_patch_for_hunk(g, workdir, *path, cached, &diff);
   if (!s.ok()) return s;
   std::string patch;
-  s = whole_hunk ? extract_selected_hunk_patch_at(diff, req.hunk_index, guard, &patch)
+  s = whole_hunk ? extract_selected_hunk_patch_at(diff, req.hunk_index, req.guard, &patch)
                  : extract_selected_change_patch_at(diff, req.hunk_index, req.change_index,
                                                     reverse ? ChangeDirection::reverse : ChangeDirection::forward,
-                                                    guard, &patch);
+                                                    req.guard, &patch);
   if (!s.ok()) return s;
   return discard ? apply_worktree_hunk_patch(g, workdir, std::move(patch), reverse)
                  : apply_cached_hunk_patch(g, workdir, std::move(patch), reverse);

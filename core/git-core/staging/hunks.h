@@ -21,7 +21,7 @@ struct HunkRequest {
   std::string path;  // as the client sent it
   std::uint32_t hunk_index = 0;
   std::uint32_t change_index = 0;
-  HunkGuard guard;  // discards only
+  HunkGuard guard;  // the start lines of the hunk the user saw; none given: by index only
 };
 
 // The diff of one path (working tree against index, or index against HEAD with `cached`) in

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include "base/libgit2.h"
+#include "ostrel/common/text.h"
+#include "repo/paths.h"
+#include "staging/worktree_path.h"
 
 namespace ostrel::git_core::staging {
 namespace {
@@ -19,7 +22,8 @@ std::string git_error_now(int rc) { return libgit2_error_text(last_libgit2_error
 
 std::optional<std::string> check_index_path(std::string_view path) {
   if (path.empty()) return "repo path should not be empty";
-  const std::string quoted = "repo path `" + std::string(path) + "`";
+  if (path.find('\0') != std::string_view::npos) return std::string(repo::kNulInPathText);
+  const std::string quoted = "repo path `" + bounded_quote(path) + "`";
   if (path.front() == '/') return quoted + " should be relative";
   std::string_view first = path.substr(0, path.find('/'));
   if (first == ".") return quoted + " should not start with `.`";
@@ -40,17 +44,28 @@ Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std
 
   for (const std::string& path : paths) {
     std::optional<std::string> bad = check_index_path(path);
+    // Nothing beneath a symbolic link is read: the content would come from outside the tree.
+    if (!bad) bad = refuse_beyond_symlink(root_path, path);
     struct stat st {};
     // lstat: a symbolic link is staged as the link it is, also when its target is missing.
     const bool present = ::lstat((root_path / path).c_str(), &st) == 0;
-    if (bad) return internal((present ? "Failed to stage file " : "Failed to stage deletion ") + path + ": ", *bad);
+    // A FIFO or device is never opened: reading it would block or never end. As git add does,
+    // an untracked one is passed over and a tracked one refused.
+    if (present && !bad) {
+      if (auto special = refuse_special_file(root_path, path)) {
+        if (git_index_get_bypath(index.get(), path.c_str(), 0) == nullptr) continue;
+        bad = std::move(special);
+      }
+    }
+    const std::string shown = bounded_quote(path);
+    if (bad) return internal((present ? "Failed to stage file " : "Failed to stage deletion ") + shown + ": ", *bad);
     if (!present) {
       if (int rc = git_index_remove_bypath(index.get(), path.c_str()); rc != 0)
-        return internal("Failed to stage deletion " + path + ": ", git_error_now(rc));
+        return internal("Failed to stage deletion " + shown + ": ", git_error_now(rc));
       continue;
     }
     if (int rc = git_index_add_bypath(index.get(), path.c_str()); rc != 0)
-      return internal("Failed to stage file " + path + ": ", git_error_now(rc));
+      return internal("Failed to stage file " + shown + ": ", git_error_now(rc));
   }
   if (int rc = git_index_write(index.get()); rc != 0) return internal("Failed to write index: ", git_error_now(rc));
   return success();
@@ -61,6 +76,8 @@ Result<> unstage_paths(const std::filesystem::path& workdir, const std::vector<s
   if (!repo) return internal("Failed to open repo: ", repo.error().message);
   // An empty list names nothing; it must not turn into "every path".
   if (paths.empty()) return success();
+  for (const std::string& p : paths)
+    if (p.find('\0') != std::string::npos) return internal("Failed to unstage files: ", repo::kNulInPathText);
 
   git_reference* raw_head = nullptr;
   if (int rc = git_repository_head(&raw_head, repo->get()); rc != 0)

@@ -16,7 +16,9 @@ namespace ostrel::git_core::staging {
 std::optional<std::string> check_index_path(std::string_view path);
 
 // Adds each present path (a symbolic link as the link itself, dangling or not) and removes each
-// vanished one, then writes the index once. The first failure leaves the index file untouched.
+// vanished one, then writes the index once. As git add: a path beneath a symbolic folder is
+// refused, an untracked FIFO or device passed over, a tracked one refused. The first failure
+// leaves the index file untouched.
 Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths);
 
 // Puts the index entries of the listed paths (a folder covers what lies beneath it; no pattern

@@ -4,27 +4,11 @@
 
 #include "base/git_runner.h"
 #include "repo/paths.h"
+#include "staging/worktree_path.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::staging {
-
-std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& workdir, std::string_view rel) {
-  std::filesystem::path at = workdir;
-  std::string walked;
-  std::size_t start = 0;
-  for (std::size_t slash = rel.find('/'); slash != std::string_view::npos; slash = rel.find('/', start)) {
-    std::string_view part = rel.substr(start, slash - start);
-    start = slash + 1;
-    at /= std::string(part);
-    if (!walked.empty()) walked += '/';
-    walked += part;
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0) return std::nullopt;  // nothing beneath a missing folder
-    if (S_ISLNK(st.st_mode)) return "refusing to follow symbolic link " + walked;
-  }
-  return std::nullopt;
-}
 
 Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
                          bool staged, bool worktree, const std::optional<std::string>& source) {
@@ -34,7 +18,7 @@ Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& wor
   for (const std::string& p : paths) {
     auto n = repo::normalize_repo_relative_path(p);
     if (!n) return internal_error(n.error().message);
-    if (auto refused = refuse_symlinked_parent(workdir, *n)) return internal_error(*refused);
+    if (auto refused = refuse_beyond_symlink(workdir, *n)) return internal_error(*refused);
     normalized.push_back(std::move(*n));
   }
   if (!staged && !worktree) return internal_error("at least one restore target must be enabled");
@@ -58,7 +42,7 @@ Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<st
   for (const std::string& p : paths) {
     auto n = repo::normalize_repo_relative_path(p);
     if (!n) return internal_error(n.error().message);
-    if (auto refused = refuse_symlinked_parent(workdir, *n)) return internal_error(*refused);
+    if (auto refused = refuse_beyond_symlink(workdir, *n)) return internal_error(*refused);
     const std::filesystem::path target = workdir / *n;
     struct stat link_st {};
     if (::lstat(target.c_str(), &link_st) != 0) continue;  // already gone
@@ -66,16 +50,16 @@ Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<st
     // A dangling symbolic link is removed like a file; a link to a folder counts as a folder,
     // and only the link itself goes.
     const bool dangling = S_ISLNK(link_st.st_mode) && ::stat(target.c_str(), &st) != 0;
-    if (!dangling && ::stat(target.c_str(), &st) != 0) return internal_error("failed to stat " + target.string());
+    if (!dangling && ::stat(target.c_str(), &st) != 0) return internal_error("failed to stat " + bounded_quote(target.string()));
     std::error_code ec;
     if (!dangling && S_ISDIR(st.st_mode)) {
       if (!recursive) return internal_error("directory deletion requires recursive=true");
       std::filesystem::remove_all(target, ec);
-      if (ec) return internal_error("failed to remove directory " + target.string());
+      if (ec) return internal_error("failed to remove directory " + bounded_quote(target.string()));
       continue;
     }
     std::filesystem::remove(target, ec);
-    if (ec) return internal_error("failed to remove file " + target.string());
+    if (ec) return internal_error("failed to remove file " + bounded_quote(target.string()));
   }
   return success();
 }

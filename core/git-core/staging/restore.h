@@ -12,10 +12,6 @@
 
 namespace ostrel::git_core::staging {
 
-// Nothing when no folder on the way from `workdir` to the repository-relative `rel` is a
-// symbolic link; else the refusal text. Work through such a link would land outside the tree.
-std::optional<std::string> refuse_symlinked_parent(const std::filesystem::path& workdir, std::string_view rel);
-
 // git restore [--staged] [--worktree] [--source <rev>] -- <paths>; `source` none or blank means
 // the default source.
 Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,

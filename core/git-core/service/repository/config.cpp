@@ -24,10 +24,10 @@ constexpr std::string_view kGlobalWrite = "GIT.CONFIG.WRITE_FAILED: global confi
 grpc::Status repo_config(const std::filesystem::path& path, ConfigPtr* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err));
+  if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err)));
   git_config* cfg = nullptr;
   if (int rc = git_repository_config(&cfg, repo->get()); rc < 0)
-    return to_grpc_status(git_failure("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc)));
+    return bounded_status(to_grpc_status(git_failure("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc))));
   out->reset(cfg);
   return grpc::Status::OK;
 }

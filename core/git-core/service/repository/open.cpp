@@ -2,6 +2,7 @@
 // assigns its id and collects the head and remotes of the answer.
 #include <spdlog/spdlog.h>
 
+#include "repo/config_scan.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "ostrel/common/rpc/status.h"
@@ -9,7 +10,12 @@
 #include "repo/head_state.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace ostrel::git_core::service {
 
@@ -38,13 +44,12 @@ bool configure_fast_git(git_repository* repo, std::string* error) {
 }
 
 void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
-  StrArray names;
-  if (git_remote_list(&names.a, repo) != 0) {
+  std::vector<std::string> names;
+  if (repo::list_remote_names(repo, &names) != 0) {
     git_error_clear();
     return;
   }
-  for (std::size_t i = 0; i < names.a.count; ++i) {
-    std::string name = names.a.strings[i];
+  for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
     git_remote* raw = nullptr;
     if (git_remote_lookup(&raw, repo, name.c_str()) != 0) {
@@ -79,30 +84,58 @@ void register_opened_repo(ServiceContext& g, const std::string& path, git_reposi
   collect_remotes(repo, resp);
 }
 
+// Nothing when the request path may name a repository folder; else INVALID_ARGUMENT. A NUL would
+// cut the path short (naming another folder), and a relative path would be read against the
+// service's own working directory. An empty path is left to the open, which fails on it.
+std::optional<grpc::Status> refuse_request_path(const std::string& path) {
+  if (path.find('\0') != std::string::npos)
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must not contain a NUL byte");
+  if (!path.empty() && !std::filesystem::path(path).is_absolute())
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must be absolute: " + bounded_quote(path));
+  return std::nullopt;
+}
+
+// The folder a repository is registered under: its working directory, so that "<tree>/.git"
+// and "<tree>" are one repository with one id; the git folder only for a bare repository.
+std::string registration_path(git_repository* repo, const std::string& opened) {
+  const char* workdir = git_repository_workdir(repo);
+  if (!workdir) return opened;
+  return repo::canonicalize_repo_path(std::filesystem::path(workdir).lexically_normal().parent_path());
+}
+
+// The canonical path and libgit2's text, each bounded: libgit2 repeats the path, and an error
+// text past gRPC's metadata limit would reach the client as another failure.
+Error bounded_git_failure(std::string_view code, std::string_view path, const Libgit2Error& err) {
+  return git_failure(code, bounded_quote(path), bounded_quote(libgit2_error_text(err), 1024));
+}
+
 }  // namespace
 
 grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepoRequest* req, OpenRepoResponse* resp) {
+  if (auto refused = refuse_request_path(req->path())) return *refused;
   std::string canonical = repo::canonicalize_repo_path(req->path());
-  spdlog::info("Opening repo at: {}", canonical);
+  spdlog::info("Opening repo at: {}", bounded_quote(canonical));
   Libgit2Error err;
   auto repo = open_repository(canonical, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
-  register_opened_repo(globals_, canonical, repo->get(), nullptr, resp);
+  if (!repo) return to_grpc_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
+  register_opened_repo(globals_, registration_path(repo->get(), canonical), repo->get(), nullptr, resp);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::InitRepo(Ctx*, const gitclient::v1::InitRepoRequest* req, OpenRepoResponse* resp) {
+  if (auto refused = refuse_request_path(req->path())) return *refused;
+  if (req->path().empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path is required");
   std::string path = repo::canonicalize_repo_path(req->path());
-  spdlog::info("Initializing repo at: {}", path);
+  spdlog::info("Initializing repo at: {}", bounded_quote(path));
   ensure_libgit2();
   git_repository_init_options opts = GIT_REPOSITORY_INIT_OPTIONS_INIT;
   opts.flags = GIT_REPOSITORY_INIT_MKPATH | GIT_REPOSITORY_INIT_EXTERNAL_TEMPLATE;
   opts.initial_head = "main";
   git_repository* raw = nullptr;
   int rc = git_repository_init_ext(&raw, path.c_str(), &opts);
-  if (rc != 0) return to_grpc_status(git_failure("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc)));
+  if (rc != 0) return to_grpc_status(bounded_git_failure("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc)));
   RepoPtr repo(raw);
-  register_opened_repo(globals_, path, repo.get(), "refs/heads/main", resp);
+  register_opened_repo(globals_, registration_path(repo.get(), path), repo.get(), "refs/heads/main", resp);
   return grpc::Status::OK;
 }
 

@@ -19,13 +19,13 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
   int scope = static_cast<int>(req->scope());
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
   refs::BranchDetails details;
   if (int rc = refs::collect_branch_details(repo->get(), details); rc < 0)
-    return to_grpc_status(git_failure(code, ref.path.string(), last_libgit2_error(rc)));
+    return bounded_status(to_grpc_status(git_failure(code, ref.path.string(), last_libgit2_error(rc))));
   for (const auto& d : details.local) {
     if (!d.is_head()) continue;
     AheadBehindResponse ab;
@@ -56,31 +56,31 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
 
 grpc::Status RepositoryServiceImpl::GetAheadBehind(Ctx*, const AheadBehindRequest* req, AheadBehindResponse* resp) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
-  return to_grpc_status(refs::collect_ahead_behind(globals_, req->repo_id().value(), resp));
+  return bounded_status(to_grpc_status(refs::collect_ahead_behind(globals_, req->repo_id().value(), resp)));
 }
 
 grpc::Status RepositoryServiceImpl::CreateBranch(Ctx*, const CreateBranchRequest* req, CreateBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(refs::create_branch(globals_, ref.path, ref.id, req->name(), req->start_point()));
+  return bounded_status(to_grpc_status(refs::create_branch(globals_, ref.path, ref.id, req->name(), req->start_point())));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest* req, DeleteBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(refs::delete_branch(globals_, ref.path, ref.id, req->name(), req->force()));
+  return bounded_status(to_grpc_status(refs::delete_branch(globals_, ref.path, ref.id, req->name(), req->force())));
 }
 
 grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest* req, RenameBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(refs::rename_branch(globals_, ref.path, ref.id, req->name(), req->new_name()));
+  return bounded_status(to_grpc_status(refs::rename_branch(globals_, ref.path, ref.id, req->name(), req->new_name())));
 }
 
 grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req, SetBranchUpstreamResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(refs::set_branch_upstream(globals_, ref.path, ref.id, req->name(), req->upstream(), req->unset()));
+  return bounded_status(to_grpc_status(refs::set_branch_upstream(globals_, ref.path, ref.id, req->name(), req->upstream(), req->unset())));
 }
 
 grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, ListTagsResponse* resp) {
@@ -88,10 +88,10 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
   std::vector<refs::TagDetails> tags;
   if (int rc = refs::collect_tag_details(repo->get(), tags); rc < 0)
-    return to_grpc_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc)));
+    return bounded_status(to_grpc_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc))));
   for (const auto& t : tags) {
     resp->add_tags()->set_value(t.name);
     TagInfo* info = resp->add_details();
@@ -109,13 +109,13 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
 grpc::Status RepositoryServiceImpl::CreateTag(Ctx*, const CreateTagRequest* req, CreateTagResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(refs::create_tag(globals_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_()));
+  return bounded_status(to_grpc_status(refs::create_tag(globals_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_())));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteTag(Ctx*, const DeleteTagRequest* req, DeleteTagResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(refs::delete_tag(globals_, ref.path, ref.id, req->name()));
+  return bounded_status(to_grpc_status(refs::delete_tag(globals_, ref.path, ref.id, req->name())));
 }
 
 }  // namespace ostrel::git_core::service

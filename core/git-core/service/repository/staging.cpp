@@ -29,7 +29,7 @@ std::vector<std::string> to_vector(const google::protobuf::RepeatedPtrField<std:
 // Every successful change drops the cached status so the next snapshot is computed afresh.
 grpc::Status after_change(ServiceContext& g, const RepoRef& repo, grpc::Status s) {
   if (s.ok()) status::invalidate_status(g, repo.id);
-  return s;
+  return bounded_status(s);
 }
 
 template <class Request>
@@ -61,11 +61,12 @@ grpc::Status RepositoryServiceImpl::GitUnstage(Ctx*, const v1::UnstageRequest* r
 }
 
 grpc::Status RepositoryServiceImpl::GitStageHunk(Ctx*, const v1::StageHunkRequest* req, v1::StageHunkResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::stage_hunk);
+  return hunk_method(globals_, *req, staging::HunkOp::stage_hunk, 0, staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstageHunk(Ctx*, const v1::UnstageHunkRequest* req, v1::UnstageHunkResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::unstage_hunk);
+  return hunk_method(globals_, *req, staging::HunkOp::unstage_hunk, 0,
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitDiscardHunk(Ctx*, const v1::DiscardHunkRequest* req, v1::DiscardHunkResponse*) {
@@ -73,11 +74,13 @@ grpc::Status RepositoryServiceImpl::GitDiscardHunk(Ctx*, const v1::DiscardHunkRe
 }
 
 grpc::Status RepositoryServiceImpl::GitStageChange(Ctx*, const v1::StageChangeRequest* req, v1::StageChangeResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::stage_change, req->change_index());
+  return hunk_method(globals_, *req, staging::HunkOp::stage_change, req->change_index(),
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstageChange(Ctx*, const v1::UnstageChangeRequest* req, v1::UnstageChangeResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::unstage_change, req->change_index());
+  return hunk_method(globals_, *req, staging::HunkOp::unstage_change, req->change_index(),
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitDiscardChange(Ctx*, const v1::DiscardChangeRequest* req, v1::DiscardChangeResponse*) {
@@ -91,7 +94,7 @@ grpc::Status RepositoryServiceImpl::RestorePaths(Ctx*, const v1::RestoreRequest*
   std::optional<std::string> source;
   if (!is_blank(req->source())) source = req->source();
   auto r = staging::restore_paths(globals_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
-  if (!r) return to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message));
+  if (!r) return bounded_status(to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message)));
   status::invalidate_status(globals_, repo.id);
   return grpc::Status::OK;
 }
@@ -100,7 +103,7 @@ grpc::Status RepositoryServiceImpl::DeletePaths(Ctx*, const v1::DeletePathsReque
   RepoRef repo;
   if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   auto r = staging::delete_paths(repo.path, to_vector(req->paths()), req->recursive());
-  if (!r) return to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message));
+  if (!r) return bounded_status(to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message)));
   status::invalidate_status(globals_, repo.id);
   return grpc::Status::OK;
 }

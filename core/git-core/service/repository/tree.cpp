@@ -6,6 +6,7 @@
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "ostrel/common/rpc/status.h"
+#include "ostrel/common/text.h"
 #include "status/store.h"
 #include "tree/listing.h"
 
@@ -15,10 +16,13 @@ using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req, TreeListResponse* resp) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
-  spdlog::info("get_tree_list called for repo_id: {}, sha: {}, path: '{}'", req->repo_id().value(), req->commit_sha(),
-               req->path());
+  spdlog::info("get_tree_list called for repo_id: {}, sha: {}, path: '{}'", bounded_quote(req->repo_id().value()),
+               bounded_quote(req->commit_sha()), bounded_quote(req->path()));
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  // libgit2 would read either text cut at a NUL, naming another folder or revision.
+  if (req->path().find('\0') != std::string::npos || req->commit_sha().find('\0') != std::string::npos)
+    return {grpc::StatusCode::INVALID_ARGUMENT, "path must not contain a NUL byte"};
   std::string revision = req->commit_sha();
   std::string key;
   if (revision != "WIP") {
@@ -28,7 +32,8 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     if (!repo) return {grpc::StatusCode::INTERNAL, libgit2_error_text(err)};
     git_object* raw = nullptr;
     int rc = git_revparse_single(&raw, repo->get(), revision.c_str());
-    if (rc != 0) return {grpc::StatusCode::INTERNAL, libgit2_error_text(last_libgit2_error(rc))};
+    // libgit2 quotes the revision it could not find.
+    if (rc != 0) return {grpc::StatusCode::INTERNAL, bounded_quote(libgit2_error_text(last_libgit2_error(rc)), 1024)};
     ObjectPtr obj(raw);
     git_object* peeled = nullptr;
     rc = git_object_peel(&peeled, obj.get(), GIT_OBJECT_COMMIT);
@@ -44,7 +49,7 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     }
   }
   auto listed = tree::collect_tree_list(ref.path, revision, req->path());
-  if (!listed) return {grpc::StatusCode::INTERNAL, listed.error().message};
+  if (!listed) return {grpc::StatusCode::INTERNAL, bounded_quote(listed.error().message, 1024)};
   if (!key.empty()) status::status_caches(globals_).trees.put(key, *listed);
   for (auto& e : *listed) *resp->add_entries() = std::move(e);
   return grpc::Status::OK;

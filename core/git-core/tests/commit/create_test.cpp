@@ -8,6 +8,7 @@
 #include "service/repository_service.h"
 #include "base/context.h"
 #include "commit/create.h"
+#include "ostrel/common/atomic_file.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
@@ -199,6 +200,39 @@ TEST(GitCommit, SignedCommitVerifiesWithGit) {
   f.stage("u", "unsigned");
   ASSERT_TRUE(f.commit("Unsigned", "", false, false, false).ok());
   EXPECT_NE(run({"git", "verify-commit", "HEAD"}, f.repo).status, 0);
+}
+
+// Programs the repository makes git run (hooks, clean filters) never see the service token:
+// with it they could call every service.
+TEST(RepositoryPrograms, NeverSeeTheServiceToken) {
+  ::setenv("OSTREL_SERVICE_TOKEN", "secret-service-token", 1);
+  {
+    Fixture f;
+    const std::filesystem::path record = f.dir.path / "env-record";
+    const std::string recorder = "#!/bin/sh\nenv >> '" + record.string() + "'\necho ran >> '" + record.string() + "'\n";
+    for (const char* hook : {"pre-commit", "commit-msg", "post-commit"}) {
+      testing::write(f.repo / ".git" / "hooks" / hook, recorder);
+      std::filesystem::permissions(f.repo / ".git" / "hooks" / hook, std::filesystem::perms::owner_all);
+    }
+    git(f.repo, {"config", "filter.rec.clean", "sh -c 'env >> \"" + record.string() + "\"; cat'"});
+    testing::write(f.repo / ".gitattributes", "*.txt filter=rec\n");
+    f.stage("b.txt", "b\n");
+    std::filesystem::remove(record);
+    testing::write(f.repo / "b.txt", "b changed\n");
+    grpc::ServerContext ctx;
+    StageHunkRequest hunk;  // git diff runs the clean filter on the working-tree file
+    hunk.mutable_repo_id()->set_value(f.id);
+    hunk.set_path("b.txt");
+    StageHunkResponse hunk_resp;
+    ASSERT_TRUE(f.svc.GitStageHunk(&ctx, &hunk, &hunk_resp).ok());
+    ASSERT_TRUE(f.commit("recorded", "", false, false, false).ok());
+    const std::string seen = ostrel::read_file(record).value_or("");
+    EXPECT_NE(seen.find("ran"), std::string::npos);
+    EXPECT_NE(seen.find("PATH="), std::string::npos);
+    EXPECT_EQ(seen.find("OSTREL_SERVICE_TOKEN"), std::string::npos);
+    EXPECT_EQ(seen.find("secret-service-token"), std::string::npos);
+  }
+  ::unsetenv("OSTREL_SERVICE_TOKEN");
 }
 
 }  // namespace

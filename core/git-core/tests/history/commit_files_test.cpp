@@ -1,6 +1,7 @@
 // Commit details and changed files, against git's own numstat and name-status of the same commits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -130,6 +131,49 @@ TEST_F(CommitFiles, MatchesGitOnRootChangeRenameBinaryAndMerge) {
   // A chosen base replaces the parent; a blank one does not count.
   EXPECT_EQ(our_view(details(rename, root_).files), git_view(repo_, root_, rename));
   EXPECT_EQ(our_view(details(rename, "  ").files), git_view(repo_, rename + "~1", rename));
+}
+
+// A file that became a symbolic link (and back) comes as a deletion and an addition of one
+// path; each carries its own side's lines, and together they are git's numstat of the path.
+TEST_F(CommitFiles, TypeChangeSplitsCountsBySide) {
+  std::filesystem::remove(repo_ / "a.txt");
+  std::filesystem::create_symlink("b.txt", repo_ / "a.txt");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "to link"});
+  const std::string to_link = head();
+  std::filesystem::remove(repo_ / "a.txt");
+  write(repo_ / "a.txt", "x\ny\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "back"});
+  const std::string back = head();
+
+  struct Case {
+    std::string sha;
+    int deleted_lines, added_lines;  // of the old and the new side
+  } cases[] = {{to_link, 3, 1}, {back, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sha);
+    EXPECT_EQ(trimmed(git(repo_, {"diff-tree", "--no-commit-id", "--numstat", c.sha})),
+              std::to_string(c.added_lines) + "\t" + std::to_string(c.deleted_lines) + "\ta.txt");
+    CommitDetails d = details(c.sha);
+    std::vector<std::string> view = our_view(d.files);
+    std::sort(view.begin(), view.end());
+    EXPECT_EQ(view, (std::vector<std::string>{"1 a.txt +" + std::to_string(c.added_lines) + " -0",
+                                              "3 a.txt +0 -" + std::to_string(c.deleted_lines)}));
+  }
+}
+
+// Author and message in a legacy encoding read as git log shows them: decoded lossily, never
+// empty.
+TEST_F(CommitFiles, NonUtf8AuthorAndMessageAreDecodedLossily) {
+  write(repo_ / "a.txt", "changed\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"-c", "i18n.commitEncoding=", "-c", "user.name=Jos\xe9", "commit", "-q", "--author=Jos\xe9 <j@x>",
+              "-m", "caf\xe9 au lait"});
+  CommitDetails d = details(head());
+  EXPECT_EQ(d.author, "Jos\xef\xbf\xbd");
+  EXPECT_EQ(d.message, "caf\xef\xbf\xbd au lait\n");
+  EXPECT_EQ(trimmed(git(repo_, {"log", "-1", "--format=%an", "--encoding=none"})), "Jos\xe9");
 }
 
 TEST_F(CommitFiles, EmptyCommitAndMissingBase) {

@@ -135,6 +135,30 @@ TEST(ListReflog, LimitsNamesAndAuthors) {
   EXPECT_EQ(call("refs/heads/main", 1).entries(0).author(), "Nomail");
 }
 
+// A name git would refuse never becomes a path: a reflog outside the git folder stays unread.
+TEST(ListReflog, RefusesNamesGitWouldNot) {
+  Fixture f;
+  const std::filesystem::path outside = f.dir.path / "outside";
+  std::filesystem::create_directories(outside);
+  const std::string line = std::string(40, '0') + " " + std::string(40, '1') + " Evil <e@x> 1700000000 +0000\tplanted\n";
+  testing::write(outside / "fake-reflog", line);
+  const std::string escape = "../../../outside/fake-reflog";
+  EXPECT_NE(testing::run({"git", "check-ref-format", escape}).status, 0);
+  for (const std::string& name : {escape, std::string("refs/heads/../../../outside/fake-reflog"),
+                                  std::string("refs/heads/a\0b", 14), std::string("refs/heads/" + std::string(8000, 'x') + "..")}) {
+    grpc::ServerContext ctx;
+    ListReflogRequest req;
+    req.mutable_repo_id()->set_value(f.id);
+    req.set_ref_name(name);
+    ListReflogResponse resp;
+    grpc::Status s = f.svc.ListReflog(&ctx, &req, &resp);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL) << name.substr(0, 60);
+    EXPECT_EQ(resp.entries_size(), 0);
+    EXPECT_NE(s.error_message().find("is not valid"), std::string::npos) << s.error_message().substr(0, 200);
+    EXPECT_LT(s.error_message().size(), 2048u);
+  }
+}
+
 TEST(GetHistory, StreamsOverGrpc) {
   Fixture f;
   grpc::ServerBuilder builder;

@@ -2,6 +2,7 @@
 // every request goes through.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -135,6 +136,101 @@ TEST_F(Registry, ResolveRepoGivesTheFamilyStatuses) {
   ASSERT_TRUE(service::resolve_repo(g, req, service::kOpenRepoTexts, &ref).ok());
   EXPECT_EQ(ref.path, tmp.path / "repo");
   EXPECT_EQ(ref.id, req.repo_id().value());
+}
+
+}  // namespace
+
+namespace {
+
+// Paths that name no repository, or the same one twice, through the service.
+struct OpenPaths : ::testing::Test {
+  ServiceFixture f;
+  TempDir tmp;
+  gitclient::v1::OpenRepoResponse resp;
+  grpc::Status open(const std::string& path) {
+    gitclient::v1::OpenRepoRequest req;
+    req.set_path(path);
+    resp.Clear();
+    return f.svc.OpenRepo(nullptr, &req, &resp);
+  }
+  grpc::Status init(const std::string& path) {
+    gitclient::v1::InitRepoRequest req;
+    req.set_path(path);
+    resp.Clear();
+    return f.svc.InitRepo(nullptr, &req, &resp);
+  }
+};
+
+TEST_F(OpenPaths, GitFolderNamesItsWorkingDirectory) {
+  init_repo(tmp.path / "repo");
+  ASSERT_TRUE(open((tmp.path / "repo").string()).ok());
+  const std::string id = resp.repo_id().value();
+  for (const fs::path& p : {tmp.path / "repo" / ".git", tmp.path / "repo" / ".git" / ""}) {
+    ASSERT_TRUE(open(p.string()).ok()) << p;
+    EXPECT_EQ(resp.repo_id().value(), id) << p;
+  }
+  EXPECT_EQ(repo_path_from_id(f.g, id), tmp.path / "repo");
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.run_dir.path / "repos"), fs::directory_iterator()), 1);
+}
+
+TEST_F(OpenPaths, NulAndRelativePathsAreRefused) {
+  init_repo(tmp.path / "repo");
+  const std::string nul = (tmp.path / "repo").string() + std::string("\0/x", 3);
+  for (grpc::Status s : {open(nul), init(nul)}) {
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(s.error_message(), "path must not contain a NUL byte");
+  }
+  const fs::path before = fs::current_path();
+  fs::current_path(tmp.path);
+  grpc::Status init_relative = init("relative");
+  grpc::Status open_relative = open("repo");
+  fs::current_path(before);
+  for (grpc::Status s : {init_relative, open_relative}) {
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(s.error_message().rfind("path must be absolute: ", 0), 0u) << s.error_message();
+  }
+  EXPECT_FALSE(fs::exists(tmp.path / "relative"));
+  // An empty path is left to the open, which fails on it.
+  EXPECT_EQ(open("").error_message().rfind("GIT.REPO.OPEN_FAILED: ", 0), 0u);
+}
+
+TEST_F(OpenPaths, LongPathIsQuotedBounded) {
+  const std::string long_path = "/" + std::string(8000, 'p');
+  for (grpc::Status s : {open(long_path), init(long_path)}) {
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_LT(s.error_message().size(), 2048u) << s.error_message().substr(0, 200);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Resident memory of this process in kB, from /proc/self/status.
+long resident_kb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Opening one folder again and again keeps nothing per open: a few thousand opens leave the
+// resident size where the first few hundred put it.
+TEST_F(OpenPaths, RepeatedOpensKeepNothing) {
+  init_repo(tmp.path / "repo");
+  commit_file(tmp.path / "repo", "a", "1");
+  for (int i = 0; i < 20; ++i) git(tmp.path / "repo", {"tag", "t" + std::to_string(i)});
+  auto open_many = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(open((tmp.path / "repo").string()).ok());
+    f.g.background.wait_idle();
+  };
+  open_many(300);
+  const long before = resident_kb();
+  open_many(3000);
+  const long after = resident_kb();
+  ASSERT_GT(before, 0);
+  // 30 kB per open would be 90 MB.
+  EXPECT_LT(after - before, 8 * 1024) << "before " << before << " kB, after " << after << " kB";
 }
 
 }  // namespace

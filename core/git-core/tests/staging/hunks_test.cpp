@@ -59,8 +59,9 @@ std::string edited_text() {
 
 // Everything the operations may change: index entries, both diffs, worktree bytes.
 std::string repo_state(const std::filesystem::path& repo) {
-  const std::vector<std::string> fixed{"--no-color", "--no-ext-diff", "--no-textconv", "--src-prefix=a/",
-                                       "--dst-prefix=b/", "-U3"};
+  const std::vector<std::string> fixed{"--no-color",        "--no-ext-diff",         "--no-textconv",
+                                       "--src-prefix=a/",   "--dst-prefix=b/",       "-U3",
+                                       "--diff-algorithm=myers", "--no-indent-heuristic", "--inter-hunk-context=0"};
   std::vector<std::string> cached{"diff", "--cached"}, worktree{"diff"};
   cached.insert(cached.end(), fixed.begin(), fixed.end());
   worktree.insert(worktree.end(), fixed.begin(), fixed.end());
@@ -71,8 +72,11 @@ std::string repo_state(const std::filesystem::path& repo) {
 struct HunkStart {
   std::uint32_t old_start, new_start;
 };
+// The hunks as the interface shows them: cut as the diff engine cuts them (Myers, no indent
+// heuristic, no joining of nearby hunks), whatever the repository's diff settings say.
 std::vector<HunkStart> hunk_starts(const std::filesystem::path& repo, const std::string& path) {
-  std::string diff = git(repo, {"diff", "--no-color", "-U3", "--", path});
+  std::string diff = git(repo, {"diff", "--no-color", "-U3", "--diff-algorithm=myers", "--no-indent-heuristic",
+                                "--inter-hunk-context=0", "--", path});
   std::vector<HunkStart> out;
   std::regex re(R"(^@@ -(\d+)(?:,\d+)? \+(\d+))");
   std::istringstream in(diff);
@@ -114,11 +118,15 @@ grpc::Status call(Service& s, const std::string& id, HunkOp op, const std::strin
   switch (op) {
     case HunkOp::stage_hunk: {
       auto r = hunk_request<v1::StageHunkRequest>(id, path, hunk);
+      r.set_old_start(guard.old_start);
+      r.set_new_start(guard.new_start);
       v1::StageHunkResponse resp;
       return s.svc.GitStageHunk(nullptr, &r, &resp);
     }
     case HunkOp::unstage_hunk: {
       auto r = hunk_request<v1::UnstageHunkRequest>(id, path, hunk);
+      r.set_old_start(guard.old_start);
+      r.set_new_start(guard.new_start);
       v1::UnstageHunkResponse resp;
       return s.svc.GitUnstageHunk(nullptr, &r, &resp);
     }
@@ -132,12 +140,16 @@ grpc::Status call(Service& s, const std::string& id, HunkOp op, const std::strin
     case HunkOp::stage_change: {
       auto r = hunk_request<v1::StageChangeRequest>(id, path, hunk);
       r.set_change_index(change);
+      r.set_old_start(guard.old_start);
+      r.set_new_start(guard.new_start);
       v1::StageChangeResponse resp;
       return s.svc.GitStageChange(nullptr, &r, &resp);
     }
     case HunkOp::unstage_change: {
       auto r = hunk_request<v1::UnstageChangeRequest>(id, path, hunk);
       r.set_change_index(change);
+      r.set_old_start(guard.old_start);
+      r.set_new_start(guard.new_start);
       v1::UnstageChangeResponse resp;
       return s.svc.GitUnstageChange(nullptr, &r, &resp);
     }
@@ -277,6 +289,67 @@ TEST_F(HunkOracle, UserDiffConfigurationChangesNothing) {
   }
 }
 
+// The hunks the user saw are the engine's. Our copy carries settings that cut hunks otherwise
+// (histogram, the indent heuristic, joining hunks five lines apart); the twin cuts them as the
+// engine does, and git add -p there is the oracle for staging what was shown.
+TEST_F(HunkOracle, HunksAreCutAsTheEngineCutsThem) {
+  std::string fill;
+  for (int i = 1; i <= 8; ++i) fill += "fill" + std::to_string(i) + "\n";
+  // Myers without the indent heuristic and with it place this insertion differently.
+  const std::string base = "return;\n\n}\nreturn;\nreturn;\n    x();\nif (a) {\n" + fill + "end\n";
+  const std::string edited =
+      "return;\n\n}\nreturn;\nreturn;\n    y();\nreturn;\n    x();\nreturn;\n    x();\nif (a) {\n" + fill + "END\n";
+  testing::commit_file(ours_, "f.txt", base, "slidable");
+  struct Row {
+    HunkOp op;
+    std::uint32_t hunk, change;
+  } rows[] = {{HunkOp::stage_hunk, 0, 0}, {HunkOp::stage_hunk, 1, 0}, {HunkOp::stage_change, 1, 0},
+              {HunkOp::unstage_hunk, 1, 0}, {HunkOp::unstage_change, 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(op_name(row.op)) + " hunk " + std::to_string(row.hunk));
+    write(ours_ / "f.txt", edited);
+    if (is_unstage(row.op)) {
+      git(ours_, {"add", "f.txt"});
+    } else {
+      git(ours_, {"reset", "-q"});
+    }
+    std::filesystem::remove_all(twin_);
+    make_twin();
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"diff.algorithm", "histogram"}, {"diff.indentHeuristic", "true"}, {"diff.interHunkContext", "5"}})
+      git(ours_, {"config", k, v});
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"diff.algorithm", "myers"}, {"diff.indentHeuristic", "false"}, {"diff.interHunkContext", "0"}})
+      git(twin_, {"config", k, v});
+    std::string id = service_.open(ours_);
+    std::vector<std::string> diff_args{"diff", "--no-color", "-U3", "--diff-algorithm=myers", "--no-indent-heuristic",
+                                       "--inter-hunk-context=0"};
+    if (is_unstage(row.op)) diff_args.push_back("--cached");
+    std::vector<HunkStart> shown;
+    {
+      std::regex re(R"(^@@ -(\d+)(?:,\d+)? \+(\d+))");
+      std::istringstream in(git(twin_, diff_args));
+      for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, re))
+          shown.push_back({static_cast<std::uint32_t>(std::stoul(m[1])), static_cast<std::uint32_t>(std::stoul(m[2]))});
+      }
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    // What git itself cuts under our copy's settings differs from what the user saw.
+    std::vector<std::string> user_args{"diff", "--no-color", "-U3"};
+    if (is_unstage(row.op)) user_args.push_back("--cached");
+    EXPECT_EQ(git(ours_, user_args).find("@@ -" + std::to_string(shown[1].old_start)), std::string::npos);
+
+    oracle(twin_, row.op, "f.txt", row.hunk, is_change(row.op) ? std::optional<std::uint32_t>(row.change) : std::nullopt);
+    grpc::Status s = call(service_, id, row.op, "f.txt", row.hunk, row.change, shown.at(row.hunk));
+    ASSERT_TRUE(s.ok()) << s.error_message();
+    EXPECT_EQ(repo_state(ours_), repo_state(twin_));
+    for (const char* k : {"diff.algorithm", "diff.indentHeuristic", "diff.interHunkContext"})
+      git(ours_, {"config", "--unset-all", k});
+  }
+}
+
 TEST_F(HunkOracle, GlobLookingPathIsOneFile) {
   const std::string bracket = "pages/[id].tsx", plain = "pages/i.tsx";
   testing::commit_file(ours_, bracket, base_text(), "bracket");
@@ -301,7 +374,7 @@ TEST_F(HunkOracle, StaleGuardFailsAndChangesNothing) {
   ASSERT_EQ(seen.size(), 3u);
   write(ours_ / "f.txt", "inserted\nabove\n" + edited_text());
   const std::string before = repo_state(ours_);
-  for (HunkOp op : {HunkOp::discard_hunk, HunkOp::discard_change}) {
+  for (HunkOp op : {HunkOp::stage_hunk, HunkOp::stage_change, HunkOp::discard_hunk, HunkOp::discard_change}) {
     for (std::uint32_t h = 1; h < 3; ++h) {
       grpc::Status s = call(service_, id, op, "f.txt", h, 0, seen[h]);
       EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION) << op_name(op) << " " << h;

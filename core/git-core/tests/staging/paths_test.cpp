@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,7 @@ namespace ostrel::git_core::staging {
 namespace {
 
 namespace v1 = gitclient::v1;
+using testing::CmdResult;
 using testing::git;
 using testing::run;
 using testing::TempDir;
@@ -227,7 +230,7 @@ TEST_F(PathOps, RestoreTargetsAndSource) {
   EXPECT_EQ(git(repo, {"show", ":a.txt"}), "second\n");
   EXPECT_EQ(read_file(repo / "a.txt"), "fourth\n");
 
-  grpc::Status s = restore({" a.txt "}, true, true, " HEAD~1 ");
+  grpc::Status s = restore({"a.txt"}, true, true, " HEAD~1 ");
   ASSERT_TRUE(s.ok()) << s.error_message();
   EXPECT_EQ(git(repo, {"show", ":a.txt"}), "a.txt\n");
   EXPECT_EQ(read_file(repo / "a.txt"), "a.txt\n");
@@ -256,11 +259,11 @@ TEST_F(PathOps, RestoreAndDeleteRefusals) {
       {true, {"a.txt"}, false, false, "", "at least one restore target must be enabled"},
       {true, {}, false, false, "", "at least one path is required"},
       {true, {"../x"}, true, false, "", "invalid path"},
-      {true, {"out/x.txt"}, false, true, "", "refusing to follow symbolic link out"},
+      {true, {"out/x.txt"}, false, true, "", "'out/x.txt' is beyond a symbolic link"},
       {true, {"a.txt"}, true, false, "-p", "source must not begin with \"-\""},
       {false, {}, false, false, "", "at least one path is required"},
       {false, {"/etc/hosts"}, false, false, "", "absolute paths are not allowed"},
-      {false, {"out/x.txt"}, false, false, "", "refusing to follow symbolic link out"},
+      {false, {"out/x.txt"}, false, false, "", "'out/x.txt' is beyond a symbolic link"},
       {false, {"dir"}, false, false, "", "directory deletion requires recursive=true"},
   };
   for (const Case& c : cases) {
@@ -323,6 +326,129 @@ TEST_F(PathOps, StagedDiffIsGitsOutput) {
   s = svc.GetStagedDiff(nullptr, &r, &resp);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(s.error_message(), "Failed to run git diff --staged: No such file or directory");
+}
+
+// Names that differ from real files only by white space are other files: each request acts on
+// the file it names, as git does.
+TEST_F(PathOps, PaddedNamesAreOtherFiles) {
+  write(repo / "a.txt", "edited\n");
+  make_twin();
+  CmdResult git_restore = run({"git", "restore", "--", "a.txt "}, twin_);
+  EXPECT_NE(git_restore.status, 0);
+  grpc::Status s = restore({"a.txt "}, false, true, "");
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_NE(s.error_message().find("did not match"), std::string::npos) << s.error_message();
+  EXPECT_EQ(read_file(repo / "a.txt"), "edited\n");
+
+  for (const char* padded : {"a.txt ", " a.txt", "\ta.txt", "a.txt\r", "a.txt\n"}) {
+    write(repo / padded, "padded\n");
+    ASSERT_TRUE(remove({padded}, false).ok()) << padded;
+    EXPECT_FALSE(fs::exists(repo / padded)) << padded;
+    EXPECT_EQ(read_file(repo / "a.txt"), "edited\n") << padded;
+  }
+  // A padded name that does not exist is skipped; the real file stays.
+  ASSERT_TRUE(remove({"a.txt "}, false).ok());
+  EXPECT_TRUE(fs::exists(repo / "a.txt"));
+}
+
+// A NUL would cut the path to another one the system then acts on.
+TEST_F(PathOps, NulInPathIsRefused) {
+  const std::string nul_path = std::string("a.txt\0x", 7);
+  write(repo / "a.txt", "edited\n");
+  const std::string before = index_of(repo);
+  grpc::Status s = remove({nul_path}, false);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_NE(s.error_message().find("path must not contain a NUL byte"), std::string::npos);
+  s = restore({nul_path}, false, true, "");
+  EXPECT_NE(s.error_message().find("path must not contain a NUL byte"), std::string::npos);
+  s = stage({nul_path});
+  EXPECT_NE(s.error_message().find("path must not contain a NUL byte"), std::string::npos);
+  s = unstage({nul_path});
+  EXPECT_NE(s.error_message().find("path must not contain a NUL byte"), std::string::npos);
+  EXPECT_EQ(read_file(repo / "a.txt"), "edited\n");
+  EXPECT_EQ(index_of(repo), before);
+}
+
+// git add refuses content reached through a symbolic folder; so does staging, and the file
+// outside the repository is never read into the index.
+TEST_F(PathOps, StagingThroughSymlinkedFolderIsRefusedAsGitDoes) {
+  TempDir outside;
+  write(outside.path / "file", "outside secret\n");
+  fs::create_symlink(outside.path, repo / "linkdir");
+  make_twin();
+  CmdResult git_add = run({"git", "add", "--", "linkdir/file"}, twin_);
+  EXPECT_NE(git_add.status, 0);
+  EXPECT_NE(git_add.err.find("is beyond a symbolic link"), std::string::npos) << git_add.err;
+
+  const std::string before = index_of(repo);
+  grpc::Status s = stage({"linkdir/file"});
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(s.error_message(), "Failed to stage file linkdir/file: 'linkdir/file' is beyond a symbolic link");
+  EXPECT_EQ(index_of(repo), before);
+  EXPECT_EQ(read_file(outside.path / "file"), "outside secret\n");
+}
+
+// Special files are never opened: as git add does, an untracked FIFO is passed over and a
+// tracked path that became one is refused; links to a FIFO or a device are staged as their link
+// text, as git stores them.
+TEST_F(PathOps, SpecialFilesAreNeverRead) {
+  ASSERT_EQ(::mkfifo((repo / "fifo").c_str(), 0600), 0);
+  fs::remove(repo / "b.txt");
+  ASSERT_EQ(::mkfifo((repo / "b.txt").c_str(), 0600), 0);
+  fs::create_symlink(repo / "fifo", repo / "to-fifo");
+  fs::create_symlink("/dev/zero", repo / "to-zero");
+  make_twin();
+  EXPECT_EQ(run({"git", "add", "--", "fifo"}, twin_).status, 0);
+  CmdResult git_add = run({"git", "add", "--", "b.txt"}, twin_);
+  EXPECT_NE(git_add.status, 0);
+  EXPECT_NE(git_add.err.find("can only add regular files, symbolic links or git-directories"), std::string::npos);
+
+  const std::string before = index_of(repo);
+  ASSERT_TRUE(stage({"fifo"}).ok());
+  EXPECT_EQ(index_of(repo), before);
+  EXPECT_EQ(index_of(repo), index_of(twin_));
+  grpc::Status s = stage({"b.txt"});
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(s.error_message(),
+            "Failed to stage file b.txt: b.txt: can only add regular files, symbolic links or git-directories");
+
+  git(twin_, {"add", "--", "to-fifo", "to-zero"});
+  s = stage({"to-fifo", "to-zero"});
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  // The link to the FIFO holds an absolute path that differs between the twins: compare modes
+  // and the device link by content.
+  EXPECT_EQ(git(repo, {"ls-files", "-s", "to-zero"}), git(twin_, {"ls-files", "-s", "to-zero"}));
+  EXPECT_EQ(git(repo, {"cat-file", "-p", ":to-fifo"}), (repo / "fifo").string());
+}
+
+// An intent-to-add entry holds no content: staging puts the file's content in, unstaging
+// drops the entry, as git add and git reset do.
+TEST_F(PathOps, IntentToAddEntriesStageAndUnstageAsGitDoes) {
+  write(repo / "new.txt", "new\n");
+  git(repo, {"add", "-N", "new.txt"});
+  make_twin();
+  git(twin_, {"add", "--", "new.txt"});
+  ASSERT_TRUE(stage({"new.txt"}).ok());
+  EXPECT_EQ(index_of(repo), index_of(twin_));
+  EXPECT_EQ(git(repo, {"status", "--porcelain=v2", "--", "new.txt"}), git(twin_, {"status", "--porcelain=v2", "--", "new.txt"}));
+
+  git(repo, {"rm", "-q", "--cached", "new.txt"});
+  git(repo, {"add", "-N", "new.txt"});
+  make_twin();
+  git(twin_, {"reset", "-q", "--", "new.txt"});
+  ASSERT_TRUE(unstage({"new.txt"}).ok());
+  EXPECT_EQ(index_of(repo), index_of(twin_));
+  EXPECT_EQ(git(repo, {"status", "--porcelain=v2", "-uall"}), git(twin_, {"status", "--porcelain=v2", "-uall"}));
+}
+
+// A long path is quoted cut in the error, so the status still fits gRPC's metadata.
+TEST_F(PathOps, LongPathsAreQuotedBounded) {
+  const std::string long_path = std::string(8000, 'p');
+  for (grpc::Status s : {stage({"../" + long_path}), remove({"../" + long_path}, false),
+                         restore({long_path}, false, true, "")}) {
+    EXPECT_NE(s.error_code(), grpc::StatusCode::OK);
+    EXPECT_LT(s.error_message().size(), 4096u) << s.error_message().substr(0, 200);
+  }
 }
 
 }  // namespace
