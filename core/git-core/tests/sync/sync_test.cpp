@@ -3,9 +3,6 @@
 // a push, the same remote references).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include "base/context.h"
 #include "repo/registry.h"
@@ -13,6 +10,7 @@
 #include "sync/operations.h"
 #include "sync/seams.h"
 #include "tests/support/fixture.h"
+#include "tests/support/repo_state.h"
 
 namespace ostrel::git_core::sync {
 namespace {
@@ -37,36 +35,7 @@ const bool kEnv = testing::GitEnvironment()
                       .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
                       .add();
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Everything git leaves that a user can see: refs (outside refs/ostrel/), HEAD, index, every
-// work-tree file (untracked too).
-std::string snapshot(const fs::path& repo) {
-  std::string out = "refs:\n";
-  for (auto& line : run({"git", "for-each-ref", "--format=%(refname) %(objectname)"}, repo).out) out += line;
-  std::string filtered;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);)
-    if (l.rfind("refs/ostrel/", 0) != 0) filtered += l + "\n";
-  filtered += "head: " + run({"git", "symbolic-ref", "-q", "HEAD"}, repo).out;
-  filtered += "commit: " + run({"git", "rev-parse", "HEAD"}, repo).out;
-  filtered += "index:\n" + run({"git", "ls-files", "-s"}, repo).out;
-  std::map<std::string, std::string> files;
-  for (auto it = fs::recursive_directory_iterator(repo); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename() == ".git") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file()) files[fs::relative(it->path(), repo).string()] = read_file(it->path());
-  }
-  for (auto& [k, v] : files) filtered += "file " + k + ": " + v + "\n";
-  return filtered;
-}
+std::string snapshot(const fs::path& repo) { return testing::repo_state(repo); }
 
 std::string remote_refs(const fs::path& bare) {
   return run({"git", "for-each-ref", "--format=%(refname) %(objectname)"}, bare).out;
