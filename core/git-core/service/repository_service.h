@@ -102,6 +102,9 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
                             gitclient::v1::SetRemoteUrlResponse*) override;
   grpc::Status PruneRemote(Ctx*, const gitclient::v1::PruneRemoteRequest*, gitclient::v1::PruneRemoteResponse*) override;
 
+  // The attention summary of many repositories (service/repository/radar.cpp).
+  grpc::Status GetRepoRadar(Ctx*, const gitclient::v1::RepoRadarRequest*, gitclient::v1::RepoRadarResponse*) override;
+
  private:
   ServiceContext& globals_;
 };
