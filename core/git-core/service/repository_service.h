@@ -105,6 +105,9 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   // The attention summary of many repositories (service/repository/radar.cpp).
   grpc::Status GetRepoRadar(Ctx*, const gitclient::v1::RepoRadarRequest*, gitclient::v1::RepoRadarResponse*) override;
 
+  // Cloning a repository and opening the clone (service/repository/clone.cpp).
+  grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
+
  private:
   ServiceContext& globals_;
 };
