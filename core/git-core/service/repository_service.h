@@ -106,6 +106,28 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status RedoLatestRebase(Ctx*, const gitclient::v1::RebaseCheckpointRequest*,
                                 gitclient::v1::RebaseCheckpointResponse*) override;
 
+  // Fetch, pull, push and checkout (service/repository/sync.cpp).
+  grpc::Status Fetch(Ctx*, const gitclient::v1::SyncRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status Pull(Ctx*, const gitclient::v1::SyncRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status Push(Ctx*, const gitclient::v1::SyncRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status Checkout(Ctx*, const gitclient::v1::CheckoutRequest*, gitclient::v1::CheckoutResponse*) override;
+
+  // Adding, removing, renaming, re-pointing and pruning remotes (service/repository/remotes.cpp).
+  grpc::Status AddRemote(Ctx*, const gitclient::v1::AddRemoteRequest*, gitclient::v1::AddRemoteResponse*) override;
+  grpc::Status RemoveRemote(Ctx*, const gitclient::v1::RemoveRemoteRequest*,
+                            gitclient::v1::RemoveRemoteResponse*) override;
+  grpc::Status RenameRemote(Ctx*, const gitclient::v1::RenameRemoteRequest*,
+                            gitclient::v1::RenameRemoteResponse*) override;
+  grpc::Status SetRemoteUrl(Ctx*, const gitclient::v1::SetRemoteUrlRequest*,
+                            gitclient::v1::SetRemoteUrlResponse*) override;
+  grpc::Status PruneRemote(Ctx*, const gitclient::v1::PruneRemoteRequest*, gitclient::v1::PruneRemoteResponse*) override;
+
+  // The attention summary of many repositories (service/repository/radar.cpp).
+  grpc::Status GetRepoRadar(Ctx*, const gitclient::v1::RepoRadarRequest*, gitclient::v1::RepoRadarResponse*) override;
+
+  // Cloning a repository and opening the clone (service/repository/clone.cpp).
+  grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
+
  private:
   ServiceContext& globals_;
 };

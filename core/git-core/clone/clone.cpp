@@ -1,0 +1,102 @@
+#include "clone/clone.h"
+
+#include <spdlog/spdlog.h>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "ostrel/common/logging.h"
+#include "ostrel/common/text.h"
+#include "repo/paths.h"
+
+namespace ostrel::git_core::clone {
+namespace {
+
+Error clone_failed(const std::string& why) { return internal_error("Git clone failed: " + why); }
+
+}  // namespace
+
+Result<> LoggingCloneFollowUps::configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
+                                                        const std::string& filter, bool) const {
+  spdlog::info("No partial-clone set-up yet; {} keeps git's own '{}' filter on {}", repo.string(), filter, remote);
+  return success();
+}
+
+Result<> LoggingCloneFollowUps::apply_sparse_profile(const std::filesystem::path& repo,
+                                                     const std::vector<std::string>& patterns, bool cone) const {
+  spdlog::info("No sparse profile set-up yet; {} pattern(s) (cone {}) not applied to {}", patterns.size(), cone,
+               repo.string());
+  return success();
+}
+
+Result<ClonePlan> plan_clone(const gitclient::v1::CloneRequest& req) {
+  ClonePlan plan;
+  plan.filter = std::string(trim_unicode_white_space(req.partial_filter()));
+  for (const auto& p : req.sparse_patterns())
+    if (auto t = trim_unicode_white_space(p); !t.empty()) plan.patterns.emplace_back(t);
+  plan.cone = plan.patterns.empty() ? true : req.sparse_cone();
+  plan.sparse = req.sparse_checkout() || !plan.patterns.empty();
+  if (req.url().empty()) return invalid_argument("URL is required");
+  if (req.path().empty()) return invalid_argument("Path is required");
+  plan.url = req.url();
+  // git runs in the destination's parent: a relative destination would land a level too deep.
+  plan.path = std::filesystem::absolute(req.path()).lexically_normal();
+  plan.depth = req.depth();
+  plan.recurse_submodules = req.recurse_submodules();
+  return plan;
+}
+
+std::vector<std::string> build_clone_command_args(const ClonePlan& plan) {
+  std::vector<std::string> args{"clone", "--progress"};
+  if (!plan.filter.empty()) args.push_back("--filter=" + plan.filter);
+  if (plan.recurse_submodules) args.push_back("--recurse-submodules");
+  if (plan.recurse_submodules && !plan.filter.empty()) args.push_back("--also-filter-submodules");
+  if (plan.depth != 0) args.push_back("--depth=" + std::to_string(plan.depth));
+  if (plan.sparse) args.push_back("--sparse");
+  args.push_back("--");
+  args.push_back(plan.url);
+  args.push_back(plan.path.string());
+  return args;
+}
+
+std::optional<std::string> resolve_local_clone_source(const std::string& url,
+                                                      const std::optional<std::filesystem::path>& base) {
+  std::string text(trim_unicode_white_space(url));
+  if (text.empty()) return std::nullopt;
+  if (text.starts_with("file://")) return text;
+  if (text.front() == '/') return text;
+  std::error_code ec;
+  if (base && std::filesystem::exists(*base / text, ec)) return (*base / text).lexically_normal().string();
+  return std::nullopt;
+}
+
+Result<> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan) {
+  spdlog::info("Cloning {} to {}", redact_url(plan.url), plan.path.string());
+  std::optional<std::filesystem::path> base;
+  std::error_code ec;
+  if (plan.path.has_parent_path() && std::filesystem::exists(plan.path.parent_path(), ec)) base = plan.path.parent_path();
+  if (plan.depth == 0 && plan.filter.empty() && !plan.recurse_submodules) {
+    if (auto source = resolve_local_clone_source(plan.url, base)) {
+      ensure_libgit2();
+      git_repository* raw = nullptr;
+      if (int rc = git_clone(&raw, source->c_str(), plan.path.c_str(), nullptr); rc < 0)
+        return clone_failed(libgit2_error_text(last_libgit2_error(rc)));
+      RepoPtr repo(raw);
+      Libgit2Error err;
+      if (auto r = repo::normalize_cli_remote_urls_in_repo(raw, &err); !r) return clone_failed(libgit2_error_text(err));
+      if (!plan.patterns.empty())
+        if (auto r = follow_ups.apply_sparse_profile(plan.path, plan.patterns, plan.cone); !r)
+          return clone_failed(r.error().message);
+      return success();
+    }
+  }
+  if (auto r = run_git_command_in_dir(g, base, build_clone_command_args(plan)); !r) return clone_failed(r.error().message);
+  if (!plan.filter.empty())
+    if (auto r = follow_ups.configure_partial_clone(plan.path, "origin", plan.filter, false); !r)
+      return clone_failed(r.error().message);
+  if (!plan.patterns.empty())
+    if (auto r = follow_ups.apply_sparse_profile(plan.path, plan.patterns, plan.cone); !r)
+      return clone_failed(r.error().message);
+  return success();
+}
+
+}  // namespace ostrel::git_core::clone

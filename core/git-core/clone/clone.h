@@ -1,0 +1,63 @@
+// Cloning a repository into a folder: a plain local source with libgit2, everything else with
+// git through the runner (trust settings, pins, credential helper), then the partial-clone and
+// sparse steps.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "ostrel/common/error.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::git_core::clone {
+
+// The steps after a clone that belong to the worktree area; until it provides them, the logging
+// implementation below stands in and does nothing else.
+class CloneFollowUps {
+ public:
+  virtual ~CloneFollowUps() = default;
+  virtual Result<> configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
+                                           const std::string& filter, bool fetch_now) const = 0;
+  virtual Result<> apply_sparse_profile(const std::filesystem::path& repo, const std::vector<std::string>& patterns,
+                                        bool cone) const = 0;
+};
+
+class LoggingCloneFollowUps final : public CloneFollowUps {
+ public:
+  Result<> configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
+                                   const std::string& filter, bool fetch_now) const override;
+  Result<> apply_sparse_profile(const std::filesystem::path& repo, const std::vector<std::string>& patterns,
+                                bool cone) const override;
+};
+
+// The request taken apart: the filter trimmed, blank patterns dropped, cone and sparse derived,
+// and the destination made absolute.
+struct ClonePlan {
+  std::string url;
+  std::filesystem::path path;
+  std::string filter;
+  std::vector<std::string> patterns;
+  bool cone = true;
+  bool sparse = false;
+  uint32_t depth = 0;
+  bool recurse_submodules = false;
+};
+
+// INVALID_ARGUMENT "URL is required" / "Path is required"; else the plan.
+Result<ClonePlan> plan_clone(const gitclient::v1::CloneRequest& req);
+
+std::vector<std::string> build_clone_command_args(const ClonePlan& plan);
+
+// The source libgit2 clones when the url names a local repository: a "file://" url, an absolute
+// path, or a path relative to `base` (the destination's parent, where git would resolve it).
+std::optional<std::string> resolve_local_clone_source(const std::string& url,
+                                                      const std::optional<std::filesystem::path>& base);
+
+// Runs the clone; errors are "Git clone failed: <why>".
+Result<> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan);
+
+}  // namespace ostrel::git_core::clone

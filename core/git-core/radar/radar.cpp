@@ -1,0 +1,238 @@
+#include "radar/radar.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "base/libgit2.h"
+#include "ostrel/common/text.h"
+#include "refs/ahead_behind.h"
+#include "repo/registry.h"
+#include "status/snapshot.h"
+#include "status/store.h"
+
+namespace ostrel::git_core::radar {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace gitclient::v1;
+
+uint64_t ms_since(Clock::time_point start) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+const char* operation_of_state(int state) {
+  switch (state) {
+    case GIT_REPOSITORY_STATE_MERGE: return "Merge";
+    case GIT_REPOSITORY_STATE_CHERRYPICK:
+    case GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE: return "CherryPick";
+    case GIT_REPOSITORY_STATE_REVERT:
+    case GIT_REPOSITORY_STATE_REVERT_SEQUENCE: return "Revert";
+    case GIT_REPOSITORY_STATE_REBASE:
+    case GIT_REPOSITORY_STATE_REBASE_INTERACTIVE:
+    case GIT_REPOSITORY_STATE_REBASE_MERGE: return "Rebase";
+    default: return "Unspecified";
+  }
+}
+
+uint32_t conflicted_paths(git_index* index) {
+  git_index_conflict_iterator* raw = nullptr;
+  if (git_index_conflict_iterator_new(&raw, index) < 0) return 0;
+  GitPtr<git_index_conflict_iterator, git_index_conflict_iterator_free> it(raw);
+  const git_index_entry *a = nullptr, *o = nullptr, *t = nullptr;
+  uint32_t n = 0;
+  while (git_index_conflict_next(&a, &o, &t, raw) == 0) ++n;
+  git_error_clear();
+  return n;
+}
+
+}  // namespace
+
+std::optional<ConflictSummary> DefaultRadarSources::conflict_state(const std::filesystem::path& path) const {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo->get()) < 0) return std::nullopt;
+  IndexPtr index(raw);
+  ConflictSummary out;
+  int state = git_repository_state(repo->get());
+  out.operation = operation_of_state(state);
+  out.count = conflicted_paths(raw);
+  out.active = state != GIT_REPOSITORY_STATE_NONE && out.operation != std::string("Unspecified");
+  return out;
+}
+
+std::optional<std::vector<std::string>> DefaultRadarSources::merge_conflict_paths(git_repository* repo,
+                                                                                  const std::string& upstream) const {
+  auto commit_of = [&](const std::string& spec) -> CommitPtr {
+    git_object* obj = nullptr;
+    if (git_revparse_single(&obj, repo, spec.c_str()) < 0) return nullptr;
+    ObjectPtr owned(obj);
+    git_object* peeled = nullptr;
+    if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) < 0) return nullptr;
+    return CommitPtr(reinterpret_cast<git_commit*>(peeled));
+  };
+  CommitPtr ours = commit_of("HEAD"), theirs = commit_of(upstream);
+  if (!ours || !theirs) return std::nullopt;
+  git_index* raw = nullptr;
+  git_merge_options opts;
+  git_merge_options_init(&opts, GIT_MERGE_OPTIONS_VERSION);
+  if (git_merge_commits(&raw, repo, ours.get(), theirs.get(), &opts) < 0) return std::nullopt;
+  IndexPtr index(raw);
+  std::vector<std::string> paths;
+  git_index_conflict_iterator* it_raw = nullptr;
+  if (git_index_conflict_iterator_new(&it_raw, raw) < 0) return std::nullopt;
+  GitPtr<git_index_conflict_iterator, git_index_conflict_iterator_free> it(it_raw);
+  const git_index_entry *a = nullptr, *o = nullptr, *t = nullptr;
+  while (git_index_conflict_next(&a, &o, &t, it_raw) == 0) {
+    const git_index_entry* any = o ? o : (t ? t : a);
+    if (any) paths.emplace_back(any->path);
+  }
+  git_error_clear();
+  return paths;
+}
+
+std::optional<CheckpointSummary> DefaultRadarSources::checkpoint(git_repository*, std::string_view repo_id) const {
+  spdlog::debug("No restore point store yet; no checkpoint for {}", repo_id);
+  return std::nullopt;
+}
+
+std::optional<uint32_t> DefaultRadarSources::dirty_submodule_count(const std::filesystem::path& path) const {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  struct Walk {
+    git_repository* repo;
+    uint32_t dirty = 0;
+  } walk{repo->get()};
+  auto visit = [](git_submodule*, const char* name, void* payload) -> int {
+    auto* w = static_cast<Walk*>(payload);
+    unsigned int status = 0;
+    if (git_submodule_status(&status, w->repo, name, GIT_SUBMODULE_IGNORE_UNSPECIFIED) < 0) return -1;
+    if (GIT_SUBMODULE_STATUS_IS_WD_DIRTY(status) || (status & GIT_SUBMODULE_STATUS_WD_MODIFIED)) ++w->dirty;
+    return 0;
+  };
+  if (git_submodule_foreach(repo->get(), visit, &walk) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return walk.dirty;
+}
+
+uint32_t radar_permits(uint32_t max_concurrency) {
+  return max_concurrency == 0 ? 4u : std::min<uint32_t>(max_concurrency, 8u);
+}
+
+RepoRadarEntry collect_repo_radar_entry(ServiceContext& g, const RadarSources& sources, std::string_view repo_id) {
+  const auto start = Clock::now();
+  RepoRadarEntry entry;
+  entry.mutable_repo_id()->set_value(std::string(repo_id));
+  auto path = repo::repo_path_from_id(g, repo_id);
+  if (!path) {
+    entry.set_error("repo not found");
+    entry.set_elapsed_ms(ms_since(start));
+    return entry;
+  }
+  const std::string id(repo_id), path_text = path->string();
+  // The status summary here, the ahead/behind counts alongside it.
+  auto counts = std::async(std::launch::async, [&g, &id] {
+    AheadBehindResponse ab;
+    auto r = refs::collect_ahead_behind(g, id, &ab);
+    return std::pair{std::move(r), std::move(ab)};
+  });
+  std::vector<std::string> failures;
+  status::Summary summary;
+  if (auto r = status::collect_status_summary_cached(g, id, path_text, &summary); r) {
+    entry.set_head_ref(summary.head_ref);
+    entry.set_change_count(summary.change_count);
+    entry.set_dirty(summary.dirty);
+  } else {
+    failures.push_back(r.error().message);
+  }
+  auto [ab_result, ab] = counts.get();
+  if (ab_result) {
+    entry.set_ahead(static_cast<uint32_t>(std::max(0, ab.ahead())));
+    entry.set_behind(static_cast<uint32_t>(std::max(0, ab.behind())));
+    entry.set_upstream(ab.upstream());
+  } else {
+    failures.push_back(ab_result.error().message);
+  }
+  entry.set_has_upstream(!trim_unicode_white_space(entry.upstream()).empty());
+
+  auto repo = open_repository(*path);
+  if (entry.ahead() > 0 && entry.behind() > 0 && entry.has_upstream() && repo) {
+    if (auto paths = sources.merge_conflict_paths(repo->get(), entry.upstream()); paths && !paths->empty()) {
+      entry.set_potential_conflict_active(true);
+      entry.set_potential_conflict_count(static_cast<uint32_t>(paths->size()));
+      entry.set_potential_conflict_target(entry.upstream());
+      for (auto& p : *paths) entry.add_potential_conflict_paths(std::move(p));
+    }
+  }
+  if (auto conflict = sources.conflict_state(*path)) {
+    entry.set_conflict_active(conflict->active);
+    entry.set_conflict_count(conflict->count);
+    entry.set_conflict_operation(conflict->operation);
+  }
+  if (repo) {
+    if (auto cp = sources.checkpoint(repo->get(), repo_id)) {
+      entry.set_checkpoint_available(true);
+      entry.set_checkpoint_can_undo(cp->can_undo);
+      entry.set_checkpoint_can_redo(cp->can_redo);
+      entry.set_checkpoint_operation(cp->operation);
+      entry.set_checkpoint_reset_mode(cp->reset_mode);
+    }
+  }
+  if (entry.dirty())
+    if (auto n = sources.dirty_submodule_count(*path)) entry.set_submodule_dirty_count(*n);
+  std::string error;
+  for (const auto& f : failures) error += (error.empty() ? "" : " | ") + f;
+  entry.set_error(error);
+  entry.set_elapsed_ms(ms_since(start));
+  return entry;
+}
+
+Result<RepoRadarResponse> collect_repo_radar(ServiceContext& g, const RadarSources& sources,
+                                             const RepoRadarRequest& req) {
+  const auto start = Clock::now();
+  const int n = req.repo_ids_size();
+  std::vector<RepoRadarEntry> entries(static_cast<size_t>(n));
+  std::atomic<int> next{0};
+  std::mutex failure_mutex;
+  std::optional<std::string> failure;
+  {
+    // Each worker holds one permit and takes the next identifier in request order.
+    const uint32_t workers = std::min<uint32_t>(radar_permits(req.max_concurrency()), static_cast<uint32_t>(n));
+    std::vector<std::jthread> pool;
+    for (uint32_t w = 0; w < workers; ++w) {
+      pool.emplace_back([&] {
+        for (int i; (i = next.fetch_add(1)) < n;) {
+          try {
+            entries[static_cast<size_t>(i)] = collect_repo_radar_entry(g, sources, req.repo_ids(i).value());
+          } catch (const std::exception& e) {
+            std::lock_guard lock(failure_mutex);
+            if (!failure) failure = e.what();
+            next.store(n);
+          }
+        }
+      });
+    }
+  }
+  if (failure) return internal_error(*failure);
+  RepoRadarResponse resp;
+  uint32_t failed = 0;
+  for (auto& e : entries) {
+    if (!trim_unicode_white_space(e.error()).empty()) ++failed;
+    *resp.add_entries() = std::move(e);
+  }
+  resp.set_scanned_count(static_cast<uint32_t>(n));
+  resp.set_failed_count(failed);
+  resp.set_elapsed_ms(ms_since(start));
+  return resp;
+}
+
+}  // namespace ostrel::git_core::radar

@@ -1,0 +1,69 @@
+// An attention summary of many repositories at once: status, position against the upstream,
+// conflicts in progress and predicted, the latest restore point and dirty submodules. Never
+// fetches and never changes a repository.
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "ostrel/common/error.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::git_core::radar {
+
+struct ConflictSummary {
+  bool active = false;
+  uint32_t count = 0;
+  std::string operation;  // "Unspecified", "Merge", "CherryPick", "Revert" or "Rebase"
+};
+
+struct CheckpointSummary {
+  bool can_undo = false;
+  bool can_redo = false;
+  std::string operation;   // "Rebase", "InteractiveRebase", "CherryPick", "Revert", "Reset", "Merge"
+  std::string reset_mode;  // "Soft", "Mixed", "Hard" or ""
+};
+
+// What the radar reads from the conflict, restore-point and submodule areas. None means the part
+// could not be read: its fields stay empty and nothing is reported.
+class RadarSources {
+ public:
+  virtual ~RadarSources() = default;
+  virtual std::optional<ConflictSummary> conflict_state(const std::filesystem::path& repo) const = 0;
+  // The paths a merge of `upstream` into HEAD would leave conflicted.
+  virtual std::optional<std::vector<std::string>> merge_conflict_paths(git_repository* repo,
+                                                                       const std::string& upstream) const = 0;
+  virtual std::optional<CheckpointSummary> checkpoint(git_repository* repo, std::string_view repo_id) const = 0;
+  virtual std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const = 0;
+};
+
+// Reads the conflict state, the merge prediction and the submodules with libgit2; has no
+// restore-point store yet, so it reports no checkpoint (and logs that once per call).
+class DefaultRadarSources final : public RadarSources {
+ public:
+  std::optional<ConflictSummary> conflict_state(const std::filesystem::path& repo) const override;
+  std::optional<std::vector<std::string>> merge_conflict_paths(git_repository* repo,
+                                                               const std::string& upstream) const override;
+  std::optional<CheckpointSummary> checkpoint(git_repository* repo, std::string_view repo_id) const override;
+  std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const override;
+};
+
+// 4 for 0, else the smaller of the request and 8.
+uint32_t radar_permits(uint32_t max_concurrency);
+
+// One repository's entry; never fails.
+gitclient::v1::RepoRadarEntry collect_repo_radar_entry(ServiceContext& g, const RadarSources& sources,
+                                                       std::string_view repo_id);
+
+// The whole call: entries in request order; INTERNAL when a task ends without a result.
+Result<gitclient::v1::RepoRadarResponse> collect_repo_radar(ServiceContext& g, const RadarSources& sources,
+                                                            const gitclient::v1::RepoRadarRequest& req);
+
+}  // namespace ostrel::git_core::radar

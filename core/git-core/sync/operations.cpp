@@ -1,0 +1,239 @@
+#include "sync/operations.h"
+
+#include <spdlog/spdlog.h>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "history/caches.h"
+#include "ostrel/common/text.h"
+#include "refs/branch_changes.h"
+#include "refs/tag_changes.h"
+#include "repo/head_state.h"
+#include "repo/paths.h"
+#include "sync/local_transport.h"
+#include "sync/remote_choice.h"
+
+namespace ostrel::git_core::sync {
+namespace {
+
+// Remote and branch names beginning with "-" are refused before anything runs.
+Result<> refuse_option_names(const gitclient::v1::SyncRequest& req) {
+  if (auto r = refuse_option_name(trim_unicode_white_space(req.remote()), "Remote name")) return invalid_argument(*r);
+  if (auto r = refuse_option_name(trim_unicode_white_space(req.branch()), "Branch name")) return invalid_argument(*r);
+  if (auto r = refuse_option_name(trim_unicode_white_space(req.tag()), "Tag name")) return invalid_argument(*r);
+  return success();
+}
+
+// The remote's name when it exists and its folder is on this machine for that direction.
+bool is_local_remote(git_repository* repo, const std::filesystem::path& path, const std::optional<std::string>& name,
+                     Direction direction) {
+  if (!name) return false;
+  git_remote* raw = nullptr;
+  if (git_remote_lookup(&raw, repo, name->c_str()) < 0) {
+    git_error_clear();
+    return false;
+  }
+  RemotePtr remote(raw);
+  return local_remote_location(raw, path, direction).has_value();
+}
+
+Result<> normalize_urls(git_repository* repo, std::string_view code, const std::filesystem::path& path) {
+  Libgit2Error err;
+  if (auto r = repo::normalize_cli_remote_urls_in_repo(repo, &err); !r) return git_failure(code, path.string(), err);
+  return success();
+}
+
+// A git push to a folder with a working tree: the refspecs libgit2 would have sent. No pins:
+// nothing here leaves the machine.
+Result<> git_push_to_folder(ServiceContext& g, const std::filesystem::path& path, const std::string& remote,
+                            const std::vector<std::string>& refspecs, bool set_upstream) {
+  GitRun run;
+  run.cwd = path;
+  run.check_pins = false;
+  run.args = {"push"};
+  if (set_upstream) run.args.push_back("--set-upstream");
+  run.args.push_back("--end-of-options");
+  run.args.push_back(remote);
+  run.args.insert(run.args.end(), refspecs.begin(), refspecs.end());
+  GitResult r = run_git(g, run);
+  if (!r.ok()) return internal_error(r.error);
+  return success();
+}
+
+}  // namespace
+
+std::string head_commit_hex(git_repository* repo) {
+  git_oid oid;
+  if (git_reference_name_to_id(&oid, repo, "HEAD") < 0) {
+    git_error_clear();
+    return {};
+  }
+  git_object* obj = nullptr;
+  if (git_object_lookup(&obj, repo, &oid, GIT_OBJECT_ANY) < 0) {
+    git_error_clear();
+    return {};
+  }
+  ObjectPtr owned(obj);
+  git_object* peeled = nullptr;
+  if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) < 0) {
+    git_error_clear();
+    return {};
+  }
+  ObjectPtr commit(peeled);
+  return oid_hex(git_object_id(peeled));
+}
+
+Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                          const gitclient::v1::SyncRequest& req) {
+  if (auto r = refuse_option_names(req); !r) return std::move(r).error();
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto name = resolve_sync_remote_name(repo->get(), req.remote());
+  if (is_local_remote(repo->get(), path, name, Direction::kFetch)) {
+    std::optional<std::string> branch;
+    if (auto b = trim_unicode_white_space(req.branch()); !b.empty()) branch = std::string(b);
+    if (auto r = fetch_from_local_remote(repo->get(), path, *name, branch); !r)
+      return git_failure("GIT.REPO.FETCH_FAILED", path.string(), r.error().message);
+  } else {
+    if (auto r = normalize_urls(repo->get(), "GIT.REPO.FETCH_FAILED", path); !r) return std::move(r).error();
+    std::vector<std::string> args{"fetch"};
+    if (!req.remote().empty()) {
+      args.push_back("--end-of-options");
+      args.push_back(req.remote());
+    }
+    if (auto r = run_git_command(g, path, args); !r) return internal_error(r.error().message);
+  }
+  if (auto r = history::refresh_repo_ref_state(g, path, repo_id, "GIT.REPO.FETCH_FAILED"); !r) return std::move(r).error();
+  return std::string("Fetched");
+}
+
+Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::filesystem::path& path,
+                         std::string_view repo_id, const gitclient::v1::SyncRequest& req) {
+  if (auto r = refuse_option_names(req); !r) return std::move(r).error();
+  const std::string code = "GIT.REPO.PULL_FAILED";
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return internal_error("Failed to open repo: " + err.message);
+  const std::string head_before = head_commit_hex(repo->get());
+  auto name = resolve_sync_remote_name(repo->get(), req.remote());
+  std::optional<std::string> branch;
+  if (!trim_unicode_white_space(req.branch()).empty()) branch = refs::normalize_local_branch_name(req.branch());
+  else branch = repo::current_local_branch_name(repo->get());
+  if (!branch) return failed_precondition("A local branch must be checked out before pulling.");
+  const bool rebase = req.rebase() || req.force();
+  std::vector<std::string> args;
+  std::optional<PendingRestorePoint> pending;
+  auto take_restore_point = [&]() -> Result<> {
+    auto taken = seams.prepare_restore_point(repo->get(), repo_id, "ostrel pull rebase checkpoint before");
+    if (!taken) return std::move(taken).error();
+    pending = std::move(*taken);
+    return success();
+  };
+  if (is_local_remote(repo->get(), path, name, Direction::kFetch)) {
+    if (auto r = fetch_from_local_remote(repo->get(), path, *name, branch); !r)
+      return git_failure(code, path.string(), r.error().message);
+    const std::string upstream = "refs/remotes/" + *name + "/" + *branch;
+    git_reference* raw = nullptr;
+    if (int rc = git_reference_lookup(&raw, repo->get(), upstream.c_str()); rc < 0)
+      return git_failure(code, path.string(), last_libgit2_error(rc));
+    git_reference_free(raw);
+    if (rebase) {
+      if (auto r = take_restore_point(); !r) return std::move(r).error();
+      args = {"rebase", upstream};
+    } else {
+      args = {"merge", "--ff-only", upstream};
+    }
+  } else {
+    if (auto r = normalize_urls(repo->get(), code, path); !r) return std::move(r).error();
+    args = {"pull"};
+    if (rebase) args.push_back("--rebase");
+    if (!req.remote().empty() || !req.branch().empty()) args.push_back("--end-of-options");
+    if (!req.remote().empty()) args.push_back(req.remote());
+    if (!req.branch().empty()) args.push_back(req.branch());
+    if (rebase)
+      if (auto r = take_restore_point(); !r) return std::move(r).error();
+  }
+  if (auto r = run_git_command(g, path, args); !r) {
+    if (pending) seams.cleanup_restore_point(repo->get(), *pending);
+    return git_failure(code, path.string(), r.error().message);
+  }
+  if (auto r = history::refresh_repo_ref_state(g, path, repo_id, code); !r) return std::move(r).error();
+  auto reopened = open_repository(path, &err);
+  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (pending)
+    if (auto r = seams.finalize_restore_point(reopened->get(), repo_id, *pending, "ostrel pull rebase checkpoint after"); !r)
+      return std::move(r).error();
+  const std::string head_after = head_commit_hex(reopened->get());
+  seams.schedule_environment_health_check(req.enable_hooks(), path, repo_id, head_before, head_after);
+  if (req.submodule_autopilot())
+    if (auto r = seams.post_operation_submodule_sync(path, repo_id); !r)
+      spdlog::warn("Submodule autopilot failed: {}", r.error().message);
+  return std::string("Pulled");
+}
+
+Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                         const gitclient::v1::SyncRequest& req) {
+  if (auto r = refuse_option_names(req); !r) return std::move(r).error();
+  const std::string code = "GIT.REPO.PUSH_FAILED";
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  const std::string tag = refs::normalize_tag_name(req.tag());
+  if (!tag.empty()) {
+    if (!req.delete_remote_tag()) {
+      git_reference* raw = nullptr;
+      const std::string full = "refs/tags/" + tag;
+      if (int rc = git_reference_lookup(&raw, repo->get(), full.c_str()); rc < 0)
+        return git_failure(code, path.string(), last_libgit2_error(rc));
+      git_reference_free(raw);
+    }
+    auto name = resolve_sync_remote_name(repo->get(), req.remote());
+    if (!name) return failed_precondition("Unable to determine which remote to push to.");
+    const std::string spec = refs::build_tag_push_refspec(tag, req.force(), req.delete_remote_tag());
+    if (is_local_remote(repo->get(), path, name, Direction::kPush)) {
+      auto pushed = push_refspecs_to_local_remote(repo->get(), path, *name, {spec});
+      if (!pushed) return git_failure(code, path.string(), pushed.error().message);
+      if (*pushed == LocalPush::kNeedsGit)
+        if (auto r = git_push_to_folder(g, path, *name, {spec}, false); !r)
+          return git_failure(code, path.string(), r.error().message);
+    } else if (auto r = run_git_command(g, path, {"push", "--end-of-options", *name, spec}); !r) {
+      return git_failure(code, path.string(), r.error().message);
+    }
+    if (auto r = history::refresh_repo_ref_state(g, path, repo_id, code); !r) return std::move(r).error();
+    return std::string(req.delete_remote_tag() ? "Deleted remote tag" : "Pushed tag");
+  }
+
+  std::optional<std::string> branch;
+  if (!trim_unicode_white_space(req.branch()).empty()) branch = refs::normalize_local_branch_name(req.branch());
+  else branch = repo::current_local_branch_name(repo->get());
+  if (!branch) return failed_precondition("A local branch must be checked out before pushing.");
+  auto name = resolve_push_remote_name(repo->get(), req.remote(), *branch);
+  if (is_local_remote(repo->get(), path, name, Direction::kPush)) {
+    auto specs = local_branch_push_refspecs(repo->get(), *branch, req.force(), req.push_tags());
+    if (!specs) return git_failure(code, path.string(), specs.error().message);
+    auto pushed = push_refspecs_to_local_remote(repo->get(), path, *name, *specs);
+    if (!pushed) return git_failure(code, path.string(), pushed.error().message);
+    if (*pushed == LocalPush::kNeedsGit) {
+      if (auto r = git_push_to_folder(g, path, *name, *specs, req.set_upstream()); !r)
+        return git_failure(code, path.string(), r.error().message);
+    } else if (req.set_upstream()) {
+      if (auto r = set_upstream_after_local_push(repo->get(), path, *name, *branch); !r)
+        return git_failure(code, path.string(), r.error().message);
+    }
+  } else {
+    std::vector<std::string> args{"push"};
+    if (req.force()) args.push_back("--force-with-lease");
+    if (req.set_upstream()) args.push_back("--set-upstream");
+    if (req.push_tags()) args.push_back("--tags");
+    const bool with_branch = !req.branch().empty();
+    if (name || with_branch) args.push_back("--end-of-options");
+    if (name) args.push_back(*name);
+    if (with_branch) args.push_back(*branch);
+    if (auto r = run_git_command(g, path, args); !r) return git_failure(code, path.string(), r.error().message);
+  }
+  if (auto r = history::refresh_repo_ref_state(g, path, repo_id, code); !r) return std::move(r).error();
+  return std::string("Pushed");
+}
+
+}  // namespace ostrel::git_core::sync

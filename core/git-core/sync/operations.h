@@ -1,0 +1,30 @@
+// Fetch, pull and push of one repository: local-folder remotes in process, every other remote
+// through git with the service's trust settings, pins and credential helper. Each runs after the
+// repository was resolved and answers the reply's message.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/context.h"
+#include "ostrel/common/error.h"
+#include "ostrel/proto/gitclient.h"
+#include "sync/seams.h"
+
+namespace ostrel::git_core::sync {
+
+// "Fetched".
+Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                          const gitclient::v1::SyncRequest& req);
+// "Pulled".
+Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::filesystem::path& path,
+                         std::string_view repo_id, const gitclient::v1::SyncRequest& req);
+// "Pushed", "Pushed tag" or "Deleted remote tag".
+Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                         const gitclient::v1::SyncRequest& req);
+
+// The full hexadecimal id of HEAD's commit, or "" when HEAD does not resolve to one.
+std::string head_commit_hex(git_repository* repo);
+
+}  // namespace ostrel::git_core::sync

@@ -1,0 +1,137 @@
+// Cloning against git clone on the same source: the same references, HEAD, index and files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "clone/clone.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+#include "tests/support/repo_state.h"
+
+namespace ostrel::git_core::clone {
+namespace {
+
+using namespace gitclient::v1;
+using testing::commit_file;
+using testing::git;
+using testing::init_repo;
+using testing::repo_state;
+using testing::run;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+const bool kEnv = testing::GitEnvironment().own_home().add();
+
+struct CloneFixture {
+  TempDir dir, run_dir;
+  ServiceContext g;
+  service::RepositoryServiceImpl svc{g};
+  fs::path source;
+  grpc::ServerContext ctx;
+
+  CloneFixture() {
+    init_context(g, run_dir.path);
+    source = dir.path / "source";
+    init_repo(source);
+    commit_file(source, "a.txt", "one\n", "one");
+    commit_file(source, "dir/b.txt", "two\n", "two");
+    commit_file(source, "a.txt", "three\n", "three");
+    git(source, {"branch", "other", "HEAD~1"});
+    git(source, {"config", "uploadpack.allowFilter", "true"});
+  }
+
+  grpc::Status clone(const std::string& url, const std::string& path, uint32_t depth = 0, std::string filter = {},
+                     std::string* id = nullptr) {
+    CloneRequest req;
+    req.set_url(url);
+    req.set_path(path);
+    req.set_depth(depth);
+    req.set_partial_filter(std::move(filter));
+    CloneResponse resp;
+    auto st = svc.CloneRepo(&ctx, &req, &resp);
+    if (id) *id = resp.repo_id().value();
+    return st;
+  }
+};
+
+TEST(Clone, MatchesGitCloneForEachSourceKind) {
+  CloneFixture f;
+  struct Case {
+    std::string name, url;
+    uint32_t depth;
+    std::string filter;
+    std::vector<std::string> twin_flags;
+  };
+  const std::vector<Case> cases{
+      {"path", f.source.string(), 0, "", {}},
+      {"file-depth", "file://" + f.source.string(), 1, "", {"--depth=1"}},
+      {"blobless", "file://" + f.source.string(), 0, "blob:none", {"--filter=blob:none"}},
+      {"relative-source", "source", 0, "", {}},
+  };
+  for (const auto& c : cases) {
+    auto mine = f.dir.path / ("mine-" + c.name), twin = f.dir.path / ("twin-" + c.name);
+    std::string id;
+    auto st = f.clone(c.url, mine.string(), c.depth, c.filter, &id);
+    ASSERT_TRUE(st.ok()) << c.name << ": " << st.error_message();
+    EXPECT_FALSE(id.empty());
+    std::vector<std::string> args{"clone", "-q"};
+    args.insert(args.end(), c.twin_flags.begin(), c.twin_flags.end());
+    args.insert(args.end(), {"--", c.url, twin.string()});
+    git(f.dir.path, args);
+    EXPECT_EQ(repo_state(mine), repo_state(twin)) << c.name;
+    for (std::string key : {"remote.origin.promisor", "remote.origin.partialclonefilter", "remote.origin.fetch"})
+      EXPECT_EQ(run({"git", "config", key}, mine).out, run({"git", "config", key}, twin).out) << c.name << " " << key;
+    EXPECT_EQ(run({"git", "rev-list", "--count", "HEAD"}, mine).out, run({"git", "rev-list", "--count", "HEAD"}, twin).out);
+  }
+}
+
+TEST(Clone, RelativeDestinationLandsWhereItIsNamedAndKeepsItsRegisteredId) {
+  CloneFixture f;
+  const fs::path old = fs::current_path();
+  fs::current_path(f.dir.path);
+  std::string id;
+  auto st = f.clone(f.source.string(), "rel/clone", 1, "", &id);
+  fs::current_path(old);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_TRUE(fs::exists(f.dir.path / "rel" / "clone" / "a.txt"));
+  EXPECT_FALSE(fs::exists(f.dir.path / "rel" / "rel"));
+  // Opening the cloned folder again answers the same id.
+  OpenRepoRequest open;
+  open.set_path((f.dir.path / "rel" / "clone").string());
+  OpenRepoResponse opened;
+  ASSERT_TRUE(f.svc.OpenRepo(&f.ctx, &open, &opened).ok());
+  EXPECT_EQ(opened.repo_id().value(), id);
+}
+
+TEST(Clone, BlankFieldsAndFailures) {
+  CloneFixture f;
+  EXPECT_EQ(f.clone("", "x").error_message(), "URL is required");
+  EXPECT_EQ(f.clone("x", "").error_message(), "Path is required");
+  auto st = f.clone("file://" + (f.dir.path / "missing").string(), (f.dir.path / "m").string(), 1);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message().rfind("Git clone failed: ", 0), 0u) << st.error_message();
+}
+
+TEST(Clone, CommandArguments) {
+  ClonePlan plan;
+  plan.url = "-u";
+  plan.path = "/tmp/x";
+  plan.filter = "blob:none";
+  plan.recurse_submodules = true;
+  plan.depth = 3;
+  EXPECT_EQ(build_clone_command_args(plan),
+            (std::vector<std::string>{"clone", "--progress", "--filter=blob:none", "--recurse-submodules",
+                                      "--also-filter-submodules", "--depth=3", "--", "-u", "/tmp/x"}));
+  CloneRequest req;
+  req.set_url("u");
+  req.set_path("p");
+  req.add_sparse_patterns("  ");
+  auto p = plan_clone(req);
+  ASSERT_TRUE(p.ok());
+  EXPECT_FALSE(p->sparse);
+  EXPECT_TRUE(p->cone);
+  EXPECT_TRUE(p->path.is_absolute());
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::clone

@@ -1,0 +1,138 @@
+// The radar over repositories in mixed states, against what git reports for each.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "radar/radar.h"
+#include "repo/registry.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::radar {
+namespace {
+
+using namespace gitclient::v1;
+using testing::commit_file;
+using testing::git;
+using testing::init_repo;
+using testing::run;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+const bool kEnv = testing::GitEnvironment().own_home().add();
+
+// "# branch.ab +A -B" and "# branch.upstream X" of git's porcelain v2 status.
+std::pair<std::string, std::string> git_ab(const fs::path& repo) {
+  std::istringstream in(run({"git", "status", "--porcelain=v2", "--branch"}, repo).out);
+  std::string ab, upstream;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("# branch.ab ", 0) == 0) ab = l.substr(12);
+    if (l.rfind("# branch.upstream ", 0) == 0) upstream = l.substr(18);
+  }
+  return {ab, upstream};
+}
+
+TEST(Radar, MixedRepositoriesAgainstGitInRequestOrder) {
+  TempDir dir, run_dir;
+  ServiceContext g;
+  init_context(g, run_dir.path);
+  service::RepositoryServiceImpl svc{g};
+  auto seed = dir.path / "seed";
+  init_repo(seed);
+  commit_file(seed, "f.txt", "base\n", "base");
+  auto origin = dir.path / "origin.git";
+  git(dir.path, {"clone", "-q", "--bare", seed.string(), origin.string()});
+
+  // clean: a plain clone.
+  auto clean = dir.path / "clean";
+  git(dir.path, {"clone", "-q", origin.string(), clean.string()});
+  // diverged: 2 ahead and 3 behind an upstream that conflicts in f.txt.
+  auto diverged = dir.path / "diverged";
+  git(dir.path, {"clone", "-q", origin.string(), diverged.string()});
+  commit_file(seed, "f.txt", "theirs\n", "u1");
+  commit_file(seed, "u2.txt", "2\n", "u2");
+  commit_file(seed, "u3.txt", "3\n", "u3");
+  git(seed, {"push", "-q", origin.string(), "main"});
+  git(diverged, {"fetch", "-q"});
+  commit_file(diverged, "f.txt", "ours\n", "l1");
+  commit_file(diverged, "l2.txt", "2\n", "l2");
+  testing::write(diverged / "dirty.txt", "x\n");
+  // mid-merge: the same conflict, merged and stopped.
+  auto merging = dir.path / "merging";
+  git(dir.path, {"clone", "-q", diverged.string(), merging.string()});
+  git(merging, {"fetch", "-q", origin.string(), "main:refs/remotes/up/main"});
+  EXPECT_NE(run({"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "refs/remotes/up/main"}, merging).status, 0);
+  ASSERT_TRUE(fs::exists(merging / ".git" / "MERGE_HEAD"));
+
+  RepoRadarRequest req;
+  std::vector<fs::path> paths{diverged, clean, merging};
+  std::vector<std::string> ids;
+  for (const auto& p : paths) ids.push_back(repo::register_repo(g, p));
+  req.add_repo_ids()->set_value(ids[0]);
+  req.add_repo_ids()->set_value("unknown-id");
+  req.add_repo_ids()->set_value(ids[1]);
+  req.add_repo_ids()->set_value(ids[2]);
+  req.set_max_concurrency(2);
+  grpc::ServerContext ctx;
+  RepoRadarResponse resp;
+  ASSERT_TRUE(svc.GetRepoRadar(&ctx, &req, &resp).ok());
+  ASSERT_EQ(resp.entries_size(), 4);
+  EXPECT_EQ(resp.scanned_count(), 4u);
+  EXPECT_EQ(resp.failed_count(), 1u);
+  EXPECT_EQ(resp.entries(1).repo_id().value(), "unknown-id");
+  EXPECT_EQ(resp.entries(1).error(), "repo not found");
+
+  const auto& d = resp.entries(0);
+  EXPECT_EQ(d.repo_id().value(), ids[0]);
+  EXPECT_EQ(d.error(), "");
+  auto [ab, upstream] = git_ab(diverged);
+  EXPECT_EQ(ab, "+2 -3");
+  EXPECT_EQ(d.ahead(), 2u);
+  EXPECT_EQ(d.behind(), 3u);
+  EXPECT_EQ(d.upstream(), "refs/remotes/" + upstream);
+  EXPECT_TRUE(d.has_upstream());
+  EXPECT_TRUE(d.dirty());
+  EXPECT_EQ(d.head_ref(), "refs/heads/main");
+  // git's own prediction of the merge.
+  auto tree = run({"git", "merge-tree", "--write-tree", "--name-only", "HEAD", d.upstream()}, diverged).out;
+  EXPECT_NE(tree.find("\nf.txt\n"), std::string::npos) << tree;
+  EXPECT_TRUE(d.potential_conflict_active());
+  ASSERT_EQ(d.potential_conflict_paths_size(), 1);
+  EXPECT_EQ(d.potential_conflict_paths(0), "f.txt");
+  EXPECT_EQ(d.potential_conflict_target(), d.upstream());
+  EXPECT_FALSE(d.conflict_active());
+  EXPECT_EQ(d.conflict_operation(), "Unspecified");
+  EXPECT_FALSE(d.checkpoint_available());
+
+  const auto& c = resp.entries(2);
+  EXPECT_EQ(c.repo_id().value(), ids[1]);
+  EXPECT_FALSE(c.dirty());
+  EXPECT_EQ(c.change_count(), 0u);
+  EXPECT_EQ(c.ahead() + c.behind(), 0u);
+  EXPECT_FALSE(c.potential_conflict_active());
+
+  const auto& m = resp.entries(3);
+  EXPECT_TRUE(m.conflict_active());
+  EXPECT_EQ(m.conflict_operation(), "Merge");
+  EXPECT_EQ(m.conflict_count(), 1u);
+  EXPECT_TRUE(m.dirty());
+}
+
+TEST(Radar, PermitsAndEmptyRequest) {
+  EXPECT_EQ(radar_permits(0), 4u);
+  EXPECT_EQ(radar_permits(3), 3u);
+  EXPECT_EQ(radar_permits(8), 8u);
+  EXPECT_EQ(radar_permits(20), 8u);
+  EXPECT_EQ(radar_permits(UINT32_MAX), 8u);
+  TempDir run_dir;
+  ServiceContext g;
+  init_context(g, run_dir.path);
+  DefaultRadarSources sources;
+  auto r = collect_repo_radar(g, sources, RepoRadarRequest{});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->entries_size(), 0);
+  EXPECT_EQ(r->scanned_count(), 0u);
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::radar
