@@ -33,4 +33,25 @@ Result<> LoggingSyncSeams::post_operation_submodule_sync(const std::filesystem::
   return success();
 }
 
+Result<std::optional<PendingRestorePoint>> RestorePointSyncSeams::prepare_restore_point(
+    git_repository* repo, std::string_view repo_id, std::string_view reflog_text) const {
+  auto pending =
+      restore::prepare_history_checkpoint(globals_, repo, repo_id, restore::CheckpointOperation::kRebase, reflog_text);
+  if (!pending) return std::move(pending).error();
+  return std::optional<PendingRestorePoint>(std::move(*pending));
+}
+
+Result<> RestorePointSyncSeams::finalize_restore_point(git_repository* repo, std::string_view repo_id,
+                                                       const PendingRestorePoint& pending,
+                                                       std::string_view reflog_text) const {
+  auto record = restore::finalize_history_checkpoint_with_surgery(globals_, repo, repo_id, pending, reflog_text, {},
+                                                                  std::nullopt);
+  if (!record) return std::move(record).error();
+  return success();
+}
+
+void RestorePointSyncSeams::cleanup_restore_point(git_repository* repo, const PendingRestorePoint& pending) const {
+  restore::cleanup_pending_history_checkpoint(repo, pending);
+}
+
 }  // namespace ostrel::git_core::sync

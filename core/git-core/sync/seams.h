@@ -1,7 +1,7 @@
 // Steps of a sync that belong to other areas of the service: the restore point around a rebasing
 // pull, the environment health check after HEAD moved, and the submodule follow-up of a pull.
-// The service hands the sync code one implementation; until those areas provide theirs, the
-// logging one below stands in and does nothing else.
+// The service hands the sync code one implementation: `RestorePointSyncSeams` keeps real restore
+// points; the health check and the submodule follow-up only log until their areas exist.
 #pragma once
 
 #include <git2.h>
@@ -11,15 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/context.h"
 #include "ostrel/common/error.h"
+#include "restore/checkpoint.h"
 
 namespace ostrel::git_core::sync {
 
-// A restore point taken before a history rewrite and not yet completed: its two reference names.
-struct PendingRestorePoint {
-  std::string before_ref;
-  std::string after_ref;
-};
+// A restore point taken before a history rewrite and not yet completed.
+using PendingRestorePoint = restore::PendingHistoryCheckpoint;
 
 class SyncSeams {
  public:
@@ -44,7 +43,7 @@ class SyncSeams {
 };
 
 // Logs each call at debug level and does nothing: no restore point, no check, no submodule work.
-class LoggingSyncSeams final : public SyncSeams {
+class LoggingSyncSeams : public SyncSeams {
  public:
   Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository* repo, std::string_view repo_id,
                                                                   std::string_view reflog_text) const override;
@@ -56,6 +55,20 @@ class LoggingSyncSeams final : public SyncSeams {
                                          std::string_view head_after) const override;
   Result<> post_operation_submodule_sync(const std::filesystem::path& repo_path,
                                          std::string_view repo_id) const override;
+};
+
+// The rebasing pull's restore point is the service's restore point, so undo and redo reach it.
+class RestorePointSyncSeams final : public LoggingSyncSeams {
+ public:
+  explicit RestorePointSyncSeams(ServiceContext& globals) : globals_(globals) {}
+  Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository* repo, std::string_view repo_id,
+                                                                  std::string_view reflog_text) const override;
+  Result<> finalize_restore_point(git_repository* repo, std::string_view repo_id, const PendingRestorePoint& pending,
+                                  std::string_view reflog_text) const override;
+  void cleanup_restore_point(git_repository* repo, const PendingRestorePoint& pending) const override;
+
+ private:
+  ServiceContext& globals_;
 };
 
 }  // namespace ostrel::git_core::sync

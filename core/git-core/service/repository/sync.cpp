@@ -10,13 +10,6 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-// The steps other areas own (restore points, health check, submodule follow-up); they log and do
-// nothing until those areas provide theirs.
-const sync::SyncSeams& sync_seams() {
-  static const sync::LoggingSyncSeams seams;
-  return seams;
-}
-
 namespace {
 
 grpc::Status answer(Result<std::string> result, SyncResponse* resp) {
@@ -36,7 +29,7 @@ grpc::Status RepositoryServiceImpl::Fetch(Ctx*, const SyncRequest* req, SyncResp
 grpc::Status RepositoryServiceImpl::Pull(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(sync::pull(globals_, sync_seams(), ref.path, ref.id, *req), resp);
+  return answer(sync::pull(globals_, sync::RestorePointSyncSeams(globals_), ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncResponse* resp) {
@@ -48,7 +41,7 @@ grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncRespo
 grpc::Status RepositoryServiceImpl::Checkout(Ctx*, const CheckoutRequest* req, CheckoutResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  auto result = checkout::checkout(globals_, sync_seams(), ref.path, ref.id, *req);
+  auto result = checkout::checkout(globals_, sync::RestorePointSyncSeams(globals_), ref.path, ref.id, *req);
   if (!result) return to_grpc_status(std::move(result).error());
   resp->set_message(std::move(*result));
   return grpc::Status::OK;

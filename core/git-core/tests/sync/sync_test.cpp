@@ -47,7 +47,10 @@ struct RecordingSeams final : SyncSeams {
   Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository*, std::string_view,
                                                                   std::string_view text) const override {
     calls.push_back("prepare " + std::string(text));
-    return std::optional<PendingRestorePoint>(PendingRestorePoint{"refs/ostrel/rebase/1-a/before", "refs/ostrel/rebase/1-a/after"});
+    PendingRestorePoint pending;
+    pending.before_ref = "refs/ostrel/rebase/1-a/before";
+    pending.after_ref = "refs/ostrel/rebase/1-a/after";
+    return std::optional<PendingRestorePoint>(std::move(pending));
   }
   Result<> finalize_restore_point(git_repository*, std::string_view, const PendingRestorePoint&,
                                   std::string_view text) const override {
@@ -232,6 +235,31 @@ TEST(Pull, RebaseTakesARestorePointAndMatchesGit) {
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
   EXPECT_EQ(seams.calls, (std::vector<std::string>{"prepare ostrel pull rebase checkpoint before",
                                                     "finalize ostrel pull rebase checkpoint after"}));
+}
+
+// Through the service, a rebasing pull keeps a real restore point: undo gives back the branch,
+// index and files of before the pull, and redo the pulled state.
+TEST(Pull, RebasingPullThroughTheServiceCanBeUndoneAndRedone) {
+  SyncFixture f;
+  f.upstream_commit("main", "m.txt", "m\n");
+  f.local_commit("l.txt", "l\n");
+  const auto before = snapshot(f.work);
+  SyncRequest req = sync_request();
+  req.set_rebase(true);
+  auto pulled = f.call(&service::RepositoryServiceImpl::Pull, req);
+  ASSERT_TRUE(pulled.ok()) << pulled.error().message;
+  const auto after = snapshot(f.work);
+  ASSERT_NE(after, before);
+
+  RebaseCheckpointRequest checkpoint;
+  checkpoint.mutable_repo_id()->set_value(f.id);
+  RebaseCheckpointResponse resp;
+  auto st = f.svc.UndoLatestRebase(&f.ctx, &checkpoint, &resp);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(snapshot(f.work), before);
+  st = f.svc.RedoLatestRebase(&f.ctx, &checkpoint, &resp);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(snapshot(f.work), after);
 }
 
 TEST(Pull, RebaseStoppingOnAConflictIsLeftAsGitLeavesItWithoutRestorePoint) {
