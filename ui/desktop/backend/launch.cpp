@@ -153,8 +153,7 @@ LaunchResult<fs::path> build_dev_backend(const LaunchSettings& settings, const f
     if (!r.started)
       return error("building backend binaries from " + root.string(), std::strerror(r.start_errno));
     if (r.exit_code != 0) {
-      // Output is merged with standard error by the runner; the tail holds the failure.
-      std::string tail = last_lines(r.err.empty() ? r.out : r.err, 20);
+      std::string tail = last_lines(r.err, 20);
       if (tail.empty()) tail = "no stderr captured";
       return error("backend build failed (" + describe_run(r) + "): " + tail);
     }
