@@ -33,7 +33,12 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
     out["error"] = std::move(text);
     (void)writer.write(out);
   };
-  if (!parsed) return refuse(parsed.error().message);
+  if (!parsed) {
+    // A line that is JSON but repeats a key still names its id: the answer goes to it.
+    Json loose = Json::parse(line, nullptr, false);
+    if (loose.is_object() && loose.contains("id")) id = loose["id"];
+    return refuse(parsed.error().message);
+  }
   const nlohmann::json& doc = *parsed;
   if (!doc.is_object()) return refuse("a command line must be a JSON object");
   if (auto it = doc.find("id"); it != doc.end()) id = Json::parse(it->dump());

@@ -126,7 +126,7 @@ void run_status_stream(AppState& app, MessageSource<v1::StatusUpdate>& stream) {
     }
   }
   CallFailure end = stream.finish();
-  if (end.status.ok()) return;
+  if (end.status.ok() || stream.aborted()) return;
   if (auto r = app.events->emit("status:error", Json(status_text(end))); !r)
     report("failed to emit status:error", r.error().message);
 }
@@ -161,6 +161,7 @@ void run_history_stream(AppState& app, MessageSource<v1::HistoryEntry>& stream) 
     }
   }
   CallFailure end = stream.finish();
+  if (stream.aborted()) return;
   if (end.status.ok()) {
     if (!batch.empty())
       if (auto r = app.events->emit("history:update_batch", batch); !r)
@@ -194,7 +195,7 @@ void run_proposed_actions_stream(AppState& app, MessageSource<v1::ProposedAction
   v1::ProposedActionsNotification note;
   while (stream.next(note)) (void)app.events->emit("proposed_actions:update", proposed_actions_payload(note));
   CallFailure end = stream.finish();
-  if (end.status.ok()) return;
+  if (end.status.ok() || stream.aborted()) return;
   if (auto r = app.events->emit("proposed_actions:error", Json(status_text(end))); !r)
     report("failed to emit proposed_actions:error", r.error().message);
 }

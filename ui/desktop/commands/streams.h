@@ -36,6 +36,8 @@ struct MessageSource {
   virtual ~MessageSource() = default;
   virtual bool next(Msg& out) = 0;
   virtual CallFailure finish() = 0;  // status OK at a clean end
+  // True when the stream ended because its task was aborted: nothing more is reported.
+  virtual bool aborted() const { return false; }
 };
 
 // An accepted gRPC stream as a source; a stop request cancels the call.
@@ -43,16 +45,18 @@ template <class Msg>
 class GrpcSource : public MessageSource<Msg> {
  public:
   GrpcSource(OpenStream<Msg> stream, std::stop_token stop)
-      : stream_(std::move(stream)), on_stop_(stop, [ctx = stream_.context.get()] { ctx->TryCancel(); }) {}
+      : stream_(std::move(stream)), stop_(stop), on_stop_(stop, [ctx = stream_.context.get()] { ctx->TryCancel(); }) {}
   bool next(Msg& out) override { return stream_.reader->Read(&out); }
   CallFailure finish() override {
     grpc::Status st = stream_.reader->Finish();
     if (auto decode = wire::take_receive_failure()) st = *decode;
     return CallFailure{st, st.ok() ? decltype(CallFailure::metadata){} : call_metadata(*stream_.context)};
   }
+  bool aborted() const override { return stop_.stop_requested(); }
 
  private:
   OpenStream<Msg> stream_;
+  std::stop_token stop_;
   std::stop_callback<std::function<void()>> on_stop_;
 };
 
