@@ -10,8 +10,6 @@
 #include "commands/bridge.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/rpc/channels.h"
-#include "ostrel/common/testing/ports.h"
-#include "ostrel/common/testing/temp_dir.h"
 #include "support/support.h"
 
 namespace ostrel::desktop::test {
@@ -20,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using commands::Json;
-using Env = std::map<std::string, std::optional<std::string>>;
 
 Json parse(const std::optional<std::string>& line) {
   EXPECT_TRUE(line.has_value());
@@ -40,64 +37,13 @@ std::string git(const fs::path& repo, std::vector<std::string> args) {
   return r.out;
 }
 
-// The real stack's surroundings: run folder, home, git settings, free ports, a bundle of links.
-struct Stack {
-  testing::TempDir dir;
-  fs::path run = dir.path / "run";
-  fs::path bundle = dir.path / "b";
-  Env env;
-
-  Stack() {
-    fs::create_directories(bundle);
-    fs::create_directories(dir.path / "home");
-    std::ofstream(dir.path / "gitconfig") << "[user]\n\tname = T\n\temail = t@example.com\n[init]\n\tdefaultBranch = main\n";
-    std::string fake = env_or_empty("OSTREL_FAKE_BACKEND_BIN");
-    std::map<std::string, std::string> programs = {
-        {"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
-        {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
-        {"ostrel-diff-engine", env_or_empty("OSTREL_DIFF_ENGINE_BIN")},
-        {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")},
-        {"ostrel-indexer", fake},
-        {"ostrel-search", fake},
-        {"ostrel-ai-engine", fake},
-        {"ostrel-mcp-sidecar", fake}};
-    for (const auto& [name, target] : programs) fs::create_symlink(target, bundle / name);
-    std::set<int> used;
-    auto port = [&] {
-      int p;
-      do p = ostrel::testing::free_loopback_port();
-      while (!used.insert(p).second);
-      return "127.0.0.1:" + std::to_string(p);
-    };
-    std::string git_core = port(), diff = port(), indexer = port(), search = port(), cred = port(), ai = port();
-    env = Env{
-        // The gateway looks for its backends beside its real file, then on the search path.
-        {"PATH", bundle.string() + ":" + env_or_empty("PATH")},
-        {"HOME", (dir.path / "home").string()},
-        {"GIT_CONFIG_GLOBAL", (dir.path / "gitconfig").string()},
-        {"GIT_CONFIG_NOSYSTEM", "1"},
-        {"OSTREL_RUN_DIR", run.string()},
-        {"OSTREL_GATEWAY_BIN", (bundle / "ostrel-gateway").string()},
-        {"OSTREL_GATEWAY_ADDR", std::nullopt},
-        {"OSTREL_SKIP_BACKEND_AUTOSTART", std::nullopt},
-        {"OSTREL_DETACH_GATEWAY_PROCESS", std::nullopt},
-        {"OSTREL_DO_NOT_MANAGE_GATEWAY_PROCESS", std::nullopt},
-        {"OSTREL_SERVICE_TOKEN", std::nullopt},
-        {"OSTREL_DISABLE_MCP_HANDSHAKE", ""},
-        {"APP_E2E_MARKER", dir.path.string()},
-        {"OSTREL_REPO_ADDR", "http://" + git_core},
-        {"OSTREL_GIT_CORE_ADDR", git_core},
-        {"OSTREL_DIFF_ADDR", "http://" + diff},
-        {"OSTREL_DIFF_ENGINE_ADDR", diff},
-        {"OSTREL_INDEXER_ADDR", indexer},
-        {"OSTREL_SEARCH_ADDR", search},
-        {"OSTREL_CRED_ADDR", cred},
-        {"OSTREL_AI_ADDR", "http://" + ai},
-        {"OSTREL_AI_ENGINE_ADDR", ai},
-    };
-  }
-
-  std::vector<pid_t> processes() const { return find_processes("APP_E2E_MARKER=" + dir.path.string()); }
+// The real gateway with the real git, diff and credential services; the others stand in.
+struct Stack : BundleStack {
+  Stack()
+      : BundleStack({{"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
+                     {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
+                     {"ostrel-diff-engine", env_or_empty("OSTREL_DIFF_ENGINE_BIN")},
+                     {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")}}) {}
 };
 
 // The page's copy of the status: path -> records, kept as the page applies events.
@@ -175,9 +121,9 @@ TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {
 
 TEST(Harness, StartUpFailureExitsNonZeroWithTheOutermostReason) {
   Stack s;
-  std::ofstream(s.dir.path / "stub") << "#!/bin/sh\nexit 3\n";
-  fs::permissions(s.dir.path / "stub", fs::perms::owner_all);
-  s.env["OSTREL_GATEWAY_BIN"] = (s.dir.path / "stub").string();
+  std::ofstream(s.dir / "stub") << "#!/bin/sh\nexit 3\n";
+  fs::permissions(s.dir / "stub", fs::perms::owner_all);
+  s.env["OSTREL_GATEWAY_BIN"] = (s.dir / "stub").string();
   HarnessProcess h(env_or_empty("APP_HARNESS"), s.env);
   int status = h.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -186,7 +132,7 @@ TEST(Harness, StartUpFailureExitsNonZeroWithTheOutermostReason) {
 
 TEST(Harness, StatusEventsFollowTheWorkingTreeAndNothingOutlivesTheHarness) {
   Stack s;
-  fs::path repo = s.dir.path / "repo";
+  fs::path repo = s.dir / "repo";
   fs::create_directories(repo);
   git(repo, {"init", "-q"});
   std::ofstream(repo / "a.txt") << "one\n";

@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "backend/launch.h"
 #include "commands/frame.h"
+#include "ostrel/common/testing/ports.h"
 #include "commands/streams.h"
 
 namespace ostrel::desktop::test {
@@ -207,6 +210,63 @@ std::vector<pid_t> find_processes(const std::string& marker) {
   ::closedir(d);
   return out;
 }
+
+BundleStack::BundleStack(const std::map<std::string, std::string>& programs) {
+  std::string tmpl = "/tmp/oa-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) std::abort();
+  dir = std::filesystem::canonical(tmpl);
+  run = dir / "run";
+  bundle = dir / "b";
+  std::filesystem::create_directories(bundle);
+  std::filesystem::create_directories(dir / "home");
+  std::ofstream(dir / "gitconfig") << "[user]\n\tname = T\n\temail = t@example.com\n[init]\n\tdefaultBranch = main\n";
+  for (const char* name : backend::kBundlePrograms) {
+    auto it = programs.find(name);
+    std::string target = it != programs.end() ? it->second : env_or_empty("OSTREL_FAKE_BACKEND_BIN");
+    if (std::string(name) == "ostrel-gateway" && it == programs.end()) target = env_or_empty("OSTREL_REAL_GATEWAY_BIN");
+    std::filesystem::create_symlink(target, bundle / name);
+  }
+  std::set<int> used;
+  auto port = [&] {
+    int p;
+    do p = ostrel::testing::free_loopback_port();
+    while (!used.insert(p).second);
+    return "127.0.0.1:" + std::to_string(p);
+  };
+  std::string git_core = port(), diff = port(), indexer = port(), search = port(), cred = port(), ai = port();
+  env = Env{
+      // The gateway looks for its backends beside its real file, then on the search path.
+      {"PATH", bundle.string() + ":" + env_or_empty("PATH")},
+      {"HOME", (dir / "home").string()},
+      {"GIT_CONFIG_GLOBAL", (dir / "gitconfig").string()},
+      {"GIT_CONFIG_NOSYSTEM", "1"},
+      {"OSTREL_RUN_DIR", run.string()},
+      {"OSTREL_GATEWAY_BIN", (bundle / "ostrel-gateway").string()},
+      {"OSTREL_GATEWAY_ADDR", std::nullopt},
+      {"OSTREL_SKIP_BACKEND_AUTOSTART", std::nullopt},
+      {"OSTREL_DETACH_GATEWAY_PROCESS", std::nullopt},
+      {"OSTREL_DO_NOT_MANAGE_GATEWAY_PROCESS", std::nullopt},
+      {"OSTREL_SERVICE_TOKEN", std::nullopt},
+      {"OSTREL_DISABLE_MCP_HANDSHAKE", ""},
+      {"APP_E2E_MARKER", dir.string()},
+      {"OSTREL_REPO_ADDR", "http://" + git_core},
+      {"OSTREL_GIT_CORE_ADDR", git_core},
+      {"OSTREL_DIFF_ADDR", "http://" + diff},
+      {"OSTREL_DIFF_ENGINE_ADDR", diff},
+      {"OSTREL_INDEXER_ADDR", indexer},
+      {"OSTREL_SEARCH_ADDR", search},
+      {"OSTREL_CRED_ADDR", cred},
+      {"OSTREL_AI_ADDR", "http://" + ai},
+      {"OSTREL_AI_ENGINE_ADDR", ai},
+  };
+}
+
+BundleStack::~BundleStack() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+std::vector<pid_t> BundleStack::processes() const { return find_processes("APP_E2E_MARKER=" + dir.string()); }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;

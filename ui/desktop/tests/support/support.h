@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -52,6 +53,25 @@ std::vector<pid_t> child_pids(pid_t parent);
 bool process_alive(pid_t pid);
 // Pids of live processes whose first argument ends in `name` and whose environment holds `marker`.
 std::vector<pid_t> find_processes(const std::string& marker);
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// Surroundings of a whole stack in a short temporary folder: run folder, home, git settings,
+// free loopback ports for the six backends, and a bundle folder of links. Programs not named in
+// `programs` link to the stand-in backend.
+struct BundleStack {
+  explicit BundleStack(const std::map<std::string, std::string>& programs);
+  ~BundleStack();
+  BundleStack(const BundleStack&) = delete;
+  BundleStack& operator=(const BundleStack&) = delete;
+
+  std::filesystem::path dir;
+  std::filesystem::path run;
+  std::filesystem::path bundle;
+  Env env;
+  // Live processes started within this stack (they inherit its marker variable).
+  std::vector<pid_t> processes() const;
+};
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
