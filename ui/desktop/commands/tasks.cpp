@@ -1,52 +1,63 @@
 #include "commands/tasks.h"
 
-namespace ostrel::desktop::commands {
+#include <algorithm>
 
-void TaskGroup::reap_finished_locked(std::list<Entry>& done) {
-  for (auto it = tasks_.begin(); it != tasks_.end();) {
-    if (it->state->finished.load()) {
-      done.splice(done.end(), tasks_, it++);
-    } else {
-      ++it;
-    }
-  }
-}
+namespace ostrel::desktop::commands {
 
 TaskHandle TaskGroup::spawn(std::function<void(std::stop_token)> body) {
   TaskHandle handle;
-  std::list<Entry> done;
-  {
-    std::lock_guard lock(mu_);
-    reap_finished_locked(done);
-    auto state = handle.state_;
-    tasks_.push_back(Entry{std::thread([state, body = std::move(body)] {
-                             body(state->stop.get_token());
-                             state->finished.store(true);
-                           }),
-                           state});
+  std::lock_guard lock(mu_);
+  queue_.push_back(Job{std::move(body), handle.state_});
+  if (idle_workers_ >= queue_.size()) {
+    wake_.notify_one();
+  } else {
+    workers_.emplace_back([this] { work(); });
   }
-  for (auto& e : done) e.thread.join();  // finished: returns at once
   return handle;
 }
 
-void TaskGroup::wait_all() {
+void TaskGroup::work() {
+  std::unique_lock lock(mu_);
   for (;;) {
-    std::list<Entry> batch;
-    {
-      std::lock_guard lock(mu_);
-      if (tasks_.empty()) return;
-      batch.splice(batch.end(), tasks_);
-    }
-    for (auto& e : batch) e.thread.join();
+    ++idle_workers_;
+    wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+    --idle_workers_;
+    if (queue_.empty()) return;  // closing
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    running_.push_back(job.state);
+    lock.unlock();
+    job.body(job.state->stop.get_token());
+    job.state->finished.store(true);
+    job = Job{};  // what the task captured goes before the group is told it ended
+    lock.lock();
+    running_.remove_if([](const auto& s) { return s->finished.load(); });
+    idle_cv_.notify_all();
   }
+}
+
+void TaskGroup::wait_all() {
+  std::unique_lock lock(mu_);
+  idle_cv_.wait(lock, [&] { return queue_.empty() && running_.empty(); });
 }
 
 void TaskGroup::stop_all() {
   {
     std::lock_guard lock(mu_);
-    for (auto& e : tasks_) e.state->stop.request_stop();
+    for (auto& job : queue_) job.state->stop.request_stop();
+    for (auto& state : running_) state->stop.request_stop();
   }
   wait_all();
+}
+
+TaskGroup::~TaskGroup() {
+  wait_all();
+  {
+    std::lock_guard lock(mu_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  for (auto& w : workers_) w.join();
 }
 
 }  // namespace ostrel::desktop::commands

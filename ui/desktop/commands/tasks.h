@@ -3,6 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <vector>
 #include <functional>
 #include <list>
 #include <memory>
@@ -27,28 +30,35 @@ class TaskHandle {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// A pool that grows: a task goes to an idle worker, or to a new one when none is idle, so a
+// task that blocks never holds up another. Workers stay for later tasks until the group ends.
 class TaskGroup {
  public:
   TaskGroup() = default;
-  ~TaskGroup() { wait_all(); }
+  ~TaskGroup();
   TaskGroup(const TaskGroup&) = delete;
   TaskGroup& operator=(const TaskGroup&) = delete;
 
   TaskHandle spawn(std::function<void(std::stop_token)> body);
-  // Waits until every task has ended (tasks may start tasks while it waits).
+  // Waits until no task is queued or running (tasks may start tasks while it waits).
   void wait_all();
-  // Asks every task to stop, then waits.
+  // Asks every queued and running task to stop, then waits.
   void stop_all();
 
  private:
-  struct Entry {
-    std::thread thread;
+  struct Job {
+    std::function<void(std::stop_token)> body;
     std::shared_ptr<TaskHandle::State> state;
   };
-  void reap_finished_locked(std::list<Entry>& done);
+  void work();
 
   std::mutex mu_;
-  std::list<Entry> tasks_;
+  std::condition_variable wake_, idle_cv_;
+  std::deque<Job> queue_;
+  std::list<std::shared_ptr<TaskHandle::State>> running_;
+  std::size_t idle_workers_ = 0;
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace ostrel::desktop::commands
