@@ -41,12 +41,6 @@ int unary_bench() {
   }
   constexpr int kCalls = 10000;
   std::vector<double> through, direct;
-  for (int i = 1; i <= kCalls; ++i) {
-    auto t = Clock::now();
-    h.send(R"({"id":)" + std::to_string(i) + R"(,"cmd":"rpc_get_repo_epoch","args":{"repoId":"r"}})");
-    if (!h.read_line()) return 1;
-    through.push_back(us_since(t));
-  }
   auto stub = v1::RepositoryService::NewStub(ostrel::make_unix_channel(stack.run / "gateway.sock"));
   for (int i = 0; i < kCalls; ++i) {
     auto t = Clock::now();
@@ -56,6 +50,12 @@ int unary_bench() {
     v1::GetRepoEpochResponse resp;
     if (!stub->GetRepoEpoch(&ctx, req, &resp).ok()) return 1;
     direct.push_back(us_since(t));
+  }
+  for (int i = 1; i <= kCalls; ++i) {
+    auto t = Clock::now();
+    h.send(R"({"id":)" + std::to_string(i) + R"(,"cmd":"rpc_get_repo_epoch","args":{"repoId":"r"}})");
+    if (!h.read_line()) return 1;
+    through.push_back(us_since(t));
   }
   double a = median_us(through), b = median_us(direct);
   std::printf("unary: harness median %.1f us, direct median %.1f us, ratio %.2f (target <= 1.5)\n", a, b, a / b);
@@ -125,7 +125,9 @@ int status_bench() {
 
 }  // namespace
 
-int main() {
-  if (int rc = unary_bench()) return rc;
-  return status_bench();
+int main(int argc, char** argv) {
+  std::string only = argc > 1 ? argv[1] : "";
+  if (only != "status")
+    if (int rc = unary_bench()) return rc;
+  return only == "unary" ? 0 : status_bench();
 }
