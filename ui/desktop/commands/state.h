@@ -11,6 +11,7 @@
 #include "commands/bridge.h"
 #include "commands/clients.h"
 #include "commands/tasks.h"
+#include "ostrel/common/account_writers.h"
 #include "ostrel/common/fifo_mutex.h"
 
 namespace ostrel::desktop::commands {
@@ -59,6 +60,7 @@ struct AppState {
   Clients clients;
   SubscriptionState subs;
   StatusEventCache status_cache;
+  AccountFileLocks account_files;  // taken by every load-change-save of the two account files
   EventSink* events = nullptr;
   TaskGroup* tasks = nullptr;    // command tasks
   TaskGroup* streams = nullptr;  // push-stream tasks, which end only when stopped or broken
