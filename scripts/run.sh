@@ -6,6 +6,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 build="$root/build"
-# The gateway looks for its backends beside itself or on the search path.
-export PATH="$build/core/git-core:$build/core/diff-engine:$build/core/indexer:$build/core/search:$build/core/cred:$build/core/ai-engine:$PATH"
-exec "$build/core/gateway/ostrel-gateway"
+# build/bin holds the eight programs side by side; the gateway finds its backends beside itself.
+exec "$build/bin/ostrel-gateway"

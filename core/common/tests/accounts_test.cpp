@@ -1,4 +1,5 @@
 #include "ostrel/common/accounts.h"
+#include "ostrel/common/account_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -318,6 +321,94 @@ TEST(FindRepoRemoteAccountBinding, BlankKeysNeverMatchBlankRecords) {
   const std::vector<RepoRemoteAccountBinding> records = {{" ", "", "github", "github.com", "c"}};
   EXPECT_EQ(find_repo_remote_account_binding(records, "", ""), nullptr);
   EXPECT_EQ(find_repo_remote_account_binding(records, " ", " "), nullptr);
+}
+
+// ---- writers ----
+
+TEST_F(AccountFilesTest, SavedFilesAreByteExactAndLoadBack) {
+  ASSERT_TRUE(save_forge_account_preferences({}).ok());
+  auto text = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(text(preferences_file()), "{\n  \"accounts\": []\n}");
+  EXPECT_EQ(fs::status(preferences_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(save_repo_remote_account_bindings({}).ok());
+  EXPECT_EQ(text(bindings_file()), "{\n  \"bindings\": []\n}");
+
+  std::vector<ForgeAccountPreference> prefs = {{"github", "github.com", "c1"}, {"gitlab", "h\"q\\", "c2"}};
+  ASSERT_TRUE(save_forge_account_preferences(prefs).ok());
+  EXPECT_EQ(text(preferences_file()),
+            "{\n  \"accounts\": [\n    {\n      \"provider_id\": \"github\",\n      \"host\": \"github.com\",\n"
+            "      \"credential_id\": \"c1\"\n    },\n    {\n      \"provider_id\": \"gitlab\",\n"
+            "      \"host\": \"h\\\"q\\\\\",\n      \"credential_id\": \"c2\"\n    }\n  ]\n}");
+  auto loaded = load_forge_account_preferences().accounts;
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[1].host, "h\"q\\");
+
+  std::vector<RepoRemoteAccountBinding> bindings = {{" r1 ", "origin", "github", "github.com", "c"}};
+  ASSERT_TRUE(save_repo_remote_account_bindings(bindings).ok());
+  auto back = load_repo_remote_account_bindings().bindings;
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].repo_id, " r1 ");  // stored as given: only upserts normalise
+}
+
+TEST(AccountWriters, UpsertNormalisesAndReplaces) {
+  std::vector<ForgeAccountPreference> prefs = {{"github", "github.com", "old"}, {"gitlab", "gitlab.com", "g"}};
+  upsert_forge_account_preference(prefs, {"  GitHub ", "https://GitHub.com/", " new "});
+  ASSERT_EQ(prefs.size(), 2u);
+  EXPECT_EQ(prefs[0].provider_id, "gitlab");
+  EXPECT_EQ(prefs[1].provider_id, "github");
+  EXPECT_EQ(prefs[1].host, "github.com");
+  EXPECT_EQ(prefs[1].credential_id, "new");
+  upsert_forge_account_preference(prefs, {"github", "github.com", "  "});
+  ASSERT_EQ(prefs.size(), 1u);
+
+  std::vector<RepoRemoteAccountBinding> b;
+  upsert_repo_remote_account_binding(b, {" r ", "origin", "GitHub", "github.com", "c"});
+  upsert_repo_remote_account_binding(b, {"r", "Origin", "github", "github.com", "d"});
+  ASSERT_EQ(b.size(), 2u);  // remote names keep their case
+  EXPECT_EQ(b[0].repo_id, "r");
+  EXPECT_EQ(b[0].provider_id, "github");
+  upsert_repo_remote_account_binding(b, {"r", "Origin", "github", "", "d"});
+  ASSERT_EQ(b.size(), 1u);  // an empty field only removes
+  upsert_repo_remote_account_binding(b, {"r", "upstream", "gitlab", "gitlab.com", "u"});
+  rename_repo_remote_account_binding(b, "r", "origin", "upstream");
+  ASSERT_EQ(b.size(), 1u);  // the renamed binding replaces upstream's
+  EXPECT_EQ(b[0].remote_name, "upstream");
+  EXPECT_EQ(b[0].credential_id, "c");
+  rename_repo_remote_account_binding(b, "r", "nothing", "other");
+  EXPECT_EQ(b.size(), 1u);
+  b.push_back({" r ", "raw", "GitHub", "H", "x"});
+  auto listed = list_repo_remote_account_bindings_for_repo(b, "r");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1].provider_id, "GitHub");
+  EXPECT_TRUE(list_repo_remote_account_bindings_for_repo(b, "   ").empty());
+  remove_repo_remote_account_binding(b, " r", "raw ");
+  EXPECT_EQ(b.size(), 1u);
+}
+
+TEST_F(AccountFilesTest, ConcurrentUpdatesLoseNothingAndUnreadableFilesAreKept) {
+  AccountFileLocks locks;
+  {
+    std::vector<std::jthread> writers;
+    for (int i = 0; i < 16; ++i)
+      writers.emplace_back([&locks, i] {
+        auto r = update_repo_remote_account_bindings(locks, [i](auto& list) {
+          upsert_repo_remote_account_binding(list, {"r", "remote" + std::to_string(i), "github", "github.com", "c"});
+        });
+        EXPECT_TRUE(r.ok());
+      });
+  }
+  EXPECT_EQ(load_repo_remote_account_bindings().bindings.size(), 16u);
+
+  write(preferences_file(), "{not json");
+  auto r = update_forge_account_preferences(locks, [](auto& list) { list.clear(); });
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().message.find("invalid forge account preferences"), std::string::npos);
+  std::ifstream in(preferences_file());
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "{not json");
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include "app/harness.h"
+
+#include <iostream>
+#include <string>
+
+#include "ostrel/common/json_reader.h"
+
+namespace ostrel::desktop::app {
+using commands::Json;
+
+Result<> LineWriter::write(const Json& line) {
+  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::lock_guard lock(mu_);
+  out_ << text << '\n';
+  out_.flush();
+  if (!out_) return Error{ErrorCode::kUnavailable, "output closed"};
+  return success();
+}
+
+Result<> LineWriter::emit(std::string_view name, const Json& payload) {
+  Json line = Json::object();
+  line["event"] = name;
+  line["payload"] = payload;
+  return write(line);
+}
+
+void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWriter& writer) {
+  auto parsed = json::parse_strict(line);  // refuses repeated keys, which a record must not have
+  Json id = nullptr;
+  auto refuse = [&](std::string text) {
+    Json out = Json::object();
+    out["id"] = id;
+    out["error"] = std::move(text);
+    (void)writer.write(out);
+  };
+  if (!parsed) {
+    // A line that is JSON but repeats a key still names its id: the answer goes to it.
+    Json loose = Json::parse(line, nullptr, false);
+    if (loose.is_object() && loose.contains("id")) id = loose["id"];
+    return refuse(parsed.error().message);
+  }
+  const nlohmann::json& doc = *parsed;
+  if (!doc.is_object()) return refuse("a command line must be a JSON object");
+  if (auto it = doc.find("id"); it != doc.end()) id = Json::parse(it->dump());
+  else return refuse("missing \"id\"");
+  auto cmd = doc.find("cmd");
+  if (cmd == doc.end() || !cmd->is_string()) return refuse("missing \"cmd\"");
+  Json args = Json::object();
+  if (auto it = doc.find("args"); it != doc.end()) args = Json::parse(it->dump());  // keeps no order: the
+  // strict reader's document is sorted; command arguments are read by key, so order does not matter.
+  commands::CommandRequest request{cmd->get<std::string>(), std::move(args),
+                                   commands::Responder([&writer, id](commands::Answer answer) {
+                                     Json out = Json::object();
+                                     out["id"] = id;
+                                     if (auto* v = std::get_if<Json>(&answer)) out["result"] = std::move(*v);
+                                     else out["error"] = std::get<std::string>(answer);
+                                     (void)writer.write(out);
+                                   })};
+  if (!dispatcher.dispatch(request)) request.responder.fail(commands::not_found_text(request.name));
+}
+
+int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& install) {
+  auto launched = backend::ensure_gateway_started(backend::LaunchSettings::from_process());
+  if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
+    std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
+    return 1;
+  }
+  backend::BackendProcess backend(std::move(std::get<std::unique_ptr<backend::GatewayChild>>(launched)));
+  auto clients = commands::Clients::create();
+  if (!clients) {
+    backend.shutdown();
+    std::cerr << "Failed to start Ostrel: " << clients.error().message << "\n";
+    return 1;
+  }
+  LineWriter writer(out);
+  commands::TaskGroup tasks, streams;
+  commands::AppState state;
+  state.clients = std::move(*clients);
+  state.events = &writer;
+  state.tasks = &tasks;
+  state.streams = &streams;
+  commands::Dispatcher dispatcher(state);
+  if (install) install(dispatcher);
+
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    handle_line(line, dispatcher, writer);
+  }
+  // Commands finish; push streams would run for ever, so they are ended.
+  tasks.wait_all();
+  streams.stop_all();
+  backend.shutdown();
+  return 0;
+}
+
+}  // namespace ostrel::desktop::app

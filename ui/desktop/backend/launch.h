@@ -1,0 +1,114 @@
+// Making sure a gateway answers before the application serves commands: probe the socket in the
+// run directory, else find (or, in a development build, build) the gateway program, start it and
+// wait until it answers. Errors are chains of messages; only the outermost one is shown.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "backend/gateway_child.h"
+#include "ostrel/common/error.h"
+
+namespace ostrel::desktop::backend {
+
+// The eight programs of the backend bundle, in bundle (and build) order.
+inline constexpr const char* kBundlePrograms[] = {
+    "ostrel-gateway", "ostrel-git-core", "ostrel-diff-engine", "ostrel-indexer",
+    "ostrel-search",  "ostrel-cred",     "ostrel-ai-engine",   "ostrel-mcp-sidecar"};
+
+// A failure with the messages beneath it (outermost first).
+struct LaunchError {
+  std::vector<std::string> chain;
+  const std::string& message() const { return chain.front(); }
+};
+template <class T>
+using LaunchResult = std::variant<T, LaunchError>;
+
+struct ProgramTarget {
+  std::filesystem::path program;
+  std::filesystem::path cwd;
+};
+struct DevelopmentTree {
+  std::filesystem::path root;
+};
+using LaunchTarget = std::variant<ProgramTarget, DevelopmentTree>;
+
+// What the launch reads from its surroundings; from_process() fills it from this process.
+struct LaunchSettings {
+  bool skip_autostart = false;         // OSTREL_SKIP_BACKEND_AUTOSTART
+  bool gateway_addr_set = false;       // OSTREL_GATEWAY_ADDR: reached over TCP, never launched
+  std::optional<std::string> gateway_bin;  // OSTREL_GATEWAY_BIN
+  bool detach = false;                 // OSTREL_DETACH_GATEWAY_PROCESS / _DO_NOT_MANAGE_
+  std::filesystem::path executable;    // this program's own path
+  std::string cmake;                   // the build tool of a development tree
+  bool search_development_tree = false;
+  std::chrono::milliseconds ready_deadline{60000};
+  std::chrono::milliseconds probe_interval{250};
+
+  static LaunchSettings from_process();
+};
+
+// True when a local gateway may be launched: autostart is not switched off and no gateway
+// address is configured (a TCP gateway is never ours to start).
+bool should_autostart_local_gateway(const LaunchSettings& settings);
+
+// "gateway.sock" in the run directory (the same rule as the gateway's and the clients').
+std::filesystem::path gateway_socket_path();
+
+// True when a Unix connection to `socket` opens; every failure counts as false.
+bool gateway_available(const std::filesystem::path& socket);
+
+// Succeeds when `folder` holds each bundle program as a regular file (a link to one counts).
+Result<> ensure_backend_bundle(const std::filesystem::path& folder);
+
+LaunchResult<LaunchTarget> resolve_launch_target(const LaunchSettings& settings);
+
+// Configures (when needed) and builds the eight programs of the tree; the gateway's path.
+LaunchResult<std::filesystem::path> build_dev_backend(const LaunchSettings& settings,
+                                                      const std::filesystem::path& root);
+
+// The folder a development tree's build puts the eight programs in.
+std::filesystem::path dev_build_output(const std::filesystem::path& root);
+
+LaunchResult<std::unique_ptr<GatewayChild>> spawn_gateway(const LaunchSettings& settings,
+                                                          const std::filesystem::path& program,
+                                                          const std::filesystem::path& cwd);
+
+// Probes until the gateway answers; stops the child when it never does.
+LaunchResult<std::monostate> wait_for_gateway_ready(const LaunchSettings& settings, GatewayChild& child,
+                                                    const std::filesystem::path& socket);
+
+// The whole start-up launch. Result: the child to manage, or null (autostart off, a gateway
+// already answering, or a detached child).
+LaunchResult<std::unique_ptr<GatewayChild>> ensure_gateway_started(const LaunchSettings& settings);
+
+// The path of one bundle program, building a development tree when needed.
+Result<std::filesystem::path> resolve_backend_binary_path(const LaunchSettings& settings, const std::string& name);
+
+// The gateway child the application manages, or none. shutdown() stops it in the background;
+// destruction waits for that.
+class BackendProcess {
+ public:
+  explicit BackendProcess(std::unique_ptr<GatewayChild> child = nullptr) : child_(std::move(child)) {}
+  ~BackendProcess();
+  BackendProcess(const BackendProcess&) = delete;
+  BackendProcess& operator=(const BackendProcess&) = delete;
+
+  // Takes the child out and stops it on a reaper thread; returns at once. Idempotent.
+  void shutdown();
+  bool holds_child();
+
+ private:
+  std::mutex mu_;
+  std::unique_ptr<GatewayChild> child_;
+  std::vector<std::jthread> reapers_;
+};
+
+}  // namespace ostrel::desktop::backend

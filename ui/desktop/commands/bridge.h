@@ -1,0 +1,52 @@
+// The two interfaces that keep the window out of the core: commands come in with a one-shot
+// responder, events go out through a sink.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "ostrel/common/error.h"
+
+namespace ostrel::desktop::commands {
+
+// JSON that keeps keys in the order they were written: every payload record fixes its key order.
+using Json = nlohmann::ordered_json;
+
+// A JSON value, or an error text.
+using Answer = std::variant<Json, std::string>;
+
+// Delivers exactly one answer; later answers are ignored.
+class Responder {
+ public:
+  using Deliver = std::function<void(Answer)>;
+  explicit Responder(Deliver deliver) : deliver_(std::make_shared<Deliver>(std::move(deliver))) {}
+
+  void ok(Json value) { answer(Answer(std::move(value))); }
+  void fail(std::string text) { answer(Answer(std::move(text))); }
+  void answer(Answer a) {
+    if (auto d = std::exchange(deliver_, nullptr)) (*d)(std::move(a));
+  }
+
+ private:
+  std::shared_ptr<Deliver> deliver_;
+};
+
+struct CommandRequest {
+  std::string name;
+  Json args = Json::object();
+  Responder responder;
+};
+
+// Pushes a named event with a JSON payload to the page.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual Result<> emit(std::string_view name, const Json& payload) = 0;
+};
+
+}  // namespace ostrel::desktop::commands

@@ -1,0 +1,80 @@
+#include "commands/clients.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "ostrel/common/run_dir.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::desktop::commands {
+namespace {
+
+// Reconnect quickly after the gateway restarts; a call never waits for a long back-off.
+grpc::ChannelArguments channel_arguments() {
+  grpc::ChannelArguments args = default_channel_arguments();
+  args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
+  args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 100);
+  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+  return args;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> ui_run_dir() {
+  try {
+    return ostrel_run_dir();
+  } catch (const std::system_error& e) {
+    if (std::string_view(e.what()).find("home directory not found") != std::string_view::npos)
+      return Error{ErrorCode::kNotFound, "Unable to locate home directory"};
+    return Error{ErrorCode::kInternal, e.code().message()};
+  }
+}
+
+Result<std::string> gateway_uri(std::string_view value) {
+  std::string text(trim_unicode_white_space(value));
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  if (text.find("://") == std::string::npos) text = "http://" + text;
+  std::size_t authority = text.find("://") + 3;
+  std::size_t scheme_len = authority - 3;
+  if (scheme_len == 0 || authority >= text.size() || text[authority] == '/')
+    return Error{ErrorCode::kInvalidArgument, "invalid URI"};
+  return text;
+}
+
+Clients Clients::over(std::shared_ptr<grpc::Channel> channel) {
+  Clients c;
+  c.channel = channel;
+  c.repository = std::make_shared<RepositoryServiceClient>(channel);
+  c.diff = std::make_shared<DiffServiceClient>(channel);
+  c.indexer = std::make_shared<IndexerServiceClient>(channel);
+  c.pull_request = std::make_shared<PullRequestServiceClient>(channel);
+  c.ci = std::make_shared<CiServiceClient>(channel);
+  c.system = std::make_shared<SystemServiceClient>(channel);
+  c.sparse = std::make_shared<SparseServiceClient>(channel);
+  c.partial_clone = std::make_shared<PartialCloneServiceClient>(channel);
+  c.worktree = std::make_shared<WorktreeServiceClient>(channel);
+  c.maintenance = std::make_shared<MaintenanceServiceClient>(channel);
+  c.policy = std::make_shared<PolicyServiceClient>(channel);
+  c.hook = std::make_shared<HookServiceClient>(channel);
+  c.credential = std::make_shared<CredentialServiceClient>(channel);
+  c.search = std::make_shared<SearchServiceClient>(channel);
+  c.ai = std::make_shared<AiServiceClient>(channel);
+  return c;
+}
+
+Result<Clients> Clients::create() {
+  if (const char* addr = std::getenv("OSTREL_GATEWAY_ADDR")) {
+    auto uri = gateway_uri(addr);
+    if (!uri) return uri.error();
+    // A TCP gateway is reached like any of our services: with the service token.
+    return over(make_backend_channel(*uri, channel_arguments()));
+  }
+  auto dir = ui_run_dir();
+  if (!dir) return dir.error();
+  auto socket = *dir / "gateway.sock";
+  return over(grpc::CreateCustomChannel("unix:" + socket.string(), grpc::InsecureChannelCredentials(),
+                                        channel_arguments()));
+}
+
+}  // namespace ostrel::desktop::commands

@@ -1,0 +1,142 @@
+// The frame every command runs in: arguments read with the interface's exact error texts, one
+// call under the client's lock, and failed calls turned into the one status text the page sees.
+#pragma once
+
+#include <grpcpp/grpcpp.h>
+
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ostrel/common/error.h"
+#include "commands/bridge.h"
+#include "ostrel/common/rpc/channels.h"
+
+namespace ostrel::desktop::commands {
+
+// ---- arguments -------------------------------------------------------------------------------
+
+// "invalid args `{key}` for command `{command}`: {reason}".
+std::string arg_error(std::string_view key, std::string_view command, std::string_view reason);
+
+// Reads one argument of a command; errors carry the whole argument error text.
+class Args {
+ public:
+  Args(const Json& object, std::string_view command) : object_(object), command_(command) {}
+
+  Result<std::string> text(std::string_view key) const;
+  Result<bool> boolean(std::string_view key) const;
+  Result<std::int64_t> i64(std::string_view key) const;
+  Result<std::uint64_t> u64(std::string_view key) const;
+  Result<std::int32_t> i32(std::string_view key) const;
+  Result<std::uint32_t> u32(std::string_view key) const;
+  Result<std::optional<std::string>> optional_text(std::string_view key) const;
+  Result<std::optional<bool>> optional_boolean(std::string_view key) const;
+  Result<std::optional<std::uint32_t>> optional_u32(std::string_view key) const;
+  Result<std::vector<std::string>> text_list(std::string_view key) const;
+
+ private:
+  // The value of a required key, or the missing-key error.
+  Result<const Json*> required(std::string_view key) const;
+  // Null when absent or null.
+  const Json* optional(std::string_view key) const;
+  Error fail(std::string_view key, std::string_view reason) const;
+  template <class T>
+  Result<T> integer(std::string_view key, const Json& v, std::string_view expected) const;
+
+  const Json& object_;
+  std::string command_;
+};
+
+// The reader's description of what it found: "integer `5`", "null", "string \"x\"", "map".
+std::string describe_json(const Json& value);
+
+// ---- calls -----------------------------------------------------------------------------------
+
+// A failed call: its status with the metadata that came with it.
+struct CallFailure {
+  grpc::Status status;
+  std::vector<std::pair<std::string, std::string>> metadata;
+};
+
+template <class T>
+using CallResult = std::variant<T, CallFailure>;
+
+// "status: {code name}, message: {quoted}, details: [{bytes}], metadata: {map}".
+std::string status_text(const CallFailure& failure);
+std::string status_text(const grpc::Status& status);
+std::string_view status_code_name(grpc::StatusCode code);
+// The message as a quoted literal with escapes.
+std::string quote_message(std::string_view message);
+
+// Waits until the channel can take a request (a failed connection is tried again at once).
+// False when it reports a failure instead.
+bool wait_channel_ready(grpc::Channel& channel);
+
+// The response headers and trailers of a finished call.
+std::vector<std::pair<std::string, std::string>> call_metadata(const grpc::ClientContext& ctx);
+
+// Maps the transport's statuses to the texts of the frame: a channel that was not ready and an
+// OK reply without a message.
+CallFailure call_failure(grpc::Status status, bool channel_ready, const grpc::ClientContext& ctx);
+
+// Unknown "Service was not ready: {reason}".
+CallFailure not_ready_failure(std::string_view reason);
+
+// One unary call under the client's lock: readiness, request, reply.
+template <class Service, class Req, class Resp>
+CallResult<Resp> unary_call(ServiceClient<Service>& client,
+                            grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                            const Req& request) {
+  Resp reply;
+  std::optional<CallFailure> failure;
+  client.call([&](typename Service::Stub& stub) {
+    bool ready = wait_channel_ready(*client.channel());
+    grpc::ClientContext ctx;
+    wire::clear_receive_failure();
+    grpc::Status st = (stub.*method)(&ctx, request, &reply);
+    if (auto decode = wire::take_receive_failure()) st = *decode;
+    if (!st.ok()) failure = call_failure(std::move(st), ready, ctx);
+    return grpc::Status::OK;
+  });
+  if (failure) return std::move(*failure);
+  return reply;
+}
+
+// An accepted server stream: the context and reader travel together to the task that reads it.
+template <class Resp>
+struct OpenStream {
+  std::unique_ptr<grpc::ClientContext> context;
+  std::unique_ptr<grpc::ClientReader<Resp>> reader;
+};
+
+// Opens a server stream under the client's lock, held until the response head arrived.
+template <class Service, class Req, class Resp>
+CallResult<OpenStream<Resp>> open_stream(
+    ServiceClient<Service>& client,
+    std::unique_ptr<grpc::ClientReader<Resp>> (Service::Stub::*method)(grpc::ClientContext*, const Req&),
+    const Req& request) {
+  OpenStream<Resp> out;
+  std::optional<CallFailure> failure;
+  client.call([&](typename Service::Stub& stub) {
+    bool ready = wait_channel_ready(*client.channel());
+    out.context = std::make_unique<grpc::ClientContext>();
+    if (!ready) {
+      failure = not_ready_failure("transport error");
+      return 0;
+    }
+    out.reader = (stub.*method)(out.context.get(), request);
+    out.reader->WaitForInitialMetadata();
+    return 0;
+  });
+  if (failure) return std::move(*failure);
+  return out;
+}
+
+}  // namespace ostrel::desktop::commands

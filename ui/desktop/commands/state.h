@@ -1,0 +1,69 @@
+// The shared states of the commands, in one plain struct that start-up fills once.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/bridge.h"
+#include "commands/clients.h"
+#include "commands/tasks.h"
+#include "ostrel/common/account_writers.h"
+#include "ostrel/common/fifo_mutex.h"
+
+namespace ostrel::desktop::commands {
+
+// One changed file as the interface receives it.
+struct StatusChangePayload {
+  std::string path;
+  std::optional<std::string> from_path;
+  std::int32_t change = 0;
+  bool staged = false;
+  std::optional<bool> tracked;
+  std::optional<bool> conflicted;
+  std::optional<std::int32_t> additions;
+  std::optional<std::int32_t> deletions;
+  std::optional<bool> binary;
+  bool operator==(const StatusChangePayload&) const = default;
+};
+
+// Path -> every record of that path, each list in a fixed order.
+using ChangeSet = std::map<std::string, std::vector<StatusChangePayload>>;
+
+// Repository id -> the change set last handed to the interface.
+struct StatusEventCache {
+  FifoMutex mu;
+  std::map<std::string, ChangeSet> entries;
+};
+
+// The running task of each push stream with what it streams; each slot behind its own lock,
+// the task slot taken before the identifier slot.
+struct SubscriptionState {
+  FifoMutex status_task_mu;
+  std::optional<TaskHandle> status_task;
+  FifoMutex status_repo_id_mu;
+  std::optional<std::string> status_repo_id;
+  FifoMutex history_task_mu;
+  std::optional<TaskHandle> history_task;
+  FifoMutex history_key_mu;
+  std::optional<std::string> history_key;
+  FifoMutex proposed_actions_task_mu;
+  std::optional<TaskHandle> proposed_actions_task;
+  FifoMutex proposed_actions_repo_id_mu;
+  std::optional<std::string> proposed_actions_repo_id;
+};
+
+struct AppState {
+  Clients clients;
+  SubscriptionState subs;
+  StatusEventCache status_cache;
+  AccountFileLocks account_files;  // taken by every load-change-save of the two account files
+  EventSink* events = nullptr;
+  TaskGroup* tasks = nullptr;    // command tasks
+  TaskGroup* streams = nullptr;  // push-stream tasks, which end only when stopped or broken
+};
+
+}  // namespace ostrel::desktop::commands

@@ -1,0 +1,215 @@
+// The harness end to end: the real gateway with the real git, diff and credential services (the
+// other backends stand in), started from a bundle folder of links, in an isolated home.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <set>
+
+#include "commands/bridge.h"
+#include "ostrel/common/process.h"
+#include "ostrel/common/rpc/channels.h"
+#include "support/support.h"
+
+namespace ostrel::desktop::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using commands::Json;
+
+Json parse(const std::optional<std::string>& line) {
+  EXPECT_TRUE(line.has_value());
+  return line ? Json::parse(*line) : Json();
+}
+
+std::string git(const fs::path& repo, std::vector<std::string> args) {
+  ProcessRun run;
+  auto env = environment_map();
+  env["GIT_CONFIG_GLOBAL"] = (repo.parent_path() / "gitconfig").string();
+  env["GIT_CONFIG_NOSYSTEM"] = "1";
+  run.env = environment_entries(env);
+  run.argv = {"git", "-C", repo.string()};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  ProcessResult r = run_process(run);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+// The real gateway with the real git, diff and credential services; the others stand in.
+struct Stack : BundleStack {
+  Stack()
+      : BundleStack({{"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
+                     {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
+                     {"ostrel-diff-engine", env_or_empty("OSTREL_DIFF_ENGINE_BIN")},
+                     {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")}}) {}
+};
+
+// The page's copy of the status: path -> records, kept as the page applies events.
+struct PageStatus {
+  std::map<std::string, std::vector<Json>> by_path;
+  void apply(const Json& payload) {
+    if (payload["replace"].get<bool>()) by_path.clear();
+    if (payload.contains("removedPaths"))
+      for (const auto& p : payload["removedPaths"]) by_path.erase(p.get<std::string>());
+    std::map<std::string, std::vector<Json>> fresh;
+    for (const auto& c : payload["changes"]) fresh[c["path"].get<std::string>()].push_back(c);
+    for (auto& [path, list] : fresh) by_path[path] = std::move(list);
+  }
+  // (path, staged) of every record.
+  std::set<std::pair<std::string, bool>> entries() const {
+    std::set<std::pair<std::string, bool>> out;
+    for (const auto& [path, list] : by_path)
+      for (const auto& c : list) out.emplace(path, c["staged"].get<bool>());
+    return out;
+  }
+};
+
+// (path, staged) of each change `git status --porcelain=v2 -z` reports.
+std::set<std::pair<std::string, bool>> git_entries(const fs::path& repo) {
+  std::string out = git(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all"});
+  std::set<std::pair<std::string, bool>> entries;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    std::size_t end = out.find('\0', pos);
+    std::string rec = out.substr(pos, end - pos);
+    pos = end + 1;
+    if (rec.rfind("? ", 0) == 0) {
+      entries.emplace(rec.substr(2), false);
+    } else if (rec.rfind("1 ", 0) == 0) {
+      // "1 XY sub mH mI mW hH hI path"
+      std::size_t field = 0, i = 0;
+      while (field < 8) {
+        i = rec.find(' ', i) + 1;
+        ++field;
+      }
+      std::string path = rec.substr(i);
+      if (rec[2] != '.') entries.emplace(path, true);
+      if (rec[3] != '.') entries.emplace(path, false);
+    }
+  }
+  return entries;
+}
+
+TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {
+  Stack s;
+  s.env["OSTREL_SKIP_BACKEND_AUTOSTART"] = "";
+  HarnessProcess h(env_or_empty("APP_HARNESS"), s.env);
+  h.send("not json");
+  h.send(R"({"cmd":"rpc_stage"})");
+  h.send(R"({"id":2})");
+  h.send(R"({"id":3,"cmd":"rpc_stage","args":{"a":1,"a":2}})");
+  h.send(R"({"id":"x","cmd":"rpc_stage "})");
+  h.send(R"({"id":5,"cmd":"rpc_get_repo_epoch","args":{}})");
+  Json a = parse(h.read_line());
+  EXPECT_TRUE(a["id"].is_null());
+  EXPECT_THAT(a["error"].get<std::string>(), ::testing::StartsWith("parse error at line 1, column"));
+  Json b = parse(h.read_line());
+  EXPECT_TRUE(b["id"].is_null());
+  EXPECT_EQ(b["error"], "missing \"id\"");
+  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":2,"error":"missing \"cmd\""})");
+  Json d = parse(h.read_line());
+  EXPECT_EQ(d["id"], 3);
+  EXPECT_THAT(d["error"].get<std::string>(), ::testing::StartsWith("duplicate key \"a\""));
+  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":"x","error":"Command rpc_stage  not found"})");
+  // The plain harness has no handler for it yet.
+  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":5,"error":"Command rpc_get_repo_epoch not found"})");
+  h.close_input();
+  EXPECT_EQ(h.wait(), 0);
+}
+
+TEST(Harness, StartUpFailureExitsNonZeroWithTheOutermostReason) {
+  Stack s;
+  std::ofstream(s.dir / "stub") << "#!/bin/sh\nexit 3\n";
+  fs::permissions(s.dir / "stub", fs::perms::owner_all);
+  s.env["OSTREL_GATEWAY_BIN"] = (s.dir / "stub").string();
+  HarnessProcess h(env_or_empty("APP_HARNESS"), s.env);
+  int status = h.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(h.stderr_text(), "Failed to start Ostrel: gateway exited before becoming ready: exit status: 3\n");
+}
+
+TEST(Harness, StatusEventsFollowTheWorkingTreeAndNothingOutlivesTheHarness) {
+  Stack s;
+  fs::path repo = s.dir / "repo";
+  fs::create_directories(repo);
+  git(repo, {"init", "-q"});
+  std::ofstream(repo / "a.txt") << "one\n";
+  std::ofstream(repo / "c.txt") << "keep\n";
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-qm", "first"});
+
+  HarnessProcess h(env_or_empty("APP_TEST_HARNESS"), s.env);
+  h.send(R"({"id":1,"cmd":"rpc_get_repo_epoch","args":{"repoId":"no-such-repo"}})");
+  Json first = parse(h.read_line(90s));  // the whole stack starts first
+  ASSERT_TRUE(first.contains("error")) << first.dump() << h.stderr_text();
+  EXPECT_THAT(first["error"].get<std::string>(), ::testing::StartsWith("status: "));
+  EXPECT_FALSE(s.processes().empty());
+
+  auto channel = make_unix_channel(s.run / "gateway.sock");
+  auto stub = gitclient::v1::RepositoryService::NewStub(channel);
+  gitclient::v1::OpenRepoRequest open;
+  open.set_path(repo.string());
+  gitclient::v1::OpenRepoResponse opened;
+  grpc::ClientContext ctx;
+  ASSERT_TRUE(stub->OpenRepo(&ctx, open, &opened).ok());
+  const std::string id = opened.repo_id().value();
+
+  h.send(R"({"id":2,"cmd":"rpc_get_repo_epoch","args":{"repoId":")" + id + R"("}})");
+  Json epoch = parse(h.read_line());
+  EXPECT_TRUE(epoch.contains("result") && epoch["result"].is_number_integer()) << epoch.dump();
+
+  PageStatus page;
+  auto subscribe = [&](int n) {
+    h.send(R"({"id":)" + std::to_string(n) + R"(,"cmd":"subscribe_status","args":{"repoId":")" + id + R"("}})");
+  };
+  // Reads lines until the page matches git's view of the tree.
+  auto settle = [&](const char* step) {
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (page.entries() != git_entries(repo)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      auto line = h.read_line(left);
+      if (!line) break;
+      Json j = Json::parse(*line);
+      if (j.contains("event") && j["event"] == "status:update") page.apply(j["payload"]);
+      if (j.contains("event")) {
+        EXPECT_NE(j["event"], "status:error") << j.dump();
+      }
+      if (j.contains("error")) ADD_FAILURE() << j.dump();
+    }
+    EXPECT_EQ(page.entries(), git_entries(repo)) << step;
+  };
+  subscribe(3);
+  std::ofstream(repo / "a.txt") << "two\n";
+  settle("modified");
+  std::ofstream(repo / "b.txt") << "new\n";
+  settle("untracked");
+  git(repo, {"add", "a.txt"});
+  std::ofstream(repo / "a.txt") << "three\n";
+  settle("staged and modified again");
+  subscribe(4);  // a second subscription starts over with a whole list
+  fs::remove(repo / "b.txt");
+  settle("untracked removed");
+  git(repo, {"commit", "-qm", "second"});
+  settle("committed");
+
+  h.close_input();
+  EXPECT_EQ(h.wait(60s), 0);
+  EXPECT_TRUE(wait_until([&] { return s.processes().empty(); }, 20s)) << s.processes().size();
+}
+
+TEST(Harness, AfterSigkillNoGatewayOrBackendRemains) {
+  Stack s;
+  HarnessProcess h(env_or_empty("APP_TEST_HARNESS"), s.env);
+  h.send(R"({"id":1,"cmd":"rpc_get_repo_epoch","args":{"repoId":"x"}})");
+  ASSERT_TRUE(h.read_line(90s).has_value()) << h.stderr_text();
+  ASSERT_GE(s.processes().size(), 7u);  // the gateway and six backends
+  ::kill(h.pid(), SIGKILL);
+  h.wait();
+  EXPECT_TRUE(wait_until([&] { return s.processes().empty(); }, 20s)) << s.processes().size();
+}
+
+}  // namespace
+}  // namespace ostrel::desktop::test
