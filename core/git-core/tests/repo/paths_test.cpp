@@ -20,14 +20,15 @@ struct PathCase {
 
 TEST(RepoPaths, RelativePaths) {
   const PathCase cases[] = {
-      {"  src\\main.rs \n", "src/main.rs", false},
+      // Names are taken literally: blanks and line ends are legal in file names.
+      {"  src\\main.rs \n", "  src/main.rs \n", false},
+      {" \t", " \t", false},
       {"./a//b/", "a/b", false},
       {".gitignore", ".gitignore", false},
       {".github/x", ".github/x", false},
       {".GIT/x", ".GIT/x", false},
       {".", "path is required", true},
       {"./", "path is required", true},
-      {" \t", "path is required", true},
       {"/etc/passwd", "absolute paths are not allowed", true},
       {"\\x", "absolute paths are not allowed", true},
       {".git/config", "refusing to operate on .git internals", true},
@@ -61,7 +62,7 @@ TEST(RepoPaths, MemberPaths) {
       {"/etc/passwd", "path is outside of the repository", true},
       {(root / "new" / ".." / ".." / "repo-old" / "f").string(), "invalid path", true},
       {(root / ".git" / "config").string(), "refusing to operate on .git internals", true},
-      {"  ", "path is required", true},
+      {"  ", "  ", false},
   };
   for (const auto& c : cases) {
     auto r = normalize_repo_member_path(root, c.in);

@@ -3,6 +3,8 @@
 // a push, the same remote references).
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 
 #include "base/context.h"
 #include "repo/registry.h"
@@ -238,17 +240,24 @@ TEST(Pull, RebaseTakesARestorePointAndMatchesGit) {
 }
 
 // Through the service, a rebasing pull keeps a real restore point: undo gives back the branch,
-// index and files of before the pull, and redo the pulled state.
+// index and files of before the pull, and redo the pulled state. What the pull fetched stays.
 TEST(Pull, RebasingPullThroughTheServiceCanBeUndoneAndRedone) {
   SyncFixture f;
   f.upstream_commit("main", "m.txt", "m\n");
   f.local_commit("l.txt", "l\n");
-  const auto before = snapshot(f.work);
+  auto local_state = [&] {
+    std::string kept;
+    std::istringstream lines(snapshot(f.work));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("refs/remotes/", 0) != 0) kept += line + "\n";
+    return kept;
+  };
+  const std::string before = local_state();
   SyncRequest req = sync_request();
   req.set_rebase(true);
   auto pulled = f.call(&service::RepositoryServiceImpl::Pull, req);
   ASSERT_TRUE(pulled.ok()) << pulled.error().message;
-  const auto after = snapshot(f.work);
+  const std::string after = local_state();
   ASSERT_NE(after, before);
 
   RebaseCheckpointRequest checkpoint;
@@ -256,10 +265,10 @@ TEST(Pull, RebasingPullThroughTheServiceCanBeUndoneAndRedone) {
   RebaseCheckpointResponse resp;
   auto st = f.svc.UndoLatestRebase(&f.ctx, &checkpoint, &resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
-  EXPECT_EQ(snapshot(f.work), before);
+  EXPECT_EQ(local_state(), before);
   st = f.svc.RedoLatestRebase(&f.ctx, &checkpoint, &resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
-  EXPECT_EQ(snapshot(f.work), after);
+  EXPECT_EQ(local_state(), after);
 }
 
 TEST(Pull, RebaseStoppingOnAConflictIsLeftAsGitLeavesItWithoutRestorePoint) {
