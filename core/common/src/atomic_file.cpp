@@ -10,19 +10,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "unique_fd.h"
+
 namespace ostrel {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& p) {
   throw std::system_error(errno, std::generic_category(), what + " " + p.string());
 }
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 void write_all(int fd, std::string_view data, const std::filesystem::path& p) {
   while (!data.empty()) {
@@ -50,7 +45,7 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view dat
   std::filesystem::path tmp = target;
   tmp += temp_suffix();
   {
-    Fd f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+    UniqueFd f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
     if (f.fd < 0) fail("cannot create", tmp);
     // The umask must not widen or narrow what the caller asked for (0600 for sensitive files).
     if (::fchmod(f.fd, mode) != 0 ) fail("cannot set mode of", tmp);
@@ -69,14 +64,14 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view dat
     fail("cannot replace", target);
   }
   if (!dir.empty()) {
-    Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    UniqueFd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (d.fd >= 0) ::fsync(d.fd);
   }
 }
 
 void append_line(const std::filesystem::path& file, std::string_view line, mode_t mode) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-  Fd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode)};
+  UniqueFd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode)};
   if (f.fd < 0) fail("cannot open", file);
   std::string buf(line);
   buf.push_back('\n');

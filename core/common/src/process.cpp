@@ -10,25 +10,15 @@
 #include <cerrno>
 #include <mutex>
 
+#include "unique_fd.h"
+
 extern char** environ;
 
 namespace ostrel {
 namespace {
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 struct Pipe {
-  Fd read, write;
+  UniqueFd read, write;
   bool open() {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return false;
@@ -158,7 +148,7 @@ ProcessResult run_process(const ProcessRun& run) {
         if (result.input_errno || written == run.input->size()) in.write.reset();
         continue;
       }
-      Fd& src = fds[i].fd == out.read.fd ? out.read : err.read;
+      UniqueFd& src = fds[i].fd == out.read.fd ? out.read : err.read;
       ssize_t k = ::read(src.fd, buf.data(), buf.size());
       if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (k <= 0) {

@@ -26,6 +26,8 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
+#include "unique_fd.h"
+
 namespace ostrel {
 namespace {
 
@@ -155,13 +157,6 @@ class SigpipeShield {
     return pipe;
   }
   sigset_t previous_;
-};
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 // Connects to the first resolved address that accepts within the time-out; the error is that of
@@ -341,7 +336,7 @@ PinCheck check_pin(std::string_view host_in, const PinnedCertSetting& pin, const
   // The pin comparison below is the check, so the chain and the name are not verified.
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
 
-  Fd sock;
+  UniqueFd sock;
   std::string error;
   sock.fd = connect_tcp(host, pin.port, options, &error);
   if (sock.fd < 0) return failed(PinFailure::ConnectFailed, error);

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::diff_engine::text {
 

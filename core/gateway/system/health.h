@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "supervisor/service_records.h"
 
 namespace ostrel::gateway::system {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::gateway::system {
 

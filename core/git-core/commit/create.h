@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::commit {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::refs {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::refs {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::refs {
 

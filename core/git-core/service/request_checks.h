@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/context.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::service {
 

@@ -12,7 +12,7 @@
 
 #include "status/types.h"
 #include "base/libgit2.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::status {

@@ -10,7 +10,7 @@
 
 #include "status/store.h"
 #include "status/types.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::status {
 

@@ -36,7 +36,7 @@ uint32_t be32(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-constexpr uint16_t kStageMask = 0x3000, kExtended = 0x4000, kIntentToAdd = 0x2000;
+constexpr uint16_t kEntryStageMask = 0x3000, kEntryExtended = 0x4000, kEntryIntentToAdd = 0x2000;
 
 }  // namespace
 
@@ -53,12 +53,12 @@ bool index_matches_head_tree(const std::filesystem::path& index_file, const git_
   for (uint32_t i = 0; i < count; ++i) {
     if (off + 62 > end) return false;
     uint16_t flags = static_cast<uint16_t>((d[off + 60] << 8) | d[off + 61]);
-    if (flags & kStageMask) return false;
+    if (flags & kEntryStageMask) return false;
     std::size_t fixed = 62;
-    if (flags & kExtended) {
+    if (flags & kEntryExtended) {
       if (version < 3 || off + 64 > end) return false;
       uint16_t ext = static_cast<uint16_t>((d[off + 62] << 8) | d[off + 63]);
-      if (ext & kIntentToAdd) return false;
+      if (ext & kEntryIntentToAdd) return false;
       fixed = 64;
     }
     std::size_t name_len = flags & 0x0FFF;

@@ -15,7 +15,7 @@
 
 #include "status/store.h"
 #include "status/types.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::status {

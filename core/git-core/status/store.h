@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::status {

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::status {

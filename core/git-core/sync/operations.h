@@ -9,7 +9,7 @@
 
 #include "base/context.h"
 #include "ostrel/common/error.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "sync/seams.h"
 
 namespace ostrel::git_core::sync {

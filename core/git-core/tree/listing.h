@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/libgit2.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::tree {
 

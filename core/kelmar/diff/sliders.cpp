@@ -211,7 +211,7 @@ void unchanged_descendants_for_outer_slider(const std::vector<Syntax*>& nodes, s
   }
 }
 
-bool same_delimiters(const Syntax* a, const Syntax* b) {
+bool list_with_same_delimiters(const Syntax* a, const Syntax* b) {
   return b->is_list && a->open_content == b->open_content && a->close_content == b->close_content;
 }
 
@@ -224,7 +224,7 @@ void fix_nested_slider_prefer_inner(const Syntax* node, ChangeMap& map) {
   if (change->kind == NodeChange::Novel) {
     std::vector<const Syntax*> found;
     unchanged_descendants(node->children, found, map);
-    if (found.size() == 1 && same_delimiters(node, found[0])) {
+    if (found.size() == 1 && list_with_same_delimiters(node, found[0])) {
       const Syntax* r = found[0];
       map.insert(node, required(r, map, "Node changes should be set"));
       map.insert(r, NodeChange::novel());
@@ -243,7 +243,7 @@ void fix_nested_slider_prefer_outer(const Syntax* node, ChangeMap& map) {
   if (change->kind == NodeChange::Unchanged) {
     std::vector<const Syntax*> found;
     unchanged_descendants_for_outer_slider(node->children, found, map);
-    if (found.size() == 1 && same_delimiters(node, found[0])) {
+    if (found.size() == 1 && list_with_same_delimiters(node, found[0])) {
       const Syntax* r = found[0];
       const auto rc = map.get(r);
       if (rc && rc->kind == NodeChange::Novel) {

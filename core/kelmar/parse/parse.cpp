@@ -68,13 +68,6 @@ CaptureClass classify_capture(std::string_view n) {
   return CaptureClass::None;
 }
 
-std::string_view node_text(TSNode node, std::string_view src) {
-  const uint32_t start = ts_node_start_byte(node);
-  const uint32_t end = ts_node_end_byte(node);
-  if (start >= src.size() || end <= start) return {};
-  return src.substr(start, std::min<std::size_t>(end, src.size()) - start);
-}
-
 // Trims Unicode white space at both ends.
 std::string_view trim(std::string_view text) {
   text = trim_start(text);

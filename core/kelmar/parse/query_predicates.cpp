@@ -7,14 +7,14 @@ namespace {
 // Longer texts are not run through std::regex: its matcher recurses per character.
 constexpr std::size_t kMaxRegexSubject = 1024;
 
+}  // namespace
+
 std::string_view node_text(TSNode node, std::string_view src) {
   const uint32_t start = ts_node_start_byte(node);
   const uint32_t end = ts_node_end_byte(node);
   if (start >= src.size() || end <= start) return {};
   return src.substr(start, std::min<std::size_t>(end, src.size()) - start);
 }
-
-}  // namespace
 
 QueryPredicates::QueryPredicates(const TSQuery* query) {
   const uint32_t patterns = ts_query_pattern_count(query);

@@ -13,6 +13,9 @@
 
 namespace kelmar {
 
+// The source text a node spans, empty when the node lies outside the source.
+std::string_view node_text(TSNode node, std::string_view src);
+
 class QueryPredicates {
  public:
   explicit QueryPredicates(const TSQuery* query);

@@ -9,7 +9,7 @@
 
 #include "commands/frame.h"
 #include "commands/state.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands {
 

@@ -6,37 +6,28 @@
 #include "rewrite/reset.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
+#include "service/sync_reply.h"
 
 namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-namespace {
-
-grpc::Status answer(Result<std::string> result, SyncResponse* resp) {
-  if (!result.ok()) return to_grpc_status(result.error());
-  resp->set_message(std::move(*result));
-  return grpc::Status::OK;
-}
-
-}  // namespace
-
 grpc::Status RepositoryServiceImpl::GitMerge(Ctx*, const GitMergeRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(rewrite::run_merge(globals_, ref.path, ref.id, *req), resp);
+  return answer_sync(rewrite::run_merge(globals_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitRebase(Ctx*, const GitRebaseRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(rewrite::run_rebase(globals_, ref.path, ref.id, *req), resp);
+  return answer_sync(rewrite::run_rebase(globals_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitCherryPick(Ctx*, const GitCherryPickRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(rewrite::run_pick(globals_, ref.path, ref.id, rewrite::PickKind::kCherryPick, req->commit(),
+  return answer_sync(rewrite::run_pick(globals_, ref.path, ref.id, rewrite::PickKind::kCherryPick, req->commit(),
                                   req->commits(), req->no_commit(), req->mainline()),
                 resp);
 }
@@ -44,7 +35,7 @@ grpc::Status RepositoryServiceImpl::GitCherryPick(Ctx*, const GitCherryPickReque
 grpc::Status RepositoryServiceImpl::GitRevert(Ctx*, const GitRevertRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(rewrite::run_pick(globals_, ref.path, ref.id, rewrite::PickKind::kRevert, req->commit(),
+  return answer_sync(rewrite::run_pick(globals_, ref.path, ref.id, rewrite::PickKind::kRevert, req->commit(),
                                   req->commits(), req->no_commit(), req->mainline()),
                 resp);
 }
@@ -52,7 +43,7 @@ grpc::Status RepositoryServiceImpl::GitRevert(Ctx*, const GitRevertRequest* req,
 grpc::Status RepositoryServiceImpl::GitReset(Ctx*, const GitResetRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(rewrite::run_reset(globals_, ref.path, ref.id, req->target(), static_cast<int>(req->mode())), resp);
+  return answer_sync(rewrite::run_reset(globals_, ref.path, ref.id, req->target(), static_cast<int>(req->mode())), resp);
 }
 
 grpc::Status RepositoryServiceImpl::PreviewInteractiveRebase(Ctx*, const PreviewInteractiveRebaseRequest* req,
@@ -69,7 +60,7 @@ grpc::Status RepositoryServiceImpl::StartInteractiveRebase(Ctx*, const StartInte
                                                            SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(rewrite::run_interactive_rebase(globals_, ref.path, ref.id, *req), resp);
+  return answer_sync(rewrite::run_interactive_rebase(globals_, ref.path, ref.id, *req), resp);
 }
 
 }  // namespace ostrel::git_core::service

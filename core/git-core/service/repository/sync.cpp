@@ -3,6 +3,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
+#include "service/sync_reply.h"
 #include "sync/operations.h"
 #include "sync/seams.h"
 
@@ -10,32 +11,22 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-namespace {
-
-grpc::Status answer(Result<std::string> result, SyncResponse* resp) {
-  if (!result) return to_grpc_status(std::move(result).error());
-  resp->set_message(std::move(*result));
-  return grpc::Status::OK;
-}
-
-}  // namespace
-
 grpc::Status RepositoryServiceImpl::Fetch(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(sync::fetch(globals_, ref.path, ref.id, *req), resp);
+  return answer_sync(sync::fetch(globals_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Pull(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(sync::pull(globals_, sync::RestorePointSyncSeams(globals_), ref.path, ref.id, *req), resp);
+  return answer_sync(sync::pull(globals_, sync::RestorePointSyncSeams(globals_), ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(sync::push(globals_, ref.path, ref.id, *req), resp);
+  return answer_sync(sync::push(globals_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Checkout(Ctx*, const CheckoutRequest* req, CheckoutResponse* resp) {

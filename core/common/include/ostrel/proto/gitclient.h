@@ -1,6 +1,6 @@
-// The one include for gitclient.v1 messages, stubs and service bases.
+// The one include for gitclient.v1 service stubs and bases (and, through messages.h, the
+// messages). Code that only handles messages includes ostrel/proto/messages.h.
 #pragma once
 
-#include "gitclient.pb.h"
-#include "ostrel/proto/traits.h"
+#include "ostrel/proto/messages.h"
 #include "gitclient.grpc.pb.h"

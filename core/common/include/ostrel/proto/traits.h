@@ -1,7 +1,7 @@
 // gRPC serialization of gitclient.v1 messages through the wire checker, so that every server and
 // client of the system rejects unreadable messages with INTERNAL and the exact decode text, drops
-// unknown fields and never writes -0.0. Included by ostrel/proto/gitclient.h before the generated
-// service code; never include the generated *.grpc.pb.h directly.
+// unknown fields and never writes -0.0. Included by ostrel/proto/messages.h, so it precedes the
+// generated service code; never include the generated *.grpc.pb.h directly.
 #pragma once
 
 #include <grpcpp/impl/codegen/byte_buffer.h>
