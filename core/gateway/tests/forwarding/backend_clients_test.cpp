@@ -18,7 +18,7 @@ using namespace forwarding;
 
 using namespace std::chrono_literals;
 
-const bool kToken = (::setenv("OSTREL_SERVICE_TOKEN", "clients-test-token", 1), true);
+const bool kClientsTokenSet = (::setenv("OSTREL_SERVICE_TOKEN", "clients-test-token", 1), true);
 
 TEST(Clients, EndpointUriChecks) {
   struct Case {

@@ -18,7 +18,7 @@ using namespace forwarding;
 namespace v1 = gitclient::v1;
 using namespace std::chrono_literals;
 
-const bool kToken = (::setenv("OSTREL_SERVICE_TOKEN", "forward-test-token", 1), true);
+const bool kForwarderTokenSet = (::setenv("OSTREL_SERVICE_TOKEN", "forward-test-token", 1), true);
 
 const std::string kEpoch = "/gitclient.v1.RepositoryService/GetRepoEpoch";
 const std::string kListTags = "/gitclient.v1.RepositoryService/ListTags";
