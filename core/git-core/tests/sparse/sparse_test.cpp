@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
@@ -16,7 +17,6 @@ namespace ostrel::git_core::sparse {
 namespace {
 
 using namespace gitclient::v1;
-using testing::commit_file;
 using testing::git;
 using testing::init_repo;
 using testing::run;
@@ -60,15 +60,22 @@ struct SparseFixture : ::testing::Test {
   std::string id;
   grpc::ServerContext ctx;
 
+  // One seed repository for the whole suite; every test clones it afresh.
+  static inline std::unique_ptr<TempDir> seed_dir;
+  static void SetUpTestSuite() {
+    seed_dir = std::make_unique<TempDir>();
+    fs::path s = seed_dir->path / "seed";
+    init_repo(s);
+    for (const char* f : {"top.md", "a/one.txt", "a/deep/two.txt", "b/three.txt", "c/four.md"})
+      testing::write(s / f, std::string(f) + "\n");
+    git(s, {"add", "-A"});
+    git(s, {"commit", "-q", "-m", "files"});
+  }
+  static void TearDownTestSuite() { seed_dir.reset(); }
+
   void SetUp() override {
     init_context(g, run_dir.path);
-    seed = dir.path / "seed";
-    init_repo(seed);
-    commit_file(seed, "top.md", "top\n");
-    commit_file(seed, "a/one.txt", "1\n");
-    commit_file(seed, "a/deep/two.txt", "2\n");
-    commit_file(seed, "b/three.txt", "3\n");
-    commit_file(seed, "c/four.md", "4\n");
+    seed = seed_dir->path / "seed";
     work = dir.path / "work";
     twin = dir.path / "twin";
     git(dir.path, {"clone", "-q", seed.string(), work.string()});
