@@ -56,12 +56,12 @@ int serve() {
     ServiceContext context;
     init_process_context(context);
     service::RepositoryServiceImpl repository(context);
+    service::WorktreeServiceImpl worktrees(context);
+    service::SparseServiceImpl sparse(context);
+    service::PartialCloneServiceImpl partial(context);
+    service::MaintenanceServiceImpl maintenance(context);
     // Served with no methods yet: their generated bases answer UNIMPLEMENTED.
     gitclient::v1::HookService::Service hooks;
-    gitclient::v1::WorktreeService::Service worktrees;
-    gitclient::v1::SparseService::Service sparse;
-    gitclient::v1::PartialCloneService::Service partial;
-    gitclient::v1::MaintenanceService::Service maintenance;
     gitclient::v1::PolicyService::Service policy;
     auto server = ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the

@@ -1,5 +1,6 @@
 #include "ostrel/git/runner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -109,6 +110,9 @@ bool git_reaches_network(const std::vector<std::string>& args) {
   std::string sub = git_subcommand(args, &i);
   static const std::set<std::string> network{"fetch", "pull", "push", "clone", "ls-remote"};
   if (network.count(sub)) return true;
+  // The prefetch task fetches from every remote.
+  if (sub == "maintenance")
+    return std::find(args.begin() + static_cast<std::ptrdiff_t>(i), args.end(), "--task=prefetch") != args.end();
   if (sub == "submodule" || sub == "remote") {
     for (std::size_t k = i + 1; k < args.size(); ++k) {
       const std::string& a = args[k];

@@ -6,7 +6,9 @@
 #include "base/libgit2.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/text.h"
+#include "partial/configure.h"
 #include "repo/paths.h"
+#include "sparse/apply.h"
 
 namespace ostrel::git_core::clone {
 namespace {
@@ -14,6 +16,16 @@ namespace {
 Error clone_failed(const std::string& why) { return internal_error("Git clone failed: " + why); }
 
 }  // namespace
+
+Result<> GitCloneFollowUps::configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
+                                                    const std::string& filter, bool fetch_now) const {
+  return partial::configure_partial_clone(g_, repo, remote, filter, fetch_now);
+}
+
+Result<> GitCloneFollowUps::apply_sparse_profile(const std::filesystem::path& repo,
+                                                 const std::vector<std::string>& patterns, bool cone) const {
+  return sparse::apply_sparse_profile(g_, repo, patterns, cone);
+}
 
 Result<> LoggingCloneFollowUps::configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
                                                         const std::string& filter, bool) const {

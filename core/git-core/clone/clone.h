@@ -15,8 +15,8 @@
 
 namespace ostrel::git_core::clone {
 
-// The steps after a clone that belong to the worktree area; until it provides them, the logging
-// implementation below stands in and does nothing else.
+// The steps after a clone that belong to the partial-clone and sparse areas (a seam, so tests can
+// watch them).
 class CloneFollowUps {
  public:
   virtual ~CloneFollowUps() = default;
@@ -24,6 +24,19 @@ class CloneFollowUps {
                                            const std::string& filter, bool fetch_now) const = 0;
   virtual Result<> apply_sparse_profile(const std::filesystem::path& repo, const std::vector<std::string>& patterns,
                                         bool cone) const = 0;
+};
+
+// The real steps: partial::configure_partial_clone and sparse::apply_sparse_profile.
+class GitCloneFollowUps final : public CloneFollowUps {
+ public:
+  explicit GitCloneFollowUps(const ServiceContext& g) : g_(g) {}
+  Result<> configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
+                                   const std::string& filter, bool fetch_now) const override;
+  Result<> apply_sparse_profile(const std::filesystem::path& repo, const std::vector<std::string>& patterns,
+                                bool cone) const override;
+
+ private:
+  const ServiceContext& g_;
 };
 
 class LoggingCloneFollowUps final : public CloneFollowUps {

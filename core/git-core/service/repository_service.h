@@ -6,6 +6,7 @@
 
 #include "ostrel/proto/gitclient.h"
 #include "base/context.h"
+#include "maintenance/run.h"
 
 namespace ostrel::git_core::service {
 
@@ -130,6 +131,67 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
 
  private:
   ServiceContext& globals_;
+};
+
+// The worktree, sparse-checkout, partial-clone and maintenance services of the same process. Each
+// answers OperationProgress on success and a gRPC status on failure.
+
+// Linked worktrees: listing with local changes and ahead/behind, creating and removing
+// (service/repository/worktree.cpp).
+class WorktreeServiceImpl final : public gitclient::v1::WorktreeService::Service {
+ public:
+  explicit WorktreeServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  using Ctx = grpc::ServerContext;
+  grpc::Status ListWorktrees(Ctx*, const gitclient::v1::ListWorktreesRequest*,
+                             gitclient::v1::ListWorktreesResponse*) override;
+  grpc::Status CreateWorktree(Ctx*, const gitclient::v1::CreateWorktreeRequest*,
+                              gitclient::v1::OperationProgress*) override;
+  grpc::Status DeleteWorktree(Ctx*, const gitclient::v1::DeleteWorktreeRequest*,
+                              gitclient::v1::OperationProgress*) override;
+
+ private:
+  ServiceContext& globals_;
+};
+
+// Sparse profiles: applied with git, remembered per repository (service/repository/sparse.cpp).
+class SparseServiceImpl final : public gitclient::v1::SparseService::Service {
+ public:
+  explicit SparseServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  using Ctx = grpc::ServerContext;
+  grpc::Status GetProfile(Ctx*, const gitclient::v1::GetSparseProfileRequest*,
+                          gitclient::v1::SparseProfileResponse*) override;
+  grpc::Status SetProfile(Ctx*, const gitclient::v1::SetSparseProfileRequest*,
+                          gitclient::v1::OperationProgress*) override;
+  grpc::Status ListProfiles(Ctx*, const gitclient::v1::ListProfilesRequest*,
+                            gitclient::v1::ListProfilesResponse*) override;
+
+ private:
+  ServiceContext& globals_;
+};
+
+// Partial-clone settings of a remote (service/repository/partial_clone.cpp).
+class PartialCloneServiceImpl final : public gitclient::v1::PartialCloneService::Service {
+ public:
+  explicit PartialCloneServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  using Ctx = grpc::ServerContext;
+  grpc::Status Configure(Ctx*, const gitclient::v1::PartialConfigureRequest*,
+                         gitclient::v1::OperationProgress*) override;
+
+ private:
+  ServiceContext& globals_;
+};
+
+// Maintenance runs with their status file; runs of one repository take turns
+// (service/repository/maintenance.cpp).
+class MaintenanceServiceImpl final : public gitclient::v1::MaintenanceService::Service {
+ public:
+  explicit MaintenanceServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  using Ctx = grpc::ServerContext;
+  grpc::Status Run(Ctx*, const gitclient::v1::MaintenanceRequest*, gitclient::v1::OperationProgress*) override;
+
+ private:
+  ServiceContext& globals_;
+  maintenance::RunTurns turns_;
 };
 
 }  // namespace ostrel::git_core::service

@@ -128,6 +128,8 @@ TEST(GitArguments, NetworkCommandsAndOptionNames) {
                                          {{"remote", "show", "origin"}, true},
                                          {{"remote", "add", "o", "u"}, false},
                                          {{"ls-remote"}, true},
+                                         {{"maintenance", "run", "--task=prefetch"}, true},
+                                         {{"maintenance", "run", "--task=commit-graph"}, false},
                                          {{"diff"}, false},
                                          {{}, false}}) {
     EXPECT_EQ(ostrel::git::git_reaches_network(c.args), c.network) << (c.args.empty() ? "" : c.args[0]);

@@ -8,7 +8,7 @@ namespace ostrel::git_core::service {
 using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::CloneRepo(Ctx* ctx, const CloneRequest* req, CloneResponse* resp) {
-  static const clone::LoggingCloneFollowUps follow_ups;
+  const clone::GitCloneFollowUps follow_ups(globals_);
   auto plan = clone::plan_clone(*req);
   if (!plan) return to_grpc_status(plan.error());
   if (auto r = clone::run_clone(globals_, follow_ups, *plan); !r) return to_grpc_status(r.error());

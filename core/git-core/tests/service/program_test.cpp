@@ -216,4 +216,113 @@ TEST_F(ServiceTest, ModeWordsAreExact) {
   EXPECT_TRUE(::ostrel::testing::wait_for_loopback_port(port));
 }
 
+// The worktree, sparse, partial-clone and maintenance methods answer through the program's own
+// listener, each with its success reply.
+TEST_F(ServiceTest, LayoutMethodsAnswerThroughTheProgram) {
+  init_repo(tmp.path / "repo");
+  commit_file(tmp.path / "repo", "dir/a.txt", "a\n");
+  Service svc(tmp.path, "layout");
+  auto channel = ostrel::make_backend_channel(svc.addr());
+  ostrel::RepositoryServiceClient repos(channel);
+  std::string id;
+  ASSERT_TRUE(open_repo(repos, tmp.path / "repo", &id).ok());
+  auto deadline = [](grpc::ClientContext& ctx) {
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  };
+  auto expect_done = [](const grpc::Status& st, const v1::OperationProgress& o, const std::string& phase) {
+    ASSERT_TRUE(st.ok()) << phase << ": " << st.error_message();
+    EXPECT_TRUE(o.done());
+    EXPECT_EQ(o.phase(), phase);
+  };
+
+  ostrel::WorktreeServiceClient worktrees(channel);
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::CreateWorktreeRequest r;
+    r.mutable_repo_id()->set_value(id);
+    r.set_path((tmp.path / "wt").string());
+    r.set_branch("topic");
+    r.set_create_branch(true);
+    v1::OperationProgress o;
+    expect_done(worktrees.call([&](auto& stub) { return stub.CreateWorktree(&ctx, r, &o); }), o, "worktree:create");
+  }
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::ListWorktreesRequest r;
+    r.mutable_repo_id()->set_value(id);
+    v1::ListWorktreesResponse o;
+    ASSERT_TRUE(worktrees.call([&](auto& stub) { return stub.ListWorktrees(&ctx, r, &o); }).ok());
+    ASSERT_EQ(o.worktrees_size(), 2);
+    EXPECT_EQ(o.worktrees(1).head().value(), "topic");
+  }
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::DeleteWorktreeRequest r;
+    r.mutable_repo_id()->set_value(id);
+    r.set_path((tmp.path / "wt").string());
+    v1::OperationProgress o;
+    expect_done(worktrees.call([&](auto& stub) { return stub.DeleteWorktree(&ctx, r, &o); }), o, "worktree:delete");
+  }
+
+  ostrel::SparseServiceClient sparse(channel);
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::SetSparseProfileRequest r;
+    r.mutable_repo_id()->set_value(id);
+    r.add_patterns("dir");
+    r.set_cone(true);
+    v1::OperationProgress o;
+    expect_done(sparse.call([&](auto& stub) { return stub.SetProfile(&ctx, r, &o); }), o, "sparse:set");
+  }
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::GetSparseProfileRequest r;
+    r.mutable_repo_id()->set_value(id);
+    v1::SparseProfileResponse o;
+    ASSERT_TRUE(sparse.call([&](auto& stub) { return stub.GetProfile(&ctx, r, &o); }).ok());
+    ASSERT_EQ(o.patterns_size(), 1);
+    EXPECT_EQ(o.patterns(0), "dir");
+  }
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::ListProfilesRequest r;
+    r.mutable_repo_id()->set_value(id);
+    v1::ListProfilesResponse o;
+    ASSERT_TRUE(sparse.call([&](auto& stub) { return stub.ListProfiles(&ctx, r, &o); }).ok());
+    ASSERT_EQ(o.profile_names_size(), 1);
+    EXPECT_EQ(o.profile_names(0), "default");
+  }
+
+  ostrel::PartialCloneServiceClient partial(channel);
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::PartialConfigureRequest r;
+    r.mutable_repo_id()->set_value(id);
+    r.set_filter("blob:none");
+    v1::OperationProgress o;
+    expect_done(partial.call([&](auto& stub) { return stub.Configure(&ctx, r, &o); }), o, "partial:configure");
+  }
+
+  ostrel::MaintenanceServiceClient maintenance(channel);
+  {
+    grpc::ClientContext ctx;
+    deadline(ctx);
+    v1::MaintenanceRequest r;
+    r.mutable_repo_id()->set_value(id);
+    r.set_repack(true);
+    v1::OperationProgress o;
+    expect_done(maintenance.call([&](auto& stub) { return stub.Run(&ctx, r, &o); }), o, "maintenance:run");
+  }
+  EXPECT_TRUE(fs::exists(svc.run_dir / "maintenance_status" / (id + ".json")));
+  EXPECT_TRUE(fs::exists(svc.run_dir / "sparse_profiles" / (id + ".json")));
+  EXPECT_TRUE(fs::exists(svc.run_dir / "worktrees" / (id + ".json")));
+}
+
 }  // namespace

@@ -77,7 +77,8 @@ inline bool looks_like_option(std::string_view name) { return !name.empty() && n
 std::optional<std::string> refuse_option_name(std::string_view name, std::string_view what);
 
 // Whether git with these arguments reaches the network (fetch, pull, push, clone, ls-remote,
-// submodule update, remote update/prune/show): where certificate pins must be probed first.
+// submodule update, remote update/prune/show, maintenance run --task=prefetch): where certificate
+// pins must be probed first.
 bool git_reaches_network(const std::vector<std::string>& args);
 
 // The git subcommand in `args` (skipping global options and their values), with its index.
