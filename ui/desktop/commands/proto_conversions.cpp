@@ -117,6 +117,13 @@ std::optional<DecodeError> check_utf8(const std::string& text) {
   return fail("invalid string value: data is not UTF-8 encoded");
 }
 
+// A text field: its wire type, length and bytes, which must be UTF-8; the last value read wins.
+std::optional<DecodeError> merge_text(std::string_view& in, std::uint32_t wt, std::string& target) {
+  if (auto e = expect(wt, kLengthDelimited)) return e;
+  if (auto e = read_text(in, target)) return e;
+  return check_utf8(target);
+}
+
 std::optional<DecodeError> merge_error_detail(std::string_view in, int depth, v1::ErrorDetail& detail) {
   while (!in.empty()) {
     std::uint32_t field, wt;
@@ -125,10 +132,7 @@ std::optional<DecodeError> merge_error_detail(std::string_view in, int depth, v1
     const char* name = nullptr;
     if (field == 1 || field == 2) {
       name = field == 1 ? "key" : "value";
-      std::string* target = field == 1 ? detail.mutable_key() : detail.mutable_value();
-      e = expect(wt, kLengthDelimited);
-      if (!e) e = read_text(in, *target);
-      if (!e) e = check_utf8(*target);
+      e = merge_text(in, wt, field == 1 ? *detail.mutable_key() : *detail.mutable_value());
     } else {
       e = skip_field(field, wt, in, depth);
     }
@@ -150,10 +154,7 @@ std::optional<DecodeError> merge_error_payload(std::string_view in, int depth, v
       case 1:
       case 2: {
         name = field == 1 ? "code" : "reason";
-        std::string* target = field == 1 ? error.mutable_code() : error.mutable_reason();
-        e = expect(wt, kLengthDelimited);
-        if (!e) e = read_text(in, *target);
-        if (!e) e = check_utf8(*target);
+        e = merge_text(in, wt, field == 1 ? *error.mutable_code() : *error.mutable_reason());
         break;
       }
       case 3: {
@@ -240,9 +241,7 @@ std::optional<DecodeError> merge_operation_progress_field(std::uint32_t field, s
     }
     case 3:
       name = "phase";
-      e = expect(wt, kLengthDelimited);
-      if (!e) e = read_text(in, *progress.mutable_phase());
-      if (!e) e = check_utf8(progress.phase());
+      e = merge_text(in, wt, *progress.mutable_phase());
       break;
     case 5: {
       name = "error";
