@@ -60,6 +60,10 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
 }
 
 int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& install) {
+  // Standard input is tied to standard output: every read would flush the output buffer from
+  // this thread, outside the writer's lock, racing a task that writes an answer (the same line
+  // then went out twice). Only the writer flushes.
+  in.tie(nullptr);
   auto launched = backend::ensure_gateway_started(backend::LaunchSettings::from_process());
   if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
     std::cerr << "Failed to start Ostrel: " << e->message() << "\n";

@@ -54,8 +54,15 @@ int unary_bench() {
   for (int i = 1; i <= kCalls; ++i) {
     auto t = Clock::now();
     h.send(R"({"id":)" + std::to_string(i) + R"(,"cmd":"rpc_get_repo_epoch","args":{"repoId":"r"}})");
-    if (!h.read_line()) return 1;
+    auto line = h.read_line();
+    if (!line) return 1;
     through.push_back(us_since(t));
+    // Each call is timed only when its own answer came back.
+    auto answer = nlohmann::json::parse(*line, nullptr, false);
+    if (!answer.is_object() || answer.value("id", -1) != i || !answer.contains("result")) {
+      std::cerr << "unexpected answer to call " << i << ": " << *line << "\n";
+      return 1;
+    }
   }
   double a = median_us(through), b = median_us(direct);
   std::printf("unary: harness median %.1f us, direct median %.1f us, ratio %.2f (target <= 1.5)\n", a, b, a / b);

@@ -10,6 +10,7 @@
 
 #include "commands/bridge.h"
 #include "commands/clients.h"
+#include "commands/remotes.h"
 #include "commands/tasks.h"
 #include "ostrel/common/account_writers.h"
 #include "ostrel/common/fifo_mutex.h"
@@ -59,6 +60,7 @@ struct SubscriptionState {
 struct AppState {
   Clients clients;
   SubscriptionState subs;
+  RepoRemotesState remotes;
   StatusEventCache status_cache;
   AccountFileLocks account_files;  // taken by every load-change-save of the two account files
   EventSink* events = nullptr;

@@ -159,6 +159,15 @@ TEST(Harness, StatusEventsFollowTheWorkingTreeAndNothingOutlivesTheHarness) {
   h.send(R"({"id":2,"cmd":"rpc_get_repo_epoch","args":{"repoId":")" + id + R"("}})");
   Json epoch = parse(h.read_line());
   EXPECT_TRUE(epoch.contains("result") && epoch["result"].is_number_integer()) << epoch.dump();
+  // One call after another, each sent when the last was answered: every call gets exactly its own
+  // answer (reading the input once flushed the output outside the writer's lock, and an answer
+  // went out twice).
+  for (int n = 100; n < 400; ++n) {
+    h.send(R"({"id":)" + std::to_string(n) + R"(,"cmd":"rpc_get_repo_epoch","args":{"repoId":")" + id + R"("}})");
+    Json answer = parse(h.read_line());
+    ASSERT_EQ(answer["id"], n) << answer.dump();
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+  }
 
   PageStatus page;
   auto subscribe = [&](int n) {
