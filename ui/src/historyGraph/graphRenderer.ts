@@ -114,9 +114,9 @@ const pageClock = (): RendererClock => ({
 function tracePath(ctx: CanvasRenderingContext2D, steps: readonly PathStep[]) {
   ctx.beginPath();
   for (const step of steps) {
-    if (step.op === 'M') ctx.moveTo(step.x, step.y);
-    else if (step.op === 'L') ctx.lineTo(step.x, step.y);
-    else ctx.quadraticCurveTo(step.cx, step.cy, step.x, step.y);
+    if (step.op === 'Q') ctx.quadraticCurveTo(step.cx, step.cy, step.x, step.y);
+    else if (step.op === 'M') ctx.moveTo(step.x, step.y);
+    else ctx.lineTo(step.x, step.y);
   }
 }
 
@@ -458,7 +458,8 @@ export class CommitGraphRenderer {
       ctx.strokeStyle = palette.nodeBorder;
       shape(ctx, node, r, scale);
       ctx.stroke();
-      const initials = getInitials(node.commit.author);
+      // The name only: an e-mail address in angle brackets would give "<" as an initial.
+      const initials = getInitials((node.commit.author ?? '').split('<')[0].trim());
       if (r > 8 && initials) {
         ctx.fillStyle = '#ffffff';
         ctx.font = `bold ${Math.floor(r)}px sans-serif`;
