@@ -124,7 +124,7 @@ function CommitRowView(props: CommitRowProps) {
                 ),
               )
             : null}
-          <span className={`min-w-0 truncate ${isWip ? 'italic text-text-muted' : 'text-text'}`} data-testid="commit-summary">
+          <span dir="auto" className={`min-w-0 truncate ${isWip ? 'italic text-text-muted' : 'text-text'}`} data-testid="commit-summary">
             <Highlighted text={entry.summary} filter={filter} />
           </span>
           {props.showHash && (props.selected || horizontal) && !isWip ? (
@@ -147,7 +147,7 @@ function CommitRowView(props: CommitRowProps) {
       {!horizontal && (props.showAuthor || props.showDate) ? (
         <div className="flex w-24 shrink-0 flex-col justify-center overflow-hidden pr-2 text-right text-[10px] leading-3 text-text-muted">
           {props.showAuthor ? (
-            <span className="truncate">
+            <span className="truncate" dir="auto">
               <Highlighted text={author} filter={filter} />
             </span>
           ) : null}

@@ -342,8 +342,10 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     );
   }
 
+  // Rows and graph share one geometry, so the list keeps it in right-to-left pages too; texts in
+  // the rows take their own direction.
   const listBody = (
-    <div className="relative min-h-0 flex-1">
+    <div className="relative min-h-0 flex-1" dir="ltr">
       <div
         ref={listRef}
         data-virtual-scroller
@@ -536,6 +538,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         <div
           ref={stripRef}
           data-testid="history-strip"
+          dir="ltr"
           tabIndex={0}
           className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-border"
           style={{ height: stripHeight }}
