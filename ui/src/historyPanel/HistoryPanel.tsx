@@ -39,6 +39,9 @@ import {
   type RefBadgeMeta,
 } from './historyPanelModel';
 import { RefBadge, RefOverflowButton } from './RefBadges';
+import { TimeMinimap } from '../timeNavigation/TimeMinimap';
+import { HorizontalTimeAxis } from '../timeNavigation/HorizontalTimeAxis';
+import { dailyBuckets, riskMarkers } from '../timeNavigation/timeModel';
 
 export interface HistoryPanelProps {
   renderRefContextMenus?: boolean;
@@ -77,6 +80,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const columns = useLayoutStore((s) => s.historyVisibleColumns);
   const dateFormat = useLayoutStore((s) => s.dateFormat);
   const remoteAvatarsEnabled = useLayoutStore((s) => s.remoteAvatarsEnabled);
+  const timelineWidth = useLayoutStore((s) => s.timelineWidth);
+  const commitDistribution = useHistory((s) => s.commitDistribution);
 
   const entries = useHistory((s) => s.entries);
   const loading = useHistory((s) => s.loading);
@@ -142,6 +147,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const vertical = verticalGraphWidths(layout.maxLane, historyGraphWidth, columns.graph);
   const graphOffset = horizontal ? 0 : vertical.column;
   const stripHeight = horizontalGraphHeight(layout.height, historyGraphWidth);
+  const stripWidth = Math.max(layout.width + 32, listSize.width - 16, 320);
+  const [stripView, setStripView] = useState({ left: 0, viewport: 0 });
 
   const virtualizer = useVirtualizer({
     count: visible.length,
@@ -327,6 +334,33 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     });
   }, [notify]);
 
+  const timestampOf = (id: string | null) => {
+    const found = id && id !== WIP_NODE_ID ? visible.find((entry) => entry.id === id) : undefined;
+    return found ? Math.floor(found.timestamp / 1000) : undefined;
+  };
+
+  // The minimap runs from the graph's start to now, over the visible entries.
+  const minimap = useMemo(() => {
+    if (horizontal || !columns.timeline) return null;
+    const nowSeconds = Math.floor(Date.now() / 1000);
+    const { startTime } = stripTimeRange(visible, repoEpoch, nowSeconds);
+    const real = visible.filter((entry) => !entry.isWip);
+    const seconds = (id: string | null) => {
+      const found = id ? real.find((entry) => entry.id === id) : undefined;
+      return found ? Math.floor(found.timestamp / 1000) : undefined;
+    };
+    return {
+      startTime,
+      endTime: Math.max(nowSeconds, startTime + 1),
+      visibleEnd: real.length > 0 ? Math.floor(real[0].timestamp / 1000) : nowSeconds,
+      visibleStart: real.length > 0 ? Math.floor(real[real.length - 1].timestamp / 1000) : startTime,
+      selectedTimestamp: seconds(selectedCommitId),
+      compareBaseTimestamp: seconds(compareBaseCommitId),
+      buckets: commitDistribution.length > 0 ? commitDistribution : dailyBuckets(real),
+      riskMarkers: riskMarkers(real),
+    };
+  }, [horizontal, columns.timeline, visible, repoEpoch, selectedCommitId, compareBaseCommitId, commitDistribution]);
+
   const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
   const scopeAll = currentRevision === 'ALL';
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
@@ -345,7 +379,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   // Rows and graph share one geometry, so the list keeps it in right-to-left pages too; texts in
   // the rows take their own direction.
   const listBody = (
-    <div className="relative min-h-0 flex-1" dir="ltr">
+    <div className="relative min-h-0 min-w-0 flex-1" dir="ltr">
       <div
         ref={listRef}
         data-virtual-scroller
@@ -541,23 +575,43 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           dir="ltr"
           tabIndex={0}
           className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-border"
-          style={{ height: stripHeight }}
+          style={{ height: stripHeight + 64 + 12 }}
+          onScroll={(event) => setStripView({ left: event.currentTarget.scrollLeft, viewport: event.currentTarget.clientWidth })}
           onWheel={(event) => {
             if (Math.abs(event.deltaY) > Math.abs(event.deltaX) && stripRef.current) stripRef.current.scrollLeft += event.deltaY;
           }}
         >
           <CommitGraph
             layoutData={layout}
-            width={Math.max(layout.width + 32, listSize.width - 16, 320)}
+            width={stripWidth}
             height={stripHeight}
             onNodeClick={(id) => select(id, 'smooth')}
             onNodeContextMenu={(id) => useHistory.getState().selectCommit(id)}
             currentCheckoutNodeId={checkoutNodeId}
             selectedNodeIds={selectedCommitIds}
           />
+          {timeRange ? (
+            <HorizontalTimeAxis
+              width={stripWidth}
+              startTime={timeRange.startTime}
+              endTime={timeRange.endTime}
+              buckets={commitDistribution.length > 0 ? commitDistribution : dailyBuckets(visible)}
+              scrollLeft={stripView.left}
+              viewportWidth={stripView.viewport || listSize.width}
+              selectedTimestamp={timestampOf(selectedCommitId)}
+              compareBaseTimestamp={timestampOf(compareBaseCommitId)}
+              onJump={(time) => void useHistory.getState().jumpToDate(time)}
+              onViewportScrollTo={(left, behavior) => stripRef.current?.scrollTo({ left, behavior })}
+            />
+          ) : null}
         </div>
       ) : null}
-      {listBody}
+      <div className="flex min-h-0 flex-1">
+        {listBody}
+        {minimap ? (
+          <TimeMinimap {...minimap} width={Math.min(180, Math.max(36, timelineWidth || 36))} onJump={(time) => void useHistory.getState().jumpToDate(time)} />
+        ) : null}
+      </div>
     </div>
   );
 }
