@@ -74,6 +74,11 @@ function CommitRowView(props: CommitRowProps) {
       data-history-current-checkout={props.currentCheckout ? 'true' : 'false'}
       onClick={(event) => props.onClick(event, entry.id)}
       onContextMenu={(event) => props.onContextMenu(event, entry.id)}
+      onPointerDown={(event) => {
+        const target = event.target as HTMLElement;
+        if (isWip || target.closest('button, a, [role="button"], input, textarea, select, [contenteditable="true"]')) return;
+        props.onHandlePointerDown?.(event, entry.id);
+      }}
       style={{ height: props.height, opacity: props.dimmed ? 0.35 : 1 }}
       className={`group flex w-full cursor-default select-none items-center text-xs ${
         props.selected ? 'bg-accent/15' : props.multiSelected ? 'bg-accent/8' : props.dropTarget ? 'bg-success/15' : 'hover:bg-surface-hover'
@@ -92,7 +97,14 @@ function CommitRowView(props: CommitRowProps) {
             : intl.formatMessage({ id: 'commitRow.dragHandleTitle', defaultMessage: 'Drag this handle onto another commit to start a guarded merge' })
         }
         aria-label={intl.formatMessage({ id: 'commitRow.dragCommitLabel', defaultMessage: 'Drag commit {hash} to another commit to merge' }, { hash })}
-        onPointerDown={isWip ? undefined : (event) => props.onHandlePointerDown?.(event, entry.id)}
+        onPointerDown={
+          isWip
+            ? undefined
+            : (event) => {
+                event.stopPropagation();
+                props.onHandlePointerDown?.(event, entry.id);
+              }
+        }
       >
         ⠿
       </span>

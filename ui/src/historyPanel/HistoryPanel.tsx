@@ -39,6 +39,10 @@ import {
   type RefBadgeMeta,
 } from './historyPanelModel';
 import { RefBadge, RefOverflowButton } from './RefBadges';
+import { DragMergeDialog } from './DragMergeDialog';
+import { usePointerDragMerge } from './pointerDrag';
+import { analyzeBranchStack, decideDrop, focusStackEntries } from '../historyActions/stackAndSafety';
+import { StackInsight } from './StackInsight';
 import { TimeMinimap } from '../timeNavigation/TimeMinimap';
 import { HorizontalTimeAxis } from '../timeNavigation/HorizontalTimeAxis';
 import { dailyBuckets, riskMarkers } from '../timeNavigation/timeModel';
@@ -112,9 +116,15 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const rowHeight = rowHeightFor(orientation, density);
   const compactRows = horizontal || density === 'compact';
 
-  const visible = useMemo(() => visibleEntries(entries, filter), [entries, filter]);
+  const [stackOpen, setStackOpen] = useState(false);
+  const [stackFocused, setStackFocused] = useState(false);
+  const stack = useMemo(() => analyzeBranchStack(localDetails, remoteDetails, head), [localDetails, remoteDetails, head]);
+  const textVisible = useMemo(() => visibleEntries(entries, filter), [entries, filter]);
+  const focusedStack = useMemo(() => (stackFocused ? focusStackEntries(textVisible, stack) : null), [stackFocused, textVisible, stack]);
+  const visible = focusedStack ? focusedStack.entries : textVisible;
   const visibleIds = useMemo(() => visible.map((entry) => entry.id), [visible]);
-  const filterActive = filter.trim() !== '';
+  const stackActive = focusedStack !== null && focusedStack.focusedIds.size > 0;
+  const filterActive = filter.trim() !== '' || stackActive;
   const timeRange = useMemo(() => (horizontal ? stripTimeRange(visible, repoEpoch, Math.floor(Date.now() / 1000)) : undefined), [horizontal, visible, repoEpoch]);
   const layout = useMemo(
     () => computeGraphLayout(visible, orientation, timeRange, { enabled: remoteAvatarsEnabled, service: avatarService }),
@@ -208,6 +218,50 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       notify(t({ id: 'historyPanel.toast.couldNotLocate', defaultMessage: 'Could not locate {ref} in the current history view.' }, { ref: label }), 'info', 4000);
     }
   }, [revealRequest, entries, jump, notify, t]);
+
+  const [mergeSource, setMergeSource] = useState<string | null>(null);
+  const pointerDrag = usePointerDragMerge((source, targetId) => {
+    const decision = decideDrop(source, targetId, useRepo.getState().head);
+    if (decision.kind === 'merge') setMergeSource(decision.source);
+    else notify(decision.message, decision.tone, decision.durationMs);
+  });
+
+  const info = (message: string) => notify(message, 'info', 4500);
+  const compareStack = () => {
+    const history = useHistory.getState();
+    const current = stack.current;
+    const base = stack.base;
+    if (!current || !base) {
+      info(t({ id: 'historyPanel.toast.stackCompareNeedsBranches', defaultMessage: 'Stack compare needs both a current branch and a base branch.' }));
+      return;
+    }
+    const carrying = (ref: string) => history.entries.find((entry) => entry.refs.some((name) => name === ref || shortRefName(name) === shortRefName(ref)));
+    const tip = carrying(current.fullRef);
+    const baseEntry = carrying(base.fullRef);
+    if ((!tip || !baseEntry) && history.currentRevision !== 'ALL') {
+      void history.setRevision('ALL');
+      info(t({ id: 'historyPanel.toast.expandingForStack', defaultMessage: 'Expanding history to all branches so Ostrel can locate the stack endpoints.' }));
+      return;
+    }
+    if (!tip || !baseEntry) {
+      info(t({ id: 'historyPanel.toast.stackEndpointsMissing', defaultMessage: 'Could not locate both stack endpoints in the loaded history yet.' }));
+      return;
+    }
+    history.setCompareBase(baseEntry.id);
+    jump(tip.id);
+    setStackOpen(false);
+    notify(t({ id: 'historyPanel.toast.stackCompareReady', defaultMessage: 'Stack compare ready. Inspecting the current branch tip against its base.' }), 'success');
+  };
+  const toggleStackFocus = () => {
+    if (stackFocused) {
+      setStackFocused(false);
+      info(t({ id: 'historyPanel.toast.stackFocusCleared', defaultMessage: 'Focused stack filter cleared. Showing the loaded history window again.' }));
+      return;
+    }
+    if (useHistory.getState().currentRevision !== 'ALL') void useHistory.getState().setRevision('ALL');
+    setStackFocused(true);
+    info(t({ id: 'historyPanel.toast.stackFocusActive', defaultMessage: 'Focused stack filter active. Ostrel is only narrowing the visible history, not changing Git refs.' }));
+  };
 
   const onListScroll = () => {
     const list = listRef.current;
@@ -305,6 +359,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   };
 
   const onRowClick = useCallback((event: React.MouseEvent, id: string) => {
+    if (pointerDrag.consumeClick()) return;
     const history = useHistory.getState();
     const modifier = event.metaKey || event.ctrlKey;
     if (modifier && !event.shiftKey && id !== WIP_NODE_ID) history.toggleCommitSelection(id);
@@ -317,7 +372,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       history.selectCommit(id);
       notify(t({ id: 'historyPanel.toast.compareRangeSelected', defaultMessage: 'Compare range selected. Inspecting diff against previous selection.' }), 'success');
     } else history.selectCommit(id);
-  }, [visibleIds, notify, t]);
+  }, [visibleIds, notify, t, pointerDrag]);
   const onRowContextMenu = useCallback((event: React.MouseEvent, id: string) => {
     event.preventDefault();
     useHistory.getState().selectCommit(id);
@@ -419,13 +474,22 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
                   refs={
                     <>
                       {shown.map((badge) => (
-                        <RefBadge key={badge.fullRef} badge={badge} filter={filter} onCheckout={checkoutBadge} />
+                        <RefBadge
+                          key={badge.fullRef}
+                          badge={badge}
+                          filter={filter}
+                          onCheckout={(meta) => {
+                            if (!pointerDrag.consumeClick()) checkoutBadge(meta);
+                          }}
+                          onPointerDown={(event, meta) => meta.fullRef.startsWith('refs/') && pointerDrag.begin(event, meta.fullRef)}
+                        />
                       ))}
                       {hidden.length > 0 ? <RefOverflowButton hidden={hidden} filter={filter} onOpen={() => undefined} /> : null}
                     </>
                   }
                   onClick={onRowClick}
                   onContextMenu={onRowContextMenu}
+                  onHandlePointerDown={(event, id) => pointerDrag.begin(event, id)}
                 />
               </div>
             );
@@ -450,8 +514,11 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
               layoutData={layout}
               width={vertical.full}
               height={listSize.height}
-              onNodeClick={(id) => select(id)}
+              onNodeClick={(id) => {
+                if (!pointerDrag.consumeClick()) select(id);
+              }}
               onNodeContextMenu={(id) => useHistory.getState().selectCommit(id)}
+              onNodePointerDown={(event, id) => pointerDrag.begin(event, id)}
               currentCheckoutNodeId={checkoutNodeId}
               selectedNodeIds={selectedCommitIds}
             />
@@ -482,7 +549,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   );
 
   return (
-    <div className="flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
+    <div className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
       <div className="flex flex-wrap items-center gap-2 border-b border-border px-3 py-2 text-xs">
         <div className="min-w-0" data-testid="scope-banner" data-scope={scopeAll ? 'all' : 'current'}>
           <p className="font-semibold">
@@ -501,6 +568,31 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             ? t({ id: 'historyPanel.scope.showCurrentOnly', defaultMessage: 'Show current only' })
             : t({ id: 'historyPanel.scope.showAllBranches', defaultMessage: 'Show all branches' })}
         </button>
+        <button
+          type="button"
+          data-testid="stack-button"
+          className={`rounded border px-2 py-1 ${stack.risk === 'high' ? 'border-danger/50 text-danger' : stack.risk === 'medium' ? 'border-warning/50 text-warning' : 'border-branch-border text-branch'}`}
+          onClick={() => setStackOpen((open) => !open)}
+        >
+          {t({ id: 'historyPanel.stack', defaultMessage: 'Stack' })}
+        </button>
+        {focusedStack ? (
+          stackActive ? (
+            <>
+              <span className="rounded bg-surface-muted px-1.5 py-0.5" data-testid="stack-badge">
+                {t({ id: 'historyPanel.focusedStack.count', defaultMessage: 'Focused stack {visible} / {total}' }, { visible: visible.length, total: textVisible.length })}
+              </span>
+              <span className="text-text-muted">
+                {t({ id: 'historyPanel.focusedStack.hidden', defaultMessage: '{count} hidden outside stack' }, { count: focusedStack.hiddenCount })}
+              </span>
+              <button type="button" className="rounded border border-border px-1.5" onClick={toggleStackFocus}>
+                {t({ id: 'historyPanel.focusedStack.clear', defaultMessage: 'Clear stack filter' })}
+              </button>
+            </>
+          ) : (
+            <span className="text-warning">{t({ id: 'historyPanel.focusedStack.notLoaded', defaultMessage: 'Focused stack endpoints not loaded' })}</span>
+          )
+        ) : null}
         <input
           ref={filterInput}
           type="search"
@@ -606,6 +698,21 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           ) : null}
         </div>
       ) : null}
+      {stackOpen ? (
+        <StackInsight
+          stack={stack}
+          focused={stackFocused}
+          onCompareBase={compareStack}
+          onToggleFocus={toggleStackFocus}
+          onAllContext={() => {
+            void useHistory.getState().setRevision('ALL');
+            setStackFocused(false);
+            info(t({ id: 'historyPanel.toast.allContext', defaultMessage: 'Showing all branches so the current stack has full context.' }));
+          }}
+          onClose={() => setStackOpen(false)}
+        />
+      ) : null}
+      {mergeSource ? <DragMergeDialog source={mergeSource} onClose={() => setMergeSource(null)} /> : null}
       <div className="flex min-h-0 flex-1">
         {listBody}
         {minimap ? (

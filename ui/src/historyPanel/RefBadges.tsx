@@ -31,11 +31,12 @@ function relationDetail(badge: RefBadgeMeta): BranchDetail {
   };
 }
 
-export function RefBadge({ badge, filter, onCheckout, onContextMenu }: {
+export function RefBadge({ badge, filter, onCheckout, onContextMenu, onPointerDown }: {
   badge: RefBadgeMeta;
   filter: string;
   onCheckout(badge: RefBadgeMeta): void;
   onContextMenu?(event: React.MouseEvent, badge: RefBadgeMeta): void;
+  onPointerDown?(event: React.PointerEvent, badge: RefBadgeMeta): void;
 }) {
   const intl = useIntl();
   const matches = filter.trim() !== '' && badge.fullRef.toLowerCase().includes(filter.trim().toLowerCase());
@@ -55,6 +56,10 @@ export function RefBadge({ badge, filter, onCheckout, onContextMenu }: {
         onCheckout(badge);
       }}
       onContextMenu={(event) => onContextMenu?.(event, badge)}
+      onPointerDown={(event) => {
+        event.stopPropagation();
+        onPointerDown?.(event, badge);
+      }}
       className={`flex min-w-0 max-w-full shrink items-center gap-1 rounded border px-1 text-[10px] leading-4 ${TONE[badge.kind]} ${matches ? 'ring-1 ring-warning' : ''}`}
     >
       <span className="shrink-0 font-bold opacity-70">{badge.isCurrentCheckout ? 'HEAD' : ROLE[badge.kind]}</span>

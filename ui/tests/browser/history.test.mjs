@@ -205,6 +205,59 @@ describe('history panel', () => {
     await page.screenshot({ path: `${shots}/history-hover-dark.png` });
   });
 
+  it('drags a branch badge onto a row with the pointer and merges it into the current branch after confirmation', async () => {
+    const page = await openSheet();
+    const badge = page.locator('[data-ref="refs/heads/topic-a"]');
+    const target = page.locator('[data-commit-id]').nth(9);
+    const from = await badge.boundingBox();
+    const to = await target.boundingBox();
+    await page.mouse.move(from.x + 10, from.y + 5);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 10, from.y + 40, { steps: 4 });
+    await page.mouse.move(to.x + 500, to.y + 10, { steps: 6 });
+    assert.match(await target.innerText(), /Drop to merge into current branch/);
+    await page.screenshot({ path: `${shots}/history-drag.png` });
+    await page.mouse.up();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    assert.match(await dialog.innerText(), /Merge topic-a into main/);
+    assert.match(await dialog.innerText(), /Local branch/);
+    await page.screenshot({ path: `${shots}/history-merge-dialog.png` });
+    assert.equal((await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_git_merge').length, 0, 'nothing merges before confirmation');
+    await dialog.getByRole('button', { name: 'Merge into current branch' }).click();
+    await page.getByText('Merge completed.').waitFor();
+    const merges = (await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_git_merge');
+    assert.deepEqual(merges.map((call) => call.args.source), ['refs/heads/topic-a']);
+  });
+
+  it('a 5 px move selects the pressed row; dropping on its own row or the current branch merges nothing', async () => {
+    const page = await openSheet();
+    const rows = page.locator('[data-commit-id]');
+    const third = await rows.nth(2).boundingBox();
+    await page.mouse.move(third.x + 400, third.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(third.x + 405, third.y + 10);
+    await page.mouse.up();
+    assert.equal(await selectedId(page), await rows.nth(2).getAttribute('data-commit-id'));
+    assert.equal(await page.getByRole('dialog').count(), 0);
+
+    await page.mouse.move(third.x + 400, third.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(third.x + 420, third.y + 12, { steps: 4 });
+    await page.mouse.up();
+    await page.getByText('Drop onto a different commit to start a merge preview.').waitFor();
+
+    const main = await page.locator('[data-ref="refs/heads/main"]').boundingBox();
+    const target = await rows.nth(5).boundingBox();
+    await page.mouse.move(main.x + 5, main.y + 5);
+    await page.mouse.down();
+    await page.mouse.move(target.x + 400, target.y + 10, { steps: 6 });
+    await page.mouse.up();
+    await page.getByText('main is already the current ref. Nothing to merge.').waitFor();
+    assert.equal(await page.getByRole('dialog').count(), 0);
+    assert.equal((await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_git_merge').length, 0);
+  });
+
   it('reads in the horizontal strip, simple style, and a right-to-left page', async () => {
     const strip = await openSheet('&orientation=horizontal');
     await strip.locator('[data-testid="history-strip"]').waitFor();

@@ -6,7 +6,7 @@ import type { HistoryEntry } from '../../../src/history/historyEntries';
 import { useHistory } from '../../../src/history/historyStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { useLayoutStore } from '../../../src/layout/layoutStore';
-import { NoticeViewport } from '../../../src/notices/NoticeViewport';
+import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
 import { useBranches, useTags } from '../../../src/references/referenceStores';
 import { useRepo } from '../../../src/session/pageSession';
 
@@ -78,6 +78,7 @@ export function installHistorySheetBridge() {
   window.__OSTREL_BRIDGE__ = {
     invoke(name, args) {
       window.historySheet.calls.push({ name, args });
+      if (name === 'rpc_git_merge') return Promise.resolve({});
       if (name === 'rpc_get_avatar') return window.__fetchAvatar ? window.__fetchAvatar(String(args.url)) : Promise.resolve(FALLBACK_PNG);
       return Promise.reject(`unknown command ${name}`);
     },
@@ -111,7 +112,7 @@ export function HistorySheet() {
   return (
     <div data-sheet="history" className="h-full">
       <HistoryPanel avatarService={window.historySheet?.avatarService ?? ''} />
-      <NoticeViewport />
+      <RecoveryDialog />
     </div>
   );
 }
