@@ -43,6 +43,8 @@ import { DragMergeDialog } from './DragMergeDialog';
 import { usePointerDragMerge } from './pointerDrag';
 import { analyzeBranchStack, decideDrop, focusStackEntries } from '../historyActions/stackAndSafety';
 import { StackInsight } from './StackInsight';
+import { CommitContextMenu } from '../historyActions/CommitContextMenu';
+import { useCommitContextMenu } from '../historyActions/commitMenuStore';
 import { TimeMinimap } from '../timeNavigation/TimeMinimap';
 import { HorizontalTimeAxis } from '../timeNavigation/HorizontalTimeAxis';
 import { dailyBuckets, riskMarkers } from '../timeNavigation/timeModel';
@@ -316,7 +318,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       filterInput.current?.select();
       return;
     }
-    if (isEditable(event.target) || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (isEditable(event.target) || event.altKey || event.ctrlKey || event.metaKey || useCommitContextMenu.getState().isOpen) return;
     const selectedIndex = visibleIds.indexOf(useHistory.getState().selectedCommitId ?? '');
     if ((event.key === 'Enter' || event.key === 'F3') && filterActive) {
       event.preventDefault();
@@ -373,10 +375,19 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       notify(t({ id: 'historyPanel.toast.compareRangeSelected', defaultMessage: 'Compare range selected. Inspecting diff against previous selection.' }), 'success');
     } else history.selectCommit(id);
   }, [visibleIds, notify, t, pointerDrag]);
+  const openCommitMenu = useCallback((id: string, at: { x: number; y: number }) => {
+    const entry = useHistory.getState().entries.find((candidate) => candidate.id === id);
+    if (!entry) return;
+    const history = useHistory.getState();
+    // A right click inside a multi-selection keeps it for the batch menu.
+    if (!(history.selectedCommitIds.length > 1 && history.selectedCommitIds.includes(id))) history.selectCommit(id);
+    useCommitContextMenu.getState().openMenu(at.x, at.y, entry);
+  }, []);
   const onRowContextMenu = useCallback((event: React.MouseEvent, id: string) => {
     event.preventDefault();
-    useHistory.getState().selectCommit(id);
-  }, []);
+    openCommitMenu(id, { x: event.clientX, y: event.clientY });
+  }, [openCommitMenu]);
+  const menuOpen = useCommitContextMenu((s) => s.isOpen);
 
   const checkoutBadge = useCallback((badge: RefBadgeMeta) => {
     if (badge.kind === 'head' || badge.kind === 'other') return;
@@ -517,8 +528,9 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
               onNodeClick={(id) => {
                 if (!pointerDrag.consumeClick()) select(id);
               }}
-              onNodeContextMenu={(id) => useHistory.getState().selectCommit(id)}
+              onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
               onNodePointerDown={(event, id) => pointerDrag.begin(event, id)}
+              interactive={!menuOpen}
               currentCheckoutNodeId={checkoutNodeId}
               selectedNodeIds={selectedCommitIds}
             />
@@ -678,7 +690,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             width={stripWidth}
             height={stripHeight}
             onNodeClick={(id) => select(id, 'smooth')}
-            onNodeContextMenu={(id) => useHistory.getState().selectCommit(id)}
+            onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
+            interactive={!menuOpen}
             currentCheckoutNodeId={checkoutNodeId}
             selectedNodeIds={selectedCommitIds}
           />
@@ -712,6 +725,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           onClose={() => setStackOpen(false)}
         />
       ) : null}
+      <CommitContextMenu />
       {mergeSource ? <DragMergeDialog source={mergeSource} onClose={() => setMergeSource(null)} /> : null}
       <div className="flex min-h-0 flex-1">
         {listBody}

@@ -258,6 +258,37 @@ describe('history panel', () => {
     assert.equal((await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_git_merge').length, 0);
   });
 
+  it('the commit menu sets the compare base and creates tags only after the dialog checks pass', async () => {
+    const page = await openSheet();
+    const row = page.locator('[data-commit-id]').nth(7);
+    const id = await row.getAttribute('data-commit-id');
+    await row.click({ button: 'right' });
+    const menu = page.locator('[data-testid="commit-menu"]');
+    await menu.waitFor();
+    await page.screenshot({ path: `${shots}/history-commit-menu.png` });
+    await menu.locator('[data-testid="menu-set-base"]').click();
+    assert.equal(await page.locator('[data-history-compare-base="true"]').getAttribute('data-commit-id'), id);
+
+    await row.click({ button: 'right' });
+    await page.locator('[data-testid="menu-create-tag"]').click();
+    const dialog = page.locator('[data-testid="create-tag"]');
+    await dialog.waitFor();
+    await dialog.getByRole('button', { name: 'Create lightweight tag' }).click();
+    await dialog.getByText('Tag name is required.').waitFor();
+    await dialog.getByLabel('Tag name').fill('v3.0');
+    await dialog.getByLabel('Sign tag with GPG').check();
+    await dialog.getByRole('button', { name: 'Create signed tag' }).click();
+    await dialog.getByText('Signed tags require an annotation message.').waitFor();
+    const tagCalls = () => page.evaluate(() => window.historySheet.calls.filter((call) => call.name === 'rpc_repo_create_tag').map((call) => call.args));
+    assert.deepEqual(await tagCalls(), []);
+    await dialog.getByLabel('Sign tag with GPG').uncheck();
+    await dialog.getByLabel('Annotation message').fill('Release notes');
+    await page.screenshot({ path: `${shots}/history-create-tag.png` });
+    await dialog.getByRole('button', { name: 'Create annotated tag' }).click();
+    await page.getByText('Annotated tag v3.0 created.').waitFor();
+    assert.deepEqual(await tagCalls(), [{ repoId: 'sheet', name: 'v3.0', target: id, message: 'Release notes', signed: false }]);
+  });
+
   it('reads in the horizontal strip, simple style, and a right-to-left page', async () => {
     const strip = await openSheet('&orientation=horizontal');
     await strip.locator('[data-testid="history-strip"]').waitFor();

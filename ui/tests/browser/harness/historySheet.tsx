@@ -78,7 +78,7 @@ export function installHistorySheetBridge() {
   window.__OSTREL_BRIDGE__ = {
     invoke(name, args) {
       window.historySheet.calls.push({ name, args });
-      if (name === 'rpc_git_merge') return Promise.resolve({});
+      if (name === 'rpc_git_merge' || name === 'rpc_repo_create_tag') return Promise.resolve({});
       if (name === 'rpc_get_avatar') return window.__fetchAvatar ? window.__fetchAvatar(String(args.url)) : Promise.resolve(FALLBACK_PNG);
       return Promise.reject(`unknown command ${name}`);
     },
