@@ -37,7 +37,7 @@ beforeAll(() => {
     tips[branch] = index;
     if (index % Math.floor(COMMITS / TAGS) === 0) stream += `reset refs/tags/t${index}\nfrom :${index}\n\n`;
   }
-  git(dir, ['fast-import', '--quiet'], stream);
+  git(dir, ['fast-import', '--quiet', `--active-branches=${BRANCHES + 1}`], stream);
   const log = git(dir, ['log', '--all', '-n', String(COMMITS), '--format=%H %at %P']).toString();
   entries = log
     .trim()
