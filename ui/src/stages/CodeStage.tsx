@@ -1,4 +1,10 @@
-// The code mode's stage; its views arrive with the Parts that build them.
+// The code mode's stage.
+import CodeStageContent from '../codeStage/CodeStageContent';
+
 export default function CodeStage() {
-  return <div className="layout-stage" data-stage="code" />;
+  return (
+    <div className="layout-stage" data-stage="code">
+      <CodeStageContent />
+    </div>
+  );
 }

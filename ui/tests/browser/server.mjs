@@ -43,10 +43,10 @@ function inlineScripts(html) {
 /**
  * Starts the server on 127.0.0.1 with an ephemeral port. `failing` is a set of paths answered
  * with 404, to stand for a chunk that cannot load; `routes` maps further paths to fixed answers
- * ({status, type, body}), such as plug-in catalogues.
+ * ({status, type, body}), such as plug-in catalogues. `policyTransform` edits the policy text.
  */
-export async function startPageServer(root, { failing = new Set(), routes = {} } = {}) {
-  const policy = readPolicy();
+export async function startPageServer(root, { failing = new Set(), routes = {}, policyTransform = (text) => text } = {}) {
+  const policy = policyTransform(readPolicy());
   const files = new Set(listFiles(root));
   const globalHashes = [...files].filter((path) => path.endsWith('.js')).map((path) => scriptHash(readFileSync(join(root, path))));
   const withHashes = (html) => {

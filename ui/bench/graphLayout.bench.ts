@@ -1,0 +1,66 @@
+// Graph layout against git's own graph on the same repository, run by hand:
+// `npx vitest bench --run bench/graphLayout.bench.ts`.
+// 100,000 generated commits with merges on 200 branches and 1,000 tags (fast-import). Compares one
+// full layout with `git log --graph --all --oneline -n 100000` (target: at most half its time), and
+// the layouts summed over the flushes while the entries stream in 1,000 at a time (target: at most
+// three full layouts).
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, bench, describe } from 'vitest';
+import type { HistoryEntry } from '../src/history/historyEntries';
+import { computeGraphLayout } from '../src/historyGraph/graphLayout';
+
+const COMMITS = 100_000;
+const BRANCHES = 200;
+const TAGS = 1_000;
+const FLUSH = 1_000;
+const git = (cwd: string, args: string[], input?: string) => execFileSync('git', args, { cwd, input, maxBuffer: 1 << 30 });
+
+let dir: string;
+let entries: HistoryEntry[];
+
+beforeAll(() => {
+  dir = mkdtempSync(join(tmpdir(), 'ostrel-graph-bench-'));
+  git(dir, ['init', '-q']);
+  // Each branch grows in turn; every 7th commit merges the previous branch's tip.
+  const tips: number[] = new Array(BRANCHES).fill(0);
+  let stream = '';
+  for (let index = 1; index <= COMMITS; index++) {
+    const branch = index % BRANCHES;
+    stream += `commit refs/heads/b${branch}\nmark :${index}\ncommitter B <b@example.com> ${1_600_000_000 + index} +0000\ndata 3\nc${index % 10}\n`;
+    const parent = tips[branch] || (index > 1 ? index - 1 : 0);
+    if (parent) stream += `from :${parent}\n`;
+    const other = tips[(branch + BRANCHES - 1) % BRANCHES];
+    if (index % 7 === 0 && other && other !== parent) stream += `merge :${other}\n`;
+    tips[branch] = index;
+    if (index % Math.floor(COMMITS / TAGS) === 0) stream += `reset refs/tags/t${index}\nfrom :${index}\n\n`;
+  }
+  git(dir, ['fast-import', '--quiet', `--active-branches=${BRANCHES + 1}`], stream);
+  const log = git(dir, ['log', '--all', '-n', String(COMMITS), '--format=%H %at %P']).toString();
+  entries = log
+    .trim()
+    .split('\n')
+    .map((line) => {
+      const [id, time, ...parents] = line.split(' ');
+      return { id, summary: id, refs: [], parents, isMerge: parents.length > 1, timestamp: Number(time) * 1000, isWip: false, isAiAuthored: false };
+    });
+}, 600_000);
+
+afterAll(() => rmSync(dir, { recursive: true, force: true }), 600_000);
+
+// Few iterations: one run of the streamed layouts alone covers 100 layouts.
+const RUNS = { time: 0, iterations: 3, warmupIterations: 0 };
+
+describe('graph layout vs git log --graph', () => {
+  bench('git log --graph --all --oneline -n 100000', () => {
+    git(dir, ['log', '--graph', '--all', '--oneline', '-n', String(COMMITS)]);
+  }, RUNS);
+  bench('computeGraphLayout of 100,000 entries', () => {
+    computeGraphLayout(entries);
+  }, RUNS);
+  bench('layouts summed over the flushes of a stream, 1,000 entries each', () => {
+    for (let end = FLUSH; end < entries.length + FLUSH; end += FLUSH) computeGraphLayout(entries.slice(0, Math.min(end, entries.length)));
+  }, RUNS);
+});

@@ -1,0 +1,166 @@
+// The code mode's stage: a restoring card while a tab's repository reopens, the welcome screen
+// without a repository, else the history workspace with the commit panel docked right or below.
+import { lazy, Suspense, useEffect, useRef, useState, type PointerEvent } from 'react';
+import { useIntl } from 'react-intl';
+import { useHistory } from '../history/historyStore';
+import { HistoryPanel } from '../historyPanel/HistoryPanel';
+import { useLayoutStore } from '../layout/layoutStore';
+import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
+import { useRepo } from '../session/pageSession';
+import { useRecents, useRepoTabs } from '../workspaceTabs/repoTabs';
+import {
+  COLLAPSED_PANEL,
+  CONFLICT_PROBE_PATH,
+  conflictOperationLabel,
+  dragBottomDock,
+  dragRightDock,
+  isCommitPanelCollapsed,
+  stageView,
+  unresolvedCount,
+} from './codeStageModel';
+
+// The commit panel arrives with its own module; until then its place is held.
+const CommitPanelSlot = lazy(() => import('./CommitPanelSlot'));
+
+function ConflictWorkspaceBanner() {
+  const intl = useIntl();
+  const repoId = useRepo((s) => s.repoId);
+  const workspace = useMergeWorkspace();
+  useEffect(() => {
+    if (repoId) void useMergeWorkspace.getState().syncFromStatus(repoId, [{ path: CONFLICT_PROBE_PATH, conflicted: true }]);
+  }, [repoId]);
+  if (!workspace.isMergeActive || workspace.repoId !== repoId) return null;
+  const open = (view: 'dashboard' | 'lens') => {
+    useLayoutStore.getState().actions.setActiveMode('ops');
+    useMergeWorkspace.getState().focusConflict(undefined, view);
+  };
+  return (
+    <div data-testid="conflict-banner" className="absolute inset-x-3 top-2 z-20 rounded-lg border border-warning/50 bg-surface p-3 text-xs text-text shadow">
+      <p className="font-semibold">
+        {conflictOperationLabel(workspace.operation)} blocked · {unresolvedCount(workspace.conflicts)} unresolved
+      </p>
+      <p className="text-text-muted">
+        {intl.formatMessage({
+          id: 'conflictBanner.description',
+          defaultMessage: 'This repository is in the middle of a Git operation. Open the conflict workspace to choose a safe resolution, review the final result, then continue or abort from Operations.',
+        })}
+      </p>
+      <div className="mt-2 flex gap-2">
+        <button type="button" className="rounded border border-border px-2 py-1" onClick={() => open('dashboard')}>
+          {intl.formatMessage({ id: 'conflictBanner.openPanel', defaultMessage: 'Open conflict panel' })}
+        </button>
+        <button type="button" className="rounded border border-border px-2 py-1" onClick={() => open('lens')}>
+          {intl.formatMessage({ id: 'conflictBanner.openLens', defaultMessage: 'Open Tressel' })}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function Welcome() {
+  const intl = useIntl();
+  const recents = useRecents((s) => s.repos);
+  const activeTab = useRepoTabs((s) => s.tabs.find((tab) => tab.id === s.activeTabId));
+  const openRecent = (path: string, name: string) => {
+    if (activeTab) useRepoTabs.getState().actions.replaceTab(activeTab.id, path, name);
+    else void useRepo.getState().open(path);
+  };
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-4 text-text" data-testid="welcome">
+      <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'welcome.subtitle', defaultMessage: 'Safety-first Git cockpit for real repositories' })}</p>
+      {recents.length > 0 ? (
+        <ul className="w-96 text-xs">
+          {recents.slice(0, 5).map((recent) => (
+            <li key={recent.id}>
+              <button type="button" className="w-full rounded px-2 py-1 text-left hover:bg-surface-hover" onClick={() => openRecent(recent.path, recent.name)}>
+                <span className="font-semibold">{recent.name}</span> <span className="text-text-muted">{recent.path}</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      ) : null}
+    </div>
+  );
+}
+
+export default function CodeStageContent() {
+  const intl = useIntl();
+  const repoId = useRepo((s) => s.repoId);
+  const repoPath = useRepo((s) => s.path);
+  const lastError = useRepo((s) => s.lastError);
+  const tabPath = useRepoTabs((s) => s.tabs.find((tab) => tab.id === s.activeTabId)?.path);
+  const selectedCommitId = useHistory((s) => s.selectedCommitId);
+  const autoCollapse = useLayoutStore((s) => s.autoCollapseCommitPanel);
+  const dock = useLayoutStore((s) => s.commitPanelDock);
+  const width = useLayoutStore((s) => s.commitPanelWidth);
+  const height = useLayoutStore((s) => s.commitPanelHeight);
+  const [reopened, setReopened] = useState(false);
+  const resize = useRef<{ start: number; at: number } | null>(null);
+
+  useEffect(() => setReopened(false), [selectedCommitId]);
+
+  const view = stageView(tabPath, repoPath, repoId, lastError);
+  if (view === 'restoring') {
+    return (
+      <div className="flex h-full items-center justify-center" data-testid="restoring">
+        <div className="rounded-lg border border-border bg-surface p-4 text-sm text-text">
+          <p className="font-semibold">{intl.formatMessage({ id: 'codeStage.restoring.title', defaultMessage: 'Restoring Workspace' })}</p>
+          <p className="text-text-muted">
+            {intl.formatMessage({ id: 'codeStage.restoring.description', defaultMessage: 'Reopening the selected repository and restoring its dashboard context.' })}
+          </p>
+        </div>
+      </div>
+    );
+  }
+  if (view === 'welcome') return <Welcome />;
+
+  const bottom = dock === 'bottom';
+  const collapsed = isCommitPanelCollapsed(autoCollapse, selectedCommitId, reopened);
+  const size = collapsed ? COLLAPSED_PANEL : bottom ? Math.max(320, height) : Math.max(COLLAPSED_PANEL, width);
+  const onHandleDown = (event: PointerEvent<HTMLDivElement>) => {
+    resize.current = { start: size, at: bottom ? event.clientY : event.clientX };
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+  };
+  const onHandleMove = (event: PointerEvent<HTMLDivElement>) => {
+    const started = resize.current;
+    if (!started) return;
+    const actions = useLayoutStore.getState().actions;
+    if (bottom) actions.setCommitPanelHeight(dragBottomDock(started.start, started.at, event.clientY));
+    else actions.setCommitPanelWidth(dragRightDock(started.start, started.at, event.clientX));
+  };
+  return (
+    <div className={`flex h-full min-h-0 ${bottom ? 'flex-col' : 'flex-row'}`} data-testid="code-workspace">
+      <div className="relative min-h-0 min-w-0 flex-1">
+        <ConflictWorkspaceBanner />
+        <HistoryPanel renderRefContextMenus={false} />
+      </div>
+      {collapsed ? null : (
+        <div
+          role="separator"
+          aria-orientation={bottom ? 'horizontal' : 'vertical'}
+          className={`${bottom ? 'h-1 cursor-row-resize' : 'w-1 cursor-col-resize'} shrink-0 bg-border hover:bg-accent`}
+          onPointerDown={onHandleDown}
+          onPointerMove={onHandleMove}
+          onPointerUp={() => {
+            resize.current = null;
+          }}
+        />
+      )}
+      <div data-testid="commit-panel-dock" data-collapsed={collapsed ? 'true' : 'false'} className="shrink-0 overflow-hidden border-border bg-surface" style={bottom ? { height: size } : { width: size }}>
+        {collapsed ? (
+          <div className="flex h-full flex-col items-center gap-2 p-2 text-[10px] text-text-muted">
+            <span>{intl.formatMessage({ id: 'codeStage.collapsed.focus', defaultMessage: 'Focus' })}</span>
+            <span className="font-semibold">{intl.formatMessage({ id: 'codeStage.collapsed.commitPanel', defaultMessage: 'Commit Panel' })}</span>
+            <button type="button" className="rounded border border-border px-1.5 py-0.5" onClick={() => setReopened(true)}>
+              {intl.formatMessage({ id: 'codeStage.collapsed.open', defaultMessage: 'Open' })}
+            </button>
+          </div>
+        ) : (
+          <Suspense fallback={null}>
+            <CommitPanelSlot />
+          </Suspense>
+        )}
+      </div>
+    </div>
+  );
+}

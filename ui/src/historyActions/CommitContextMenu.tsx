@@ -1,0 +1,234 @@
+// The commit menu: copy, branch and tag creation, compare base and graph style for one commit,
+// and the batch menu for a multi-selection. Every text from the repository renders as text.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useIntl } from 'react-intl';
+import { callCommand } from '../bridge/bridge';
+import { ActionDialog } from '../dialogs/ActionDialog';
+import { WIP_NODE_ID, type HistoryEntry } from '../history/historyEntries';
+import { useHistory } from '../history/historyStore';
+import { useLayoutStore } from '../layout/layoutStore';
+import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
+import { useBranches, useTags } from '../references/referenceStores';
+import { useRepo } from '../session/pageSession';
+import { batchCommits, placeMenu, validateBranchName } from './commitMenuRules';
+import { useCommitContextMenu } from './commitMenuStore';
+import { CreateTagDialog } from './CreateTagDialog';
+
+const MENU_WIDTH = 288;
+
+async function copyText(text: string, success: string, failure: (error: string) => string) {
+  try {
+    await navigator.clipboard.writeText(text);
+    useToastStore.getState().show(success, 'success');
+  } catch (error) {
+    useToastStore.getState().show(failure(error instanceof Error ? error.message : String(error)), 'error', ERROR_DURATION_MS);
+  }
+}
+
+export function CommitContextMenu() {
+  const intl = useIntl();
+  const t = intl.formatMessage;
+  const { isOpen, position, targetCommit, closeMenu } = useCommitContextMenu();
+  const selectedCommitIds = useHistory((s) => s.selectedCommitIds);
+  const entries = useHistory((s) => s.entries);
+  const compareBase = useHistory((s) => s.compareBaseCommitId);
+  const graphStyle = useLayoutStore((s) => s.graphStyle);
+  const menuRef = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState({ left: position.x, top: position.y });
+  const [tagTarget, setTagTarget] = useState<string | null>(null);
+  const [branchTarget, setBranchTarget] = useState<HistoryEntry | null>(null);
+
+  useLayoutEffect(() => {
+    if (!isOpen) return;
+    const height = menuRef.current?.offsetHeight ?? 0;
+    setPlace(placeMenu(position.x, position.y, MENU_WIDTH, height, window.innerWidth, window.innerHeight));
+  }, [isOpen, position]);
+  useEffect(() => {
+    if (!isOpen) return undefined;
+    const onPress = (event: MouseEvent) => {
+      if (!menuRef.current?.contains(event.target as Node)) closeMenu();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') closeMenu();
+    };
+    window.addEventListener('mousedown', onPress);
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('mousedown', onPress);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, [isOpen, closeMenu]);
+
+  const repoId = useRepo.getState().repoId;
+  const notifyError = (message: string) => useToastStore.getState().show(message, 'error', ERROR_DURATION_MS);
+  const run = (action: () => void) => () => {
+    action();
+    closeMenu();
+  };
+  const item = (label: string, action: () => void, testId?: string) => (
+    <button type="button" role="menuitem" data-testid={testId} className="w-full rounded px-2 py-1 text-left hover:bg-surface-hover" onClick={run(action)}>
+      {label}
+    </button>
+  );
+  const section = (title: string) => <p className="px-2 pt-2 text-[10px] font-semibold uppercase text-text-muted">{title}</p>;
+
+  const dialogs = (
+    <>
+      {tagTarget ? (
+        <CreateTagDialog
+          targetCommit={tagTarget}
+          onClose={() => setTagTarget(null)}
+          onSubmit={async ({ name, message, signed }) => {
+            if (!repoId) throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateTags', defaultMessage: 'Open a repository before creating tags.' }));
+            await useTags.getState().create(repoId, name, tagTarget, message, signed);
+            useToastStore.getState().show(
+              signed
+                ? t({ id: 'commitContext.toast.signedTagCreated', defaultMessage: 'Signed tag {name} created.' }, { name })
+                : message
+                  ? t({ id: 'commitContext.toast.annotatedTagCreated', defaultMessage: 'Annotated tag {name} created.' }, { name })
+                  : t({ id: 'commitContext.toast.tagCreated', defaultMessage: 'Tag {name} created.' }, { name }),
+              'success',
+            );
+          }}
+        />
+      ) : null}
+      {branchTarget ? (
+        <ActionDialog
+          isOpen
+          title={t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })}
+          description={t({ id: 'commitContext.dialog.createBranch.description', defaultMessage: 'Create a branch at {sha}.{summary}' }, { sha: branchTarget.id.slice(0, 7), summary: ` ${branchTarget.summary}` })}
+          confirmLabel={t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })}
+          input={{
+            label: t({ id: 'commitContext.dialog.branchName', defaultMessage: 'Branch name' }),
+            placeholder: 'feature/my-branch',
+            required: true,
+            emptyMessage: t({ id: 'commitContext.dialog.branchName.required', defaultMessage: 'Branch name is required.' }),
+          }}
+          details={[{ label: t({ id: 'commitContext.detail.startPoint', defaultMessage: 'Start point' }), value: branchTarget.id.slice(0, 7) }]}
+          onClose={() => setBranchTarget(null)}
+          onConfirm={async (value) => {
+            const name = (value ?? '').trim();
+            const problem = validateBranchName(name);
+            if (problem) throw new Error(problem);
+            if (!repoId) throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
+            await useBranches.getState().create(repoId, name, branchTarget.id, false);
+            useToastStore.getState().show(t({ id: 'commitContext.toast.branchCreated', defaultMessage: 'Branch {name} created.' }, { name }), 'success');
+            setBranchTarget(null);
+          }}
+        />
+      ) : null}
+    </>
+  );
+
+  if (!isOpen || !targetCommit) return dialogs;
+  const isWip = targetCommit.id === WIP_NODE_ID;
+  const batch = batchCommits(targetCommit, selectedCommitIds, entries);
+  const history = useHistory.getState();
+
+  let body;
+  if (batch.length >= 2) {
+    const count = batch.length;
+    body = (
+      <>
+        <p className="px-2 py-1 font-semibold">{t({ id: 'commitContext.batch.header', defaultMessage: '{count} commits selected' }, { count })}</p>
+        {item(t({ id: 'commitContext.batch.compare', defaultMessage: 'Compare oldest -> newest' }), () => {
+          history.setCompareBase(batch[0].id);
+          history.selectCommit(batch[count - 1].id);
+          useToastStore.getState().show(t({ id: 'commitContext.toast.comparisonOpened', defaultMessage: 'Commit comparison opened in the inspector.' }), 'success');
+        })}
+        {item(t({ id: 'commitContext.batch.copyShas', defaultMessage: 'Copy {count} SHAs' }, { count }), () =>
+          void copyText(
+            batch.map((entry) => entry.id).join('\n'),
+            t({ id: 'commitContext.toast.batchShasCopied', defaultMessage: '{count} commit SHAs copied.' }, { count }),
+            (error) => t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
+          ),
+        )}
+        {item(t({ id: 'commitContext.batch.clear', defaultMessage: 'Clear selection' }), () => history.clearCommitSelection())}
+      </>
+    );
+  } else {
+    const isBase = compareBase === targetCommit.id;
+    body = (
+      <>
+        <div className="border-b border-border px-2 pb-2">
+          <p className="truncate font-semibold" dir="auto">{(targetCommit.author ?? '').split('<')[0].trim()}</p>
+          <p className="truncate text-text-muted" dir="auto">
+            <code className="font-mono">{targetCommit.id.slice(0, 7)}</code> {targetCommit.summary}
+          </p>
+        </div>
+        {!isWip ? (
+          <>
+            {item(t({ id: 'commitContext.quick.copySha', defaultMessage: 'Copy SHA' }), () =>
+              void copyText(targetCommit.id, t({ id: 'commitContext.toast.commitShaCopied', defaultMessage: 'Commit SHA copied.' }), (error) =>
+                t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
+              ),
+            'menu-copy-sha')}
+            {section(t({ id: 'commitContext.section.create', defaultMessage: 'Create' }))}
+            {item(t({ id: 'commitContext.menu.createBranchHere', defaultMessage: 'Create Branch here...' }), () => setBranchTarget(targetCommit))}
+            {item(t({ id: 'commitContext.menu.createTagHere', defaultMessage: 'Create Tag here...' }), () => setTagTarget(targetCommit.id), 'menu-create-tag')}
+          </>
+        ) : null}
+        {section(t({ id: 'commitContext.section.graphView', defaultMessage: 'Graph view' }))}
+        {item(
+          graphStyle === 'simple'
+            ? t({ id: 'commitContext.menu.switchGraphCyber', defaultMessage: 'Switch graph to Cyber style' })
+            : t({ id: 'commitContext.menu.switchGraphSimple', defaultMessage: 'Switch graph to Simple style' }),
+          () => useLayoutStore.getState().actions.setGraphStyle(graphStyle === 'simple' ? 'cyber' : 'simple'),
+        )}
+        {!isWip ? (
+          <>
+            {section(t({ id: 'commitContext.section.inspect', defaultMessage: 'Inspect' }))}
+            {item(t({ id: 'commitContext.menu.copyCommitMessage', defaultMessage: 'Copy commit message' }), () => {
+              void (async () => {
+                let message = targetCommit.summary;
+                try {
+                  const details = await callCommand<{ message?: string }>('rpc_commit_details', { repoId, commitSha: targetCommit.id });
+                  if (details?.message?.trim()) message = details.message.trim();
+                } catch {
+                  // The summary is the message's first line; it stands in when the details cannot be read.
+                }
+                await copyText(message, t({ id: 'commitContext.toast.commitMessageCopied', defaultMessage: 'Commit message copied.' }), (error) =>
+                  t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
+                );
+              })();
+            })}
+            {isBase
+              ? item(t({ id: 'commitContext.menu.clearCompareBase', defaultMessage: 'Clear compare base' }), () => {
+                  history.clearCompareBase();
+                  useToastStore.getState().show(t({ id: 'commitContext.toast.compareBaseCleared', defaultMessage: 'Comparison base cleared.' }), 'info');
+                })
+              : item(t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }), () => {
+                  history.setCompareBase(targetCommit.id);
+                  useToastStore.getState().show(t({ id: 'commitContext.toast.compareBaseSet', defaultMessage: 'Comparison base set. Select another commit to inspect the range.' }), 'success');
+                }, 'menu-set-base')}
+            {compareBase && !isBase
+              ? item(t({ id: 'commitContext.menu.compareBaseThisCommit', defaultMessage: 'Compare base -> this commit' }), () => {
+                  history.selectCommit(targetCommit.id);
+                  useToastStore.getState().show(t({ id: 'commitContext.toast.comparisonOpened', defaultMessage: 'Commit comparison opened in the inspector.' }), 'success');
+                })
+              : null}
+          </>
+        ) : (
+          item(t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }), () =>
+            notifyError(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' })),
+          )
+        )}
+      </>
+    );
+  }
+  return (
+    <>
+      <div
+        ref={menuRef}
+        role="menu"
+        aria-label={t({ id: 'commitContext.aria.actionsFor', defaultMessage: 'Actions for commit {commit}' }, { commit: targetCommit.id.slice(0, 7) })}
+        data-testid="commit-menu"
+        className="fixed z-50 overflow-y-auto rounded-lg border border-border bg-surface p-1 text-xs text-text shadow-lg"
+        style={{ left: place.left, top: place.top, width: MENU_WIDTH, maxHeight: 'calc(100vh - 1rem)' }}
+      >
+        {body}
+      </div>
+      {dialogs}
+    </>
+  );
+}

@@ -1,0 +1,476 @@
+// Paints a graph layout on one 2D canvas: at most one pending animation frame, only what lies near
+// the visible window, a scroll stretch that settles by itself, and the ancestry of the hovered
+// commit highlighted. Also answers which node lies under the pointer.
+import { GRAPH_METRICS, LANE_PALETTE, type GraphLayout, type GraphNode, type PathStep } from './graphLayout';
+import type { AvatarImageCache } from './avatarImageCache';
+
+export type GraphStyle = 'cyber' | 'simple';
+
+export interface GraphTheme {
+  rowHeight: number;
+  laneWidth: number;
+  nodeRadius: number;
+  lineWidth: number;
+  palette: { lanes: readonly string[]; bg: string; wipColor: string; nodeBorder: string };
+  highlightColor: string;
+  style: GraphStyle;
+}
+
+export function createGraphTheme(isDark: boolean): GraphTheme {
+  return {
+    ...GRAPH_METRICS,
+    palette: {
+      lanes: LANE_PALETTE,
+      bg: isDark ? '#0f172a' : '#ffffff',
+      wipColor: isDark ? '#94a3b8' : '#64748b',
+      nodeBorder: isDark ? '#0f172a' : '#e2e8f0',
+    },
+    highlightColor: isDark ? '#ffffff' : '#000000',
+    style: 'cyber',
+  };
+}
+
+export interface InteractionState {
+  hoveredNodeId: string | null;
+  selectedNodeId: string | null;
+  selectedNodeIds: string[];
+  currentCheckoutNodeId: string | null;
+  worktreeHeadNodeIds: string[];
+  draggedRef: string | null;
+  dropTargetNodeId: string | null;
+}
+
+export const EMPTY_INTERACTION: InteractionState = {
+  hoveredNodeId: null,
+  selectedNodeId: null,
+  selectedNodeIds: [],
+  currentCheckoutNodeId: null,
+  worktreeHeadNodeIds: [],
+  draggedRef: null,
+  dropTargetNodeId: null,
+};
+
+export const ACTIVE_PATH_LIMIT = 1000;
+export const HIT_RADIUS_SQUARED = 225;
+const GRAVITY_WINDOW_MS = 100;
+
+/** The first letters of the first two words, upper-cased; empty for no author. */
+export function getInitials(author: string | undefined): string {
+  if (!author) return '';
+  return author
+    .split(' ')
+    .filter((word) => word.length > 0)
+    .slice(0, 2)
+    .map((word) => Array.from(word)[0])
+    .join('')
+    .toUpperCase();
+}
+
+/** Ancestors of a node (at most 1000 visited) and the links walked to reach them. */
+export function calculateActivePath(layout: GraphLayout | null, nodeId: string | null): Set<string> {
+  const path = new Set<string>();
+  if (!layout || !nodeId || !layout.nodesById.has(nodeId)) return path;
+  const stack = [nodeId];
+  let visited = 0;
+  while (stack.length > 0 && visited < ACTIVE_PATH_LIMIT) {
+    const id = stack.pop()!;
+    if (path.has(id) && id !== nodeId) continue;
+    path.add(id);
+    visited += 1;
+    const node = layout.nodesById.get(id);
+    if (!node) continue;
+    for (const parent of node.commit.parents) {
+      if (!layout.nodesById.has(parent)) continue;
+      path.add(`${id}-${parent}`);
+      if (!path.has(parent)) stack.push(parent);
+    }
+  }
+  return path;
+}
+
+const sameState = (a: InteractionState, b: InteractionState) =>
+  a.hoveredNodeId === b.hoveredNodeId &&
+  a.selectedNodeId === b.selectedNodeId &&
+  a.selectedNodeIds.join(',') === b.selectedNodeIds.join(',') &&
+  a.currentCheckoutNodeId === b.currentCheckoutNodeId &&
+  a.worktreeHeadNodeIds.join(',') === b.worktreeHeadNodeIds.join(',') &&
+  a.draggedRef === b.draggedRef &&
+  a.dropTargetNodeId === b.dropTargetNodeId;
+
+export interface RendererClock {
+  now(): number;
+  requestFrame(callback: () => void): number;
+  cancelFrame(handle: number): void;
+  devicePixelRatio?: number;
+}
+
+const pageClock = (): RendererClock => ({
+  now: () => performance.now(),
+  requestFrame: (callback) => requestAnimationFrame(callback),
+  cancelFrame: (handle) => cancelAnimationFrame(handle),
+  devicePixelRatio: typeof window === 'undefined' ? 1 : window.devicePixelRatio,
+});
+
+function tracePath(ctx: CanvasRenderingContext2D, steps: readonly PathStep[]) {
+  ctx.beginPath();
+  for (const step of steps) {
+    if (step.op === 'Q') ctx.quadraticCurveTo(step.cx, step.cy, step.x, step.y);
+    else if (step.op === 'M') ctx.moveTo(step.x, step.y);
+    else ctx.lineTo(step.x, step.y);
+  }
+}
+
+function shape(ctx: CanvasRenderingContext2D, node: GraphNode, r: number, diamondScale: number) {
+  ctx.beginPath();
+  if (node.isMerge) {
+    const h = r * diamondScale;
+    ctx.moveTo(node.x, node.y - h);
+    ctx.lineTo(node.x + h, node.y);
+    ctx.lineTo(node.x, node.y + h);
+    ctx.lineTo(node.x - h, node.y);
+    ctx.closePath();
+  } else {
+    ctx.arc(node.x, node.y, r, 0, Math.PI * 2);
+  }
+}
+
+export class CommitGraphRenderer {
+  canvas: HTMLCanvasElement | null = null;
+  ctx: CanvasRenderingContext2D | null = null;
+  data: GraphLayout | null = null;
+  width = 0;
+  height = 0;
+  dpr: number;
+  isDark = true;
+  theme: GraphTheme = createGraphTheme(true);
+  scrollTop = 0;
+  lastScrollTime = 0;
+  currentVelocity = 0;
+  skewAmount = 0;
+  pendingFrame: number | null = null;
+  interactionState: InteractionState = EMPTY_INTERACTION;
+  enableGravity = true;
+  activePathSet = new Set<string>();
+
+  constructor(
+    private readonly avatars: AvatarImageCache | null,
+    private readonly clock: RendererClock = pageClock(),
+  ) {
+    this.dpr = clock.devicePixelRatio || 1;
+  }
+
+  attach(canvas: HTMLCanvasElement) {
+    this.canvas = canvas;
+    this.ctx = canvas.getContext('2d', { alpha: true }) as CanvasRenderingContext2D | null;
+    this.avatars?.setRefreshCallback(() => this.scheduleRender());
+    this.resize();
+    this.scheduleRender();
+  }
+
+  detach() {
+    if (this.pendingFrame !== null) this.clock.cancelFrame(this.pendingFrame);
+    this.pendingFrame = null;
+    this.avatars?.setRefreshCallback(undefined);
+    this.canvas = null;
+    this.ctx = null;
+  }
+
+  setThemeMode(isDark: boolean) {
+    if (isDark === this.isDark) return;
+    const style = this.theme.style;
+    this.isDark = isDark;
+    this.theme = { ...createGraphTheme(isDark), style };
+    this.scheduleRender();
+  }
+
+  setGraphStyle(style: GraphStyle) {
+    if (style === this.theme.style) return;
+    this.theme = { ...this.theme, style };
+    this.scheduleRender();
+  }
+
+  setEnableGravity(enabled: boolean) {
+    this.enableGravity = enabled;
+    if (!enabled) {
+      this.currentVelocity = 0;
+      this.skewAmount = 0;
+    }
+    this.scheduleRender();
+  }
+
+  setSize(width: number, height: number) {
+    if (width === this.width && height === this.height) return;
+    this.width = width;
+    this.height = height;
+    this.resize();
+    this.scheduleRender();
+  }
+
+  resize() {
+    if (!this.canvas) return;
+    this.canvas.width = Math.round(this.width * this.dpr);
+    this.canvas.height = Math.round(this.height * this.dpr);
+    this.canvas.style.width = `${this.width}px`;
+    this.canvas.style.height = `${this.height}px`;
+    this.ctx?.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+  }
+
+  setData(layout: GraphLayout) {
+    this.data = layout;
+    this.activePathSet = calculateActivePath(layout, this.interactionState.hoveredNodeId);
+    if (layout.orientation === 'horizontal') {
+      this.scrollTop = 0;
+      this.currentVelocity = 0;
+      this.skewAmount = 0;
+    }
+    this.scheduleRender();
+  }
+
+  private get vertical() {
+    return this.data?.orientation !== 'horizontal';
+  }
+
+  setScrollTop(position: number) {
+    if (!this.vertical) {
+      const moving = this.scrollTop !== 0 || this.currentVelocity !== 0 || this.skewAmount !== 0;
+      this.scrollTop = 0;
+      this.currentVelocity = 0;
+      this.skewAmount = 0;
+      if (moving) this.scheduleRender();
+      return;
+    }
+    if (position === this.scrollTop && this.currentVelocity === 0 && this.skewAmount === 0) return;
+    const now = this.clock.now();
+    const dt = now - this.lastScrollTime;
+    this.currentVelocity = dt > 0 && dt < GRAVITY_WINDOW_MS ? 0.6 * this.currentVelocity + 0.4 * ((position - this.scrollTop) / dt) : 0;
+    this.scrollTop = position;
+    this.lastScrollTime = now;
+    this.scheduleRender();
+  }
+
+  setInteractionState(state: InteractionState) {
+    if (sameState(state, this.interactionState)) return;
+    const hoverChanged = state.hoveredNodeId !== this.interactionState.hoveredNodeId;
+    this.interactionState = state;
+    if (hoverChanged) this.activePathSet = calculateActivePath(this.data, state.hoveredNodeId);
+    this.scheduleRender();
+  }
+
+  calculateActivePath(nodeId: string | null) {
+    this.activePathSet = calculateActivePath(this.data, nodeId);
+    return this.activePathSet;
+  }
+
+  scheduleRender() {
+    if (this.pendingFrame !== null) return;
+    this.pendingFrame = this.clock.requestFrame(() => this.renderFrame());
+  }
+
+  renderFrame() {
+    this.pendingFrame = null;
+    this.updatePhysics();
+    this.render();
+    if (this.shouldContinueAnimating()) this.scheduleRender();
+  }
+
+  updatePhysics() {
+    this.currentVelocity *= 0.92;
+    if (Math.abs(this.currentVelocity) < 0.01) this.currentVelocity = 0;
+    const target = Math.max(-0.4, Math.min(0.4, 0.4 * this.currentVelocity));
+    this.skewAmount += (target - this.skewAmount) * 0.15;
+    if (this.currentVelocity === 0 && Math.abs(this.skewAmount) < 0.005) this.skewAmount = 0;
+  }
+
+  shouldContinueAnimating() {
+    return this.enableGravity && this.vertical && (this.currentVelocity !== 0 || this.skewAmount !== 0);
+  }
+
+  /** The node within 15 px of a canvas-relative point, if any. */
+  hitTest(x: number, y: number): string | null {
+    const data = this.data;
+    if (!data) return null;
+    const hit = (node: GraphNode) => (node.x - x) ** 2 + (node.y - y) ** 2 < HIT_RADIUS_SQUARED;
+    if (data.orientation === 'horizontal') return data.nodes.find(hit)?.id ?? null;
+    const contentY = y + this.scrollTop;
+    const row = Math.floor(contentY / this.theme.rowHeight);
+    for (let index = Math.max(0, row - 2); index <= Math.min(data.nodes.length - 1, row + 2); index += 1) {
+      const node = data.nodes[index];
+      if ((node.x - x) ** 2 + (node.y - contentY) ** 2 < HIT_RADIUS_SQUARED) return node.id;
+    }
+    return null;
+  }
+
+  getInitials(author: string | undefined) {
+    return getInitials(author);
+  }
+
+  /** The stretch factor of the scroll effect, 1 when none applies. */
+  stretch(): number {
+    if (!this.vertical || this.theme.style !== 'cyber' || !this.enableGravity || Math.abs(this.skewAmount) <= 0.01) return 1;
+    return 1 + Math.abs(0.2 * this.skewAmount);
+  }
+
+  render() {
+    const ctx = this.ctx;
+    const data = this.data;
+    if (!ctx || !data) return;
+    let width = this.width;
+    let height = this.height;
+    if ((width === 0 || height === 0) && this.canvas) {
+      const box = this.canvas.getBoundingClientRect();
+      if (box.width > 0 && box.height > 0) {
+        width = box.width;
+        height = box.height;
+      }
+    }
+    const { style } = this.theme;
+    const cyber = style === 'cyber';
+    const vertical = this.vertical;
+    const path = this.activePathSet;
+    const dimmed = cyber ? 0.1 : 0.3;
+    const onPath = (id: string) => path.size === 0 || path.has(id);
+
+    ctx.clearRect(0, 0, width, height);
+    ctx.save();
+    const stretch = this.stretch();
+    if (stretch !== 1) {
+      ctx.translate(0, height / 2);
+      ctx.scale(1, stretch);
+      ctx.translate(0, -height / 2);
+    }
+    if (vertical) ctx.translate(0, -this.scrollTop);
+    const low = vertical ? this.scrollTop - 200 : -80;
+    const high = vertical ? this.scrollTop + height + 200 : width + 80;
+    const along = (node: GraphNode) => (vertical ? node.y : node.x);
+    ctx.lineWidth = cyber ? this.theme.lineWidth : 2;
+    ctx.lineCap = 'round';
+
+    for (const node of data.nodes) {
+      const at = along(node);
+      if (node.missingParents.length === 0 || at < low || at > high) continue;
+      ctx.globalAlpha = onPath(node.id) ? (cyber ? 0.6 : 0.8) : dimmed;
+      ctx.strokeStyle = node.color;
+      for (let index = 0; index < node.missingParents.length; index += 1) {
+        ctx.beginPath();
+        ctx.moveTo(node.x, node.y);
+        if (vertical) ctx.lineTo(node.x, Math.max(height + this.scrollTop, node.y + 500));
+        else ctx.lineTo(Math.max(width, node.x + 500), node.y);
+        ctx.stroke();
+      }
+    }
+
+    for (const link of data.links) {
+      const a = along(link.source);
+      const b = along(link.target);
+      if (Math.max(a, b) < low || Math.min(a, b) > high) continue;
+      const active = onPath(link.id);
+      ctx.globalAlpha = active ? 1 : dimmed;
+      ctx.strokeStyle = link.color;
+      ctx.setLineDash(link.source.isWip ? [5, 5] : []);
+      const glow = cyber && path.size > 0 && active && !link.source.isWip && this.isDark;
+      ctx.shadowColor = glow ? link.color : 'transparent';
+      ctx.shadowBlur = glow ? 8 : 0;
+      tracePath(ctx, link.path);
+      ctx.stroke();
+    }
+    ctx.setLineDash([]);
+    ctx.shadowBlur = 0;
+
+    for (const node of data.nodes) {
+      const at = along(node);
+      if (at < low) continue;
+      if (at > high) break;
+      ctx.globalAlpha = onPath(node.id) ? 1 : dimmed;
+      this.drawNode(ctx, node);
+    }
+    ctx.restore();
+  }
+
+  private drawNode(ctx: CanvasRenderingContext2D, node: GraphNode) {
+    const state = this.interactionState;
+    const cyber = this.theme.style === 'cyber';
+    const { palette, highlightColor } = this.theme;
+    const emphasised = node.id === state.hoveredNodeId || node.id === state.selectedNodeId || node.id === state.currentCheckoutNodeId;
+    const r = (cyber ? this.theme.nodeRadius : 5) + (emphasised ? (cyber ? 2 : 1) : 0);
+    const scale = cyber ? 1.3 : 1;
+    const baseAlpha = ctx.globalAlpha;
+    if (node.isWip) {
+      ctx.setLineDash([3, 2]);
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = palette.wipColor;
+      ctx.beginPath();
+      ctx.arc(node.x, node.y, r + (cyber ? 2 : 1), 0, Math.PI * 2);
+      ctx.stroke();
+      ctx.setLineDash([]);
+      ctx.fillStyle = palette.wipColor;
+      ctx.beginPath();
+      ctx.arc(node.x, node.y, 3, 0, Math.PI * 2);
+      ctx.fill();
+      return;
+    }
+    const isCheckout = node.id === state.currentCheckoutNodeId;
+    const isWorktreeHead = !isCheckout && state.worktreeHeadNodeIds.includes(node.id);
+    const isPrimary = node.id === state.selectedNodeId || node.id === state.hoveredNodeId;
+    const isMember = !isPrimary && state.selectedNodeIds.length > 1 && state.selectedNodeIds.includes(node.id);
+    const ring = (grow: number, colour: string, width: number, dash: number[] = [], glow = 0, alphaCap = 1) => {
+      ctx.save();
+      ctx.globalAlpha = Math.min(baseAlpha, alphaCap);
+      ctx.setLineDash(dash);
+      ctx.lineWidth = width;
+      ctx.strokeStyle = colour;
+      if (glow > 0 && this.isDark) {
+        ctx.shadowColor = colour;
+        ctx.shadowBlur = glow;
+      }
+      shape(ctx, node, r + grow, scale);
+      ctx.stroke();
+      ctx.restore();
+    };
+    if (!cyber) {
+      shape(ctx, node, r, scale);
+      ctx.fillStyle = node.color;
+      ctx.fill();
+      ctx.lineWidth = 1;
+      ctx.strokeStyle = this.isDark ? '#00000040' : '#ffffff40';
+      ctx.stroke();
+      if (isCheckout) ring(5, '#22c55e', 3);
+      if (isWorktreeHead) ring(5, '#38bdf8', 2, [4, 3]);
+      if (isPrimary) ring(3, highlightColor, 2);
+      if (isMember) ring(3, highlightColor, 1.5, [], 0, 0.7);
+      return;
+    }
+    shape(ctx, node, r + 2, scale);
+    ctx.fillStyle = palette.bg;
+    ctx.fill();
+    shape(ctx, node, r, scale);
+    ctx.fillStyle = node.color;
+    ctx.fill();
+    const image = node.avatarUrl ? this.avatars?.getAvatar(node.avatarUrl) : undefined;
+    if (image) {
+      ctx.save();
+      shape(ctx, node, node.isMerge ? r - 1 : r - 1.5, scale);
+      ctx.clip();
+      const q = node.isMerge ? 1.5 * r * scale : r;
+      ctx.drawImage(image, node.x - q, node.y - q, 2 * q, 2 * q);
+      ctx.restore();
+    } else {
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = palette.nodeBorder;
+      shape(ctx, node, r, scale);
+      ctx.stroke();
+      // The name only: an e-mail address in angle brackets would give "<" as an initial.
+      const initials = getInitials((node.commit.author ?? '').split('<')[0].trim());
+      if (r > 8 && initials) {
+        ctx.fillStyle = '#ffffff';
+        ctx.font = `bold ${Math.floor(r)}px sans-serif`;
+        ctx.textAlign = 'center';
+        ctx.textBaseline = 'middle';
+        ctx.fillText(initials, node.x, node.y + 1);
+      }
+    }
+    if (isCheckout) ring(6, '#22c55e', 3, [], 10);
+    if (isWorktreeHead) ring(6, '#38bdf8', 2, [4, 3], 8);
+    if (isPrimary) ring(4, highlightColor, 2);
+    if (isMember) ring(4, highlightColor, 1.5, [], 0, 0.7);
+  }
+}

@@ -1,0 +1,740 @@
+// The history workspace: scope, filter, compare base and selection banners over the commit list,
+// with the commit graph beside it (vertical) or above it (horizontal). It filters the store's
+// entries, lays out the graph, decorates rows and drives selection and keyboard navigation.
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useIntl } from 'react-intl';
+import { useHistory } from '../history/historyStore';
+import { WIP_NODE_ID } from '../history/historyEntries';
+import { CommitGraph, type CommitGraphHandle } from '../historyGraph/CommitGraph';
+import { computeGraphLayout } from '../historyGraph/graphLayout';
+import { useLayoutStore } from '../layout/layoutStore';
+import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
+import { useBranches, useTags } from '../references/referenceStores';
+import { checkoutRefByName } from '../repoActions/checkoutRefByName';
+import { useRepo } from '../session/pageSession';
+import { CommitRow } from './CommitRow';
+import {
+  applyFilter,
+  buildRefContext,
+  classifyHistoryRef,
+  compareDistance,
+  currentCheckoutEntryId,
+  effectiveOrientation,
+  filterRefsForScope,
+  horizontalGraphHeight,
+  isNavigationKey,
+  jumpTo,
+  LIST_OVERSCAN_PX,
+  navigate,
+  rowHeightFor,
+  shortRefName,
+  sortRefBadges,
+  splitVisibleRefs,
+  stepMatch,
+  stripTimeRange,
+  verticalGraphWidths,
+  visibleEntries,
+  type FilterMemory,
+  type RefBadgeMeta,
+} from './historyPanelModel';
+import { RefBadge, RefOverflowButton } from './RefBadges';
+import { DragMergeDialog } from './DragMergeDialog';
+import { usePointerDragMerge } from './pointerDrag';
+import { analyzeBranchStack, decideDrop, focusStackEntries } from '../historyActions/stackAndSafety';
+import { StackInsight } from './StackInsight';
+import { CommitContextMenu } from '../historyActions/CommitContextMenu';
+import { useCommitContextMenu } from '../historyActions/commitMenuStore';
+import { TimeMinimap } from '../timeNavigation/TimeMinimap';
+import { HorizontalTimeAxis } from '../timeNavigation/HorizontalTimeAxis';
+import { dailyBuckets, riskMarkers } from '../timeNavigation/timeModel';
+
+export interface HistoryPanelProps {
+  renderRefContextMenus?: boolean;
+  /** Address of the avatar-generation service; remote avatars need one. */
+  avatarService?: string;
+}
+
+const GIT_MISSING = ['git log failed', 'no such file', 'failed to run git log'];
+const isEditable = (target: EventTarget | null) =>
+  target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
+
+function useElementSize<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  const [size, setSize] = useState({ width: 0, height: 0 });
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return undefined;
+    const measure = () => setSize({ width: element.clientWidth, height: element.clientHeight });
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return [ref, size] as const;
+}
+
+export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
+  const intl = useIntl();
+  const t = intl.formatMessage;
+  const notify = useToastStore((state) => state.show);
+
+  const layoutMode = useLayoutStore((s) => s.layoutMode);
+  const storedOrientation = useLayoutStore((s) => s.graphOrientation);
+  const density = useLayoutStore((s) => s.historyDensity);
+  const historyGraphWidth = useLayoutStore((s) => s.historyGraphWidth);
+  const columns = useLayoutStore((s) => s.historyVisibleColumns);
+  const dateFormat = useLayoutStore((s) => s.dateFormat);
+  const remoteAvatarsEnabled = useLayoutStore((s) => s.remoteAvatarsEnabled);
+  const timelineWidth = useLayoutStore((s) => s.timelineWidth);
+  const commitDistribution = useHistory((s) => s.commitDistribution);
+
+  const entries = useHistory((s) => s.entries);
+  const loading = useHistory((s) => s.loading);
+  const loadingMore = useHistory((s) => s.loadingMore);
+  const hasMore = useHistory((s) => s.hasMore);
+  const error = useHistory((s) => s.error);
+  const selectedCommitId = useHistory((s) => s.selectedCommitId);
+  const selectedCommitIds = useHistory((s) => s.selectedCommitIds);
+  const compareBaseCommitId = useHistory((s) => s.compareBaseCommitId);
+  const currentRevision = useHistory((s) => s.currentRevision);
+  const draggingRef = useHistory((s) => s.draggingRef);
+  const dropTargetCommitId = useHistory((s) => s.dropTargetCommitId);
+  const repoEpoch = useHistory((s) => s.repoEpoch);
+  const checkoutHint = useHistory((s) => s.checkoutHint);
+  const revealRequest = useHistory((s) => s.revealRequest);
+  const head = useRepo((s) => s.head);
+  const localDetails = useBranches((s) => s.localDetails);
+  const remoteDetails = useBranches((s) => s.remoteDetails);
+  const tags = useTags((s) => s.tags);
+
+  const [filter, setFilter] = useState('');
+  const memoryRef = useRef<FilterMemory>({ filter: '', remembered: null, pendingTarget: null });
+  const filterInput = useRef<HTMLInputElement>(null);
+  const widenedNonces = useRef(new Set<number>());
+
+  const orientation = effectiveOrientation(layoutMode, storedOrientation);
+  const horizontal = orientation === 'horizontal';
+  const rowHeight = rowHeightFor(orientation, density);
+  const compactRows = horizontal || density === 'compact';
+
+  const [stackOpen, setStackOpen] = useState(false);
+  const [stackFocused, setStackFocused] = useState(false);
+  const stack = useMemo(() => analyzeBranchStack(localDetails, remoteDetails, head), [localDetails, remoteDetails, head]);
+  const textVisible = useMemo(() => visibleEntries(entries, filter), [entries, filter]);
+  const focusedStack = useMemo(() => (stackFocused ? focusStackEntries(textVisible, stack) : null), [stackFocused, textVisible, stack]);
+  const visible = focusedStack ? focusedStack.entries : textVisible;
+  const visibleIds = useMemo(() => visible.map((entry) => entry.id), [visible]);
+  const stackActive = focusedStack !== null && focusedStack.focusedIds.size > 0;
+  const filterActive = filter.trim() !== '' || stackActive;
+  const timeRange = useMemo(() => (horizontal ? stripTimeRange(visible, repoEpoch, Math.floor(Date.now() / 1000)) : undefined), [horizontal, visible, repoEpoch]);
+  const layout = useMemo(
+    () => computeGraphLayout(visible, orientation, timeRange, { enabled: remoteAvatarsEnabled, service: avatarService }),
+    [visible, orientation, timeRange, remoteAvatarsEnabled, avatarService],
+  );
+
+  const currentTarget = checkoutHint?.target ?? head;
+  const refContext = useMemo(
+    () => buildRefContext(localDetails, remoteDetails, tags.map((tag) => tag.fullRef), currentTarget),
+    [localDetails, remoteDetails, tags, currentTarget],
+  );
+  const currentBranch = useMemo(() => localDetails.find((detail) => detail.fullRef === head || detail.shortName === head), [localDetails, head]);
+  const checkoutNodeId = useMemo(() => currentCheckoutEntryId(visible, currentTarget), [visible, currentTarget]);
+  const badgesFor = useCallback(
+    (refs: string[]) =>
+      sortRefBadges(
+        filterRefsForScope(
+          refs.map((ref) => classifyHistoryRef(ref, refContext)),
+          currentRevision === 'ALL',
+          { ref: head, upstream: currentBranch?.upstream, counterpart: currentBranch?.counterpartRef },
+        ),
+      ),
+    [refContext, currentRevision, head, currentBranch],
+  );
+
+  const [listRef, listSize] = useElementSize<HTMLDivElement>();
+  const graphRef = useRef<CommitGraphHandle>(null);
+  const stripRef = useRef<HTMLDivElement>(null);
+  const refsWidth = columns.refs ? (horizontal ? 196 : 240) : 0;
+  const vertical = verticalGraphWidths(layout.maxLane, historyGraphWidth, columns.graph);
+  const graphOffset = horizontal ? 0 : vertical.column;
+  const stripHeight = horizontalGraphHeight(layout.height, historyGraphWidth);
+  const stripWidth = Math.max(layout.width + 32, listSize.width - 16, 320);
+  const [stripView, setStripView] = useState({ left: 0, viewport: 0 });
+
+  const virtualizer = useVirtualizer({
+    count: visible.length,
+    getScrollElement: () => listRef.current,
+    estimateSize: () => rowHeight,
+    overscan: Math.ceil(LIST_OVERSCAN_PX / rowHeight),
+  });
+  const virtualItems = virtualizer.getVirtualItems();
+  const lastItem = virtualItems[virtualItems.length - 1];
+  useEffect(() => {
+    if (lastItem && lastItem.index >= visible.length - 1 && hasMore && !useHistory.getState().loadingMore) void useHistory.getState().loadMore();
+  }, [lastItem, visible.length, hasMore]);
+
+  const scrollToRow = useCallback(
+    (id: string, behavior: 'auto' | 'smooth') => {
+      const index = visibleIds.indexOf(id);
+      if (index >= 0) virtualizer.scrollToIndex(index, { align: 'center', behavior });
+    },
+    [visibleIds, virtualizer],
+  );
+  const select = useCallback((id: string | null, behavior: 'auto' | 'smooth' = 'auto') => {
+    useHistory.getState().selectCommit(id);
+    if (id) scrollToRow(id, behavior);
+  }, [scrollToRow]);
+
+  // The filter's memory of the selection, and the pending jump target once it is visible.
+  useEffect(() => {
+    const outcome = applyFilter(memoryRef.current, filter, useHistory.getState().selectedCommitId, visibleIds);
+    memoryRef.current = outcome.memory;
+    if (outcome.select) select(outcome.select);
+  }, [filter, visibleIds, select]);
+
+  const jump = useCallback((id: string, behavior: 'auto' | 'smooth' = 'smooth') => {
+    const outcome = jumpTo(memoryRef.current, id, visibleIds);
+    memoryRef.current = outcome.memory;
+    if (outcome.clearFilter) setFilter('');
+    else if (outcome.select) select(outcome.select, behavior);
+  }, [visibleIds, select]);
+
+  // Reveal requests from other panels: find the reference or commit, widen the scope once, or say so.
+  useEffect(() => {
+    if (!revealRequest) return;
+    const history = useHistory.getState();
+    const wanted = revealRequest.refName;
+    const found = entries.find(
+      (entry) => (wanted && entry.refs.some((ref) => ref === wanted || shortRefName(ref) === shortRefName(wanted))) || (revealRequest.commitId && entry.id === revealRequest.commitId),
+    );
+    if (found) {
+      jump(found.id, revealRequest.behavior === 'smooth' ? 'smooth' : 'auto');
+      history.acknowledgeRevealRequest(revealRequest.nonce);
+    } else if (revealRequest.allowScopeExpand && history.currentRevision !== 'ALL' && !widenedNonces.current.has(revealRequest.nonce)) {
+      widenedNonces.current.add(revealRequest.nonce);
+      void history.setRevision('ALL');
+    } else if (!history.loading && !history.loadingMore && !history.hasMore && entries.length > 0) {
+      history.acknowledgeRevealRequest(revealRequest.nonce);
+      const label = wanted ? shortRefName(wanted) : revealRequest.commitId ? revealRequest.commitId.slice(0, 7) : 'the requested commit';
+      notify(t({ id: 'historyPanel.toast.couldNotLocate', defaultMessage: 'Could not locate {ref} in the current history view.' }, { ref: label }), 'info', 4000);
+    }
+  }, [revealRequest, entries, jump, notify, t]);
+
+  const [mergeSource, setMergeSource] = useState<string | null>(null);
+  const pointerDrag = usePointerDragMerge((source, targetId) => {
+    const decision = decideDrop(source, targetId, useRepo.getState().head);
+    if (decision.kind === 'merge') setMergeSource(decision.source);
+    else notify(decision.message, decision.tone, decision.durationMs);
+  });
+
+  const info = (message: string) => notify(message, 'info', 4500);
+  const compareStack = () => {
+    const history = useHistory.getState();
+    const current = stack.current;
+    const base = stack.base;
+    if (!current || !base) {
+      info(t({ id: 'historyPanel.toast.stackCompareNeedsBranches', defaultMessage: 'Stack compare needs both a current branch and a base branch.' }));
+      return;
+    }
+    const carrying = (ref: string) => history.entries.find((entry) => entry.refs.some((name) => name === ref || shortRefName(name) === shortRefName(ref)));
+    const tip = carrying(current.fullRef);
+    const baseEntry = carrying(base.fullRef);
+    if ((!tip || !baseEntry) && history.currentRevision !== 'ALL') {
+      void history.setRevision('ALL');
+      info(t({ id: 'historyPanel.toast.expandingForStack', defaultMessage: 'Expanding history to all branches so Ostrel can locate the stack endpoints.' }));
+      return;
+    }
+    if (!tip || !baseEntry) {
+      info(t({ id: 'historyPanel.toast.stackEndpointsMissing', defaultMessage: 'Could not locate both stack endpoints in the loaded history yet.' }));
+      return;
+    }
+    history.setCompareBase(baseEntry.id);
+    jump(tip.id);
+    setStackOpen(false);
+    notify(t({ id: 'historyPanel.toast.stackCompareReady', defaultMessage: 'Stack compare ready. Inspecting the current branch tip against its base.' }), 'success');
+  };
+  const toggleStackFocus = () => {
+    if (stackFocused) {
+      setStackFocused(false);
+      info(t({ id: 'historyPanel.toast.stackFocusCleared', defaultMessage: 'Focused stack filter cleared. Showing the loaded history window again.' }));
+      return;
+    }
+    if (useHistory.getState().currentRevision !== 'ALL') void useHistory.getState().setRevision('ALL');
+    setStackFocused(true);
+    info(t({ id: 'historyPanel.toast.stackFocusActive', defaultMessage: 'Focused stack filter active. Ostrel is only narrowing the visible history, not changing Git refs.' }));
+  };
+
+  const onListScroll = () => {
+    const list = listRef.current;
+    if (!list) return;
+    if (!horizontal) graphRef.current?.setScrollTop(list.scrollTop);
+    else if (stripRef.current) {
+      const fraction = list.scrollHeight > list.clientHeight ? list.scrollTop / (list.scrollHeight - list.clientHeight) : 0;
+      stripRef.current.scrollLeft = fraction * (stripRef.current.scrollWidth - stripRef.current.clientWidth);
+    }
+  };
+
+  const toggleCompareBase = () => {
+    const history = useHistory.getState();
+    const id = history.selectedCommitId;
+    if (!id) return;
+    if (id === WIP_NODE_ID) {
+      notify(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }), 'error', ERROR_DURATION_MS);
+    } else if (history.compareBaseCommitId === id) {
+      history.clearCompareBase();
+      notify(t({ id: 'commitContext.toast.compareBaseCleared', defaultMessage: 'Comparison base cleared.' }), 'info');
+    } else {
+      history.setCompareBase(id);
+      notify(t({ id: 'commitContext.toast.compareBaseSet', defaultMessage: 'Comparison base set. Select another commit to inspect the range.' }), 'success');
+    }
+  };
+
+  const swapCompareBase = () => {
+    const history = useHistory.getState();
+    const id = history.selectedCommitId;
+    const base = history.compareBaseCommitId;
+    if (!id || !base) return;
+    if (id === WIP_NODE_ID) {
+      notify(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }), 'error', ERROR_DURATION_MS);
+      return;
+    }
+    history.setCompareBase(id);
+    jump(base);
+    notify(t({ id: 'historyPanel.toast.selectionSwapped', defaultMessage: 'Selection and compare base swapped.' }), 'success');
+  };
+
+  const stepThroughMatches = (step: 1 | -1) => {
+    const index = stepMatch(visibleIds.indexOf(useHistory.getState().selectedCommitId ?? ''), visibleIds.length, step);
+    if (index >= 0) select(visibleIds[index]);
+  };
+
+  const onPanelKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if ((event.key === '/' || event.code === 'Slash' || event.code === 'NumpadDivide') && !event.altKey && !event.ctrlKey && !event.metaKey && !isEditable(event.target)) {
+      // Handled here, so the command palette stays closed while focus is in the history.
+      event.preventDefault();
+      event.stopPropagation();
+      filterInput.current?.focus();
+      filterInput.current?.select();
+      return;
+    }
+    if (isEditable(event.target) || event.altKey || event.ctrlKey || event.metaKey || useCommitContextMenu.getState().isOpen) return;
+    const selectedIndex = visibleIds.indexOf(useHistory.getState().selectedCommitId ?? '');
+    if ((event.key === 'Enter' || event.key === 'F3') && filterActive) {
+      event.preventDefault();
+      stepThroughMatches(event.shiftKey ? -1 : 1);
+    } else if (isNavigationKey(event.key)) {
+      event.preventDefault();
+      const index = navigate(event.key, selectedIndex, visibleIds.length);
+      if (index >= 0) select(visibleIds[index]);
+    } else if (event.key === 'b' || event.key === 'B') {
+      event.preventDefault();
+      toggleCompareBase();
+    } else if (event.key === 'g' || event.key === 'G') {
+      event.preventDefault();
+      const base = useHistory.getState().compareBaseCommitId;
+      if (base) jump(base);
+    } else if (event.key === 's' || event.key === 'S') {
+      event.preventDefault();
+      swapCompareBase();
+    } else if (event.key === 'Escape') {
+      const history = useHistory.getState();
+      if (history.selectedCommitIds.length > 1) history.clearCommitSelection();
+      else if (history.compareBaseCommitId) {
+        history.clearCompareBase();
+        notify(t({ id: 'commitContext.toast.compareBaseCleared', defaultMessage: 'Comparison base cleared.' }), 'info');
+      }
+    }
+  };
+
+  const onFilterKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if ((event.key === 'Enter' || event.key === 'F3') && !event.altKey && !event.ctrlKey && !event.metaKey && filterActive) {
+      event.preventDefault();
+      event.stopPropagation();
+      stepThroughMatches(event.shiftKey ? -1 : 1);
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      if (filter !== '') setFilter('');
+      else event.currentTarget.blur();
+    }
+  };
+
+  const onRowClick = useCallback((event: React.MouseEvent, id: string) => {
+    if (pointerDrag.consumeClick()) return;
+    const history = useHistory.getState();
+    const modifier = event.metaKey || event.ctrlKey;
+    if (modifier && !event.shiftKey && id !== WIP_NODE_ID) history.toggleCommitSelection(id);
+    else if (modifier && event.shiftKey) history.extendCommitSelectionTo(id, visibleIds.filter((member) => member !== WIP_NODE_ID));
+    else if (event.shiftKey && id === WIP_NODE_ID) {
+      notify(t({ id: 'historyPanel.toast.cannotCompareWip', defaultMessage: 'Cannot compare against uncommitted changes. Select a real commit first.' }), 'error', ERROR_DURATION_MS);
+      history.selectCommit(id);
+    } else if (event.shiftKey && history.selectedCommitId && history.selectedCommitId !== WIP_NODE_ID && history.selectedCommitId !== id) {
+      history.setCompareBase(history.selectedCommitId);
+      history.selectCommit(id);
+      notify(t({ id: 'historyPanel.toast.compareRangeSelected', defaultMessage: 'Compare range selected. Inspecting diff against previous selection.' }), 'success');
+    } else history.selectCommit(id);
+  }, [visibleIds, notify, t, pointerDrag]);
+  const openCommitMenu = useCallback((id: string, at: { x: number; y: number }) => {
+    const entry = useHistory.getState().entries.find((candidate) => candidate.id === id);
+    if (!entry) return;
+    const history = useHistory.getState();
+    // A right click inside a multi-selection keeps it for the batch menu.
+    if (!(history.selectedCommitIds.length > 1 && history.selectedCommitIds.includes(id))) history.selectCommit(id);
+    useCommitContextMenu.getState().openMenu(at.x, at.y, entry);
+  }, []);
+  const onRowContextMenu = useCallback((event: React.MouseEvent, id: string) => {
+    event.preventDefault();
+    openCommitMenu(id, { x: event.clientX, y: event.clientY });
+  }, [openCommitMenu]);
+  const menuOpen = useCommitContextMenu((s) => s.isOpen);
+
+  const checkoutBadge = useCallback((badge: RefBadgeMeta) => {
+    if (badge.kind === 'head' || badge.kind === 'other') return;
+    void checkoutRefByName({
+      refName: badge.fullRef.startsWith('refs/') ? badge.fullRef : undefined,
+      headRef: useRepo.getState().head,
+      onSuccess: (message) => notify(message, 'success'),
+      onError: (message) => notify(message, 'error', ERROR_DURATION_MS),
+      onInfo: (message) => notify(message, 'info'),
+    });
+  }, [notify]);
+
+  const timestampOf = (id: string | null) => {
+    const found = id && id !== WIP_NODE_ID ? visible.find((entry) => entry.id === id) : undefined;
+    return found ? Math.floor(found.timestamp / 1000) : undefined;
+  };
+
+  // The minimap runs from the graph's start to now, over the visible entries.
+  const minimap = useMemo(() => {
+    if (horizontal || !columns.timeline) return null;
+    const nowSeconds = Math.floor(Date.now() / 1000);
+    const { startTime } = stripTimeRange(visible, repoEpoch, nowSeconds);
+    const real = visible.filter((entry) => !entry.isWip);
+    const seconds = (id: string | null) => {
+      const found = id ? real.find((entry) => entry.id === id) : undefined;
+      return found ? Math.floor(found.timestamp / 1000) : undefined;
+    };
+    return {
+      startTime,
+      endTime: Math.max(nowSeconds, startTime + 1),
+      visibleEnd: real.length > 0 ? Math.floor(real[0].timestamp / 1000) : nowSeconds,
+      visibleStart: real.length > 0 ? Math.floor(real[real.length - 1].timestamp / 1000) : startTime,
+      selectedTimestamp: seconds(selectedCommitId),
+      compareBaseTimestamp: seconds(compareBaseCommitId),
+      buckets: commitDistribution.length > 0 ? commitDistribution : dailyBuckets(real),
+      riskMarkers: riskMarkers(real),
+    };
+  }, [horizontal, columns.timeline, visible, repoEpoch, selectedCommitId, compareBaseCommitId, commitDistribution]);
+
+  const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
+  const scopeAll = currentRevision === 'ALL';
+  const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
+  const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
+  const compareBaseEntry = compareBaseCommitId ? entries.find((entry) => entry.id === compareBaseCommitId) : undefined;
+
+  if (error && GIT_MISSING.some((text) => error.toLowerCase().includes(text))) {
+    return (
+      <div className="m-6 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text" data-testid="git-missing">
+        <h2 className="font-semibold">{t({ id: 'gitMissing.title', defaultMessage: 'Git is not installed or not in PATH' })}</h2>
+        <p className="mt-2 font-mono text-xs">sudo apt install git</p>
+      </div>
+    );
+  }
+
+  // Rows and graph share one geometry, so the list keeps it in right-to-left pages too; texts in
+  // the rows take their own direction.
+  const listBody = (
+    <div className="relative min-h-0 min-w-0 flex-1" dir="ltr">
+      <div
+        ref={listRef}
+        data-virtual-scroller
+        data-testid="history-list"
+        role="grid"
+        aria-label={t({ id: 'historyPanel.repositoryHistory', defaultMessage: 'Repository history' })}
+        onScroll={onListScroll}
+        className="absolute inset-0 overflow-y-auto overflow-x-hidden"
+      >
+        <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
+          {virtualItems.map((item) => {
+            const entry = visible[item.index];
+            const node = layout.nodes[item.index];
+            const badges = columns.refs ? badgesFor(entry.refs) : [];
+            const { shown, hidden } = splitVisibleRefs(badges, compactRows);
+            return (
+              <div key={entry.id} style={{ position: 'absolute', top: 0, left: 0, width: '100%', transform: `translateY(${item.start}px)` }}>
+                <CommitRow
+                  entry={entry}
+                  height={rowHeight}
+                  orientation={orientation}
+                  laneColor={node?.color ?? 'transparent'}
+                  filter={filter}
+                  selected={entry.id === selectedCommitId}
+                  multiSelected={selectedSet.has(entry.id) && selectedCommitIds.length > 1}
+                  compareBase={entry.id === compareBaseCommitId}
+                  currentCheckout={entry.id === checkoutNodeId}
+                  dropTarget={entry.id === dropTargetCommitId}
+                  dimmed={draggingRef !== null && entry.id !== dropTargetCommitId}
+                  showHash={columns.hash}
+                  showAuthor={columns.author}
+                  showDate={columns.date}
+                  showSafety={columns.safety}
+                  relativeDates={dateFormat === 'relative'}
+                  refsWidth={refsWidth}
+                  graphOffset={graphOffset}
+                  refs={
+                    <>
+                      {shown.map((badge) => (
+                        <RefBadge
+                          key={badge.fullRef}
+                          badge={badge}
+                          filter={filter}
+                          onCheckout={(meta) => {
+                            if (!pointerDrag.consumeClick()) checkoutBadge(meta);
+                          }}
+                          onPointerDown={(event, meta) => meta.fullRef.startsWith('refs/') && pointerDrag.begin(event, meta.fullRef)}
+                        />
+                      ))}
+                      {hidden.length > 0 ? <RefOverflowButton hidden={hidden} filter={filter} onOpen={() => undefined} /> : null}
+                    </>
+                  }
+                  onClick={onRowClick}
+                  onContextMenu={onRowContextMenu}
+                  onHandlePointerDown={(event, id) => pointerDrag.begin(event, id)}
+                />
+              </div>
+            );
+          })}
+        </div>
+        {loadingMore ? (
+          <p className="p-2 text-center text-xs text-text-muted">{t({ id: 'historyPanel.loadingMoreCommits', defaultMessage: 'Loading more commits...' })}</p>
+        ) : null}
+        {hasMore ? (
+          <button type="button" className="w-full border-t border-border p-2 text-xs text-text-muted hover:bg-surface-hover" onClick={() => void useHistory.getState().loadMore()} disabled={loadingMore}>
+            {loadingMore
+              ? t({ id: 'historyPanel.loadingMore', defaultMessage: 'Loading more...' })
+              : t({ id: 'historyPanel.loadMore', defaultMessage: 'Load more' })}
+          </button>
+        ) : null}
+      </div>
+      {!horizontal && columns.graph ? (
+        <div className="pointer-events-none absolute top-0 overflow-x-auto overflow-y-hidden" style={{ left: refsWidth, width: vertical.column, height: listSize.height }}>
+          <div className="pointer-events-auto" style={{ width: vertical.full }}>
+            <CommitGraph
+              ref={graphRef}
+              layoutData={layout}
+              width={vertical.full}
+              height={listSize.height}
+              onNodeClick={(id) => {
+                if (!pointerDrag.consumeClick()) select(id);
+              }}
+              onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
+              onNodePointerDown={(event, id) => pointerDrag.begin(event, id)}
+              interactive={!menuOpen}
+              currentCheckoutNodeId={checkoutNodeId}
+              selectedNodeIds={selectedCommitIds}
+            />
+          </div>
+        </div>
+      ) : null}
+      {loading && entries.length === 0 ? (
+        <div className="absolute inset-0 flex items-center justify-center gap-2 bg-bg/70 text-sm text-text-muted" role="status">
+          <span className="h-3 w-3 animate-spin rounded-full border-2 border-accent border-t-transparent" />
+          {t({ id: 'historyPanel.loadingHistory', defaultMessage: 'Loading history...' })}
+        </div>
+      ) : null}
+      {filterActive && visible.length === 0 && !loading ? (
+        <div className="absolute inset-0 flex flex-col items-center justify-center gap-2 text-sm text-text" data-testid="filter-empty">
+          <p className="font-semibold">{t({ id: 'historyPanel.filter.empty.noMatches', defaultMessage: 'No matches' })}</p>
+          <p className="text-text-muted">{t({ id: 'historyPanel.filter.empty.title', defaultMessage: 'No commits match the current history filter' })}</p>
+          <div className="flex gap-2">
+            <button type="button" className="rounded border border-border px-2 py-1 text-xs" onClick={() => setFilter('')}>
+              {t({ id: 'historyPanel.filter.clear', defaultMessage: 'Clear filter' })}
+            </button>
+            <button type="button" className="rounded border border-border px-2 py-1 text-xs" onClick={() => filterInput.current?.focus()}>
+              {t({ id: 'historyPanel.filter.empty.editSearch', defaultMessage: 'Edit search' })}
+            </button>
+          </div>
+        </div>
+      ) : null}
+    </div>
+  );
+
+  return (
+    <div className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
+      <div className="flex flex-wrap items-center gap-2 border-b border-border px-3 py-2 text-xs">
+        <div className="min-w-0" data-testid="scope-banner" data-scope={scopeAll ? 'all' : 'current'}>
+          <p className="font-semibold">
+            {scopeAll
+              ? t({ id: 'historyPanel.scope.viewingAll.title', defaultMessage: 'Viewing all branches' })
+              : t({ id: 'historyPanel.scope.viewingCurrent.title', defaultMessage: 'Viewing current branch only' })}
+          </p>
+          <p className="text-text-muted">
+            {scopeAll
+              ? t({ id: 'historyPanel.scope.viewingAll.detail', defaultMessage: 'History is showing commits from every reachable branch and remote ref.' })
+              : t({ id: 'historyPanel.scope.viewingCurrent.detail', defaultMessage: 'History is focused on {ref}.' }, { ref: head ? shortRefName(head) : 'HEAD' })}
+          </p>
+        </div>
+        <button type="button" className="rounded border border-border px-2 py-1 hover:bg-surface-hover" onClick={() => void useHistory.getState().setRevision(scopeAll ? null : 'ALL')}>
+          {scopeAll
+            ? t({ id: 'historyPanel.scope.showCurrentOnly', defaultMessage: 'Show current only' })
+            : t({ id: 'historyPanel.scope.showAllBranches', defaultMessage: 'Show all branches' })}
+        </button>
+        <button
+          type="button"
+          data-testid="stack-button"
+          className={`rounded border px-2 py-1 ${stack.risk === 'high' ? 'border-danger/50 text-danger' : stack.risk === 'medium' ? 'border-warning/50 text-warning' : 'border-branch-border text-branch'}`}
+          onClick={() => setStackOpen((open) => !open)}
+        >
+          {t({ id: 'historyPanel.stack', defaultMessage: 'Stack' })}
+        </button>
+        {focusedStack ? (
+          stackActive ? (
+            <>
+              <span className="rounded bg-surface-muted px-1.5 py-0.5" data-testid="stack-badge">
+                {t({ id: 'historyPanel.focusedStack.count', defaultMessage: 'Focused stack {visible} / {total}' }, { visible: visible.length, total: textVisible.length })}
+              </span>
+              <span className="text-text-muted">
+                {t({ id: 'historyPanel.focusedStack.hidden', defaultMessage: '{count} hidden outside stack' }, { count: focusedStack.hiddenCount })}
+              </span>
+              <button type="button" className="rounded border border-border px-1.5" onClick={toggleStackFocus}>
+                {t({ id: 'historyPanel.focusedStack.clear', defaultMessage: 'Clear stack filter' })}
+              </button>
+            </>
+          ) : (
+            <span className="text-warning">{t({ id: 'historyPanel.focusedStack.notLoaded', defaultMessage: 'Focused stack endpoints not loaded' })}</span>
+          )
+        ) : null}
+        <input
+          ref={filterInput}
+          type="search"
+          value={filter}
+          data-testid="history-filter"
+          onChange={(event) => setFilter(event.target.value)}
+          onKeyDown={onFilterKeyDown}
+          placeholder={t({ id: 'historyPanel.filter.placeholder', defaultMessage: 'Filter commits, authors, refs' })}
+          className="ml-auto w-56 rounded border border-border bg-surface px-2 py-1 text-xs"
+        />
+        {filterActive ? (
+          <div className="flex w-full flex-wrap items-center gap-2" data-testid="filter-badges">
+            <span className="rounded bg-surface-muted px-1.5 py-0.5">
+              {t({ id: 'historyPanel.filter.filteredCount', defaultMessage: 'Filtered {visible} / {total}' }, { visible: visible.length, total: entries.length })}
+            </span>
+            <span className="rounded bg-surface-muted px-1.5 py-0.5">
+              {t({ id: 'historyPanel.filter.match', defaultMessage: 'Match {current} / {total}' }, { current: selectedIndex >= 0 ? selectedIndex + 1 : 1, total: visible.length })}
+            </span>
+            {visible.length > 1 ? (
+              <>
+                <button type="button" className="rounded border border-border px-1.5" onClick={() => stepThroughMatches(-1)}>
+                  {t({ id: 'historyPanel.filter.previous', defaultMessage: 'Prev' })}
+                </button>
+                <button type="button" className="rounded border border-border px-1.5" onClick={() => stepThroughMatches(1)}>
+                  {t({ id: 'historyPanel.filter.next', defaultMessage: 'Next' })}
+                </button>
+                <button type="button" className="rounded border border-border px-1.5" onClick={() => setFilter('')}>
+                  {t({ id: 'historyPanel.filter.clear', defaultMessage: 'Clear filter' })}
+                </button>
+              </>
+            ) : null}
+          </div>
+        ) : null}
+        {compareBaseEntry ? (
+          <div className="flex w-full items-center gap-2" data-testid="compare-banner">
+            <span className="font-semibold">{t({ id: 'historyPanel.compareBase', defaultMessage: 'Compare base' })}</span>
+            <span className="min-w-0 truncate">{compareBaseEntry.summary}</span>
+            <code className="font-mono text-text-muted">{compareBaseEntry.id.slice(0, 7)}</code>
+            {!visibleIds.includes(compareBaseEntry.id) ? (
+              <span className="text-warning">{t({ id: 'historyPanel.compareBase.hiddenByFilter', defaultMessage: 'Hidden by filter' })}</span>
+            ) : null}
+            {distance ? (
+              <span className="text-text-muted" data-testid="compare-distance">
+                {t(
+                  { id: 'historyPanel.selection.commitsFromBase', defaultMessage: '{count} {commitWord} {direction} base' },
+                  {
+                    count: distance.count,
+                    commitWord: distance.count === 1 ? t({ id: 'historyPanel.commit.singular', defaultMessage: 'commit' }) : t({ id: 'historyPanel.commit.plural', defaultMessage: 'commits' }),
+                    direction: `${distance.direction} ${t({ id: 'historyPanel.direction.than', defaultMessage: 'than' })}`,
+                  },
+                )}
+              </span>
+            ) : null}
+            <button type="button" className="ml-auto rounded border border-border px-1.5" onClick={() => jump(compareBaseEntry.id)}>
+              {visibleIds.includes(compareBaseEntry.id)
+                ? t({ id: 'historyPanel.compareBase.goTo', defaultMessage: 'Go to base' })
+                : t({ id: 'historyPanel.compareBase.reveal', defaultMessage: 'Reveal base' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" disabled={selectedCommitId === WIP_NODE_ID} onClick={swapCompareBase}>
+              {t({ id: 'historyPanel.actions.swap', defaultMessage: 'Swap' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" onClick={() => useHistory.getState().clearCompareBase()}>
+              {t({ id: 'historyPanel.actions.clear', defaultMessage: 'Clear' })}
+            </button>
+          </div>
+        ) : null}
+      </div>
+      {horizontal && columns.graph ? (
+        <div
+          ref={stripRef}
+          data-testid="history-strip"
+          dir="ltr"
+          tabIndex={0}
+          className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-border"
+          style={{ height: stripHeight + 64 + 12 }}
+          onScroll={(event) => setStripView({ left: event.currentTarget.scrollLeft, viewport: event.currentTarget.clientWidth })}
+          onWheel={(event) => {
+            if (Math.abs(event.deltaY) > Math.abs(event.deltaX) && stripRef.current) stripRef.current.scrollLeft += event.deltaY;
+          }}
+        >
+          <CommitGraph
+            layoutData={layout}
+            width={stripWidth}
+            height={stripHeight}
+            onNodeClick={(id) => select(id, 'smooth')}
+            onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
+            interactive={!menuOpen}
+            currentCheckoutNodeId={checkoutNodeId}
+            selectedNodeIds={selectedCommitIds}
+          />
+          {timeRange ? (
+            <HorizontalTimeAxis
+              width={stripWidth}
+              startTime={timeRange.startTime}
+              endTime={timeRange.endTime}
+              buckets={commitDistribution.length > 0 ? commitDistribution : dailyBuckets(visible)}
+              scrollLeft={stripView.left}
+              viewportWidth={stripView.viewport || listSize.width}
+              selectedTimestamp={timestampOf(selectedCommitId)}
+              compareBaseTimestamp={timestampOf(compareBaseCommitId)}
+              onJump={(time) => void useHistory.getState().jumpToDate(time)}
+              onViewportScrollTo={(left, behavior) => stripRef.current?.scrollTo({ left, behavior })}
+            />
+          ) : null}
+        </div>
+      ) : null}
+      {stackOpen ? (
+        <StackInsight
+          stack={stack}
+          focused={stackFocused}
+          onCompareBase={compareStack}
+          onToggleFocus={toggleStackFocus}
+          onAllContext={() => {
+            void useHistory.getState().setRevision('ALL');
+            setStackFocused(false);
+            info(t({ id: 'historyPanel.toast.allContext', defaultMessage: 'Showing all branches so the current stack has full context.' }));
+          }}
+          onClose={() => setStackOpen(false)}
+        />
+      ) : null}
+      <CommitContextMenu />
+      {mergeSource ? <DragMergeDialog source={mergeSource} onClose={() => setMergeSource(null)} /> : null}
+      <div className="flex min-h-0 flex-1">
+        {listBody}
+        {minimap ? (
+          <TimeMinimap {...minimap} width={Math.min(180, Math.max(36, timelineWidth || 36))} onJump={(time) => void useHistory.getState().jumpToDate(time)} />
+        ) : null}
+      </div>
+    </div>
+  );
+}
+
+export default HistoryPanel;

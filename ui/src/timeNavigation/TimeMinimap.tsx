@@ -1,0 +1,192 @@
+// The vertical time minimap at the right edge of the history list: distribution, safety markers,
+// the loaded window, selection and compare base; zoom, pan and a double click that loads history
+// from the time under the pointer.
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useIntl } from 'react-intl';
+import {
+  clusterMarkers,
+  durationLabel,
+  fit,
+  focusOn,
+  fullWindow,
+  minimapTicks,
+  minimapTime,
+  minimapY,
+  pan,
+  wheelZoom,
+  zoom,
+  ZOOM_STEP,
+  type MinimapWindow,
+  type RiskMarker,
+} from './timeModel';
+
+export interface TimeMinimapProps {
+  startTime: number;
+  endTime: number;
+  visibleStart: number;
+  visibleEnd: number;
+  selectedTimestamp?: number;
+  compareBaseTimestamp?: number;
+  buckets: Array<{ timestamp: number; count: number }>;
+  riskMarkers: RiskMarker[];
+  onJump(time: number): void;
+  width: number;
+}
+
+const TONE_COLOUR = { restore: 'bg-emerald-500', recovery: 'bg-amber-500', merge: 'bg-violet-500' } as const;
+
+export function TimeMinimap(props: TimeMinimapProps) {
+  const intl = useIntl();
+  const t = intl.formatMessage;
+  const range = useMemo(() => ({ start: props.startTime, end: props.endTime }), [props.startTime, props.endTime]);
+  const [view, setView] = useState<MinimapWindow>(() => fullWindow(range));
+  const [height, setHeight] = useState(0);
+  const strip = useRef<HTMLDivElement>(null);
+  const drag = useRef<{ y: number } | null>(null);
+
+  useEffect(() => setView(fullWindow(range)), [range]);
+  useEffect(() => {
+    const element = strip.current;
+    if (!element) return undefined;
+    const measure = () => setHeight(element.clientHeight);
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const y = (time: number) => minimapY(time, view, height);
+  const maxCount = Math.max(1, ...props.buckets.map((bucket) => bucket.count));
+  const ticks = minimapTicks(view, height, (time, unit) =>
+    unit === 'year'
+      ? String(new Date(time * 1000).getUTCFullYear())
+      : unit === 'month'
+        ? intl.formatDate(time * 1000, { month: 'short', year: '2-digit' })
+        : String(new Date(time * 1000).getUTCDate()),
+  );
+  const clusters = clusterMarkers(props.riskMarkers, view, height);
+  const zoomBy = (factor: number) => setView(zoom(view, factor, range, props.visibleEnd, height));
+  const actions: Record<string, () => void> = {
+    zoomIn: () => zoomBy(1 / ZOOM_STEP),
+    zoomOut: () => zoomBy(ZOOM_STEP),
+    now: () => setView({ span: view.span, top: range.end }),
+    all: () => setView(fullWindow(range)),
+    fit: () => setView(fit(range, props.visibleStart, props.visibleEnd)),
+    commit: () => props.selectedTimestamp !== undefined && setView(focusOn(view, props.selectedTimestamp, range)),
+    base: () => props.compareBaseTimestamp !== undefined && setView(focusOn(view, props.compareBaseTimestamp, range)),
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const key = event.key;
+    const step: Record<string, number> = { ArrowUp: 0.12, ArrowDown: -0.12, PageUp: 0.45, PageDown: -0.45 };
+    let handled = true;
+    if (key === '+' || key === '=') actions.zoomIn();
+    else if (key === '-' || key === '_') actions.zoomOut();
+    else if (key in step) setView(pan(view, step[key], range));
+    else if (key === 'Home') actions.now();
+    else if (key === 'End') actions.all();
+    else if (key === 'f' || key === 'F') actions.fit();
+    else if (key === 'c' || key === 'C') actions.commit();
+    else if (key === 'b' || key === 'B') actions.base();
+    else handled = false;
+    if (handled) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  };
+  const line = (time: number | undefined, className: string, testId: string) => {
+    if (time === undefined) return null;
+    const at = y(time);
+    if (at < 0 || at > height) return null;
+    return <div data-testid={testId} className={`absolute inset-x-0 ${className}`} style={{ top: at }} />;
+  };
+  const button = (key: string, label: string, title: string) => (
+    <button key={key} type="button" title={title} aria-label={title} onClick={actions[key]} className="rounded bg-surface/90 px-0.5 text-[9px] leading-3 text-text-muted hover:text-text">
+      {label}
+    </button>
+  );
+  const windowTop = y(props.visibleEnd);
+  return (
+    <div className="relative h-full shrink-0 border-l border-border bg-surface-muted/40 text-[9px]" style={{ width: props.width }}>
+      <div className="absolute inset-x-0 top-0 z-10 flex flex-wrap justify-end gap-0.5 p-0.5">
+        <span className="mr-auto rounded bg-surface/90 px-0.5" title={t({ id: 'graph.timeMinimap.currentWindowTitle', defaultMessage: 'Current minimap window size' })} data-testid="minimap-span">
+          {durationLabel(view.span)}
+        </span>
+        {props.selectedTimestamp !== undefined ? button('commit', t({ id: 'graph.timeMinimap.commit', defaultMessage: 'Commit' }), t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' })) : null}
+        {props.compareBaseTimestamp !== undefined ? button('base', t({ id: 'graph.timeMinimap.base', defaultMessage: 'Base' }), t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' })) : null}
+        {button('zoomIn', '+', t({ id: 'graph.timeMinimap.zoomInTitle', defaultMessage: 'Zoom in minimap' }))}
+        {button('zoomOut', '-', t({ id: 'graph.timeMinimap.zoomOutTitle', defaultMessage: 'Zoom out minimap' }))}
+        {button('now', t({ id: 'graph.timeMinimap.now', defaultMessage: 'Now' }), t({ id: 'graph.timeMinimap.showLatestTitle', defaultMessage: 'Show latest history' }))}
+        {button('fit', t({ id: 'graph.timeMinimap.fit', defaultMessage: 'Fit' }), t({ id: 'graph.timeMinimap.visibleWindowTitle', defaultMessage: 'Focus visible history window' }))}
+        {button('all', t({ id: 'graph.timeMinimap.all', defaultMessage: 'All' }), t({ id: 'graph.timeMinimap.showFullRangeTitle', defaultMessage: 'Show full history range' }))}
+      </div>
+      <div
+        ref={strip}
+        role="slider"
+        tabIndex={0}
+        aria-label={t({ id: 'graph.timeMinimap.historyAria', defaultMessage: 'History time minimap' })}
+        aria-valuenow={Math.round(view.top)}
+        data-testid="time-minimap"
+        className="absolute inset-0 overflow-hidden outline-none focus-visible:ring-1 focus-visible:ring-focus-ring"
+        onKeyDown={onKeyDown}
+        onWheel={(event) => {
+          const box = strip.current?.getBoundingClientRect();
+          if (box) setView(wheelZoom(view, event.deltaY, event.clientY - box.top, height, range));
+        }}
+        onDoubleClick={(event) => {
+          const box = strip.current?.getBoundingClientRect();
+          if (box) props.onJump(Math.floor(minimapTime(event.clientY - box.top, view, height)));
+        }}
+        onMouseDown={(event) => {
+          if (event.button === 0) drag.current = { y: event.clientY };
+        }}
+        onMouseMove={(event) => {
+          if (!drag.current) return;
+          const moved = event.clientY - drag.current.y;
+          drag.current = { y: event.clientY };
+          setView((current) => ({ ...current, top: current.top + moved / (height / Math.max(1, current.span)) }));
+        }}
+        onMouseUp={() => {
+          drag.current = null;
+        }}
+        onMouseLeave={() => {
+          drag.current = null;
+        }}
+      >
+        {ticks.map((tick) => (
+          <div key={tick.time} className="absolute left-0 w-2 border-t border-border text-text-muted" style={{ top: tick.position }}>
+            <span className="pl-2.5">{tick.label}</span>
+          </div>
+        ))}
+        {props.buckets.map((bucket) => {
+          const at = y(bucket.timestamp);
+          if (at < -4 || at > height + 4) return null;
+          const percent = Math.max(12, Math.round((Math.sqrt(bucket.count) / Math.sqrt(maxCount)) * 100));
+          return (
+            <div
+              key={bucket.timestamp}
+              title={t({ id: 'graph.timeMinimap.commitCount', defaultMessage: '{count} commits' }, { count: bucket.count })}
+              className="absolute right-0 h-[3px] rounded-l bg-accent/60"
+              style={{ top: Math.min(Math.max(0, at), Math.max(0, height - 3)), width: `${percent}%` }}
+            />
+          );
+        })}
+        {clusters.map((cluster) => (
+          <div
+            key={`${cluster.tone}:${cluster.y}`}
+            data-marker-tone={cluster.tone}
+            title={
+              cluster.count > 1
+                ? t({ id: 'graph.timeMinimap.riskCluster', defaultMessage: '{count} markers in this slice' }, { count: cluster.count })
+                : [...cluster.titles][0]
+            }
+            className={`absolute left-0.5 h-1.5 w-1.5 rounded-full ${TONE_COLOUR[cluster.tone]}`}
+            style={{ top: cluster.y }}
+          />
+        ))}
+        <div className="absolute inset-x-0 border-y border-accent/50 bg-accent/10" style={{ top: windowTop, height: Math.max(2, y(props.visibleStart) - windowTop) }} />
+        {line(props.selectedTimestamp, 'h-0.5 bg-text', 'minimap-selection')}
+        {line(props.compareBaseTimestamp, 'border-t border-dashed border-info', 'minimap-base')}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,215 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { HistoryEntry } from '../../src/history/historyEntries';
+import {
+  avatarAddressForAuthor,
+  buildEdgePath,
+  computeGraphLayout,
+  LANE_PALETTE,
+  MIN_NODE_SPACING,
+} from '../../src/historyGraph/graphLayout';
+import { createGitSandbox, type GitSandbox } from './gitFixture';
+
+const entry = (id: string, parents: string[] = [], timestamp = 0, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
+  id,
+  summary: id,
+  refs: [],
+  parents,
+  isMerge: parents.length > 1,
+  timestamp,
+  isWip: false,
+  isAiAuthored: false,
+  ...extra,
+});
+
+const lanesOf = (entries: HistoryEntry[]) => computeGraphLayout(entries).nodes.map((node) => node.lane);
+
+describe('graph layout: the documented shapes', () => {
+  it('an empty list draws nothing, 44 px wide and 0 px high', () => {
+    const layout = computeGraphLayout([]);
+    expect([layout.nodes.length, layout.links.length, layout.maxLane, layout.width, layout.height]).toEqual([0, 0, 0, 44, 0]);
+  });
+
+  it('a linear history stays in lane 0 with straight green links', () => {
+    const layout = computeGraphLayout([entry('c', ['b']), entry('b', ['a']), entry('a')]);
+    expect(layout.nodes.map((n) => [n.lane, n.x, n.y])).toEqual([[0, 22, 13], [0, 22, 39], [0, 22, 65]]);
+    expect(layout.links.map((l) => [l.id, l.color, l.path.length])).toEqual([
+      ['c-b', '#10b981', 2],
+      ['b-a', '#10b981', 2],
+    ]);
+  });
+
+  it('a merge keeps its first parent in its lane and bends into the second parent lane 18.2 px below', () => {
+    const layout = computeGraphLayout([entry('m', ['a', 'b']), entry('a', ['base']), entry('b', ['base']), entry('base')]);
+    expect(layout.nodes.map((n) => n.lane)).toEqual([0, 0, 1, 0]);
+    const toB = layout.links.find((l) => l.id === 'm-b')!;
+    expect(toB.color).toBe(LANE_PALETTE[1]);
+    const m = layout.nodesById.get('m')!;
+    expect(toB.path).toEqual([
+      { op: 'M', x: 22, y: 13 },
+      { op: 'L', x: 22, y: 13 + 18.2 - 10 },
+      { op: 'Q', cx: 22, cy: 13 + 18.2, x: 32, y: 13 + 18.2 },
+      { op: 'L', x: 32, y: 13 + 18.2 },
+      { op: 'Q', cx: 42, cy: 13 + 18.2, x: 42, y: 13 + 18.2 + 10 },
+      { op: 'L', x: 42, y: 65 },
+    ]);
+    expect(m.isMerge).toBe(true);
+  });
+
+  it('of two tips on one parent the upper keeps its lane; the freed lane is reused below', () => {
+    // t1 and t2 share p; after t2 its lane 1 is free again for the unrelated root r.
+    const entries = [entry('t1', ['p']), entry('t2', ['p']), entry('p', ['q']), entry('r'), entry('q')];
+    expect(lanesOf(entries)).toEqual([0, 1, 0, 1, 0]);
+    const layout = computeGraphLayout(entries);
+    expect(layout.links.find((l) => l.id === 't2-p')!.color).toBe(LANE_PALETTE[0]);
+  });
+
+  it('a parent outside the list becomes a missing parent with no link', () => {
+    const layout = computeGraphLayout([entry('c', ['b', 'gone']), entry('b', ['outside'])]);
+    expect(layout.nodes.map((n) => n.missingParents)).toEqual([['gone'], ['outside']]);
+    expect(layout.links.map((l) => l.id)).toEqual(['c-b']);
+  });
+
+  it('lane 8 wears the colour of lane 0; the WIP entry takes lane 0 and hands it on', () => {
+    const tips = Array.from({ length: 9 }, (_, i) => entry(`t${i}`, [`p${i}`]));
+    const layout = computeGraphLayout(tips);
+    expect(layout.nodes[8].lane).toBe(8);
+    expect(layout.nodes[8].color).toBe(layout.nodes[0].color);
+    const wip = computeGraphLayout([entry('WIP_NODE', ['h'], 0, { isWip: true, author: 'You' }), entry('h')], 'vertical', {}, { enabled: true, service: 'http://127.0.0.1:9/a' });
+    expect(wip.nodes.map((n) => [n.lane, n.avatarUrl])).toEqual([[0, undefined], [0, undefined]]);
+  });
+
+  it('horizontally, commits of one second sit 20.8 px apart and a wider range leaves the strip end empty', () => {
+    const same = computeGraphLayout([entry('b', ['a'], 5000), entry('a', [], 5000)], 'horizontal');
+    expect(same.nodes[1].x - same.nodes[0].x).toBeCloseTo(MIN_NODE_SPACING, 9);
+    const wide = computeGraphLayout([entry('b', ['a'], 2000_000), entry('a', [], 1000_000)], 'horizontal', { startTime: 0, endTime: 2000 });
+    expect(wide.nodes[1].x).toBeLessThan(12 + 320);
+    expect(wide.nodes[1].x).toBeCloseTo(12 + 0.5 * 320, 9);
+  });
+
+  it('times of 0 or in the future clamp to the strip', () => {
+    const layout = computeGraphLayout([entry('f', ['z'], 9e15), entry('z', [], 0)], 'horizontal', { startTime: 100, endTime: 200 });
+    expect(layout.nodes.map((n) => n.x)).toEqual([12, 12 + 320]);
+  });
+
+  it('horizontal edges bend in a column 18.2 px right of the child', () => {
+    expect(buildEdgePath({ x: 0, y: 22 }, { x: 100, y: 42 }, 'horizontal')).toEqual([
+      { op: 'M', x: 0, y: 22 },
+      { op: 'L', x: 18.2 - 10, y: 22 },
+      { op: 'Q', cx: 18.2, cy: 22, x: 18.2, y: 32 },
+      { op: 'L', x: 18.2, y: 32 },
+      { op: 'Q', cx: 18.2, cy: 42, x: 28.2, y: 42 },
+      { op: 'L', x: 100, y: 42 },
+    ]);
+  });
+
+  it('builds the avatar address only when enabled, for a non-blank author, from the configured service', () => {
+    const service = 'http://127.0.0.1:8080/avatar';
+    expect(avatarAddressForAuthor('  Ana María <a@b>  ', { enabled: true, service })).toBe(
+      `${service}?name=Ana%20Mar%C3%ADa%20%3Ca%40b%3E&background=random&color=fff&size=64&bold=true`,
+    );
+    expect(avatarAddressForAuthor('   ', { enabled: true, service })).toBeUndefined();
+    expect(avatarAddressForAuthor('Ana', { enabled: false, service })).toBeUndefined();
+    expect(avatarAddressForAuthor('Ana', { enabled: true })).toBeUndefined();
+  });
+});
+
+// A deterministic generator so failures reproduce.
+function random(seed: number) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+/** A topologically ordered graph (newest first) with merges, octopus merges and criss-crosses. */
+function randomGraph(seed: number, size: number): HistoryEntry[] {
+  const next = random(seed);
+  const oldestFirst: HistoryEntry[] = [];
+  for (let index = 0; index < size; index += 1) {
+    const parents: string[] = [];
+    if (index > 0) {
+      const count = next() < 0.15 ? (next() < 0.3 ? 3 : 2) : next() < 0.05 ? 0 : 1;
+      for (let p = 0; p < count; p += 1) {
+        const pick = `c${Math.max(0, index - 1 - Math.floor(next() * Math.min(index, 12)))}`;
+        if (!parents.includes(pick)) parents.push(pick);
+      }
+    }
+    oldestFirst.push(entry(`c${index}`, parents, (1000 + index) * 1000));
+  }
+  return oldestFirst.reverse();
+}
+
+function checkInvariants(entries: HistoryEntry[]) {
+  const layout = computeGraphLayout(entries);
+  const ids = new Set(entries.map((e) => e.id));
+  const expectedLinks = entries.flatMap((e) => e.parents.filter((p) => ids.has(p)).map((p) => `${e.id}-${p}`));
+  expect(layout.links.map((l) => l.id).sort()).toEqual(expectedLinks.sort());
+  for (const node of layout.nodes) {
+    expect(node.missingParents).toEqual(node.commit.parents.filter((p) => !ids.has(p)));
+  }
+  // A commit reached first as the first parent of the row above it keeps that row's lane.
+  const claimed = new Set<string>();
+  for (const node of layout.nodes) {
+    const first = node.commit.parents[0];
+    if (first && ids.has(first) && !claimed.has(first)) {
+      claimed.add(first);
+      expect(layout.nodesById.get(first)!.lane).toBe(node.lane);
+    }
+  }
+  const horizontal = computeGraphLayout(entries, 'horizontal');
+  for (let i = 1; i < horizontal.nodes.length; i += 1) {
+    expect(horizontal.nodes[i].x - horizontal.nodes[i - 1].x).toBeGreaterThanOrEqual(MIN_NODE_SPACING - 1e-9);
+  }
+  return layout;
+}
+
+describe('graph layout: seeded random graphs', () => {
+  it.each([1, 2, 3, 4, 5, 6, 7, 8])('seed %i: links are the parent edges in the window, first-parent chains keep a lane', (seed) => {
+    const entries = randomGraph(seed, 150);
+    checkInvariants(entries);
+    // A cut window: a slice from the middle leaves parents outside.
+    checkInvariants(entries.slice(40, 90));
+  });
+});
+
+describe('graph layout: against git', () => {
+  let sandbox: GitSandbox;
+  let repo: string;
+  beforeAll(async () => {
+    sandbox = createGitSandbox();
+    repo = await sandbox.repo('graph');
+    const git = (...args: string[]) => sandbox.ok(repo, ...args);
+    const commit = (message: string) => git('commit', '-q', '--allow-empty', '-m', message);
+    for (const name of ['a', 'b', 'c']) {
+      await git('checkout', '-q', '-b', name, 'main');
+      await commit(`${name} 1`);
+      await commit(`${name} 2`);
+    }
+    await git('checkout', '-q', 'main');
+    await git('merge', '-q', '--no-ff', '-m', 'octopus', 'a', 'b', 'c');
+    await git('checkout', '-q', '-b', 'x', 'a');
+    await git('merge', '-q', '--no-ff', '-m', 'x takes b', 'b');
+    await git('checkout', '-q', '-b', 'y', 'b');
+    await git('merge', '-q', '--no-ff', '-m', 'y takes a', 'a');
+    await git('checkout', '-q', 'main');
+    await commit('tip');
+  }, 30000);
+  afterAll(() => sandbox.dispose());
+
+  it('links equal git rev-list --parents over all branches, in full and cut to a window', async () => {
+    const lines = (await sandbox.ok(repo, 'rev-list', '--parents', '--topo-order', '--all')).trim().split('\n');
+    const entries = lines.map((line) => {
+      const [id, ...parents] = line.split(' ');
+      return entry(id, parents);
+    });
+    const layout = checkInvariants(entries);
+    const gitEdges = lines.flatMap((line) => {
+      const [id, ...parents] = line.split(' ');
+      return parents.map((p) => `${id}-${p}`);
+    });
+    expect(layout.links.map((l) => l.id).sort()).toEqual(gitEdges.sort());
+    expect(layout.nodes.find((n) => n.commit.parents.length === 4)).toBeDefined();
+    checkInvariants(entries.slice(0, 5));
+  });
+});

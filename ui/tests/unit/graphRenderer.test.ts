@@ -1,0 +1,194 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { HistoryEntry } from '../../src/history/historyEntries';
+import { AvatarImageCache } from '../../src/historyGraph/avatarImageCache';
+import { computeGraphLayout } from '../../src/historyGraph/graphLayout';
+import { calculateActivePath, CommitGraphRenderer, EMPTY_INTERACTION, getInitials, type RendererClock } from '../../src/historyGraph/graphRenderer';
+
+const entry = (id: string, parents: string[] = [], extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
+  id, summary: id, refs: [], parents, isMerge: parents.length > 1, timestamp: 0, isWip: false, isAiAuthored: false, ...extra,
+});
+
+type Call = { name: string; args: unknown[]; alpha: number; fill: unknown; stroke: unknown };
+
+/** A 2D context that records every call with the alpha and colours in force at that moment. */
+function recordingContext() {
+  const calls: Call[] = [];
+  const state: Record<string, unknown> = { globalAlpha: 1 };
+  const saved: Array<Record<string, unknown>> = [];
+  const ctx = new Proxy(state, {
+    get(target, key: string) {
+      if (key in target) return target[key];
+      if (key === 'calls') return calls;
+      return (...args: unknown[]) => {
+        if (key === 'save') saved.push({ ...target });
+        if (key === 'restore') Object.assign(target, saved.pop());
+        calls.push({ name: key, args, alpha: target.globalAlpha as number, fill: target.fillStyle, stroke: target.strokeStyle });
+      };
+    },
+    set(target, key: string, value) {
+      target[key] = value;
+      return true;
+    },
+  });
+  return { ctx, calls };
+}
+
+function manualClock(): RendererClock & { time: number; frames: Array<() => void>; flush(): void } {
+  const clock = {
+    time: 1000,
+    frames: [] as Array<() => void>,
+    now: () => clock.time,
+    requestFrame: (callback: () => void) => clock.frames.push(callback),
+    cancelFrame: () => {},
+    devicePixelRatio: 1,
+    flush() {
+      const pending = clock.frames.splice(0);
+      for (const frame of pending) frame();
+    },
+  };
+  return clock;
+}
+
+function setup(entries: HistoryEntry[], orientation: 'vertical' | 'horizontal' = 'vertical', avatars: AvatarImageCache | null = null) {
+  const clock = manualClock();
+  const { ctx, calls } = recordingContext();
+  const canvas = { getContext: () => ctx, style: {}, width: 0, height: 0, getBoundingClientRect: () => ({ width: 0, height: 0 }) } as unknown as HTMLCanvasElement;
+  const renderer = new CommitGraphRenderer(avatars, clock);
+  renderer.attach(canvas);
+  renderer.setSize(300, 400);
+  renderer.setData(computeGraphLayout(entries, orientation));
+  clock.flush();
+  calls.length = 0;
+  return { renderer, clock, calls };
+}
+
+const chain = (n: number) => Array.from({ length: n }, (_, i) => entry(`c${i}`, i + 1 < n ? [`c${i + 1}`] : []));
+
+describe('renderer: scroll gravity', () => {
+  it('blends velocity inside 100 ms, drops it at 100 ms or more, decays and settles', () => {
+    const { renderer, clock } = setup(chain(50));
+    renderer.setScrollTop(10);
+    clock.time += 50;
+    renderer.setScrollTop(110);
+    expect(renderer.currentVelocity).toBeCloseTo(0.4 * (100 / 50), 9);
+    clock.time += 20;
+    renderer.setScrollTop(150);
+    expect(renderer.currentVelocity).toBeCloseTo(0.6 * 0.8 + 0.4 * (40 / 20), 9);
+    clock.time += 100;
+    renderer.setScrollTop(200);
+    expect(renderer.currentVelocity).toBe(0);
+
+    clock.time += 10;
+    renderer.setScrollTop(260);
+    const v = renderer.currentVelocity;
+    renderer.updatePhysics();
+    expect(renderer.currentVelocity).toBeCloseTo(v * 0.92, 9);
+    expect(renderer.skewAmount).toBeCloseTo(0.15 * Math.min(0.4, 0.4 * v * 0.92), 9);
+    expect(renderer.stretch()).toBeCloseTo(1 + 0.2 * renderer.skewAmount, 9);
+    // The frames stop by themselves once the motion settles.
+    for (let i = 0; i < 400 && clock.frames.length > 0; i += 1) clock.flush();
+    expect([clock.frames.length, renderer.currentVelocity, renderer.skewAmount]).toEqual([0, 0, 0]);
+  });
+
+  it('two updates 150 ms apart give no velocity and no stretch; horizontally the position stays 0', () => {
+    const { renderer, clock } = setup(chain(50));
+    clock.time += 150;
+    renderer.setScrollTop(300);
+    expect([renderer.currentVelocity, renderer.stretch()]).toEqual([0, 1]);
+    const flat = setup(chain(5), 'horizontal');
+    flat.renderer.setScrollTop(500);
+    expect(flat.renderer.scrollTop).toBe(0);
+  });
+
+  it('keeps one pending frame at most', () => {
+    const { renderer, clock } = setup(chain(3));
+    renderer.setGraphStyle('simple');
+    renderer.setThemeMode(false);
+    renderer.setScrollTop(10);
+    expect(clock.frames.length).toBe(1);
+  });
+});
+
+describe('renderer: hit testing', () => {
+  it('hits within 15 px, testing only the five rows around the pointer, with the scroll offset', () => {
+    const { renderer } = setup(chain(100));
+    expect(renderer.hitTest(22, 13)).toBe('c0');
+    expect(renderer.hitTest(22 + 14.9, 13)).toBe('c0');
+    expect(renderer.hitTest(22 + 15, 13)).toBeNull();
+    renderer.scrollTop = 26 * 40;
+    expect(renderer.hitTest(22, 13)).toBe('c40');
+    const horizontal = setup(chain(4), 'horizontal');
+    const node = horizontal.renderer.data!.nodes[2];
+    expect(horizontal.renderer.hitTest(node.x + 3, node.y - 3)).toBe('c2');
+  });
+});
+
+describe('renderer: drawing', () => {
+  it('initials are the first letters of two words, none for an empty author or the small style', () => {
+    expect([getInitials('ana maría lópez'), getInitials('solo'), getInitials(''), getInitials(undefined)]).toEqual(['AM', 'S', '', '']);
+    const { renderer, clock, calls } = setup([entry('a', [], { author: 'ana maría' }), entry('b', [], { author: '' })]);
+    renderer.setScrollTop(1);
+    clock.flush();
+    expect(calls.filter((c) => c.name === 'fillText').map((c) => c.args[0])).toEqual(['AM']);
+    calls.length = 0;
+    renderer.setGraphStyle('simple');
+    clock.flush();
+    expect(calls.filter((c) => c.name === 'fillText')).toEqual([]);
+  });
+
+  it('hovering dims every non-ancestor node and link to 0.1 in cyber style', () => {
+    // h's ancestors are h, p, r; side is not one of them.
+    const entries = [entry('side', ['p']), entry('h', ['p']), entry('p', ['r']), entry('r')];
+    const { renderer, clock, calls } = setup(entries);
+    renderer.setInteractionState({ ...EMPTY_INTERACTION, hoveredNodeId: 'h' });
+    clock.flush();
+    const fills = calls.filter((c) => c.name === 'fill' && c.fill !== '#0f172a');
+    const alphaByNode = fills.map((c) => c.alpha);
+    expect(alphaByNode).toEqual([0.1, 1, 1, 1]);
+    expect([...renderer.activePathSet].sort()).toEqual(['h', 'h-p', 'p', 'p-r', 'r']);
+  });
+
+  it('a merge is a diamond 1.3 times the radius in cyber and the radius in simple', () => {
+    const { renderer, clock, calls } = setup([entry('m', ['a', 'b']), entry('a'), entry('b')]);
+    renderer.setScrollTop(1);
+    clock.flush();
+    const firstMove = () => calls.find((c) => c.name === 'moveTo' && c.args[0] === 22 && (c.args[1] as number) < 13)!.args;
+    // The first shape is the backdrop grown by 2: (9 + 2) × 1.3 above the centre.
+    expect(firstMove()).toEqual([22, 13 - 11 * 1.3]);
+    calls.length = 0;
+    renderer.setGraphStyle('simple');
+    clock.flush();
+    expect(firstMove()).toEqual([22, 13 - 5]);
+  });
+
+  it('the active path stops after 1000 nodes', () => {
+    const layout = computeGraphLayout(chain(1500));
+    const path = calculateActivePath(layout, 'c0');
+    expect([...path].filter((id) => !id.includes('-')).length).toBe(1000);
+    expect(calculateActivePath(layout, null).size).toBe(0);
+  });
+});
+
+describe('avatar cache', () => {
+  it('never asks again for an address that answered with no bytes or not an image; loads others once', async () => {
+    const fetcher = vi.fn(async (address: string) => (address.endsWith('empty') ? [] : address.endsWith('broken') ? [1, 2] : [137, 80, 78, 71]));
+    const image = {} as CanvasImageSource;
+    const cache = new AvatarImageCache(fetcher, async (bytes) => {
+      if (bytes.length < 3) throw new Error('not an image');
+      return image;
+    });
+    const refresh = vi.fn();
+    cache.setRefreshCallback(refresh);
+    for (const address of ['x/empty', 'x/broken', 'x/ok']) expect(cache.getAvatar(address)).toBeUndefined();
+    expect(cache.getAvatar('x/ok')).toBeUndefined();
+    await vi.waitFor(() => expect(cache.pending.size).toBe(0));
+    for (const address of ['x/empty', 'x/broken', 'x/ok']) cache.getAvatar(address);
+    expect(cache.getAvatar('x/ok')).toBe(image);
+    expect(fetcher.mock.calls.map(([address]) => address)).toEqual(['x/empty', 'x/broken', 'x/ok']);
+    expect([...cache.failed]).toEqual(['x/empty', 'x/broken']);
+    expect(refresh).toHaveBeenCalledTimes(1);
+    cache.clear();
+    cache.getAvatar('x/empty');
+    expect(fetcher).toHaveBeenCalledTimes(4);
+  });
+});

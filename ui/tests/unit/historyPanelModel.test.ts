@@ -1,0 +1,177 @@
+import { describe, expect, it } from 'vitest';
+import type { HistoryEntry } from '../../src/history/historyEntries';
+import type { BranchDetail } from '../../src/references/referenceRecords';
+import {
+  applyFilter,
+  buildRefContext,
+  classifyHistoryRef,
+  compareDistance,
+  currentCheckoutEntryId,
+  filterRefsForScope,
+  highlightSegments,
+  horizontalGraphHeight,
+  jumpTo,
+  navigate,
+  sortRefBadges,
+  splitVisibleRefs,
+  stepMatch,
+  stripTimeRange,
+  verticalGraphWidths,
+  visibleEntries,
+  type FilterMemory,
+} from '../../src/historyPanel/historyPanelModel';
+
+const entry = (id: string, summary: string, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
+  id, summary, refs: [], parents: [], isMerge: false, timestamp: 0, isWip: false, isAiAuthored: false, ...extra,
+});
+
+const detail = (fullRef: string, extra: Partial<BranchDetail> = {}): BranchDetail => ({
+  fullRef,
+  shortName: fullRef.replace(/^refs\/(heads|remotes)\//, ''),
+  isRemote: fullRef.startsWith('refs/remotes/'),
+  isActive: false,
+  isActiveUpstream: false,
+  relation: '',
+  ahead: 0,
+  behind: 0,
+  trackedBy: [],
+  ...extra,
+});
+
+describe('panel: filter', () => {
+  const entries = [
+    entry('a', 'Fix [parser] crash', { author: 'Ana <ana@x>' }),
+    entry('b', 'glob *.ts support', { author: 'Bo' }),
+    entry('c', 'path\\to\\file', { refs: ['refs/heads/Feature-X'] }),
+    entry('d', 'plain'),
+  ];
+  it.each([
+    ['[', ['a']],
+    ['*', ['b']],
+    ['\\', ['c']],
+    ['feature-x', ['c']],
+    ['ANA', ['a']],
+    ['   ', ['a', 'b', 'c', 'd']],
+  ])('"%s" is a literal, case-blind substring of summary, author or reference', (filter, ids) => {
+    expect(visibleEntries(entries, filter).map((e) => e.id)).toEqual(ids);
+  });
+
+  it('marks every occurrence, whatever its case', () => {
+    expect(highlightSegments('aXa xa', 'xA')).toEqual([
+      { text: 'a', match: false },
+      { text: 'Xa', match: true },
+      { text: ' ', match: false },
+      { text: 'xa', match: true },
+    ]);
+  });
+
+  it('remembers the selection when a filter starts, moves a hidden selection to the first match, restores it when cleared', () => {
+    let memory: FilterMemory = { filter: '', remembered: null, pendingTarget: null };
+    const started = applyFilter(memory, 'fix', 'd', ['a']);
+    expect(started.select).toBe('a');
+    memory = started.memory;
+    const cleared = applyFilter(memory, '', 'a', ['a', 'b', 'c', 'd']);
+    expect(cleared).toEqual({ memory: { filter: '', remembered: null, pendingTarget: null }, select: 'd' });
+  });
+
+  it('a jump to a commit hidden by the filter clears the filter and selects it once visible', () => {
+    const memory: FilterMemory = { filter: 'fix', remembered: 'd', pendingTarget: null };
+    expect(jumpTo(memory, 'a', ['a'])).toEqual({ memory, select: 'a', clearFilter: false });
+    const jump = jumpTo(memory, 'b', ['a']);
+    expect(jump.clearFilter).toBe(true);
+    expect(applyFilter(jump.memory, '', 'a', ['a', 'b', 'c', 'd']).select).toBe('b');
+    expect(jumpTo({ filter: '', remembered: null, pendingTarget: null }, 'zz', ['a'])).toMatchObject({ select: 'zz', clearFilter: false });
+  });
+});
+
+describe('panel: keys', () => {
+  it.each([
+    ['ArrowDown', -1, 0],
+    ['ArrowUp', -1, 29],
+    ['ArrowDown', 29, 29],
+    ['ArrowUp', 0, 0],
+    ['PageDown', 5, 17],
+    ['PageDown', 25, 29],
+    ['PageUp', 5, 0],
+    ['Home', 12, 0],
+    ['End', 3, 29],
+  ] as const)('%s from row %i of 30 goes to %i', (key, from, to) => {
+    expect(navigate(key, from, 30)).toBe(to);
+  });
+
+  it('Enter on the last of 5 matches wraps to the first; Shift+Enter on the first to the last', () => {
+    expect([stepMatch(4, 5, 1), stepMatch(0, 5, -1), stepMatch(-1, 5, 1), stepMatch(0, 0, 1)]).toEqual([0, 4, 1, -1]);
+  });
+});
+
+describe('panel: reference badges', () => {
+  const context = buildRefContext(
+    [detail('refs/heads/main', { upstream: 'refs/remotes/origin/main', relation: 'tracked-synced' }), detail('refs/heads/topic')],
+    [detail('refs/remotes/origin/main', { isActiveUpstream: true, counterpartRef: 'refs/heads/main', relation: 'tracked-synced' })],
+    ['v1.0', 'refs/tags/v2.0'],
+    'refs/heads/main',
+  );
+  const refs = ['refs/tags/v2.0', 'refs/remotes/origin/main', 'refs/tags/v1.0', 'refs/heads/main', 'HEAD'];
+
+  it('classifies by prefix, then by short name', () => {
+    expect(['HEAD', 'refs/heads/main', 'refs/remotes/origin/main', 'refs/tags/v2.0', 'v1.0', 'topic', 'up/stream', 'odd'].map((ref) => {
+      const badge = classifyHistoryRef(ref, context);
+      return [badge.kind, badge.relation ?? null, badge.isCurrentCheckout];
+    })).toEqual([
+      ['head', null, true],
+      ['local', 'tracked-synced', true],
+      ['remote', 'tracked-synced', false],
+      ['tag', null, false],
+      ['tag', null, false],
+      ['local', 'local-only', false],
+      ['remote', 'remote-only', false],
+      ['other', null, false],
+    ]);
+  });
+
+  it('HEAD, main, origin/main and two tags in compact rows show one badge and four behind "+4"', () => {
+    const sorted = sortRefBadges(refs.map((ref) => classifyHistoryRef(ref, context)));
+    expect(sorted.map((b) => b.shortName)).toEqual(['HEAD', 'main', 'origin/main', 'v1.0', 'v2.0']);
+    const { shown, hidden } = splitVisibleRefs(sorted, true);
+    expect([shown.length, hidden.length]).toEqual([1, 4]);
+    expect(splitVisibleRefs(sorted.slice(0, 3), false).hidden).toEqual([]);
+  });
+
+  it('the current-branch scope keeps HEAD, tags, the current branch, its upstream and active upstreams', () => {
+    const badges = ['HEAD', 'refs/heads/main', 'refs/heads/topic', 'refs/remotes/origin/main', 'refs/remotes/origin/other', 'refs/tags/v2.0'].map((ref) => classifyHistoryRef(ref, context));
+    const kept = filterRefsForScope(badges, false, { ref: 'refs/heads/main', upstream: 'refs/remotes/origin/main' });
+    expect(kept.map((b) => b.shortName)).toEqual(['HEAD', 'main', 'origin/main', 'v2.0']);
+    expect(filterRefsForScope(badges, true, { ref: null })).toHaveLength(6);
+  });
+});
+
+describe('panel: checkout row, distance and geometry', () => {
+  const rows = [entry('WIP_NODE', 'wip', { isWip: true }), entry('abc123', 'one', { refs: ['refs/heads/topic'] }), entry('def456', 'two', { refs: ['refs/heads/main'] })];
+  it('finds the checkout by HEAD, reference name or id prefix', () => {
+    expect(currentCheckoutEntryId(rows, 'refs/heads/main')).toBe('def456');
+    expect(currentCheckoutEntryId(rows, 'topic')).toBe('abc123');
+    expect(currentCheckoutEntryId(rows, 'def4')).toBe('def456');
+    expect(currentCheckoutEntryId([...rows, entry('h', 'h', { refs: ['HEAD'] })], 'nothing')).toBe('h');
+    expect(currentCheckoutEntryId(rows, null)).toBeNull();
+  });
+
+  it('counts rows to the compare base with a direction', () => {
+    expect(compareDistance(['a', 'b', 'c', 'd'], 'a', 'd')).toEqual({ count: 3, direction: 'newer' });
+    expect(compareDistance(['a', 'b', 'c', 'd'], 'c', 'b')).toEqual({ count: 1, direction: 'older' });
+    expect(compareDistance(['a'], 'a', 'zz')).toBeNull();
+  });
+
+  it('hundreds of lanes stay within the 600 px column; stored sizes out of range clamp', () => {
+    expect(verticalGraphWidths(300, 0, true)).toEqual({ minimum: 6060, full: 6060, column: 600 });
+    expect(verticalGraphWidths(1, -50, true).full).toBe(80);
+    expect(verticalGraphWidths(1, 5000, false).column).toBe(0);
+    expect([horizontalGraphHeight(50, 0), horizontalGraphHeight(50, 9999), horizontalGraphHeight(200, 10)]).toEqual([180, 420, 212]);
+  });
+
+  it('the strip runs from the repository epoch (else the oldest commit) to the newest', () => {
+    const dated = [entry('n', 'n', { timestamp: 5000_000 }), entry('o', 'o', { timestamp: 1000_000 })];
+    expect(stripTimeRange(dated, 0, 9999)).toEqual({ startTime: 1000, endTime: 5000 });
+    expect(stripTimeRange(dated, 10, 9999)).toEqual({ startTime: 10, endTime: 5000 });
+    expect(stripTimeRange([], 0, 700000)).toEqual({ startTime: 700000 - 168 * 3600, endTime: 700000 });
+  });
+});
