@@ -241,7 +241,7 @@ describe('add-submodule checks', () => {
     [{ url: 'u', path: 'Vendor/Lib' }, 'A submodule already exists at Vendor/Lib.'],
     [{ url: 'u', path: 'vendor/other' }, undefined],
   ])('refuses %o with its text', (fields, text) => {
-    expect(addSubmoduleRefusal({ repoOpen: true, existing: [{ path: 'vendor/lib/' }], url: 'u', path: 'p', ...fields })).toBe(text);
+    expect(addSubmoduleRefusal({ repoOpen: true, existing: [{ path: 'vendor/lib/' }], ...fields })).toBe(text);
   });
 });
 
