@@ -32,7 +32,8 @@ export function usePlacedMenu(isOpen: boolean, x: number, y: number, onClose: ()
   return { ref, style };
 }
 
-export const MENU_ITEM = 'flex w-full items-center gap-2 rounded-md px-2.5 py-1.5 text-start text-sm text-text hover:bg-surface-hover focus:bg-surface-hover focus:outline-none disabled:cursor-not-allowed disabled:opacity-50';
-export const MENU_ITEM_DANGER = `${MENU_ITEM} text-danger`;
+const MENU_ITEM_BASE = 'flex w-full items-center gap-2 rounded-md px-2.5 py-1.5 text-start text-sm hover:bg-surface-hover focus:bg-surface-hover focus:outline-none disabled:cursor-not-allowed disabled:opacity-50';
+export const MENU_ITEM = `${MENU_ITEM_BASE} text-text`;
+export const MENU_ITEM_DANGER = `${MENU_ITEM_BASE} text-danger`;
 export const MENU_SEPARATOR = 'my-1 border-t border-border';
 export const MENU_QUICK = 'flex flex-1 flex-col items-center gap-0.5 rounded-md border border-border px-1.5 py-1 text-[11px] text-text hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';

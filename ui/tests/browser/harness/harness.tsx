@@ -17,6 +17,7 @@ import { useLocale } from '../../../src/root/contexts';
 import type { ThemeId } from '../../../src/shared/theme';
 import { DataSheet, IconSheet } from './sheets';
 import { DiffSheet, installDiffSheetBridge } from './diffSheet';
+import { RefsSheet, installRefsSheetBridge } from './refsSheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -73,6 +74,7 @@ function HarnessPage() {
   if (sheet === 'icons') return <IconSheet />;
   if (sheet === 'data') return <DataSheet />;
   if (sheet === 'diff') return <DiffSheet />;
+  if (sheet === 'refs') return <RefsSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -100,6 +102,7 @@ function HarnessPage() {
 }
 
 if (new URLSearchParams(window.location.search).get('sheet') === 'diff') installDiffSheetBridge();
+if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
