@@ -144,3 +144,47 @@ describe('stash menu and inspector stores', () => {
     expect(useStashInspector.getState()).toMatchObject({ stashRef: 'stash@{3}', stashId: 'beef', repoId: 'A' });
   });
 });
+
+describe('file actions', () => {
+  it('flips every changed path under a folder before the command answers, and again after the refresh', async () => {
+    const { stageTarget } = await import('../../src/fileTree/fileActions');
+    const log: string[] = [];
+    let answer!: () => void;
+    const call = (command: string, args: Record<string, unknown>) => {
+      log.push(`${command} ${JSON.stringify(args.paths)}`);
+      return new Promise<unknown>((resolve) => (answer = () => resolve({})));
+    };
+    let closed = false;
+    const done = stageTarget('A', { path: 'src', isDir: true }, true, {
+      call,
+      changedPaths: () => ['src/a.ts', 'src/deep/b.ts', 'srcx/c.ts', 'README.md'],
+      setStaged: (_repo, paths, staged) => log.push(`flip ${paths.join(',')} ${staged}`),
+      refreshStatus: async () => log.push('refresh'),
+      activeDiffPath: () => 'src/deep/b.ts',
+      closeDiff: () => (closed = true),
+    });
+    expect(log).toEqual(['flip src/a.ts,src/deep/b.ts true', 'rpc_stage ["src"]']);
+    answer();
+    await done;
+    expect(log.slice(2)).toEqual(['refresh', 'flip src/a.ts,src/deep/b.ts true']);
+    expect(closed).toBe(true);
+  });
+
+  it('calls a clean path tracked only when HEAD lists it', async () => {
+    const { isTrackedPath } = await import('../../src/fileTree/fileActions');
+    const head: Record<string, Array<{ path: string }>> = { docs: [{ path: 'docs/guide.md' }], '': [{ path: 'README.md' }] };
+    const asked: unknown[] = [];
+    const call = async (_command: string, args: Record<string, unknown>) => {
+      asked.push(args);
+      return head[String(args.path)] ?? [];
+    };
+    expect(await isTrackedPath('A', 'docs/guide.md', undefined, call)).toBe(true);
+    expect(await isTrackedPath('A', 'docs/ignored.log', undefined, call)).toBe(false);
+    expect(await isTrackedPath('A', 'README.md', undefined, call)).toBe(true);
+    expect(asked[0]).toEqual({ repoId: 'A', commitSha: 'HEAD', path: 'docs' });
+    // A status entry decides without asking.
+    expect(await isTrackedPath('A', 'new.txt', { tracked: false }, call)).toBe(false);
+    expect(asked).toHaveLength(3);
+    expect(await isTrackedPath('A', 'x', undefined, async () => Promise.reject(new Error('no HEAD')))).toBe(false);
+  });
+});
