@@ -47,7 +47,9 @@ import {
 import { EmptyNote, ICON_BUTTON, Pill, SidebarRow, SidebarSection } from './sidebarParts';
 import { useStashes } from './stashStore';
 import { useWorktrees } from './worktreeStore';
+import { BranchContextMenu } from '../contextMenus/BranchContextMenu';
 import { RemoteContextMenu } from '../contextMenus/RemoteContextMenu';
+import { TagContextMenu } from '../contextMenus/TagContextMenu';
 import { StashContextMenu } from '../contextMenus/StashContextMenu';
 import { StashInspector } from '../contextMenus/StashInspector';
 import { SubmoduleContextMenu } from '../contextMenus/SubmoduleContextMenu';
@@ -190,7 +192,12 @@ function failureNotice(error: unknown, label: string, text: (message: string) =>
 
 /** The branch and tag menus, drawn here only when no stage draws them. */
 function SharedRefMenus() {
-  return null;
+  return (
+    <>
+      <BranchContextMenu />
+      <TagContextMenu />
+    </>
+  );
 }
 
 export interface GitSidebarProps {

@@ -208,6 +208,67 @@ describe('menus', () => {
     await page.getByText('Added /build.log to the .gitignore editor.').waitFor();
   });
 
+  it('branch menu: Shift alternates, the active branch guards itself, Escape closes', async () => {
+    const page = await openSheet();
+    await page.locator('[data-row="refs/heads/spike"]').click({ button: 'right' });
+    const menu = page.getByRole('menu', { name: 'Local branch actions for spike' });
+    await menu.waitFor();
+    await page.screenshot({ path: `${shots}/refs-branch-menu.png` });
+    await page.keyboard.down('Shift');
+    await menu.getByRole('menuitem', { name: 'Force push branch...' }).waitFor();
+    assert.equal(await menu.getByRole('menuitem', { name: 'Copy full ref' }).count(), 1);
+    await page.screenshot({ path: `${shots}/refs-branch-menu-shift.png` });
+    await page.keyboard.up('Shift');
+    await menu.getByRole('menuitem', { name: 'Push branch...' }).waitFor();
+    assert.equal(await menu.getByRole('menuitem', { name: 'Unset upstream' }).count(), 0);
+    assert.equal(await menu.getByRole('menuitem', { name: 'Set upstream...' }).count(), 1);
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+
+    await page.keyboard.down('Shift');
+    await page.locator('[data-row="refs/heads/spike"]').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Force push branch...' }).click();
+    await page.keyboard.up('Shift');
+    const push = page.getByRole('dialog', { name: 'Force push branch' });
+    await push.getByText('Force push spike. This can overwrite the remote branch.').waitFor();
+    assert.ok((await push.innerText()).toLowerCase().includes('high'));
+    await push.getByRole('button', { name: 'Cancel' }).click();
+
+    await page.locator('[data-row="refs/heads/main"]').first().click({ button: 'right' });
+    const active = page.getByRole('menu', { name: 'Local branch actions for main' });
+    await active.waitFor();
+    for (const item of ['Checkout branch', 'Merge into current branch...', 'Rebase current branch onto this branch...', 'Delete branch', 'Force delete branch']) {
+      assert.equal(await active.getByRole('menuitem', { name: item, exact: true }).isDisabled(), true, item);
+    }
+    await page.keyboard.press('Escape');
+
+    await page.locator('[data-row="refs/remotes/origin/feature/login"]').click({ button: 'right' });
+    const remote = page.getByRole('menu', { name: 'Remote branch actions for origin/feature/login' });
+    await remote.getByRole('menuitem', { name: 'Fetch origin' }).waitFor();
+    await remote.getByRole('menuitem', { name: 'Create tracking branch...' }).click();
+    const tracking = page.getByRole('dialog', { name: 'Create tracking branch' });
+    assert.equal(await tracking.getByRole('textbox').inputValue(), 'feature/login');
+  });
+
+  it('tag menu: a tree tag cannot be checked out, merged or rebased onto', async () => {
+    const page = await openSheet();
+    await page.locator('[data-row="refs/tags/snapshot"]').click({ button: 'right' });
+    const menu = page.getByRole('menu', { name: 'lightweight tag actions for snapshot' });
+    await menu.getByText('This tag points to a tree object, not a commit. Checkout, merge and rebase need a commit tag.').waitFor();
+    for (const item of ['Checkout tag', 'Merge into current branch...', 'Rebase current branch onto this tag...']) {
+      assert.equal(await menu.getByRole('menuitem', { name: item }).isDisabled(), true, item);
+    }
+    await page.screenshot({ path: `${shots}/refs-tag-menu.png` });
+    await menu.getByRole('menuitem', { name: 'Delete remote tag...' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Delete remote tag' });
+    await dialog.getByRole('button', { name: 'Delete remote tag' }).click();
+    await page.getByText('Deleted remote tag snapshot.').waitFor();
+    const pushes = await page.evaluate(() => window.refsSheet.calls.filter((call) => call.name.includes('push')));
+    assert.equal(pushes.length, 1);
+    assert.equal(pushes[0].args.deleteRemoteTag, true);
+    assert.equal(pushes[0].args.tag, 'snapshot');
+  });
+
   it('reads in dark and right to left', async () => {
     let page = await openSheet({ dark: true });
     await page.setViewportSize({ width: 1000, height: 2100 });

@@ -313,3 +313,25 @@ describe('ignore line', () => {
     expect([parentFolder('a/b/c.txt'), parentFolder('top.txt'), parentFolder('a/b/')]).toEqual(['a/b', '', 'a']);
   });
 });
+
+describe('branch and tag menu helpers', async () => {
+  const { isNonCommitTag, tagPointsToCommit, tagTargetObjectType, shownRef, remoteOfBranchRef, suggestedLocalName } = await import('../../src/contextMenus/refOperations');
+  it.each([
+    [undefined, false, false, undefined],
+    [{ targetObjectType: 'tree' }, true, false, 'tree'],
+    [{ targetIsCommit: false }, true, false, 'non-commit'],
+    [{ targetIsCommit: true, targetObjectType: 'commit' }, false, true, 'commit'],
+    [{}, false, true, 'non-commit'],
+  ])('tag %o: non-commit %s, commit %s', (tag, nonCommit, commit, type) => {
+    expect(isNonCommitTag(tag)).toBe(nonCommit);
+    expect(tagPointsToCommit(tag)).toBe(commit);
+    if (tag) expect(tagTargetObjectType(tag)).toBe(type);
+  });
+
+  it('names remote refs for the tracking dialog', () => {
+    expect(suggestedLocalName('refs/remotes/origin/feature/x')).toBe('feature/x');
+    expect(remoteOfBranchRef('refs/remotes/origin/feature/x')).toBe('origin');
+    expect(remoteOfBranchRef('refs/heads/main')).toBeUndefined();
+    expect([shownRef(undefined), shownRef('refs/remotes/origin/main'), shownRef('refs/tags/v1')]).toEqual(['None', 'origin/main', 'v1']);
+  });
+});

@@ -3,6 +3,8 @@
 // like markup, worktrees, a dirty submodule and a small file tree. `window.refsSheet` records the
 // calls and lets a test change the stash list as an outside `git stash` would.
 import { useEffect, useState } from 'react';
+import { BranchContextMenu } from '../../../src/contextMenus/BranchContextMenu';
+import { TagContextMenu } from '../../../src/contextMenus/TagContextMenu';
 import { CodeSidePanelContent } from '../../../src/references/CodeSidePanelContent';
 import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
 import { useBranches } from '../../../src/references/referenceStores';
@@ -143,6 +145,9 @@ export function RefsSheet() {
   return (
     <div data-sheet="refs" className="flex h-full bg-bg text-text">
       <aside className="h-full w-[22rem] border-e border-border">{ready ? <CodeSidePanelContent bridgeReady /> : null}</aside>
+      {/* The stage draws the branch and tag menus once for the page. */}
+      <BranchContextMenu />
+      <TagContextMenu />
       <RecoveryDialog />
     </div>
   );
