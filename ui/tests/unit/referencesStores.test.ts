@@ -188,3 +188,45 @@ describe('file actions', () => {
     expect(await isTrackedPath('A', 'x', undefined, async () => Promise.reject(new Error('no HEAD')))).toBe(false);
   });
 });
+
+describe('reveal in history', () => {
+  const entry = (id: string, refs: string[], seconds: number) => ({ id, summary: '', refs, parents: [], isMerge: false, timestamp: seconds * 1000, isWip: false, isAiAuthored: false });
+
+  async function reveal(ref: string | undefined, target: string | undefined, options: { entries?: ReturnType<typeof entry>[]; page?: () => Promise<unknown>; revision?: string } = {}) {
+    const { revealRefInHistory } = await import('../../src/references/revealRef');
+    const log: string[] = [];
+    const outcome = await revealRefInHistory(ref, target, {
+      repoId: 'A',
+      entries: () => options.entries ?? [],
+      historyRepoId: () => 'A',
+      currentRevision: () => options.revision ?? 'ALL',
+      subscribe: async (_repo, revision) => void log.push(`subscribe ${revision}`),
+      jumpToDate: async (seconds) => void log.push(`jump ${seconds}`),
+      requestRevealRef: (name, { commitId }) => void log.push(`reveal ${name} ${commitId}`),
+      fetchPage: async (args) => {
+        log.push(`page ${args.revision}`);
+        return options.page ? options.page() : [];
+      },
+    });
+    return { outcome, log };
+  }
+
+  it.each([
+    ['a loaded entry carrying the short name', 'refs/heads/main', undefined, { entries: [entry('c1', ['main'], 100)] }, ['reveal refs/heads/main c1']],
+    ['a tag target that is loaded', 'refs/tags/v1', 'c2', { entries: [entry('c2', [], 200)] }, ['reveal refs/tags/v1 c2']],
+    ['a tag target beyond the loaded history', 'refs/tags/v1', 'c3', {}, ['reveal refs/tags/v1 c3']],
+    ['a branch beyond the loaded history', 'refs/heads/old', undefined, { page: async () => [{ commit_id: 'c4', timestamp: 50 }] }, ['page refs/heads/old', 'jump 50', 'reveal refs/heads/old c4']],
+    ['another revision shown', 'refs/heads/main', undefined, { entries: [entry('c1', ['refs/heads/main'], 100)], revision: 'refs/heads/x' }, ['subscribe ALL', 'reveal refs/heads/main c1']],
+  ])('reveals through %s', async (_name, ref, target, options, log) => {
+    const result = await reveal(ref, target, options);
+    expect(result.log).toEqual(log);
+    expect(result.outcome.kind).toBe('revealed');
+  });
+
+  it('reports a missing ref and a page that cannot be read', async () => {
+    expect((await reveal(undefined, undefined)).outcome.kind).toBe('missing');
+    const failed = await reveal('refs/heads/gone', undefined, { page: () => Promise.reject(new Error('unknown revision')) });
+    expect(failed.outcome.kind).toBe('failed');
+    expect(failed.log).toEqual(['page refs/heads/gone']);
+  });
+});
