@@ -19,6 +19,9 @@ import { useRepo } from '../src/session/pageSession';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
+// A few samples each: one sample of the plain lists takes about a second in jsdom.
+const SAMPLES = { time: 0, iterations: 6, warmupTime: 0, warmupIterations: 1 };
+
 const REMOTES = ['origin', 'upstream', 'mirror'];
 const detail = (fullRef: string, index: number): BranchDetail => ({
   fullRef,
@@ -66,14 +69,14 @@ describe('sidebar of 12,000 references', () => {
     const root = createRoot(container);
     act(() => root.render(<PlainList items={names} />));
     act(() => root.unmount());
-  });
+  }, SAMPLES);
 
   bench('sidebar first paint', () => {
     const container = document.createElement('div');
     const root = createRoot(container);
     act(() => root.render(inIntl(<GitSidebar bridgeReady={false} renderSharedContextMenus={false} />)));
     act(() => root.unmount());
-  });
+  }, SAMPLES);
 
   const container = document.createElement('div');
   const root = createRoot(container);
@@ -82,7 +85,7 @@ describe('sidebar of 12,000 references', () => {
   bench('focus-mode switch (all -> focused-only -> split ...)', () => {
     const mode = (['all', 'focused-only', 'split'] as const)[next++ % 3];
     act(() => useLayoutStore.getState().actions.setBranchFocusMode(mode as never));
-  });
+  }, SAMPLES);
 });
 
 describe('file tree folder of 50,000 files', () => {
@@ -98,7 +101,7 @@ describe('file tree folder of 50,000 files', () => {
     const root = createRoot(container);
     act(() => root.render(<PlainList items={fileNames} />));
     act(() => root.unmount());
-  });
+  }, SAMPLES);
 
   bench('tree: expand the folder', async () => {
     invalidateTreeListings('bench');
@@ -113,5 +116,5 @@ describe('file tree folder of 50,000 files', () => {
     if (!container.querySelector('[data-path="big/file-00000.txt"]')) throw new Error('folder did not expand');
     act(() => root.unmount());
     container.remove();
-  });
+  }, SAMPLES);
 });

@@ -45,6 +45,10 @@ import {
   type WorktreeItem,
 } from './sidebarModel';
 import { EmptyNote, ICON_BUTTON, Pill, SidebarRow, SidebarSection } from './sidebarParts';
+import { WindowedRows } from './WindowedRows';
+
+const BRANCH_ROW_HEIGHT = 46;
+const TAG_ROW_HEIGHT = 30;
 import { useStashes } from './stashStore';
 import { useWorktrees } from './worktreeStore';
 import { BranchContextMenu } from '../contextMenus/BranchContextMenu';
@@ -463,9 +467,9 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
         {localDetails.length ? (
           <>
             {localLayout.secondaryLabel || localLayout.primaryLabel !== f(M.localLabel) ? groupLabel(localLayout.primaryLabel) : null}
-            {localLayout.primary.map((detail) => branchRow(detail, detail.shortName))}
+            <WindowedRows items={localLayout.primary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
             {groupLabel(localLayout.secondaryLabel)}
-            {localLayout.secondary.map((detail) => branchRow(detail, detail.shortName))}
+            <WindowedRows items={localLayout.secondary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
           </>
         ) : null}
       </SidebarSection>
@@ -536,11 +540,15 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
                     </button>
                   </div>
                   {group.branches.length === 0 ? <EmptyNote title={f(M.remoteNoBranches)} hint={f(M.remoteNoBranchesHint)} /> : null}
-                  {group.branches.map((detail) => (
-                    <div key={detail.fullRef} className="ps-2">
-                      {branchRow(detail, nameWithinRemote(detail))}
-                    </div>
-                  ))}
+                  <WindowedRows
+                    items={group.branches}
+                    rowHeight={BRANCH_ROW_HEIGHT}
+                    render={(detail) => (
+                      <div key={detail.fullRef} className="ps-2">
+                        {branchRow(detail, nameWithinRemote(detail))}
+                      </div>
+                    )}
+                  />
                 </div>
               );
             })}
@@ -550,7 +558,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
 
       <SidebarSection id="tags" title={f(M.tags)} open={open('tags')} onToggle={() => toggle('tags')}>
         {tags.length ? <p className="px-2 text-[11px] text-text-muted">{f(M.tagCount, { count: tags.length })}</p> : <EmptyNote title={f(M.noTags)} hint={f(M.noTagsHint)} />}
-        {tags.map((tag) => tagRow(tag))}
+        <WindowedRows items={tags} rowHeight={TAG_ROW_HEIGHT} render={(tag) => tagRow(tag)} />
       </SidebarSection>
 
       <SidebarSection
