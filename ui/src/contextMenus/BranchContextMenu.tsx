@@ -16,6 +16,7 @@ import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { useSync } from '../sync/syncStore';
 import { BranchUpstreamDialog } from './BranchUpstreamDialog';
+import { openRemotesAndAccounts } from './remoteFlows';
 import { useBranchContextMenu } from './contextMenuStores';
 import { mergeRef, rebaseOnto, remoteOfBranchRef, shownRef, suggestedLocalName } from './refOperations';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_SEPARATOR, usePlacedMenu } from './usePlacedMenu';
@@ -489,9 +490,7 @@ export function BranchContextMenu() {
         hasRemotes={remotes.length > 0}
         onClose={close}
         onOpenRemoteManager={() => {
-          const actions = useLayoutStore.getState().actions;
-          actions.setActiveMode('settings');
-          actions.setActiveSettingsTab('integrations' as never);
+          openRemotesAndAccounts();
           close();
         }}
         onFetchRemotes={async () => {

@@ -7,7 +7,6 @@ import { forgeAccountsForRemoteHost, findRemoteBinding, remoteBindingLabel, useR
 import { normalizeForgeHost } from '../credentials/forgeAccounts';
 import { useCredentials } from '../credentials/credentialsStore';
 import { ActionDialog } from '../dialogs/ActionDialog';
-import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
 import { errorText, isActionHandled } from '../recovery/handled';
 import { useBranches } from '../references/referenceStores';
@@ -17,7 +16,7 @@ import { LtrData } from '../shared/DataText';
 import { useSync } from '../sync/syncStore';
 import { useRemoteContextMenu } from './objectMenuStores';
 import { displayRemoteUrl, remoteUrls, trackingText } from './remoteMenuModel';
-import { pruneRemoteFlow, removeRemoteFlow, renameRemoteFlow, REMOTE_SESSION_REQUIRED, setRemoteUrlFlow, testRemoteAccount, testRemoteTransport } from './remoteFlows';
+import { openRemotesAndAccounts, pruneRemoteFlow, removeRemoteFlow, renameRemoteFlow, REMOTE_SESSION_REQUIRED, setRemoteUrlFlow, testRemoteAccount, testRemoteTransport } from './remoteFlows';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_SEPARATOR, usePlacedMenu } from './usePlacedMenu';
 
 const M = {
@@ -306,9 +305,7 @@ export function RemoteContextMenu() {
                   type="button"
                   className="w-fit rounded-md border border-border px-2 py-0.5 hover:bg-surface-hover"
                   onClick={() => {
-                    const actions = useLayoutStore.getState().actions;
-                    actions.setActiveMode('settings');
-                    actions.setActiveSettingsTab('integrations' as never);
+                    openRemotesAndAccounts();
                     close();
                   }}
                 >

@@ -69,7 +69,7 @@ export function StashActionDialog({
   const intl = useIntl();
   const f = (descriptor: MessageDescriptor, values?: Record<string, string>) => intl.formatMessage(descriptor, values);
   const M = STASH_MESSAGES;
-  const spec = {
+  const shape = {
     apply: { title: M.applyTitle, description: M.applyDescription, tone: 'info' as const, items: [M.apply1, M.apply2, M.apply3] },
     pop: { title: M.popTitle, description: M.popDescription, tone: 'warning' as const, items: [M.apply1, M.pop2, M.pop3] },
     drop: { title: M.dropTitle, description: M.dropDescription, tone: 'danger' as const, items: [M.drop1, M.drop2, M.drop3] },
@@ -81,14 +81,14 @@ export function StashActionDialog({
   return (
     <ActionDialog
       isOpen={action !== null}
-      title={f(spec.title)}
-      confirmLabel={f(spec.title)}
-      description={f(spec.description)}
+      title={f(shape.title)}
+      confirmLabel={f(shape.title)}
+      description={f(shape.description)}
       badge={f(variant === 'menu' ? M.badge : M.inspectorBadge)}
       danger={action === 'drop'}
       riskLevel={action === 'drop' ? 'high' : 'medium'}
       details={details}
-      infoBoxes={variant === 'menu' ? [{ title: f(M.after), tone: spec.tone, items: spec.items.map((item) => f(item)) }] : []}
+      infoBoxes={variant === 'menu' ? [{ title: f(M.after), tone: shape.tone, items: shape.items.map((item) => f(item)) }] : []}
       note={note}
       maxWidthClass="max-w-2xl"
       onClose={onClose}
