@@ -25,17 +25,28 @@ export interface FileMenuTarget {
   name?: string;
   isDirectory?: boolean;
   isSubmodule?: boolean;
+  /** The menu status of the path ("staged", "untracked", "added", "modified", "deleted", "unstaged"). */
+  status?: string;
+  /** Where the path was shown; the working tree unless a view says otherwise. */
+  source?: string;
 }
 
 export interface TagMenuTarget {
   fullRef: string;
   name: string;
+  isActive?: boolean;
+  target?: string;
+  kind?: string;
+  annotation?: string;
+  targetObjectType?: string;
+  targetIsCommit?: boolean;
 }
 
 export interface BranchMenuTarget {
   fullRef: string;
   shortName: string;
   isRemote: boolean;
+  isActive?: boolean;
 }
 
 export const useFileContextMenu = createContextMenuStore<FileMenuTarget>();

@@ -18,6 +18,7 @@ import type { ThemeId } from '../../../src/shared/theme';
 import { DataSheet, IconSheet } from './sheets';
 import { DiffSheet, installDiffSheetBridge } from './diffSheet';
 import { HistorySheet, installHistorySheetBridge } from './historySheet';
+import { RefsSheet, installRefsSheetBridge } from './refsSheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -75,6 +76,7 @@ function HarnessPage() {
   if (sheet === 'data') return <DataSheet />;
   if (sheet === 'diff') return <DiffSheet />;
   if (sheet === 'history') return <HistorySheet />;
+  if (sheet === 'refs') return <RefsSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -103,6 +105,7 @@ function HarnessPage() {
 
 if (new URLSearchParams(window.location.search).get('sheet') === 'diff') installDiffSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'history') installHistorySheetBridge();
+if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
