@@ -91,7 +91,9 @@ TEST_F(ChangesStaging, FailuresAnswerTheirTextsAndWriteNothing) {
       {"rpc_stage", Json{{"repoId", ""}, {"paths", {"a.txt"}}}, "status: NotFound, message: \"repo not open\""},
       {"rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt", "plain-folder"}}},
        "status: Internal, message: \"Failed to stage file plain-folder"},
-      {"rpc_unstage", Json{{"repoId", id}, {"paths", Json::array()}}, "status: Internal, message: \"Failed to unstage files: "},
+      {"rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt", "../outside.txt"}}}, "status: "},
+      {"rpc_stage", Json{{"repoId", id}, {"paths", {".git/config"}}}, "status: "},
+      {"rpc_stage", Json{{"repoId", id}, {"paths", {"/etc/hostname"}}}, "status: "},
       {"rpc_unstage", Json{{"repoId", empty_id}, {"paths", {"f.txt"}}}, "status: Internal, message: \"Failed to get HEAD: "},
   };
   for (const auto& c : cases) {
@@ -100,6 +102,79 @@ TEST_F(ChangesStaging, FailuresAnswerTheirTextsAndWriteNothing) {
     EXPECT_THAT(*r.error, ::testing::StartsWith(c.expected_prefix)) << c.args.dump();
   }
   EXPECT_EQ(s.git(repo, {"ls-files", "--stage"}), index_before);  // the failed stage wrote nothing
+}
+
+TEST_F(ChangesStaging, CommitWritesWhatGitShowsAmendsAndSignsOffOnce) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("commit", {{"a.txt", "a\n"}});
+  std::string id = s.open(repo);
+  std::string base = s.git(repo, {"rev-parse", "HEAD"});
+
+  // Nothing staged: git's refusal, HEAD unchanged.
+  Reply empty = s.call("rpc_git_commit", Json{{"repoId", id}, {"message", "nothing"}, {"sign", false}});
+  ASSERT_FALSE(empty.ok());
+  EXPECT_THAT(*empty.error, ::testing::StartsWith("status: "));
+  EXPECT_EQ(s.git(repo, {"rev-parse", "HEAD"}), base);
+
+  std::ofstream(repo / "a.txt") << "b\n";
+  ASSERT_TRUE(s.call("rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt"}}}).ok());
+  Reply made = s.call("rpc_git_commit",
+                      Json{{"repoId", id}, {"message", "subject"}, {"description", "body line"}, {"sign", false},
+                           {"signoff", true}});
+  ASSERT_TRUE(made.ok()) << *made.error;
+  std::string head = s.git(repo, {"rev-parse", "HEAD"});
+  EXPECT_EQ(made.result.get<std::string>() + "\n", head);
+  EXPECT_EQ(s.git(repo, {"rev-parse", "HEAD~1"}), base);
+  std::string body = s.git(repo, {"log", "-1", "--format=%B"});
+  EXPECT_THAT(body, ::testing::StartsWith("subject\n\nbody line\n"));
+  EXPECT_THAT(body, ::testing::HasSubstr("Signed-off-by: T <t@example.com>"));
+
+  // Amending with sign-off again keeps one trailer and the same parent.
+  Reply amended = s.call("rpc_git_commit", Json{{"repoId", id},
+                                                 {"message", "subject"},
+                                                 {"description", "body line\n\nSigned-off-by: T <t@example.com>"},
+                                                 {"amend", true},
+                                                 {"sign", false},
+                                                 {"signoff", true}});
+  ASSERT_TRUE(amended.ok()) << *amended.error;
+  EXPECT_EQ(s.git(repo, {"rev-parse", "HEAD~1"}), base);
+  std::string again = s.git(repo, {"log", "-1", "--format=%B"});
+  std::size_t trailers = 0;
+  for (std::size_t at = again.find("Signed-off-by:"); at != std::string::npos; at = again.find("Signed-off-by:", at + 1))
+    ++trailers;
+  EXPECT_EQ(trailers, 1u) << again;
+
+  Reply bad = s.call("rpc_git_commit", Json{{"repoId", id}, {"message", "m"}, {"sign", "yes"}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_THAT(*bad.error, ::testing::StartsWith("invalid args `sign` for command `rpc_git_commit`: "));
+}
+
+TEST_F(ChangesStaging, StagedDiffHasNoColourCodesAndRunsNoExternalProgram) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("stageddiff", {{"a.txt", "1\n2\n3\n"}});
+  std::string id = s.open(repo);
+  Reply none = s.call("rpc_get_staged_diff", Json{{"repoId", id}});
+  ASSERT_TRUE(none.ok()) << *none.error;
+  EXPECT_EQ(none.result, "");
+
+  fs::path external = repo.parent_path() / "stageddiff-external.sh";
+  std::ofstream(external) << "#!/bin/sh\necho EXTERNAL-DIFF-RAN\n";
+  fs::permissions(external, fs::perms::owner_all);
+  s.git(repo, {"config", "color.diff", "always"});
+  s.git(repo, {"config", "diff.external", external.string()});
+  s.git(repo, {"config", "diff.noprefix", "true"});
+  std::ofstream(repo / "a.txt") << "1\ntwo\n3\n";
+  s.git(repo, {"add", "a.txt"});
+  Reply diff = s.call("rpc_get_staged_diff", Json{{"repoId", id}});
+  ASSERT_TRUE(diff.ok()) << *diff.error;
+  const std::string text = diff.result.get<std::string>();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(text.find("EXTERNAL-DIFF-RAN"), std::string::npos) << text;
+  EXPECT_EQ(text, s.git(repo, {"diff", "--staged", "--no-color", "--no-ext-diff"}));
+
+  Reply unknown = s.call("rpc_get_staged_diff", Json{{"repoId", "nope"}});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: NotFound"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -81,6 +82,105 @@ TEST_F(RepositoryOpen, BadArgumentsAndRefusalsAnswerTheirTexts) {
     EXPECT_THAT(*r.error, StartsWith(c.expected_prefix)) << c.args.dump();
   }
   EXPECT_FALSE(fs::exists(s.stack().dir / "no-such-folder"));
+}
+
+TEST_F(RepositoryOpen, IdentityConfigurationReadsAndWritesWhereGitReadsIt) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("identity", {{"a.txt", "a\n"}});
+  std::string id = s.open(repo);
+  Reply global = s.call("rpc_repo_get_config", Json::object());
+  ASSERT_TRUE(global.ok()) << *global.error;
+  EXPECT_EQ(global.result["user_name"], "T");
+  EXPECT_EQ(global.result["user_name_origin"], "global");
+  std::vector<std::string> keys;
+  for (auto it = global.result.begin(); it != global.result.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys.size(), 15u);
+  EXPECT_EQ(keys.front(), "user_name");
+  EXPECT_EQ(keys.back(), "signing_key_origin");
+
+  Reply set = s.call("rpc_repo_set_config", Json{{"scope", "repository"},
+                                                 {"repoId", id},
+                                                 {"userName", " Repo User "},
+                                                 {"userEmail", "repo@example.com"},
+                                                 {"commitSigningEnabled", false}});
+  ASSERT_TRUE(set.ok()) << *set.error;
+  EXPECT_EQ(s.git(repo, {"config", "--local", "--get", "user.name"}), " Repo User \n");
+  EXPECT_EQ(set.result["user_name"], " Repo User ");
+  EXPECT_EQ(set.result["user_name_origin"], "repository");
+  Reply read = s.call("rpc_repo_get_config", Json{{"repoId", id}});
+  ASSERT_TRUE(read.ok()) << *read.error;
+  EXPECT_EQ(read.result["user_email"], "repo@example.com");
+  EXPECT_EQ(read.result["user_email_origin"], "repository");
+  std::string origin = s.git(repo, {"config", "--show-origin", "--get", "user.email"});
+  EXPECT_THAT(origin, ::testing::HasSubstr(".git/config"));
+
+  Reply bad = s.call("rpc_repo_set_config", Json{{"scope", "Global"}, {"userName", "x"}, {"userEmail", "y"},
+                                                 {"commitSigningEnabled", false}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(*bad.error,
+            "invalid args `scope` for command `rpc_repo_set_config`: unknown variant `Global`, expected `global` or "
+            "`repository`");
+}
+
+void write_script(const fs::path& file, const std::string& body) {
+  std::ofstream(file) << "#!/bin/sh\n" << body;
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(RepositoryOpen, OpenPathHandsTheDesktopAnAbsolutePathOrTheFolderOfWhatWouldRun) {
+  Session& s = *session;
+  fs::path record = s.stubs() / "opened", exit_code = s.stubs() / "xdg-exit";
+  write_script(s.stubs() / "xdg-open", "printf '%s\\n' \"$#:$1\" >> '" + record.string() + "'\nexit $(cat '" +
+                                           exit_code.string() + "' 2>/dev/null || echo 0)\n");
+  fs::path dir = s.fresh_dir("open path");
+  std::ofstream(dir / "a b.txt") << "x\n";
+  write_script(dir / "tool.sh", "exit 0\n");
+  std::ofstream(dir / "app.desktop") << "[Desktop Entry]\n";
+  struct Case {
+    std::string path;
+    std::string handed;
+  };
+  const Case cases[] = {
+      {"  " + (dir / "a b.txt").string() + "\n", (dir / "a b.txt").string()},
+      {(dir / "tool.sh").string(), dir.string()},
+      {(dir / "app.desktop").string(), dir.string()},
+      {"-rf", (fs::current_path() / "-rf").string()},
+  };
+  for (const auto& c : cases) {
+    fs::remove(record);
+    Reply r = s.call("rpc_open_path", Json{{"path", c.path}});
+    ASSERT_TRUE(r.ok()) << c.path << ": " << *r.error;
+    EXPECT_EQ(read_file(record), "1:" + c.handed + "\n") << c.path;
+  }
+  fs::remove(record);
+  Reply blank = s.call("rpc_open_path", Json{{"path", " \t "}});
+  EXPECT_EQ(blank.error, "Path is required");
+  Reply blank_terminal = s.call("rpc_open_terminal", Json{{"path", ""}});
+  EXPECT_EQ(blank_terminal.error, "Path is required");
+  EXPECT_FALSE(fs::exists(record));
+  std::ofstream(exit_code) << "3\n";
+  Reply failed = s.call("rpc_open_path", Json{{"path", dir.string()}});
+  EXPECT_EQ(failed.error, "Failed to open path: exit status: 3");
+  fs::remove(exit_code);
+}
+
+TEST_F(RepositoryOpen, TerminalStartsInTheFolder) {
+  Session& s = *session;
+  fs::path record = s.stubs() / "terminal-cwd";
+  write_script(s.stubs() / "terminal", "pwd > '" + record.string() + ".tmp' && mv '" + record.string() + ".tmp' '" +
+                                           record.string() + "'\n");
+  fs::path dir = s.fresh_dir("term folder");
+  Reply r = s.call("rpc_open_terminal", Json{{"path", " " + dir.string() + " "}});
+  ASSERT_TRUE(r.ok()) << *r.error;
+  EXPECT_TRUE(wait_until([&] { return fs::exists(record); }, std::chrono::seconds(20)));
+  EXPECT_EQ(read_file(record), dir.string() + "\n");
+  Reply missing = s.call("rpc_open_terminal", Json{{"path", (dir / "gone").string()}});
+  EXPECT_EQ(missing.error, "Failed to open terminal: No such file or directory");
 }
 
 }  // namespace

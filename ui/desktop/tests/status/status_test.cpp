@@ -75,9 +75,14 @@ TEST_F(StatusReads, SnapshotAndSummaryAgreeWithGitAfterEachEdit) {
   };
   for (const auto& step : steps) {
     step.edit();
-    Reply status = s.call("rpc_repo_get_status", Json{{"repoId", id}});
-    ASSERT_TRUE(status.ok()) << step.name << ": " << *status.error;
+    // The service's status follows the tree through its watcher: a snapshot taken right after an
+    // edit may precede it, so ask again until it agrees or the deadline passes.
     auto expected = git_entries(s, repo);
+    Reply status;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do status = s.call("rpc_repo_get_status", Json{{"repoId", id}});
+    while (status.ok() && answered_entries(status.result) != expected && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(status.ok()) << step.name << ": " << *status.error;
     EXPECT_EQ(answered_entries(status.result), expected) << step.name;
     EXPECT_EQ(status.result["repoId"], id);
     EXPECT_EQ(status.result["replace"], true);

@@ -18,6 +18,9 @@ Session::Session()
           {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")}})) {
   stack_->env["GIT_AUTHOR_DATE"] = "2024-01-01T00:00:00Z";
   stack_->env["GIT_COMMITTER_DATE"] = "2024-01-01T00:00:00Z";
+  fs::create_directories(stubs());
+  stack_->env["PATH"] = stubs().string() + ":" + stack_->env["PATH"].value_or("");
+  stack_->env["TERMINAL"] = (stubs() / "terminal").string();
   harness_ = std::make_unique<HarnessProcess>(env_or_empty("APP_HARNESS"), stack_->env);
 }
 
@@ -84,7 +87,9 @@ std::string Session::git(const fs::path& repo, const std::vector<std::string>& a
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.input = input;
   ProcessResult r = run_process(run);
-  if (!allow_failure) EXPECT_EQ(r.exit_code, 0) << "git " << args.front() << ": " << r.err;
+  if (!allow_failure) {
+    EXPECT_EQ(r.exit_code, 0) << "git " << args.front() << ": " << r.err;
+  }
   return r.out;
 }
 

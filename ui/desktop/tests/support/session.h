@@ -43,6 +43,9 @@ class Session {
   std::string open(const std::filesystem::path& repo);
 
   BundleStack& stack() { return *stack_; }
+  // A folder searched before all others for programs the harness starts; $TERMINAL names
+  // "terminal" in it.
+  std::filesystem::path stubs() const { return stack_->dir / "stubs"; }
 
  private:
   std::unique_ptr<BundleStack> stack_;
