@@ -31,6 +31,26 @@ void install(Dispatcher& dispatcher) {
     answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GitStage, *request,
                  [](const v1::StageResponse&) { return Json(nullptr); });
   });
+  dispatcher.add("rpc_git_restore_paths", [](AppState& app, CommandRequest req) {
+    OSTREL_READ_ARG(request, path_request<v1::RestoreRequest>(req), req);
+    Args args(req.args, req.name);
+    OSTREL_READ_ARG(staged, args.optional_boolean("staged"), req);
+    OSTREL_READ_ARG(worktree, args.optional_boolean("worktree"), req);
+    OSTREL_READ_ARG(source, args.optional_text("source"), req);
+    request->set_staged(staged->value_or(false));
+    request->set_worktree(worktree->value_or(true));
+    request->set_source(source->value_or(""));
+    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::RestorePaths, *request,
+                 [](const v1::RestoreResponse&) { return Json(nullptr); });
+  });
+  dispatcher.add("rpc_repo_delete_paths", [](AppState& app, CommandRequest req) {
+    OSTREL_READ_ARG(request, path_request<v1::DeletePathsRequest>(req), req);
+    Args args(req.args, req.name);
+    OSTREL_READ_ARG(recursive, args.optional_boolean("recursive"), req);
+    request->set_recursive(recursive->value_or(false));
+    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::DeletePaths, *request,
+                 [](const v1::DeletePathsResponse&) { return Json(nullptr); });
+  });
   dispatcher.add("rpc_unstage", [](AppState& app, CommandRequest req) {
     OSTREL_READ_ARG(request, path_request<v1::UnstageRequest>(req), req);
     answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GitUnstage, *request,

@@ -1,5 +1,5 @@
-// Whole-path staging: paths go to the index or back to HEAD's entries; the status stream shows
-// the result.
+// Whole paths: staged, unstaged, restored from the index or a revision, or deleted from the
+// working tree; the status stream shows the result.
 #pragma once
 
 #include "commands/dispatcher.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "support/session.h"
 
@@ -175,6 +176,236 @@ TEST_F(ChangesStaging, StagedDiffHasNoColourCodesAndRunsNoExternalProgram) {
   Reply unknown = s.call("rpc_get_staged_diff", Json{{"repoId", "nope"}});
   ASSERT_FALSE(unknown.ok());
   EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: NotFound"));
+}
+
+std::string numbered(int n, const std::map<int, std::string>& replaced = {}) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) {
+    auto it = replaced.find(i);
+    out += (it != replaced.end() ? it->second : "line " + std::to_string(i)) + "\n";
+  }
+  return out;
+}
+
+TEST_F(ChangesStaging, HunkAndChangeCommandsDoWhatGitsInteractiveModesDo) {
+  Session& s = *session;
+  // Three hunks; the middle one holds two changes that `s` splits apart.
+  const std::string base = numbered(60);
+  const std::string edited = numbered(60, {{3, "three"}, {28, "twenty-eight"}, {32, "thirty-two"}, {57, "fifty-seven"}});
+  struct Case {
+    const char* name;
+    bool stage_all_first;
+    const char* cmd;
+    Json args;
+    std::vector<std::string> git_args;
+    std::string answers;
+  };
+  const Case cases[] = {
+      {"stage hunk", false, "rpc_stage_hunk", Json{{"hunkIndex", 2}}, {"add", "-p", "--", "f.txt"}, "n\nn\ny\n"},
+      {"unstage hunk", true, "rpc_unstage_hunk", Json{{"hunkIndex", 0}}, {"reset", "-p", "--", "f.txt"}, "y\nn\nn\n"},
+      {"discard hunk", false, "rpc_discard_hunk", Json{{"hunkIndex", 1}, {"oldStart", 25}, {"newStart", 25}},
+       {"checkout", "-p", "--", "f.txt"}, "n\ny\nn\n"},
+      {"stage change", false, "rpc_stage_change", Json{{"hunkIndex", 1}, {"changeIndex", 1}},
+       {"add", "-p", "--", "f.txt"}, "n\ns\nn\ny\nn\n"},
+      {"unstage change", true, "rpc_unstage_change", Json{{"hunkIndex", 1}, {"changeIndex", 0}},
+       {"reset", "-p", "--", "f.txt"}, "n\ns\ny\nn\nn\n"},
+      {"discard change", false, "rpc_discard_change", Json{{"hunkIndex", 1}, {"changeIndex", 1}},
+       {"checkout", "-p", "--", "f.txt"}, "n\ns\nn\ny\nn\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "hunks" + std::to_string(n++);
+    Twins t{s.make_repo(name + "-ours", {{"f.txt", base}}), s.make_repo(name + "-theirs", {{"f.txt", base}})};
+    for (const fs::path& r : {t.ours, t.theirs}) {
+      std::ofstream(r / "f.txt") << edited;
+      if (c.stage_all_first) s.git(r, {"add", "f.txt"});
+    }
+    std::string id = s.open(t.ours);
+    Json args = c.args;
+    args["repoId"] = id;
+    args["path"] = "f.txt";
+    Reply r = s.call(c.cmd, args);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << *r.error;
+    EXPECT_TRUE(r.result.is_null());
+    s.git(t.theirs, c.git_args, c.answers);
+    EXPECT_EQ(s.git(t.ours, {"diff", "--cached", "--no-color"}), s.git(t.theirs, {"diff", "--cached", "--no-color"}))
+        << c.name;
+    EXPECT_EQ(s.git(t.ours, {"diff", "--no-color"}), s.git(t.theirs, {"diff", "--no-color"})) << c.name;
+  }
+}
+
+TEST_F(ChangesStaging, StaleDiscardChangesNothingAndBadHunkArgumentsAreRefused) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("stale", {{"f.txt", numbered(30)}});
+  const std::string edited = numbered(30, {{3, "three"}, {25, "twenty-five"}});
+  std::ofstream(repo / "f.txt") << edited;
+  std::string id = s.open(repo);
+  // Start lines the user saw that match no hunk any more.
+  for (const char* cmd : {"rpc_discard_hunk", "rpc_discard_change"}) {
+    Json args{{"repoId", id}, {"path", "f.txt"}, {"hunkIndex", 0}, {"changeIndex", 0}, {"oldStart", 7}, {"newStart", 7}};
+    Reply r = s.call(cmd, args);
+    ASSERT_FALSE(r.ok()) << cmd;
+    EXPECT_THAT(*r.error, ::testing::StartsWith("status: FailedPrecondition")) << cmd;
+    std::ifstream in(repo / "f.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), edited) << cmd;
+  }
+  struct Case {
+    const char* cmd;
+    Json args;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"rpc_stage_hunk", Json{{"repoId", id}, {"path", "f.txt"}, {"hunkIndex", "0"}}, "hunkIndex"},
+      {"rpc_stage_hunk", Json{{"repoId", id}, {"path", "f.txt"}, {"hunkIndex", -1}}, "hunkIndex"},
+      {"rpc_stage_change", Json{{"repoId", id}, {"path", "f.txt"}, {"hunkIndex", 0}}, "changeIndex"},
+      {"rpc_discard_hunk", Json{{"repoId", id}, {"path", "f.txt"}, {"hunkIndex", 0}, {"oldStart", 1.5}}, "oldStart"},
+  };
+  for (const auto& c : cases) {
+    Reply r = s.call(c.cmd, c.args);
+    ASSERT_FALSE(r.ok()) << c.args.dump();
+    EXPECT_THAT(*r.error, ::testing::StartsWith(std::string("invalid args `") + c.key + "` for command `" + c.cmd + "`: "));
+  }
+  EXPECT_EQ(s.git(repo, {"diff", "--cached"}), "");
+}
+
+TEST_F(ChangesStaging, HunkNumbersNameTheSameHunkWhateverTheDiffSettings) {
+  Session& s = *session;
+  const std::string path = "pages/[id].tsx";
+  const std::string base = numbered(40);
+  const std::string edited = numbered(40, {{5, "five"}, {10, "ten"}, {30, "thirty"}});
+  Twins t{s.make_repo("settings-ours", {{path, base}}), s.make_repo("settings-theirs", {{path, base}})};
+  fs::path external = t.ours.parent_path() / "settings-external.sh";
+  std::ofstream(external) << "#!/bin/sh\necho EXTERNAL\n";
+  fs::permissions(external, fs::perms::owner_all);
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"diff.noprefix", "true"}, {"color.diff", "always"}, {"diff.context", "1"},
+           {"diff.external", external.string()}, {"diff.upper.textconv", "tr a-z A-Z"}})
+    s.git(t.ours, {"config", key, value});
+  std::ofstream(t.ours / ".git/info/attributes") << "*.tsx diff=upper\n";
+  for (const fs::path& r : {t.ours, t.theirs}) std::ofstream(r / path) << edited;
+  std::string id = s.open(t.ours);
+  Reply diff = s.call("rpc_diff_get", Json{{"repoId", id}, {"path", path}});
+  ASSERT_TRUE(diff.ok()) << *diff.error;
+  // The page shows hunks with three lines of context: lines 5 and 10 share one, line 30 has its own.
+  ASSERT_EQ(diff.result["hunks"].size(), 2u) << diff.result.dump();
+  Reply r = s.call("rpc_stage_hunk", Json{{"repoId", id}, {"path", path}, {"hunkIndex", 1}});
+  ASSERT_TRUE(r.ok()) << *r.error;
+  s.git(t.theirs, {"add", "-p", "--", path}, "n\ny\n");
+  EXPECT_EQ(s.git(t.ours, {"-c", "diff.noprefix=false", "diff", "--cached", "--no-color", "--no-ext-diff", "--no-textconv", "-U3"}),
+            s.git(t.theirs, {"diff", "--cached", "--no-color", "-U3"}));
+}
+
+TEST_F(ChangesStaging, RestoreDoesWhatGitRestoreDoesAndDeleteStaysInsideTheTree) {
+  Session& s = *session;
+  struct Step {
+    Json args;
+    std::vector<std::string> git_args;
+  };
+  const Step steps[] = {
+      {Json{{"paths", {"a.txt"}}}, {"restore", "--worktree", "--", "a.txt"}},
+      {Json{{"paths", {"b.txt"}}, {"staged", true}, {"worktree", false}}, {"restore", "--staged", "--", "b.txt"}},
+      {Json{{"paths", {"d/c.txt"}}, {"staged", true}, {"source", "HEAD"}},
+       {"restore", "--staged", "--worktree", "--source", "HEAD", "--", "d/c.txt"}},
+  };
+  Twins t = make_twins(s, "restore");
+  for (const fs::path& r : {t.ours, t.theirs}) s.git(r, {"add", "d/c.txt", "b.txt"});
+  std::string id = s.open(t.ours);
+  for (const auto& step : steps) {
+    Json args = step.args;
+    args["repoId"] = id;
+    Reply r = s.call("rpc_git_restore_paths", args);
+    ASSERT_TRUE(r.ok()) << args.dump() << ": " << *r.error;
+    s.git(t.theirs, step.git_args);
+    EXPECT_EQ(s.git(t.ours, {"status", "--porcelain=v2", "--untracked-files=all"}),
+              s.git(t.theirs, {"status", "--porcelain=v2", "--untracked-files=all"}))
+        << args.dump();
+    EXPECT_EQ(s.git(t.ours, {"diff"}), s.git(t.theirs, {"diff"})) << args.dump();
+  }
+
+  fs::create_directories(t.ours / "ud/deep");
+  std::ofstream(t.ours / "ud/deep/x.txt") << "x\n";
+  fs::path outside = s.fresh_dir("outside-tree");
+  std::ofstream(outside / "keep.txt") << "keep\n";
+  fs::create_directory_symlink(outside, t.ours / "lnk");
+  Reply folder = s.call("rpc_repo_delete_paths", Json{{"repoId", id}, {"paths", {"ud"}}});
+  EXPECT_FALSE(folder.ok());
+  EXPECT_TRUE(fs::exists(t.ours / "ud/deep/x.txt"));
+  Reply through_link = s.call("rpc_repo_delete_paths", Json{{"repoId", id}, {"paths", {"lnk/keep.txt"}}});
+  ASSERT_FALSE(through_link.ok());
+  EXPECT_THAT(*through_link.error, ::testing::StartsWith("status: "));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  Reply escape = s.call("rpc_repo_delete_paths", Json{{"repoId", id}, {"paths", {"../outside-tree/keep.txt"}}});
+  EXPECT_FALSE(escape.ok());
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  Reply deleted = s.call("rpc_repo_delete_paths",
+                         Json{{"repoId", id}, {"paths", {"new.txt", "ud", "not-there"}}, {"recursive", true}});
+  ASSERT_TRUE(deleted.ok()) << *deleted.error;
+  EXPECT_FALSE(fs::exists(t.ours / "new.txt"));
+  EXPECT_FALSE(fs::exists(t.ours / "ud"));
+  Reply bad = s.call("rpc_git_restore_paths", Json{{"repoId", id}, {"paths", {"a.txt"}}, {"staged", "yes"}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_THAT(*bad.error, ::testing::StartsWith("invalid args `staged` for command `rpc_git_restore_paths`: "));
+}
+
+TEST_F(ChangesStaging, PatchesApplyWithAndWithoutTheIndexOrChangeNothing) {
+  Session& s = *session;
+  // The patch comes from git itself, on a third copy.
+  fs::path source = s.make_repo("patch-source", {{"a.txt", "1\n2\n3\n"}, {"img.bin", std::string("\0\1", 2)}});
+  std::ofstream(source / "a.txt") << "1\ntwo\n3\n";
+  std::ofstream(source / "img.bin", std::ios::binary) << std::string("\0\2\3", 3);
+  const std::string patch = s.git(source, {"diff", "--binary"});
+  for (bool to_index : {false, true}) {
+    fs::path repo = s.make_repo(to_index ? "patch-index" : "patch-tree", {{"a.txt", "1\n2\n3\n"}, {"img.bin", std::string("\0\1", 2)}});
+    Reply r = s.call("rpc_apply_patch",
+                     Json{{"repoPath", " " + repo.string() + " "}, {"patchContent", patch}, {"applyToIndex", to_index}});
+    ASSERT_TRUE(r.ok()) << *r.error;
+    EXPECT_EQ(r.result, (Json{{"applied_files", {"a.txt", "img.bin"}}, {"staged_to_index", to_index}}));
+    EXPECT_EQ(s.git(repo, {"diff", "--binary"}), to_index ? "" : patch);
+    EXPECT_EQ(s.git(repo, {"diff", "--cached", "--binary"}), to_index ? patch : "");
+  }
+  // A patch that does not apply changes nothing.
+  fs::path other = s.make_repo("patch-other", {{"a.txt", "x\ny\nz\n"}});
+  Reply refused = s.call("rpc_apply_patch", Json{{"repoPath", other.string()}, {"patchContent", patch}, {"applyToIndex", true}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_THAT(*refused.error, ::testing::StartsWith("patch does not apply cleanly: error: "));
+  EXPECT_EQ(s.git(other, {"status", "--porcelain"}), "");
+
+  struct Case {
+    Json args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Json{{"repoPath", "  "}, {"patchContent", ""}, {"applyToIndex", false}}, "repo_path is empty"},
+      {Json{{"repoPath", other.string()}, {"patchContent", ""}, {"applyToIndex", false}}, "patch_content is empty"},
+      {Json{{"repoPath", other.string()}, {"patchContent", patch}},
+       "invalid args `applyToIndex` for command `rpc_apply_patch`: command rpc_apply_patch missing required key applyToIndex"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.call("rpc_apply_patch", c.args).error, c.expected) << c.args.dump();
+}
+
+TEST(ChangesPatchPrograms, NoGitOnThePathAndAGitThatExitsAtOnce) {
+  fs::path stub_dir;
+  Session s([&](BundleStack& stack) {
+    stub_dir = stack.dir / "patch-stubs";
+    fs::create_directories(stub_dir);
+    stack.env["PATH"] = stack.bundle.string() + ":" + stub_dir.string();
+  });
+  const Json args{{"repoPath", s.stack().dir.string()}, {"patchContent", "not a patch\n"}, {"applyToIndex", false}};
+  EXPECT_EQ(s.call("rpc_apply_patch", args).error, "failed to spawn git apply --check: No such file or directory");
+  // A git that leaves at once, before reading its input, and is reaped all the same.
+  std::ofstream(stub_dir / "git") << "#!/bin/sh\nexit 0\n";
+  fs::permissions(stub_dir / "git", fs::perms::owner_all);
+  std::string big(4 << 20, 'x');
+  Reply r = s.call("rpc_apply_patch", Json{{"repoPath", s.stack().dir.string()}, {"patchContent", big}, {"applyToIndex", false}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_THAT(*r.error, ::testing::StartsWith("failed to write patch to git apply --check stdin: "));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (pid_t child : child_pids(s.harness_pid()))
+          if (!process_alive(child)) return false;  // a zombie
+        return true;
+      },
+      std::chrono::seconds(5)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "support/session.h"
 
@@ -131,6 +132,51 @@ TEST_F(StatusReads, ArgumentErrorsAndUnknownIdsAnswerTheirTexts) {
     ASSERT_FALSE(unknown.ok()) << cmd;
     EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: NotFound, message: ")) << cmd;
   }
+}
+
+TEST_F(StatusReads, RadarAndAheadBehindCountAsGitRevListDoes) {
+  Session& s = *session;
+  fs::path seed = s.make_repo("radar-seed", {{"a.txt", "a\n"}});
+  fs::path bare = s.stack().dir / "radar-upstream.git";
+  s.git(seed, {"clone", "-q", "--bare", seed.string(), bare.string()});
+  fs::path ours = s.stack().dir / "radar-ours", theirs = s.stack().dir / "radar-theirs";
+  s.git(s.stack().dir, {"clone", "-q", "file://" + bare.string(), ours.string()});
+  s.git(s.stack().dir, {"clone", "-q", "file://" + bare.string(), theirs.string()});
+  for (int i = 0; i < 3; ++i) s.git(theirs, {"commit", "-q", "--allow-empty", "-m", "theirs " + std::to_string(i)});
+  s.git(theirs, {"push", "-q", "origin", "main"});
+  for (int i = 0; i < 2; ++i) s.git(ours, {"commit", "-q", "--allow-empty", "-m", "ours " + std::to_string(i)});
+  s.git(ours, {"fetch", "-q"});
+  std::string counts = s.git(ours, {"rev-list", "--left-right", "--count", "HEAD...@{u}"});
+  std::istringstream words(counts);
+  int ahead = 0, behind = 0;
+  words >> ahead >> behind;
+  ASSERT_EQ(ahead, 2);
+  ASSERT_EQ(behind, 3);
+  std::string id = s.open(ours), seed_id = s.open(seed);
+
+  Reply ab = s.call("rpc_get_ahead_behind", Json{{"repoId", id}});
+  ASSERT_TRUE(ab.ok()) << *ab.error;
+  EXPECT_EQ(ab.result["ahead"], ahead);
+  EXPECT_EQ(ab.result["behind"], behind);
+  EXPECT_THAT(ab.result["upstream"].get<std::string>(), ::testing::HasSubstr("origin/main"));
+
+  Reply radar = s.call("rpc_repo_get_radar", Json{{"repoIds", {id, seed_id, id, "nope"}}});
+  ASSERT_TRUE(radar.ok()) << *radar.error;
+  ASSERT_EQ(radar.result["entries"].size(), 4u);
+  EXPECT_EQ(radar.result["scanned_count"], 4);
+  const Json& first = radar.result["entries"][0];
+  EXPECT_EQ(first["repo_id"], id);
+  EXPECT_EQ(first["ahead"], ahead);
+  EXPECT_EQ(first["behind"], behind);
+  EXPECT_EQ(first["has_upstream"], true);
+  EXPECT_EQ(radar.result["entries"][1]["has_upstream"], false);
+  EXPECT_EQ(radar.result["entries"][2]["repo_id"], id);
+  EXPECT_NE(radar.result["entries"][3]["error"], "");
+  EXPECT_GE(radar.result["failed_count"].get<int>(), 1);
+
+  Reply bad = s.call("rpc_repo_get_radar", Json{{"repoIds", {id}}, {"maxConcurrency", -1}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_THAT(*bad.error, ::testing::StartsWith("invalid args `maxConcurrency` for command `rpc_repo_get_radar`: "));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace ostrel::desktop::test {
 using commands::Json;
 namespace fs = std::filesystem;
 
-Session::Session()
+Session::Session(const std::function<void(BundleStack&)>& adjust)
     : stack_(std::make_unique<BundleStack>(std::map<std::string, std::string>{
           {"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
           {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
@@ -21,6 +21,7 @@ Session::Session()
   fs::create_directories(stubs());
   stack_->env["PATH"] = stubs().string() + ":" + stack_->env["PATH"].value_or("");
   stack_->env["TERMINAL"] = (stubs() / "terminal").string();
+  if (adjust) adjust(*stack_);
   harness_ = std::make_unique<HarnessProcess>(env_or_empty("APP_HARNESS"), stack_->env);
 }
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ struct Reply {
 
 class Session {
  public:
-  Session();
+  // `adjust` may change the stack's environment before the harness starts.
+  explicit Session(const std::function<void(BundleStack&)>& adjust = {});
   ~Session();
 
   // Sends one command and waits for its answer; events that arrive meanwhile are kept.
@@ -43,6 +45,7 @@ class Session {
   std::string open(const std::filesystem::path& repo);
 
   BundleStack& stack() { return *stack_; }
+  pid_t harness_pid() const { return harness_->pid(); }
   // A folder searched before all others for programs the harness starts; $TERMINAL names
   // "terminal" in it.
   std::filesystem::path stubs() const { return stack_->dir / "stubs"; }
