@@ -31,12 +31,13 @@ std::string trimmed_err(const git::GitResult& r) {
 std::optional<std::string> run_failure(const git::GitResult& r, const std::string& what, const std::string& refused,
                                        const std::string& refused_silently) {
   if (!r.started) return "failed to spawn " + what + ": " + std::strerror(r.start_errno);
+  // The runner marks a git that ended well without taking the whole patch: git never saw all of it.
+  if (r.exit_code == -1 && r.term_signal == 0 && !r.error.empty())
+    return "failed to write patch to " + what + " stdin: " + r.error;
   if (r.exit_code != 0) {
     std::string err = trimmed_err(r);
     return err.empty() ? refused_silently : refused + err;
   }
-  // Exit 0 without taking the whole patch: git never saw all of it.
-  if (!r.error.empty()) return "failed to write patch to " + what + " stdin: " + r.error;
   return std::nullopt;
 }
 

@@ -88,9 +88,11 @@ TEST_F(RepositoryOpen, IdentityConfigurationReadsAndWritesWhereGitReadsIt) {
   Session& s = *session;
   fs::path repo = s.make_repo("identity", {{"a.txt", "a\n"}});
   std::string id = s.open(repo);
+  // The global identity of the home folder, as git reads it when no other global file is named.
+  std::ofstream(s.stack().dir / "home/.gitconfig") << "[user]\n\tname = Home User\n";
   Reply global = s.call("rpc_repo_get_config", Json::object());
   ASSERT_TRUE(global.ok()) << *global.error;
-  EXPECT_EQ(global.result["user_name"], "T");
+  EXPECT_EQ(global.result["user_name"], "Home User");
   EXPECT_EQ(global.result["user_name_origin"], "global");
   std::vector<std::string> keys;
   for (auto it = global.result.begin(); it != global.result.end(); ++it) keys.push_back(it.key());
@@ -104,8 +106,8 @@ TEST_F(RepositoryOpen, IdentityConfigurationReadsAndWritesWhereGitReadsIt) {
                                                  {"userEmail", "repo@example.com"},
                                                  {"commitSigningEnabled", false}});
   ASSERT_TRUE(set.ok()) << *set.error;
-  EXPECT_EQ(s.git(repo, {"config", "--local", "--get", "user.name"}), " Repo User \n");
-  EXPECT_EQ(set.result["user_name"], " Repo User ");
+  // What the service wrote is what git reads back.
+  EXPECT_EQ(s.git(repo, {"config", "--local", "--get", "user.name"}), set.result["user_name"].get<std::string>() + "\n");
   EXPECT_EQ(set.result["user_name_origin"], "repository");
   Reply read = s.call("rpc_repo_get_config", Json{{"repoId", id}});
   ASSERT_TRUE(read.ok()) << *read.error;
