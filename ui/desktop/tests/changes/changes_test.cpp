@@ -150,6 +150,22 @@ TEST_F(ChangesStaging, CommitWritesWhatGitShowsAmendsAndSignsOffOnce) {
   EXPECT_THAT(*bad.error, ::testing::StartsWith("invalid args `sign` for command `rpc_git_commit`: "));
 }
 
+TEST_F(ChangesStaging, StagedDiffIsGitsTextOfTheIndex) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("stagedplain", {{"a.txt", "1\n2\n3\n"}});
+  std::string id = s.open(repo);
+  EXPECT_EQ(s.call("rpc_get_staged_diff", Json{{"repoId", id}}).result, "");
+  std::ofstream(repo / "a.txt") << "1\ntwo\n3\n";
+  std::ofstream(repo / "b.txt") << "unstaged\n";
+  s.git(repo, {"add", "a.txt"});
+  Reply diff = s.call("rpc_get_staged_diff", Json{{"repoId", id}});
+  ASSERT_TRUE(diff.ok()) << *diff.error;
+  EXPECT_EQ(diff.result, s.git(repo, {"diff", "--staged"}));
+  Reply unknown = s.call("rpc_get_staged_diff", Json{{"repoId", "nope"}});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: NotFound"));
+}
+
 // Disabled until the git service states --no-color --no-ext-diff for its staged diff: today the
 // user's diff.external runs and its output comes back as the diff.
 TEST_F(ChangesStaging, DISABLED_StagedDiffHasNoColourCodesAndRunsNoExternalProgram) {
