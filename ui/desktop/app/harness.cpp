@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "commands/handlers.h"
 #include "ostrel/common/json_reader.h"
 
 namespace ostrel::desktop::app {
@@ -84,6 +85,7 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
   state.tasks = &tasks;
   state.streams = &streams;
   commands::Dispatcher dispatcher(state);
+  commands::install_handlers(dispatcher);
   if (install) install(dispatcher);
 
   std::string line;

@@ -23,7 +23,7 @@ class LineWriter : public commands::EventSink {
   std::ostream& out_;
 };
 
-// Handlers to install besides the application's own (tests add theirs).
+// Handlers to install after the application's own (tests add or replace theirs).
 using InstallHandlers = std::function<void(commands::Dispatcher&)>;
 
 // Runs one input line: an answer line when it cannot be read, else a dispatched command.

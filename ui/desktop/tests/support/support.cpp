@@ -22,37 +22,7 @@
 namespace ostrel::desktop::test {
 using namespace commands;
 
-void install_test_handlers(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_get_repo_epoch", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    auto repo_id = args.text("repoId");
-    if (!repo_id) return req.responder.fail(repo_id.error().message);
-    v1::GetRepoEpochRequest request;
-    request.mutable_repo_id()->set_value(*repo_id);
-    auto r = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::GetRepoEpoch, request);
-    if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
-    req.responder.ok(Json(std::get<v1::GetRepoEpochResponse>(r).timestamp()));
-  });
-  dispatcher.add("subscribe_status", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    auto repo_id = args.text("repoId");
-    if (!repo_id) return req.responder.fail(repo_id.error().message);
-    std::lock_guard task_lock(app.subs.status_task_mu);
-    std::lock_guard id_lock(app.subs.status_repo_id_mu);
-    if (app.subs.status_task) app.subs.status_task->abort();
-    v1::StatusRequest request;
-    request.mutable_repo_id()->set_value(*repo_id);
-    auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetStatus, request);
-    if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
-    auto stream = std::make_shared<OpenStream<v1::StatusUpdate>>(std::move(std::get<OpenStream<v1::StatusUpdate>>(r)));
-    app.subs.status_task = app.streams->spawn([&app, stream](std::stop_token stop) {
-      GrpcSource<v1::StatusUpdate> source(std::move(*stream), stop);
-      run_status_stream(app, source);
-    });
-    app.subs.status_repo_id = *repo_id;
-    req.responder.ok(nullptr);
-  });
-}
+void install_test_handlers(Dispatcher&) {}
 
 std::string env_or_empty(const char* name) {
   const char* v = std::getenv(name);

@@ -16,8 +16,7 @@
 
 namespace ostrel::desktop::test {
 
-// "rpc_get_repo_epoch" (a unary call answering the bare timestamp) and "subscribe_status" (a
-// status subscription that replaces the running one), built on the frame.
+// Test-only commands installed after the application's own; none are needed today.
 void install_test_handlers(commands::Dispatcher& dispatcher);
 
 std::string env_or_empty(const char* name);

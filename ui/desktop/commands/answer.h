@@ -1,0 +1,26 @@
+// The common tail of a unary command: a failed call answers its status text, a reply goes
+// through the command's own conversion.
+#pragma once
+
+#include <variant>
+
+#include "commands/frame.h"
+
+namespace ostrel::desktop::commands {
+
+// Sends `request` through the client and answers `convert(reply)`, or the call's status text.
+template <class Service, class Req, class Resp, class Convert>
+void answer_unary(Responder& responder, ServiceClient<Service>& client,
+                  grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                  const Req& request, Convert&& convert) {
+  auto r = unary_call(client, method, request);
+  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(status_text(*f));
+  responder.ok(convert(std::get<Resp>(r)));
+}
+
+// Reads one argument or answers its error: `READ_ARG(value, args.text("repoId"), req)`.
+#define OSTREL_READ_ARG(name, expr, req)                              \
+  auto name = (expr);                                                 \
+  if (!name) return (req).responder.fail(name.error().message)
+
+}  // namespace ostrel::desktop::commands

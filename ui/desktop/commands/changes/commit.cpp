@@ -1,0 +1,30 @@
+#include "commands/changes/commit.h"
+
+#include "commands/answer.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::desktop::commands::changes {
+namespace v1 = ::gitclient::v1;
+
+void install_commit(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_git_commit", [](AppState& app, CommandRequest req) {
+    Args args(req.args, req.name);
+    OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+    OSTREL_READ_ARG(message, args.text("message"), req);
+    OSTREL_READ_ARG(description, args.optional_text("description"), req);
+    OSTREL_READ_ARG(amend, args.optional_boolean("amend"), req);
+    OSTREL_READ_ARG(sign, args.optional_boolean("sign"), req);
+    OSTREL_READ_ARG(signoff, args.optional_boolean("signoff"), req);
+    v1::CommitRequest request;
+    request.mutable_repo_id()->set_value(*repo_id);
+    request.set_message(*message);
+    request.set_description(description->value_or(""));
+    request.set_amend(amend->value_or(false));
+    request.set_sign(sign->value_or(true));  // unlike the other switches, signing is on unless turned off
+    request.set_signoff(signoff->value_or(false));
+    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GitCommit, request,
+                 [](const v1::CommitResponse& r) { return Json(r.commit_id()); });
+  });
+}
+
+}  // namespace ostrel::desktop::commands::changes

@@ -1,0 +1,85 @@
+#include "commands/diff/diff_commands.h"
+
+#include "commands/answer.h"
+#include "commands/repo_records.h"
+
+namespace ostrel::desktop::commands::diff {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+// The four fields both requests share; no text is trimmed, an absent one is sent empty.
+template <class Req>
+Result<Req> diff_request(const Args& args) {
+  auto repo_id = args.text("repoId");
+  if (!repo_id) return repo_id.error();
+  auto path = args.text("path");
+  if (!path) return path.error();
+  auto old_sha = args.optional_text("oldSha");
+  if (!old_sha) return old_sha.error();
+  auto new_sha = args.optional_text("newSha");
+  if (!new_sha) return new_sha.error();
+  Req request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  request.mutable_path()->set_raw(*path);
+  request.mutable_path()->set_display_hint(*path);
+  request.set_old_ref(old_sha->value_or(""));
+  request.set_new_ref(new_sha->value_or(""));
+  return request;
+}
+
+std::vector<SyntaxTokenPayload> tokens(const google::protobuf::RepeatedPtrField<v1::SyntaxToken>& list) {
+  std::vector<SyntaxTokenPayload> out;
+  for (const auto& t : list) out.push_back({t.content(), t.is_highlighted(), t.type()});
+  return out;
+}
+
+}  // namespace
+
+Json diff_payload(const v1::DiffResponse& reply) {
+  std::vector<DiffHunkPayload> hunks;
+  for (const auto& h : reply.hunks()) {
+    DiffHunkPayload p{h.old_start(), h.old_lines(), h.new_start(), h.new_lines(), {}};
+    for (const auto& op : h.ops()) p.ops.push_back({op.kind(), op.value()});
+    hunks.push_back(std::move(p));
+  }
+  Json out = Json::object();
+  out["mode"] = static_cast<std::int32_t>(reply.mode());
+  out["hunks"] = to_json_array(hunks);
+  return out;
+}
+
+Json semantic_diff_payload(const v1::SemanticDiffResponse& reply) {
+  std::vector<SemanticHunkPayload> hunks;
+  for (const auto& h : reply.hunks()) {
+    SemanticHunkPayload p{h.header(), {}};
+    for (const auto& l : h.lines())
+      p.lines.push_back({l.old_line_no(), l.new_line_no(), static_cast<std::int32_t>(l.type()), l.content(),
+                         tokens(l.tokens()),
+                         l.old_content().empty() ? std::nullopt : std::optional<std::string>(l.old_content()),
+                         tokens(l.old_tokens())});
+    hunks.push_back(std::move(p));
+  }
+  Json out = Json::object();
+  out["fallback_to_text"] = reply.fallback_to_text();
+  out["hunks"] = to_json_array(hunks);
+  return out;
+}
+
+void install(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_diff_get", [](AppState& app, CommandRequest req) {
+    Args args(req.args, req.name);
+    OSTREL_READ_ARG(request, diff_request<v1::DiffRequest>(args), req);
+    answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetDiff, *request, diff_payload);
+  });
+  dispatcher.add("rpc_diff_semantic_get", [](AppState& app, CommandRequest req) {
+    Args args(req.args, req.name);
+    OSTREL_READ_ARG(request, diff_request<v1::SemanticDiffRequest>(args), req);
+    OSTREL_READ_ARG(language, args.optional_text("language"), req);
+    request->set_language(language->value_or(""));
+    answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetSemanticDiff, *request,
+                 semantic_diff_payload);
+  });
+}
+
+}  // namespace ostrel::desktop::commands::diff

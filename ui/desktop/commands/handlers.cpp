@@ -1,0 +1,35 @@
+#include "commands/handlers.h"
+
+#include "commands/changes/commit.h"
+#include "commands/changes/hunks.h"
+#include "commands/changes/patch.h"
+#include "commands/changes/staged_diff.h"
+#include "commands/changes/staging.h"
+#include "commands/diff/diff_commands.h"
+#include "commands/history/commit_views.h"
+#include "commands/history/history_commands.h"
+#include "commands/repository/identity_config.h"
+#include "commands/repository/open_commands.h"
+#include "commands/repository/open_path_commands.h"
+#include "commands/status/radar.h"
+#include "commands/status/status_reads.h"
+
+namespace ostrel::desktop::commands {
+
+void install_handlers(Dispatcher& dispatcher) {
+  repository::install(dispatcher);
+  repository::install_identity_config(dispatcher);
+  repository::install_open_path(dispatcher);
+  status::install(dispatcher);
+  status::install_radar(dispatcher);
+  history::install(dispatcher);
+  history::install_commit_views(dispatcher);
+  changes::install(dispatcher);
+  changes::install_commit(dispatcher);
+  changes::install_staged_diff(dispatcher);
+  changes::install_hunks(dispatcher);
+  changes::install_patch(dispatcher);
+  diff::install(dispatcher);
+}
+
+}  // namespace ostrel::desktop::commands

@@ -1,0 +1,110 @@
+#include "commands/history/commit_views.h"
+
+#include "commands/answer.h"
+#include "commands/repo_records.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::desktop::commands::history {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+constexpr std::uint32_t kReflogLimit = 12;
+
+void commit_details(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(sha, args.text("commitSha"), req);
+  OSTREL_READ_ARG(base, args.optional_text("baseCommitSha"), req);
+  v1::GetCommitDetailsRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  request.set_commit_sha(*sha);
+  request.set_base_commit_sha(base->value_or(""));
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetCommitDetails, request,
+               [&](const v1::CommitDetailsResponse& r) { return commit_details_payload(*sha, r); });
+}
+
+void list_reflog(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(ref_name, args.optional_text("refName"), req);
+  OSTREL_READ_ARG(limit, args.optional_u32("limit"), req);
+  v1::ListReflogRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  request.set_ref_name(ref_name->value_or("HEAD"));
+  request.set_limit(limit->value_or(kReflogLimit));
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ListReflog, request,
+               [](const v1::ListReflogResponse& r) {
+                 std::vector<ReflogEntryPayload> out;
+                 for (const auto& e : r.entries())
+                   out.push_back({e.index(), e.ref_name(), e.old_commit(), e.new_commit(), e.message(), e.author(),
+                                  e.timestamp()});
+                 return to_json_array(out);
+               });
+}
+
+void tree_list(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(sha, args.text("commitSha"), req);
+  OSTREL_READ_ARG(path, args.text("path"), req);
+  v1::TreeListRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  request.set_commit_sha(*sha);
+  request.set_path(*path);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetTreeList, request,
+               [](const v1::TreeListResponse& r) {
+                 std::vector<TreeEntryPayload> out;
+                 for (const auto& e : r.entries()) out.push_back({e.id(), e.name(), e.path(), e.kind()});
+                 return to_json_array(out);
+               });
+}
+
+void commit_distribution(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  v1::GetCommitDistributionRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetCommitDistribution, request,
+               [](const v1::GetCommitDistributionResponse& r) {
+                 std::vector<CommitDistributionBucketPayload> out;
+                 for (const auto& b : r.buckets()) out.push_back({b.timestamp(), b.count()});
+                 return to_json_array(out);
+               });
+}
+
+}  // namespace
+
+std::string file_change_status_label(std::int32_t change) {
+  switch (change) {
+    case 1: return "added";
+    case 3: return "deleted";
+    case 4: return "renamed";
+    default: return "modified";
+  }
+}
+
+Json commit_details_payload(const std::string& sha, const v1::CommitDetailsResponse& reply) {
+  std::vector<FileChangePayload> files;
+  for (const auto& f : reply.files_changed())
+    files.push_back({f.has_path() ? lossy_utf8(f.path().raw()) : std::string(),
+                     file_change_status_label(static_cast<std::int32_t>(f.change())), f.additions(), f.deletions(),
+                     f.binary()});
+  Json out = Json::object();
+  out["sha"] = sha;
+  out["message"] = reply.message();
+  out["author"] = reply.author();
+  out["committer"] = reply.committer();
+  out["timestamp"] = reply.timestamp();
+  out["files"] = to_json_array(files);
+  return out;
+}
+
+void install_commit_views(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_commit_details", commit_details);
+  dispatcher.add("rpc_repo_list_reflog", list_reflog);
+  dispatcher.add("rpc_get_tree_list", tree_list);
+  dispatcher.add("rpc_get_commit_distribution", commit_distribution);
+}
+
+}  // namespace ostrel::desktop::commands::history

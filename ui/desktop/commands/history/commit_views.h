@@ -1,0 +1,19 @@
+// Read-only views of history: one commit's details, a reference's reflog, one folder level of a
+// commit's tree and the commits per day.
+#pragma once
+
+#include <string>
+
+#include "commands/dispatcher.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::desktop::commands::history {
+
+// The details record; "sha" is the revision text the caller sent, not the resolved id.
+Json commit_details_payload(const std::string& sha, const gitclient::v1::CommitDetailsResponse& reply);
+// "added", "deleted", "renamed", else "modified".
+std::string file_change_status_label(std::int32_t change);
+
+void install_commit_views(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::history

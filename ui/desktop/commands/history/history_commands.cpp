@@ -1,0 +1,126 @@
+#include "commands/history/history_commands.h"
+
+#include "commands/answer.h"
+#include "commands/streams.h"
+
+namespace ostrel::desktop::commands::history {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+constexpr std::uint32_t kSubscriptionLimit = 100;
+constexpr std::uint32_t kPageLimit = 50;
+
+struct HistoryArgs {
+  std::string repo_id;
+  std::optional<std::uint32_t> limit;
+  std::optional<std::string> page_token;
+  std::optional<std::string> revision;
+
+  v1::HistoryRequest request(std::uint32_t default_limit) const {
+    v1::HistoryRequest r;
+    r.mutable_repo_id()->set_value(repo_id);
+    r.set_limit(limit.value_or(default_limit));
+    r.set_page_token(page_token.value_or(""));
+    r.set_revision(revision.value_or(""));
+    return r;
+  }
+};
+
+Result<HistoryArgs> read_history_args(const CommandRequest& req) {
+  Args args(req.args, req.name);
+  HistoryArgs out;
+  auto repo_id = args.text("repoId");
+  if (!repo_id) return repo_id.error();
+  out.repo_id = *repo_id;
+  auto limit = args.optional_u32("limit");
+  if (!limit) return limit.error();
+  out.limit = *limit;
+  auto token = args.optional_text("pageToken");
+  if (!token) return token.error();
+  out.page_token = *token;
+  auto revision = args.optional_text("revision");
+  if (!revision) return revision.error();
+  out.revision = *revision;
+  return out;
+}
+
+void subscribe_status(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  std::lock_guard task_lock(app.subs.status_task_mu);
+  std::lock_guard id_lock(app.subs.status_repo_id_mu);
+  if (app.subs.status_repo_id == *repo_id && app.subs.status_task && !app.subs.status_task->finished())
+    return req.responder.ok(nullptr);
+  if (auto old = std::exchange(app.subs.status_task, std::nullopt); old && !old->finished()) old->abort();
+  app.subs.status_repo_id.reset();
+  v1::StatusRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetStatus, request);
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  auto stream = std::make_shared<OpenStream<v1::StatusUpdate>>(std::move(std::get<OpenStream<v1::StatusUpdate>>(r)));
+  app.subs.status_task = app.streams->spawn([&app, stream](std::stop_token stop) {
+    GrpcSource<v1::StatusUpdate> source(std::move(*stream), stop);
+    run_status_stream(app, source);
+  });
+  app.subs.status_repo_id = *repo_id;
+  req.responder.ok(nullptr);
+}
+
+void subscribe_history(AppState& app, CommandRequest req) {
+  OSTREL_READ_ARG(a, read_history_args(req), req);
+  std::lock_guard task_lock(app.subs.history_task_mu);
+  std::lock_guard key_lock(app.subs.history_key_mu);
+  std::string key = history_subscription_key(a->repo_id, a->limit, a->page_token, a->revision);
+  if (app.subs.history_key == key && app.subs.history_task && !app.subs.history_task->finished())
+    return req.responder.ok(nullptr);
+  if (auto old = std::exchange(app.subs.history_task, std::nullopt); old && !old->finished()) old->abort();
+  app.subs.history_key.reset();
+  auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistory,
+                       a->request(kSubscriptionLimit));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  auto stream = std::make_shared<OpenStream<v1::HistoryEntry>>(std::move(std::get<OpenStream<v1::HistoryEntry>>(r)));
+  app.subs.history_task = app.streams->spawn([&app, stream](std::stop_token stop) {
+    GrpcSource<v1::HistoryEntry> source(std::move(*stream), stop);
+    run_history_stream(app, source);
+  });
+  app.subs.history_key = std::move(key);
+  req.responder.ok(nullptr);
+}
+
+void fetch_page(AppState& app, CommandRequest req) {
+  OSTREL_READ_ARG(a, read_history_args(req), req);
+  auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistory, a->request(kPageLimit));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  // The client's lock is already released: the stream is read without holding up other calls.
+  GrpcSource<v1::HistoryEntry> source(std::move(std::get<OpenStream<v1::HistoryEntry>>(r)), std::stop_token{});
+  Json list = Json::array();
+  v1::HistoryEntry entry;
+  while (source.next(entry)) list.push_back(map_history_entry(entry));
+  CallFailure end = source.finish();
+  if (!end.status.ok()) return req.responder.fail(status_text(end));  // a partial page is never answered
+  req.responder.ok(std::move(list));
+}
+
+}  // namespace
+
+std::string history_subscription_key(const std::string& repo_id, std::optional<std::uint32_t> limit,
+                                     const std::optional<std::string>& page_token,
+                                     const std::optional<std::string>& revision) {
+  std::string key = repo_id;
+  key += '\0';
+  key += std::to_string(limit.value_or(kSubscriptionLimit));
+  key += '\0';
+  key += page_token.value_or("");
+  key += '\0';
+  key += revision.value_or("");
+  return key;
+}
+
+void install(Dispatcher& dispatcher) {
+  dispatcher.add("subscribe_status", subscribe_status);
+  dispatcher.add("subscribe_history", subscribe_history);
+  dispatcher.add("rpc_history_fetch_page", fetch_page);
+}
+
+}  // namespace ostrel::desktop::commands::history

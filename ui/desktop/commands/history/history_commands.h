@@ -1,0 +1,21 @@
+// The status and history subscriptions (one running stream per kind, reused while it runs for
+// the same target, else replaced) and the history page read to its end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "commands/dispatcher.h"
+
+namespace ostrel::desktop::commands::history {
+
+// repoId, limit (default 100), page token and revision joined by NUL: the identity of a history
+// subscription.
+std::string history_subscription_key(const std::string& repo_id, std::optional<std::uint32_t> limit,
+                                     const std::optional<std::string>& page_token,
+                                     const std::optional<std::string>& revision);
+
+void install(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::history

@@ -1,0 +1,16 @@
+// Identity and signing settings, global or of one repository, read and changed through the git
+// service; both answer the settings in force with the origin of each value.
+#pragma once
+
+#include "commands/dispatcher.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::desktop::commands::repository {
+
+// "global" for 2, "repository" for 3, "default" for anything else.
+std::string config_origin_label(std::int32_t origin);
+Json map_config_payload(const gitclient::v1::GetConfigResponse& reply);
+
+void install_identity_config(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::repository

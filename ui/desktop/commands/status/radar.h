@@ -1,0 +1,15 @@
+// How repositories stand against their upstreams: the radar over many repositories and the
+// ahead/behind counts of one.
+#pragma once
+
+#include "commands/dispatcher.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::desktop::commands::status {
+
+Json map_repo_radar_payload(gitclient::v1::RepoRadarResponse reply);
+Json ahead_behind_reply_body(const gitclient::v1::AheadBehindResponse& reply);
+
+void install_radar(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::status

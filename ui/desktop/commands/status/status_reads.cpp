@@ -1,0 +1,96 @@
+#include "commands/status/status_reads.h"
+
+#include "commands/answer.h"
+#include "commands/streams.h"
+
+namespace ostrel::desktop::commands::status {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+Result<v1::StatusRequest> status_request(const CommandRequest& req) {
+  Args args(req.args, req.name);
+  auto repo_id = args.text("repoId");
+  if (!repo_id) return repo_id.error();
+  v1::StatusRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  return request;
+}
+
+Json nullable_repo_id(bool has, const v1::RepoId& id) { return has ? Json(id.value()) : Json(nullptr); }
+
+void get_status(AppState& app, CommandRequest req) {
+  OSTREL_READ_ARG(request, status_request(req), req);
+  const std::string repo_id = request->repo_id().value();
+  auto& client = *app.clients.repository;
+  std::optional<CallFailure> failure;
+  Json payload;
+  // The lock is held until the cache holds this snapshot, so two snapshots write it in reply order.
+  client.call([&](v1::RepositoryService::Stub& stub) {
+    bool ready = wait_channel_ready(*client.channel());
+    grpc::ClientContext ctx;
+    v1::StatusUpdate reply;
+    wire::clear_receive_failure();
+    grpc::Status st = stub.GetStatusSnapshot(&ctx, *request, &reply);
+    if (auto decode = wire::take_receive_failure()) st = *decode;
+    if (!st.ok()) {
+      failure = call_failure(std::move(st), ready, ctx);
+      return 0;
+    }
+    std::vector<StatusChangePayload> changes;
+    changes.reserve(reply.changes_size());
+    for (const auto& c : reply.changes()) changes.push_back(map_status_change_payload(c));
+    payload = Json::object();
+    payload["repoId"] = nullable_repo_id(reply.has_repo_id(), reply.repo_id());
+    payload["seq"] = reply.seq();
+    Json list = Json::array();
+    for (const auto& c : changes) list.push_back(to_json(c));
+    payload["changes"] = std::move(list);
+    payload["headRef"] = reply.head_ref();
+    payload["replace"] = true;
+    ChangeSet grouped = group_status_changes_by_path(changes);
+    std::lock_guard lock(app.status_cache.mu);
+    app.status_cache.entries.insert_or_assign(repo_id, std::move(grouped));
+    return 0;
+  });
+  if (failure) return req.responder.fail(status_text(*failure));
+  req.responder.ok(std::move(payload));
+}
+
+}  // namespace
+
+Json status_summary_reply_body(const v1::StatusSummary& reply) {
+  Json out = Json::object();
+  out["repoId"] = nullable_repo_id(reply.has_repo_id(), reply.repo_id());
+  out["headRef"] = reply.head_ref();
+  out["changeCount"] = reply.change_count();
+  out["dirty"] = reply.dirty();
+  return out;
+}
+
+void install(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_repo_get_status", get_status);
+  dispatcher.add("rpc_repo_get_status_summary", [](AppState& app, CommandRequest req) {
+    OSTREL_READ_ARG(request, status_request(req), req);
+    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetStatusSummary, *request,
+                 status_summary_reply_body);
+  });
+  dispatcher.add("rpc_get_repo_epoch", [](AppState& app, CommandRequest req) {
+    Args args(req.args, req.name);
+    OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+    v1::GetRepoEpochRequest request;
+    request.mutable_repo_id()->set_value(*repo_id);
+    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoEpoch, request,
+                 [](const v1::GetRepoEpochResponse& r) { return Json(r.timestamp()); });
+  });
+  dispatcher.add("rpc_get_history_fingerprint", [](AppState& app, CommandRequest req) {
+    Args args(req.args, req.name);
+    OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+    v1::GetHistoryFingerprintRequest request;
+    request.mutable_repo_id()->set_value(*repo_id);
+    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetHistoryFingerprint,
+                 request, [](const v1::GetHistoryFingerprintResponse& r) { return Json(r.fingerprint()); });
+  });
+}
+
+}  // namespace ostrel::desktop::commands::status

@@ -1,0 +1,121 @@
+#include "support/session.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ostrel/common/process.h"
+
+namespace ostrel::desktop::test {
+using commands::Json;
+namespace fs = std::filesystem;
+
+Session::Session(const std::function<void(BundleStack&)>& adjust)
+    : stack_(std::make_unique<BundleStack>(std::map<std::string, std::string>{
+          {"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
+          {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
+          {"ostrel-diff-engine", env_or_empty("OSTREL_DIFF_ENGINE_BIN")},
+          {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")}})) {
+  stack_->env["GIT_AUTHOR_DATE"] = "2024-01-01T00:00:00Z";
+  stack_->env["GIT_COMMITTER_DATE"] = "2024-01-01T00:00:00Z";
+  fs::create_directories(stubs());
+  stack_->env["PATH"] = stubs().string() + ":" + stack_->env["PATH"].value_or("");
+  stack_->env["TERMINAL"] = (stubs() / "terminal").string();
+  if (adjust) adjust(*stack_);
+  harness_ = std::make_unique<HarnessProcess>(env_or_empty("APP_HARNESS"), stack_->env);
+}
+
+Session::~Session() {
+  harness_->close_input();
+  harness_->wait(std::chrono::seconds(60));
+}
+
+Reply Session::call(const std::string& cmd, const Json& args) {
+  long id = next_id_++;
+  Json line = Json::object();
+  line["id"] = id;
+  line["cmd"] = cmd;
+  line["args"] = args;
+  harness_->send(line.dump());
+  // The first call waits for the whole stack to start.
+  auto timeout = id == 1 ? std::chrono::seconds(90) : std::chrono::seconds(60);
+  while (auto text = harness_->read_line(timeout)) {
+    Json j = Json::parse(*text);
+    if (j.contains("event")) {
+      events_.push_back(std::move(j));
+      continue;
+    }
+    if (j["id"] != id) {
+      ADD_FAILURE() << "answer to another call: " << j.dump();
+      continue;
+    }
+    if (j.contains("error")) return Reply{nullptr, j["error"].get<std::string>()};
+    return Reply{j["result"], std::nullopt};
+  }
+  ADD_FAILURE() << cmd << ": no answer; " << harness_->stderr_text();
+  return Reply{nullptr, "no answer"};
+}
+
+Json Session::next_event(const std::string& name, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    while (!events_.empty()) {
+      Json j = std::move(events_.front());
+      events_.pop_front();
+      if (j["event"] == name) return j["payload"];
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return nullptr;
+    auto text = harness_->read_line(left);
+    if (!text) return nullptr;
+    Json j = Json::parse(*text);
+    if (j.contains("event")) events_.push_back(std::move(j));
+    else ADD_FAILURE() << "unexpected answer: " << j.dump();
+  }
+}
+
+std::string Session::git(const fs::path& repo, const std::vector<std::string>& args, const std::string& input,
+                         bool allow_failure) {
+  ProcessRun run;
+  auto env = environment_map();
+  for (const auto& [k, v] : stack_->env) {
+    if (k == "PATH") continue;  // the bundle's links are not git's business
+    if (v) env[k] = *v;
+    else env.erase(k);
+  }
+  run.env = environment_entries(env);
+  run.argv = {"git", "-C", repo.string()};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.input = input;
+  ProcessResult r = run_process(run);
+  if (!allow_failure) {
+    EXPECT_EQ(r.exit_code, 0) << "git " << args.front() << ": " << r.err;
+  }
+  return r.out;
+}
+
+fs::path Session::fresh_dir(const std::string& name) {
+  fs::path p = stack_->dir / name;
+  fs::create_directories(p);
+  return p;
+}
+
+fs::path Session::make_repo(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+  fs::path repo = fresh_dir(name);
+  git(repo, {"init", "-q"});
+  for (const auto& [file, content] : files) {
+    fs::create_directories((repo / file).parent_path());
+    std::ofstream(repo / file, std::ios::binary) << content;
+  }
+  git(repo, {"add", "-A"});
+  git(repo, {"commit", "-qm", "first"});
+  return repo;
+}
+
+std::string Session::open(const fs::path& repo) {
+  Reply r = call("rpc_repo_open", Json{{"path", repo.string()}});
+  EXPECT_TRUE(r.ok()) << *r.error;
+  return r.ok() ? r.result["repo_id"].get<std::string>() : std::string();
+}
+
+}  // namespace ostrel::desktop::test

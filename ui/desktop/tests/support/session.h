@@ -1,0 +1,60 @@
+// One harness over the real gateway with the real git, diff and credential services, driven
+// call by call, and git on the same repositories as the oracle.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/bridge.h"
+#include "support/support.h"
+
+namespace ostrel::desktop::test {
+
+// A command's answer: the result, or the error text.
+struct Reply {
+  commands::Json result;
+  std::optional<std::string> error;
+  bool ok() const { return !error.has_value(); }
+};
+
+class Session {
+ public:
+  // `adjust` may change the stack's environment before the harness starts.
+  explicit Session(const std::function<void(BundleStack&)>& adjust = {});
+  ~Session();
+
+  // Sends one command and waits for its answer; events that arrive meanwhile are kept.
+  Reply call(const std::string& cmd, const commands::Json& args);
+  // The next event named `name` (earlier events of other names are dropped), or null at the deadline.
+  commands::Json next_event(const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  // Runs git in `repo` with the stack's isolated settings; its standard output. Fails the test on
+  // a non-zero exit unless `allow_failure`.
+  std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                  const std::string& input = "", bool allow_failure = false);
+  // A fresh folder under the stack's temporary directory.
+  std::filesystem::path fresh_dir(const std::string& name);
+  // A repository with one commit of `files` (name -> content).
+  std::filesystem::path make_repo(const std::string& name,
+                                  const std::vector<std::pair<std::string, std::string>>& files);
+  // Opens the path through the harness; its repository id.
+  std::string open(const std::filesystem::path& repo);
+
+  BundleStack& stack() { return *stack_; }
+  pid_t harness_pid() const { return harness_->pid(); }
+  // A folder searched before all others for programs the harness starts; $TERMINAL names
+  // "terminal" in it.
+  std::filesystem::path stubs() const { return stack_->dir / "stubs"; }
+
+ private:
+  std::unique_ptr<BundleStack> stack_;
+  std::unique_ptr<HarnessProcess> harness_;
+  std::deque<commands::Json> events_;
+  long next_id_ = 1;
+};
+
+}  // namespace ostrel::desktop::test
