@@ -20,7 +20,8 @@ Result<> get_staged_diff(const ServiceContext& g, const std::filesystem::path& w
     return Error{ErrorCode::kInternal, "Failed to run git diff --staged: " + reason.message()};
   }
   GitRun run;
-  run.args = {"diff", "--staged"};
+  // The text is read by the application: the user's colour and external diff program never apply.
+  run.args = {"diff", "--staged", "--no-color", "--no-ext-diff"};
   run.cwd = workdir;
   run.read_only = true;
   GitResult r = run_git(g, run);

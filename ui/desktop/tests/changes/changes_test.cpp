@@ -168,7 +168,7 @@ TEST_F(ChangesStaging, StagedDiffIsGitsTextOfTheIndex) {
 
 // Disabled until the git service states --no-color --no-ext-diff for its staged diff: today the
 // user's diff.external runs and its output comes back as the diff.
-TEST_F(ChangesStaging, DISABLED_StagedDiffHasNoColourCodesAndRunsNoExternalProgram) {
+TEST_F(ChangesStaging, StagedDiffHasNoColourCodesAndRunsNoExternalProgram) {
   Session& s = *session;
   fs::path repo = s.make_repo("stageddiff", {{"a.txt", "1\n2\n3\n"}});
   std::string id = s.open(repo);
