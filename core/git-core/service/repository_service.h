@@ -125,6 +125,18 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   // The attention summary of many repositories (service/repository/radar.cpp).
   grpc::Status GetRepoRadar(Ctx*, const gitclient::v1::RepoRadarRequest*, gitclient::v1::RepoRadarResponse*) override;
 
+  // Conflict state, resolution, preflight, continue and abort (service/repository/conflicts.cpp).
+  grpc::Status GetConflictState(Ctx*, const gitclient::v1::GetConflictStateRequest*,
+                                gitclient::v1::GetConflictStateResponse*) override;
+  grpc::Status ResolveConflictFile(Ctx*, const gitclient::v1::ResolveConflictFileRequest*,
+                                   gitclient::v1::ResolveConflictFileResponse*) override;
+  grpc::Status GetConflictPreflight(Ctx*, const gitclient::v1::GetConflictPreflightRequest*,
+                                    gitclient::v1::GetConflictPreflightResponse*) override;
+  grpc::Status AbortConflictOperation(Ctx*, const gitclient::v1::AbortConflictOperationRequest*,
+                                      gitclient::v1::SyncResponse*) override;
+  grpc::Status ContinueConflictOperation(Ctx*, const gitclient::v1::ContinueConflictOperationRequest*,
+                                         gitclient::v1::SyncResponse*) override;
+
   // Cloning a repository and opening the clone (service/repository/clone.cpp).
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 
