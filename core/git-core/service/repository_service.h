@@ -137,6 +137,16 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status ContinueConflictOperation(Ctx*, const gitclient::v1::ContinueConflictOperationRequest*,
                                          gitclient::v1::SyncResponse*) override;
 
+  // Listing, creating, applying, popping and dropping stashes; a branch from a stash
+  // (service/repository/stash.cpp).
+  grpc::Status ListStashes(Ctx*, const gitclient::v1::ListStashesRequest*, gitclient::v1::ListStashesResponse*) override;
+  grpc::Status CreateStash(Ctx*, const gitclient::v1::CreateStashRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status ApplyStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status PopStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status DropStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status BranchFromStash(Ctx*, const gitclient::v1::BranchFromStashRequest*,
+                               gitclient::v1::StashActionResponse*) override;
+
   // Cloning a repository and opening the clone (service/repository/clone.cpp).
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 
