@@ -147,6 +147,15 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status BranchFromStash(Ctx*, const gitclient::v1::BranchFromStashRequest*,
                                gitclient::v1::StashActionResponse*) override;
 
+  // Listing, adding, updating, deinitialising and removing submodules
+  // (service/repository/submodules.cpp).
+  grpc::Status ListSubmodules(Ctx*, const gitclient::v1::ListSubmodulesRequest*,
+                              gitclient::v1::ListSubmodulesResponse*) override;
+  grpc::Status AddSubmodule(Ctx*, const gitclient::v1::AddSubmoduleRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status UpdateSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status DeinitSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status RemoveSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
+
   // Cloning a repository and opening the clone (service/repository/clone.cpp).
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 
