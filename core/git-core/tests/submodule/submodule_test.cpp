@@ -55,21 +55,26 @@ struct Fixture {
     // Local submodule remotes need this in the global configuration git reads.
     git(dir.path, {"config", "--file", testing::empty_global_config(), "protocol.file.allow", "always"});
     init_context(g, run_dir.path);
-    lib = make_remote("lib");
-    lib2 = make_remote("lib2");
+    lib = shared_remote("lib");
+    lib2 = shared_remote("lib2");
     repo = dir.path / "r";
     init_repo(repo);
     commit_file(repo, "README", "super\n", "super");
     id = repo::register_repo(g, repo);
   }
-  fs::path make_remote(const std::string& name) {
-    fs::path seed = dir.path / (name + "-seed");
+  // The remotes are only read, so one pair serves every test of the program.
+  static fs::path shared_remote(const std::string& name) {
+    static const TempDir remotes;
+    fs::path bare = remotes.path / (name + ".git");
+    if (!fs::exists(bare)) make_remote(remotes.path, name);
+    return bare;
+  }
+  static void make_remote(const fs::path& dir, const std::string& name) {
+    fs::path seed = dir / (name + "-seed");
     init_repo(seed);
     commit_file(seed, "lib.txt", name + " one\n", "one");
     commit_file(seed, "lib.txt", name + " two\n", "two");
-    fs::path bare = dir.path / (name + ".git");
-    git(dir.path, {"clone", "-q", "--bare", seed.string(), bare.string()});
-    return bare;
+    git(dir, {"clone", "-q", "--bare", seed.string(), (dir / (name + ".git")).string()});
   }
   template <class R>
   R with_id(R req) {
