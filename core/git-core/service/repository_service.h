@@ -126,6 +126,37 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   // The attention summary of many repositories (service/repository/radar.cpp).
   grpc::Status GetRepoRadar(Ctx*, const gitclient::v1::RepoRadarRequest*, gitclient::v1::RepoRadarResponse*) override;
 
+  // Conflict state, resolution, preflight, continue and abort (service/repository/conflicts.cpp).
+  grpc::Status GetConflictState(Ctx*, const gitclient::v1::GetConflictStateRequest*,
+                                gitclient::v1::GetConflictStateResponse*) override;
+  grpc::Status ResolveConflictFile(Ctx*, const gitclient::v1::ResolveConflictFileRequest*,
+                                   gitclient::v1::ResolveConflictFileResponse*) override;
+  grpc::Status GetConflictPreflight(Ctx*, const gitclient::v1::GetConflictPreflightRequest*,
+                                    gitclient::v1::GetConflictPreflightResponse*) override;
+  grpc::Status AbortConflictOperation(Ctx*, const gitclient::v1::AbortConflictOperationRequest*,
+                                      gitclient::v1::SyncResponse*) override;
+  grpc::Status ContinueConflictOperation(Ctx*, const gitclient::v1::ContinueConflictOperationRequest*,
+                                         gitclient::v1::SyncResponse*) override;
+
+  // Listing, creating, applying, popping and dropping stashes; a branch from a stash
+  // (service/repository/stash.cpp).
+  grpc::Status ListStashes(Ctx*, const gitclient::v1::ListStashesRequest*, gitclient::v1::ListStashesResponse*) override;
+  grpc::Status CreateStash(Ctx*, const gitclient::v1::CreateStashRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status ApplyStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status PopStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status DropStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status BranchFromStash(Ctx*, const gitclient::v1::BranchFromStashRequest*,
+                               gitclient::v1::StashActionResponse*) override;
+
+  // Listing, adding, updating, deinitialising and removing submodules
+  // (service/repository/submodules.cpp).
+  grpc::Status ListSubmodules(Ctx*, const gitclient::v1::ListSubmodulesRequest*,
+                              gitclient::v1::ListSubmodulesResponse*) override;
+  grpc::Status AddSubmodule(Ctx*, const gitclient::v1::AddSubmoduleRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status UpdateSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status DeinitSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
+  grpc::Status RemoveSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
+
   // Cloning a repository and opening the clone (service/repository/clone.cpp).
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 

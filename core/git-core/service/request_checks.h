@@ -23,6 +23,7 @@ inline constexpr RepoCheckTexts kSessionRepoTexts{"repo_id is required", "reposi
 inline constexpr RepoCheckTexts kOpenRepoTexts{"repo_id is required", "repo not open"};
 inline constexpr RepoCheckTexts kFoundRepoTexts{"repo_id required", "repo not found"};
 inline constexpr RepoCheckTexts kTreeRepoTexts{"repo_id", "repo"};
+inline constexpr RepoCheckTexts kStashRepoTexts{"repo_id is required", "repository not found"};
 
 // The most an answer's status text may hold (bytes). Errors quote caller text (names, revisions,
 // paths, through libgit2 and git); past gRPC's metadata limit the client would see another

@@ -1,0 +1,99 @@
+#include "conflicts/preflight.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+
+namespace ostrel::git_core::conflicts {
+
+namespace v1 = gitclient::v1;
+
+namespace {
+
+Result<git_oid> resolve_commit(git_repository* repo, const std::string& rev, const char* which_upper,
+                               const char* which_lower) {
+  git_object* obj = nullptr;
+  if (git_revparse_single(&obj, repo, rev.c_str()) != 0) {
+    git_error_clear();
+    return failed_precondition(std::string("Failed to resolve ") + which_lower + " ref " + bounded_quote(rev));
+  }
+  ObjectPtr owned(obj);
+  git_object* peeled = nullptr;
+  if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) != 0) {
+    git_error_clear();
+    return failed_precondition(std::string(which_upper) + " ref " + bounded_quote(rev) +
+                               " does not point to a commit");
+  }
+  ObjectPtr owned_peeled(peeled);
+  return *git_object_id(peeled);
+}
+
+}  // namespace
+
+Result<v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& g, git_repository* repo,
+                                                                   const std::string& current,
+                                                                   const std::string& target) {
+  auto ours = resolve_commit(repo, current, "Current", "current");
+  if (!ours) return std::move(ours).error();
+  auto theirs = resolve_commit(repo, target, "Target", "target");
+  if (!theirs) return std::move(theirs).error();
+
+  v1::GetConflictPreflightResponse out;
+  out.set_current_ref(current);
+  out.set_target_ref(target);
+  out.set_current_oid(oid_hex(*ours));
+  out.set_target_oid(oid_hex(*theirs));
+
+  git_oid base;
+  if (int rc = git_merge_base(&base, repo, &*ours, &*theirs); rc != 0) {
+    git_error_clear();
+    if (rc != GIT_ENOTFOUND) return failed_precondition("Failed to calculate merge base");
+    out.set_status(v1::CONFLICT_PREFLIGHT_STATUS_UNRELATED_HISTORIES);
+    return out;
+  }
+  out.set_merge_base_oid(oid_hex(base));
+  if (git_oid_equal(&base, &*theirs)) {
+    out.set_status(v1::CONFLICT_PREFLIGHT_STATUS_ALREADY_UP_TO_DATE);
+    return out;
+  }
+  if (git_oid_equal(&base, &*ours)) {
+    out.set_status(v1::CONFLICT_PREFLIGHT_STATUS_FAST_FORWARD);
+    return out;
+  }
+
+  // Exit 0: clean; 1: conflicts, their paths after the tree id; anything else: no answer.
+  GitRun run;
+  run.args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z", out.current_oid(),
+              out.target_oid()};
+  run.cwd = git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
+  auto merged = run_git(g, run);
+  if (!merged.started || (merged.exit_code != 0 && merged.exit_code != 1))
+    return failed_precondition("Failed to simulate merge in memory");
+  std::set<std::string> paths;
+  if (merged.exit_code == 1) {
+    std::string_view rest(merged.out);
+    auto first = rest.find('\0');  // the tree id
+    rest.remove_prefix(first == std::string_view::npos ? rest.size() : first + 1);
+    while (!rest.empty()) {
+      auto nul = rest.find('\0');
+      std::string p = lossy_utf8(rest.substr(0, nul));
+      std::replace(p.begin(), p.end(), '\\', '/');
+      if (!p.empty()) paths.insert(std::move(p));
+      if (nul == std::string_view::npos) break;
+      rest.remove_prefix(nul + 1);
+    }
+  }
+  if (merged.exit_code == 0) {
+    out.set_status(v1::CONFLICT_PREFLIGHT_STATUS_CLEAN_MERGE);
+    return out;
+  }
+  out.set_status(v1::CONFLICT_PREFLIGHT_STATUS_CONFLICTS);
+  for (auto& p : paths) out.add_conflicting_paths(p);
+  return out;
+}
+
+}  // namespace ostrel::git_core::conflicts

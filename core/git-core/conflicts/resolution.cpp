@@ -1,0 +1,189 @@
+#include "conflicts/resolution.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "conflicts/state.h"
+#include "ostrel/common/text.h"
+#include "repo/paths.h"
+#include "restore/checkpoint.h"
+#include "rewrite/after_change.h"
+#include "staging/worktree_path.h"
+
+namespace ostrel::git_core::conflicts {
+
+namespace v1 = gitclient::v1;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kNoOperation[] = "No conflict operation is active.";
+
+struct OperationCommands {
+  restore::CheckpointOperation checkpoint;
+  const char* word;
+  std::vector<std::string> abort;
+};
+
+std::optional<OperationCommands> commands_for(Operation op) {
+  using restore::CheckpointOperation;
+  switch (op) {
+    case v1::CONFLICT_OPERATION_MERGE:
+      return OperationCommands{CheckpointOperation::kMerge, "merge", {"merge", "--abort"}};
+    case v1::CONFLICT_OPERATION_CHERRY_PICK:
+      return OperationCommands{CheckpointOperation::kCherryPick, "cherry-pick", {"cherry-pick", "--abort"}};
+    case v1::CONFLICT_OPERATION_REVERT:
+      return OperationCommands{CheckpointOperation::kRevert, "revert", {"revert", "--abort"}};
+    case v1::CONFLICT_OPERATION_REBASE:
+      return OperationCommands{CheckpointOperation::kRebase, "rebase", {"rebase", "--abort"}};
+    default:
+      return std::nullopt;
+  }
+}
+
+// A normalised, relative path, or "Invalid conflict path: …".
+Result<std::string> conflict_path(const fs::path& repo_path, std::string_view path) {
+  auto rel = repo::normalize_repo_member_path(repo_path, path);
+  if (!rel) return invalid_argument("Invalid conflict path: " + rel.error().message);
+  if (auto refused = staging::refuse_beyond_symlink(repo_path, *rel))
+    return invalid_argument("Invalid conflict path: " + *refused);
+  return rel;
+}
+
+std::optional<std::string> first_line_of(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  auto t = trim_ascii_white_space(line);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+// The branch tip from before the whole operation: a stopped rebase has HEAD on a half-replayed
+// commit, and a sequence of picks has moved HEAD past its first commits.
+std::optional<std::string> tip_before_operation(git_repository* repo, Operation op) {
+  fs::path git_dir = git_repository_path(repo);
+  std::vector<fs::path> candidates;
+  if (op == v1::CONFLICT_OPERATION_REBASE)
+    candidates = {git_dir / "rebase-merge" / "orig-head", git_dir / "rebase-apply" / "orig-head"};
+  else if (op == v1::CONFLICT_OPERATION_CHERRY_PICK || op == v1::CONFLICT_OPERATION_REVERT)
+    candidates = {git_dir / "sequencer" / "head"};
+  for (const auto& c : candidates) {
+    auto text = first_line_of(c);
+    git_oid id;
+    if (text && text->size() == GIT_OID_HEXSZ && git_oid_fromstr(&id, text->c_str()) == 0) return text;
+  }
+  git_error_clear();
+  return std::nullopt;  // HEAD
+}
+
+}  // namespace
+
+Result<> resolve_conflict_file(const ServiceContext& g, const fs::path& repo_path,
+                               const v1::ResolveConflictFileRequest& req) {
+  std::string path(trim_unicode_white_space(req.path()));
+  int side = static_cast<int>(req.side());
+  if (path.empty()) return invalid_argument("path is required");
+  if (side < 1 || side > 3) return invalid_argument("side is required");
+  if (side == 3) {
+    if (is_blank(req.merged_content()))
+      return invalid_argument("merged_content is required for manual resolution");
+    return resolve_conflict_with_content(g, repo_path, path, req.merged_content());
+  }
+  // Normalised as for a merged text, and passed as a literal pathspec: a "*" or ":(glob)" in the
+  // name never checks out or stages more than the one file.
+  auto rel = conflict_path(repo_path, path);
+  if (!rel) return std::move(rel).error();
+  auto checkout = run_git_command(g, repo_path, {"checkout", side == 1 ? "--ours" : "--theirs", "--", *rel});
+  if (!checkout) return internal_error(checkout.error().message);
+  auto add = run_git_command(g, repo_path, {"add", "--", *rel});
+  if (!add) return internal_error(add.error().message);
+  return success();
+}
+
+Result<> resolve_conflict_with_content(const ServiceContext& g, const fs::path& repo_path, std::string_view path,
+                                       const std::string& merged) {
+  auto rel = conflict_path(repo_path, path);
+  if (!rel) return std::move(rel).error();
+  fs::path file = repo_path / *rel;
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return invalid_argument("Invalid conflict path: '" + bounded_quote(*rel) + "' is a symbolic link");
+  // O_NOFOLLOW: a link put there after the check is refused, not followed.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return internal_error(std::string("Failed to write resolved file: ") + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < merged.size()) {
+    ssize_t n = ::write(fd, merged.data() + done, merged.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      return internal_error(std::string("Failed to write resolved file: ") + std::strerror(e));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return internal_error(std::string("Failed to write resolved file: ") + std::strerror(errno));
+  auto add = run_git_command(g, repo_path, {"add", "--", *rel});
+  if (!add) return internal_error(add.error().message);
+  return success();
+}
+
+Result<std::string> abort_conflict_operation(ServiceContext& g, const fs::path& repo_path, std::string_view repo_id) {
+  Libgit2Error err;
+  auto repo = open_repository(repo_path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  auto commands = commands_for(detect_conflict_operation(repo->get()));
+  if (!commands) return failed_precondition(kNoOperation);
+  auto run = run_git_command(g, repo_path, commands->abort);
+  if (!run) return internal_error(run.error().message);
+  rewrite::refresh_after_rewrite(g, repo_path, repo_id, "GIT.CONFLICT.ABORT_FAILED");
+  return std::string("Conflict operation aborted");
+}
+
+Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& g, const fs::path& repo_path,
+                                                                std::string_view repo_id, std::string_view message) {
+  Libgit2Error err;
+  auto repo = open_repository(repo_path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  Operation op = detect_conflict_operation(repo->get());
+  auto commands = commands_for(op);
+  if (!commands) return failed_precondition(kNoOperation);
+  std::string word = commands->word;
+  auto pending = restore::prepare_history_checkpoint(g, repo->get(), repo_id, commands->checkpoint,
+                                                     "ostrel " + word + " checkpoint before continue",
+                                                     tip_before_operation(repo->get(), op));
+  if (!pending) return std::move(pending).error();
+
+  std::vector<std::string> args;
+  std::string trimmed(trim_unicode_white_space(message));
+  if (op == v1::CONFLICT_OPERATION_MERGE)
+    args = trimmed.empty() ? std::vector<std::string>{"commit", "--no-edit"}
+                           : std::vector<std::string>{"commit", "-m", trimmed};
+  else
+    args = {word, "--continue"};
+  auto run = run_git_command(g, repo_path, args);
+  if (!run) {
+    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    return internal_error(run.error().message);
+  }
+  auto reopened = open_repository(repo_path, &err);
+  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  auto record = restore::finalize_history_checkpoint_with_surgery(
+      g, reopened->get(), repo_id, std::move(*pending), "ostrel " + word + " checkpoint after continue", {},
+      std::nullopt);
+  rewrite::refresh_after_rewrite(g, repo_path, repo_id, "GIT.CONFLICT.CONTINUE_FAILED");
+  if (!record) return std::move(record).error();
+  return std::string("Conflict operation completed");
+}
+
+}  // namespace ostrel::git_core::conflicts

@@ -1,0 +1,60 @@
+// Submodules: list, add, update, deinit, remove.
+#include "base/libgit2.h"
+#include "ostrel/common/rpc/status.h"
+#include "service/repository_service.h"
+#include "service/request_checks.h"
+#include "submodule/operations.h"
+
+namespace ostrel::git_core::service {
+
+using namespace gitclient::v1;
+
+namespace {
+
+grpc::Status answer(Result<> done, const char* code, const RepoRef& ref, const char* message, SyncResponse* resp) {
+  if (!done) return bounded_status(to_grpc_status(git_failure(code, ref.path.string(), done.error().message)));
+  resp->set_message(message);
+  return grpc::Status::OK;
+}
+
+}  // namespace
+
+grpc::Status RepositoryServiceImpl::ListSubmodules(Ctx*, const ListSubmodulesRequest* req,
+                                                   ListSubmodulesResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  auto listed = submodule::collect_submodules(ref.path);
+  if (!listed) return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, listed.error().message));
+  for (auto& s : *listed) *resp->add_submodules() = std::move(s);
+  return grpc::Status::OK;
+}
+
+grpc::Status RepositoryServiceImpl::AddSubmodule(Ctx*, const AddSubmoduleRequest* req, SyncResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::add_submodule(globals_, ref.path, req->url(), req->path(), req->force()),
+                "GIT.SUBMODULE.ADD_FAILED", ref, "Submodule added", resp);
+}
+
+grpc::Status RepositoryServiceImpl::UpdateSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::update_submodule(globals_, ref.path, req->path()), "GIT.SUBMODULE.UPDATE_FAILED", ref,
+                "Submodule updated", resp);
+}
+
+grpc::Status RepositoryServiceImpl::DeinitSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::deinit_submodule(globals_, ref.path, req->path(), req->force()),
+                "GIT.SUBMODULE.DEINIT_FAILED", ref, "Submodule deinitialized", resp);
+}
+
+grpc::Status RepositoryServiceImpl::RemoveSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::remove_submodule(globals_, ref.path, req->path(), req->force()),
+                "GIT.SUBMODULE.REMOVE_FAILED", ref, "Submodule removed", resp);
+}
+
+}  // namespace ostrel::git_core::service

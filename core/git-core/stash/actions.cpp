@@ -1,0 +1,124 @@
+#include "stash/actions.h"
+
+#include <optional>
+#include <vector>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "history/caches.h"
+#include "ostrel/common/text.h"
+#include "refs/branch_changes.h"
+#include "status/engine.h"
+#include "status/invalidate.h"
+#include "stash/list.h"
+
+namespace ostrel::git_core::stash {
+
+namespace {
+
+constexpr char kNothingToStash[] = "No local changes to stash.";
+
+std::optional<std::string> stash_tip(const std::filesystem::path& path) {
+  std::optional<std::string> id;
+  (void)current_stash_oid(path, id);
+  return id;
+}
+
+}  // namespace
+
+Result<bool> has_stashable_changes(ServiceContext& g, git_repository* repo, bool include_untracked) {
+  git_status_options opts = GIT_STATUS_OPTIONS_INIT;
+  opts.flags &= ~static_cast<unsigned>(GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_INCLUDE_UNMODIFIED |
+                                       GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                                       GIT_STATUS_OPT_INCLUDE_IGNORED);
+  opts.flags |= include_untracked ? (GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES |
+                                     GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS)
+                                  : GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+  return status::has_meaningful_status_entries(g, repo, opts);
+}
+
+Result<std::string> create_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                 std::string_view message, bool include_untracked) {
+  std::string text(trim_unicode_white_space(message));
+  std::string answer = text.empty() ? "Stash created successfully" : "Stash created: " + text;
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto changes = has_stashable_changes(g, repo->get(), include_untracked);
+  if (!changes) return git_failure("GIT.STASH.CREATE_FAILED", path.string(), changes.error().message);
+  if (!*changes) return failed_precondition(kNothingToStash);
+  auto before = stash_tip(path);
+  std::vector<std::string> args{"stash", "push"};
+  if (include_untracked) args.push_back("--include-untracked");
+  if (!text.empty()) {
+    args.push_back("-m");
+    args.push_back(text);
+  }
+  // No caller path reaches git here, and git's own clean of the stashed untracked files uses a
+  // magic pathspec that literal pathspecs would turn into a file name.
+  GitRun run;
+  run.args = std::move(args);
+  run.cwd = path;
+  run.literal_pathspecs = false;
+  auto result = run_git(g, run);
+  status::invalidate_status(g, repo_id);
+  if (!result.ok()) return git_failure("GIT.STASH.CREATE_FAILED", path.string(), result.error);
+  if (stash_tip(path) == before) return failed_precondition(kNothingToStash);
+  return answer;
+}
+
+Result<std::string> act_on_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                 StashAction action, uint32_t index) {
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  git_stash_apply_options opts = GIT_STASH_APPLY_OPTIONS_INIT;
+  int rc = 0;
+  const char* code = "";
+  const char* answer = "";
+  switch (action) {
+    case StashAction::kApply:
+      rc = git_stash_apply(repo->get(), index, &opts);
+      code = "GIT.STASH.APPLY_FAILED";
+      answer = "Stash applied successfully";
+      break;
+    case StashAction::kPop:
+      rc = git_stash_pop(repo->get(), index, &opts);
+      code = "GIT.STASH.POP_FAILED";
+      answer = "Stash popped successfully";
+      break;
+    case StashAction::kDrop:
+      rc = git_stash_drop(repo->get(), index);
+      code = "GIT.STASH.DROP_FAILED";
+      answer = "Stash dropped successfully";
+      break;
+  }
+  Libgit2Error failure = rc < 0 ? last_libgit2_error(rc) : Libgit2Error{};
+  status::invalidate_status(g, repo_id);
+  if (rc < 0) return git_failure(code, path.string(), failure);
+  return std::string(answer);
+}
+
+Result<std::string> branch_from_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                      std::string_view name, uint32_t index) {
+  std::string branch = refs::normalize_local_branch_name(name);
+  if (branch.empty()) return invalid_argument("Branch name is required.");
+  if (auto refused = refuse_option_name(branch, "Branch name")) return invalid_argument(*refused);
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  git_reference* existing = nullptr;
+  if (git_branch_lookup(&existing, repo->get(), branch.c_str(), GIT_BRANCH_LOCAL) == 0) {
+    git_reference_free(existing);
+    return Error{ErrorCode::kAlreadyExists, "A local branch named \"" + bounded_quote(branch) + "\" already exists."};
+  }
+  git_error_clear();
+  auto run = run_git_command(g, path, {"stash", "branch", branch, "stash@{" + std::to_string(index) + "}"});
+  status::invalidate_status(g, repo_id);
+  if (!run) return git_failure("GIT.STASH.BRANCH_FAILED", path.string(), run.error().message);
+  if (auto refreshed = history::refresh_repo_ref_state(g, path, repo_id, "GIT.STASH.BRANCH_FAILED"); !refreshed)
+    return std::move(refreshed).error();
+  return "Created branch \"" + bounded_quote(branch) + "\" from stash.";
+}
+
+}  // namespace ostrel::git_core::stash

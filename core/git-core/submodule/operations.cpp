@@ -1,0 +1,389 @@
+#include "submodule/operations.h"
+
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "base/git_runner.h"
+#include "base/libgit2.h"
+#include "ostrel/common/logging.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
+#include "repo/paths.h"
+#include "staging/worktree_path.h"
+
+namespace ostrel::git_core::submodule {
+
+namespace fs = std::filesystem;
+namespace v1 = gitclient::v1;
+
+namespace {
+
+using SubmodulePtr = GitPtr<git_submodule, git_submodule_free>;
+
+Error fail(std::string text) { return internal_error(std::move(text)); }
+Error fail_libgit2(int rc) { return internal_error(last_libgit2_error(rc).message); }
+
+struct Target {
+  RepoPtr repo;
+  std::string rel;  // "/" separators
+  fs::path dir;     // the submodule's folder
+};
+
+// Opens the repository and normalises the path; a folder on the way that is a symbolic link is
+// refused, never followed.
+Result<Target> open_target(const fs::path& repo_path, std::string_view path) {
+  Libgit2Error err;
+  auto repo = open_repository(repo_path, &err);
+  if (!repo) return fail(err.message);
+  auto rel = repo::normalize_repo_member_path(repo_path, path);
+  if (!rel) return fail(rel.error().message);
+  std::string r = *rel;
+  std::replace(r.begin(), r.end(), '\\', '/');
+  if (auto refused = staging::refuse_beyond_symlink(repo_path, r)) return fail(*refused);
+  return Target{std::move(*repo), r, repo_path / r};
+}
+
+Result<SubmodulePtr> lookup(git_repository* repo, const std::string& rel) {
+  git_submodule* sm = nullptr;
+  if (int rc = git_submodule_lookup(&sm, repo, rel.c_str()); rc < 0) return fail_libgit2(rc);
+  return SubmodulePtr(sm);
+}
+
+bool exists_no_follow(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+Result<> remove_path(const fs::path& p) {
+  std::error_code ec;
+  fs::remove_all(p, ec);  // a symbolic link is removed, never followed
+  if (ec) return fail("failed to remove " + p.string());
+  return success();
+}
+
+Result<> create_parents(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir.parent_path(), ec);
+  if (ec) return fail("failed to prepare " + dir.parent_path().string());
+  return success();
+}
+
+Result<> ensure_submodule_is_clean(git_submodule* sm) {
+  git_repository* raw = nullptr;
+  if (git_submodule_open(&raw, sm) < 0) {
+    git_error_clear();
+    return fail("submodule is not initialized in the working tree");
+  }
+  RepoPtr sub(raw);
+  auto dirty = submodule_has_local_changes(sub.get());
+  if (!dirty) return std::move(dirty).error();
+  if (*dirty) return fail("submodule has local changes");
+  return success();
+}
+
+// When the submodule's ".git" is a folder, removing the working tree would delete its repository
+// (unpushed commits, branches, stashes): git moves it under ".git/modules" first.
+Result<> absorb_git_dir(const ServiceContext& g, const fs::path& repo_path, const Target& t) {
+  struct stat st {};
+  if (::lstat((t.dir / ".git").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return success();
+  auto run = run_git_command(g, repo_path, {"submodule", "absorbgitdirs", "--", t.rel});
+  if (!run) return fail("failed to absorb the git folder of " + t.rel + ": " + run.error().message);
+  if (::lstat((t.dir / ".git").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return fail("failed to absorb the git folder of " + t.rel);
+  return success();
+}
+
+// A URL libgit2 can serve in process: "file://", an absolute path, or a path that exists.
+bool is_local_url(std::string_view url, const fs::path& repo_path) {
+  std::string u(trim_unicode_white_space(url));
+  if (u.rfind("file://", 0) == 0 || (!u.empty() && u.front() == '/')) return true;
+  if (u.find("://") != std::string::npos || u.find('@') != std::string::npos) return false;
+  std::error_code ec;
+  return fs::exists(repo_path / u, ec);
+}
+
+std::set<std::string> declared_identifiers(const fs::path& repo_path) {
+  std::set<std::string> out;
+  std::ifstream in(repo_path / ".gitmodules", std::ios::binary);
+  if (!in) return out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string t(trim_unicode_white_space(line));
+    if (t.size() > 13 && t.rfind("[submodule \"", 0) == 0 && t.compare(t.size() - 2, 2, "\"]") == 0)
+      out.insert(t.substr(12, t.size() - 14));
+    else if (t.rfind("path = ", 0) == 0)
+      out.insert(std::string(trim_unicode_white_space(std::string_view(t).substr(7))));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<bool> submodule_has_local_changes(git_repository* sub) {
+  git_status_options opts = GIT_STATUS_OPTIONS_INIT;
+  opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
+  git_status_list* raw = nullptr;
+  if (int rc = git_status_list_new(&raw, sub, &opts); rc < 0) return fail_libgit2(rc);
+  StatusListPtr list(raw);
+  return git_status_list_entrycount(list.get()) > 0;
+}
+
+Result<std::vector<v1::Submodule>> collect_submodules(const fs::path& repo_path) {
+  Libgit2Error err;
+  auto repo = open_repository(repo_path, &err);
+  if (!repo) return fail(err.message);
+  std::vector<v1::Submodule> out;
+  if (!fs::exists(repo_path / ".gitmodules")) return out;
+  auto declared = declared_identifiers(repo_path);
+  if (declared.empty()) return out;
+  struct Walk {
+    std::set<std::string>* declared;
+    std::vector<v1::Submodule>* out;
+    git_repository* repo;
+  } walk{&declared, &out, repo->get()};
+  auto visit = [](git_submodule* sm, const char* name_raw, void* payload) -> int {
+    auto* w = static_cast<Walk*>(payload);
+    std::string_view name_bytes = name_raw ? name_raw : "";
+    std::string name = is_valid_utf8(name_bytes) ? std::string(name_bytes) : std::string();
+    std::string rel = lossy_utf8(git_submodule_path(sm) ? git_submodule_path(sm) : "");
+    if (!w->declared->count(name) && !w->declared->count(rel)) return 0;
+    v1::Submodule s;
+    s.set_name(name);
+    const char* workdir = git_repository_workdir(w->repo);
+    s.set_path(workdir ? (fs::path(workdir) / rel).lexically_normal().string() : rel);
+    if (const char* url = git_submodule_url(sm)) s.set_url(lossy_utf8(url));
+    if (const git_oid* head = git_submodule_head_id(sm)) s.set_head_oid(oid_hex(head));
+    git_repository* raw = nullptr;
+    if (git_submodule_open(&raw, sm) == 0) {
+      RepoPtr sub(raw);
+      auto dirty = submodule_has_local_changes(sub.get());
+      s.set_is_dirty(dirty.ok() && *dirty);
+    }
+    git_error_clear();
+    w->out->push_back(std::move(s));
+    return 0;
+  };
+  if (int rc = git_submodule_foreach(repo->get(), visit, &walk); rc < 0) return fail_libgit2(rc);
+  return out;
+}
+
+Result<> add_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view url, std::string_view path,
+                       bool force) {
+  auto t = open_target(repo_path, path);
+  if (!t) return std::move(t).error();
+  if (is_blank(url)) return fail("submodule url is required");
+  if (exists_no_follow(t->dir)) {
+    if (!force) return fail("submodule path already exists");
+    if (auto removed = remove_path(t->dir); !removed) return removed;
+  }
+  if (auto made = create_parents(t->dir); !made) return made;
+  std::string url_text(url);
+  if (!is_local_url(url, repo_path)) {
+    // Over the network git does the clone, with our trust settings, pins and credential helper;
+    // the result is the same ".gitmodules" entry, gitlink and ".git/modules" folder.
+    auto run = run_git_command(g, repo_path, {"submodule", "add", "--", url_text, t->rel});
+    if (!run) return fail(run.error().message);
+  } else {
+    git_submodule* raw = nullptr;
+    if (int rc = git_submodule_add_setup(&raw, t->repo.get(), url_text.c_str(), t->rel.c_str(), 1); rc < 0)
+      return fail_libgit2(rc);
+    SubmodulePtr sm(raw);
+    git_repository* cloned = nullptr;
+    if (int rc = git_submodule_clone(&cloned, sm.get(), nullptr); rc < 0) return fail_libgit2(rc);
+    RepoPtr owned_clone(cloned);
+    if (int rc = git_submodule_add_to_index(sm.get(), 0); rc < 0) return fail_libgit2(rc);
+    if (int rc = git_submodule_add_finalize(sm.get()); rc < 0) return fail_libgit2(rc);
+    git_index* index = nullptr;
+    if (int rc = git_repository_index(&index, t->repo.get()); rc < 0) return fail_libgit2(rc);
+    IndexPtr owned_index(index);
+    if (int rc = git_index_write(index); rc < 0) return fail_libgit2(rc);
+  }
+  if (!exists_no_follow(t->dir)) return fail("submodule checkout was not created at " + t->dir.string());
+  spdlog::info("Added submodule '{}' from '{}'", t->rel, redact_url(url_text));
+  return success();
+}
+
+Result<> update_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view path) {
+  auto t = open_target(repo_path, path);
+  if (!t) return std::move(t).error();
+  auto sm = lookup(t->repo.get(), t->rel);
+  if (!sm) return std::move(sm).error();
+  if (auto made = create_parents(t->dir); !made) return made;
+  git_submodule_init(sm->get(), 0);
+  git_submodule_sync(sm->get());
+  git_error_clear();
+  const char* url = git_submodule_url(sm->get());
+  if (url && !is_local_url(url, repo_path)) {
+    auto run = run_git_command(g, repo_path, {"submodule", "update", "--init", "--", t->rel});
+    if (!run) return fail("failed to update submodule " + t->rel + ": " + run.error().message);
+    return success();
+  }
+  if (!exists_no_follow(t->dir / ".git")) {
+    std::error_code ec;
+    fs::create_directories(t->dir, ec);
+    if (ec) return fail("failed to create " + t->dir.string());
+    fs::path modules = fs::path(git_repository_path(t->repo.get())) / "modules" / t->rel;
+    bool relinked = false;
+    if (fs::is_directory(modules, ec)) {
+      std::ofstream link(t->dir / ".git", std::ios::binary | std::ios::trunc);
+      link << "gitdir: " << fs::absolute(modules).lexically_normal().string() << "\n";
+      if (!link.flush()) return fail("failed to re-link " + t->dir.string());
+      relinked = true;
+    }
+    // A clone over the kept git folder only fails ("attempt to reinitialize"); the update below
+    // checks the recorded commit out into the re-linked folder.
+    git_repository* cloned = nullptr;
+    if (!relinked && git_submodule_clone(&cloned, sm->get(), nullptr) == 0) git_repository_free(cloned);
+    git_error_clear();
+    // The submodule was read before its folder was re-linked; without a fresh read libgit2 still
+    // takes it for uninitialised and tries to clone over the kept git folder.
+    git_submodule_reload(sm->get(), 1);
+    git_error_clear();
+  }
+  git_submodule_update_options opts = GIT_SUBMODULE_UPDATE_OPTIONS_INIT;
+  // A safe checkout leaves files missing from a re-linked, emptied folder missing; bring them back.
+  opts.checkout_opts.checkout_strategy |= GIT_CHECKOUT_RECREATE_MISSING;
+  if (int rc = git_submodule_update(sm->get(), 1, &opts); rc < 0)
+    return fail("failed to update submodule " + t->rel + ": " + last_libgit2_error(rc).message);
+  return success();
+}
+
+Result<> deinit_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view path, bool force) {
+  auto t = open_target(repo_path, path);
+  if (!t) return std::move(t).error();
+  auto sm = lookup(t->repo.get(), t->rel);
+  if (!sm) return std::move(sm).error();
+  if (!force)
+    if (auto clean = ensure_submodule_is_clean(sm->get()); !clean) return clean;
+  if (!exists_no_follow(t->dir)) return success();
+  if (auto absorbed = absorb_git_dir(g, repo_path, *t); !absorbed) return absorbed;
+  return remove_path(t->dir);
+}
+
+Result<> remove_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view path, bool force) {
+  auto t = open_target(repo_path, path);
+  if (!t) return std::move(t).error();
+  auto sm = lookup(t->repo.get(), t->rel);
+  if (!sm) return std::move(sm).error();
+  if (!force)
+    if (auto clean = ensure_submodule_is_clean(sm->get()); !clean) return clean;
+  std::string name = git_submodule_name(sm->get()) ? git_submodule_name(sm->get()) : t->rel;
+  if (exists_no_follow(t->dir)) {
+    if (auto absorbed = absorb_git_dir(g, repo_path, *t); !absorbed) return absorbed;
+    if (auto removed = remove_path(t->dir); !removed) return removed;
+  }
+  fs::path gitmodules = repo_path / ".gitmodules";
+  if (fs::exists(gitmodules)) {
+    std::ifstream in(gitmodules, std::ios::binary);
+    if (!in) return fail("failed to read " + gitmodules.string());
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string kept;
+    bool dropping = false;
+    std::string line;
+    for (std::istringstream lines(whole.str()); std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string t2(trim_unicode_white_space(line));
+      if (t2.size() >= 2 && t2.front() == '[' && t2.back() == ']') {
+        dropping = false;
+        if (t2.size() >= 14 && t2.rfind("[submodule \"", 0) == 0 && t2.compare(t2.size() - 2, 2, "\"]") == 0) {
+          std::string id = t2.substr(12, t2.size() - 14);
+          dropping = id == name || id == t->rel;
+        }
+      }
+      if (!dropping) kept += line + "\n";
+    }
+    if (is_blank(kept)) {
+      std::error_code ec;
+      if (!fs::remove(gitmodules, ec) || ec) return fail("failed to remove " + gitmodules.string());
+    } else {
+      std::ofstream out(gitmodules, std::ios::binary | std::ios::trunc);
+      out << kept;
+      if (!out.flush()) return fail("failed to write " + gitmodules.string());
+    }
+  }
+  git_index* index = nullptr;
+  if (int rc = git_repository_index(&index, t->repo.get()); rc < 0) return fail_libgit2(rc);
+  IndexPtr owned(index);
+  if (git_index_remove_bypath(index, t->rel.c_str()) < 0) return fail("failed to remove " + t->rel + " from index");
+  if (fs::exists(gitmodules)) {
+    if (int rc = git_index_add_bypath(index, ".gitmodules"); rc < 0) return fail_libgit2(rc);
+  } else {
+    git_index_remove_bypath(index, ".gitmodules");
+    git_error_clear();
+  }
+  if (int rc = git_index_write(index); rc < 0) return fail_libgit2(rc);
+  return success();
+}
+
+std::string skipped_submodule_command(std::string_view name) {
+  std::string quoted;
+  for (char c : name) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return "echo 'Submodule " + quoted + " has local changes. Please update manually.'";
+}
+
+Result<> post_operation_submodule_sync(const ServiceContext& g, const fs::path& repo_path, std::string_view repo_id) {
+  Libgit2Error err;
+  auto repo = open_repository(repo_path, &err);
+  if (!repo) return fail(err.message);
+  struct Item {
+    std::string name, path;
+  };
+  std::vector<Item> items;
+  auto visit = [](git_submodule* sm, const char*, void* payload) -> int {
+    static_cast<std::vector<Item>*>(payload)->push_back(
+        {git_submodule_name(sm) ? git_submodule_name(sm) : "unknown", git_submodule_path(sm)});
+    return 0;
+  };
+  if (int rc = git_submodule_foreach(repo->get(), visit, &items); rc < 0) return fail_libgit2(rc);
+  for (const auto& item : items) {
+    auto sm = lookup(repo->get(), item.path);
+    if (!sm) continue;
+    git_repository* raw = nullptr;
+    if (git_submodule_open(&raw, sm->get()) < 0) {
+      git_error_clear();
+      continue;  // not checked out
+    }
+    RepoPtr sub(raw);
+    git_status_options opts = GIT_STATUS_OPTIONS_INIT;
+    opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED;
+    git_status_list* list = nullptr;
+    if (int rc = git_status_list_new(&list, sub.get(), &opts); rc < 0) return fail_libgit2(rc);
+    StatusListPtr owned_list(list);
+    if (git_status_list_entrycount(list) > 0) {
+      spdlog::info("Submodule '{}' skipped: local changes detected.", item.name);
+      // The proposed-action stream is not served yet: the action is logged for the user.
+      spdlog::info("Proposed action for repo {}: name=\"⚠️ Submodule '{}' skipped\" run=\"{}\"", repo_id, item.name,
+                   skipped_submodule_command(item.name));
+      continue;
+    }
+    git_oid current;
+    const git_oid* recorded = git_submodule_head_id(sm->get());
+    if (git_reference_name_to_id(&current, sub.get(), "HEAD") < 0 || !recorded || git_oid_equal(&current, recorded)) {
+      git_error_clear();
+      continue;
+    }
+    spdlog::info("Syncing submodule '{}' ({} -> {})...", item.name, oid_hex(current), oid_hex(recorded));
+    GitRun run;
+    run.args = {"submodule", "update", "--init", "--recursive", "--", item.path};
+    run.cwd = repo_path;
+    auto result = run_git(g, run);
+    if (!result.started)
+      spdlog::warn("Failed to execute git submodule update: {}", result.error);
+    else if (!result.ok())
+      spdlog::warn("Failed to update submodule '{}': {}", item.name, result.error);
+    else
+      spdlog::info("Submodule '{}' updated successfully.", item.name);
+  }
+  return success();
+}
+
+}  // namespace ostrel::git_core::submodule
