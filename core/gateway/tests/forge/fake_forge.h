@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "ostrel/proto/messages.h"
+
 namespace ostrel::gateway::test {
 
 struct ForgeRequest {
@@ -97,5 +99,12 @@ class FakeForge {
   std::map<std::string, Handler> routes_;
   std::vector<ForgeRequest> requests_;
 };
+
+// The ids of listed pull requests, in their order.
+inline std::vector<std::string> pull_request_ids(const std::vector<gitclient::v1::PullRequestDetail>& list) {
+  std::vector<std::string> out;
+  for (const auto& d : list) out.push_back(d.summary().id().value());
+  return out;
+}
 
 }  // namespace ostrel::gateway::test

@@ -27,12 +27,6 @@ std::string gh_pull(int number, const std::string& state, bool draft, const char
          R"("labels":[{"name":"bug"}],"requested_reviewers":[{"login":"carol"}]})";
 }
 
-std::vector<std::string> ids(const std::vector<v1::PullRequestDetail>& list) {
-  std::vector<std::string> out;
-  for (const auto& d : list) out.push_back(d.summary().id().value());
-  return out;
-}
-
 // ---- GitHub ----
 
 TEST(GithubAdapter, ListRequestShapeAndStateNarrowingPerFilter) {
@@ -59,7 +53,7 @@ TEST(GithubAdapter, ListRequestShapeAndStateNarrowingPerFilter) {
     size_t before = forge.requests().size();
     auto list = (*adapter)->list_pull_requests("o w/n", "", row.filter, 1);
     ASSERT_TRUE(list.ok()) << list.error().message;
-    EXPECT_EQ(ids(*list), row.ids) << row.filter;
+    EXPECT_EQ(test::pull_request_ids(*list), row.ids) << row.filter;
     auto reqs = forge.requests();
     ASSERT_EQ(reqs.size(), before + 1) << "one page only";
     EXPECT_EQ(reqs.back().target, "/api/v3/repos/o%20w/n/pulls?" + row.query + "&per_page=50");
@@ -77,7 +71,7 @@ TEST(GithubAdapter, MapsPullFieldsAndSearchesTitleOrAuthor) {
   ASSERT_TRUE(adapter.ok());
   auto list = (*adapter)->list_pull_requests("o/n", "FIX", 0, 1);
   ASSERT_TRUE(list.ok()) << list.error().message;
-  ASSERT_EQ(ids(*list), (std::vector<std::string>{"7", "8"}));
+  ASSERT_EQ(test::pull_request_ids(*list), (std::vector<std::string>{"7", "8"}));
   const auto& s = (*list)[0].summary();
   EXPECT_EQ(s.state(), 2);
   EXPECT_TRUE(s.draft());
@@ -199,7 +193,7 @@ TEST(GitlabAdapter, RequestShapeCountsAndPipelineErrors) {
                                          {3, "merged", {"6"}}, {4, "closed", {}}, {-1, "all", {"6", "5"}}}) {
     auto l = (*adapter)->list_pull_requests(project, "", row.filter, 2);
     ASSERT_TRUE(l.ok()) << l.error().message;
-    EXPECT_EQ(ids(*l), row.ids) << row.filter;
+    EXPECT_EQ(test::pull_request_ids(*l), row.ids) << row.filter;
     auto req = forge.requests().back();
     EXPECT_EQ(req.target, "/api/v4/projects/group%2Fsub%2Dteam%2Fweb%2Eapp%5F1/merge_requests?state=" +
                               std::string(row.state) + "&per_page=50&order_by=updated_at&sort=desc");
@@ -331,14 +325,14 @@ TEST(BitbucketAdapter, AsksForEveryStateAndMapsRecords) {
   for (const Row& row : std::vector<Row>{{0, {"3", "1", "2"}}, {1, {"1"}}, {2, {"1"}}, {3, {"3"}}, {4, {"2"}}}) {
     auto l = (*adapter)->list_pull_requests("my-ws/re.po", "", row.filter, 3);
     ASSERT_TRUE(l.ok()) << l.error().message;
-    EXPECT_EQ(ids(*l), row.ids) << row.filter;
+    EXPECT_EQ(test::pull_request_ids(*l), row.ids) << row.filter;
   }
   auto req = forge.requests().back();
   EXPECT_EQ(req.target,
             "/2.0/repositories/my%2Dws/re%2Epo/pullrequests?pagelen=50&state=OPEN&state=MERGED&state=DECLINED&state=SUPERSEDED");
   EXPECT_EQ(req.header("Authorization"), "Basic bWU6YXBwLXB3");
   auto l = (*adapter)->list_pull_requests("my-ws/re.po", "FIX", 0, 3);
-  ASSERT_EQ(ids(*l), (std::vector<std::string>{"1", "2"}));
+  ASSERT_EQ(test::pull_request_ids(*l), (std::vector<std::string>{"1", "2"}));
   const auto& first = (*l)[0];
   EXPECT_EQ(first.summary().commit_count(), 0u) << "tasks are not commits";
   EXPECT_EQ(first.summary().comment_count(), 2u);
@@ -371,14 +365,14 @@ TEST(AzureAdapter, QueryOrderAuthAndSignInPage) {
   ASSERT_TRUE(adapter.ok());
   auto l = (*adapter)->list_pull_requests("my-org/pro.j/re_po", "fix", 0, 4);
   ASSERT_TRUE(l.ok()) << l.error().message;
-  EXPECT_EQ(ids(*l), (std::vector<std::string>{"12", "11"}));
+  EXPECT_EQ(test::pull_request_ids(*l), (std::vector<std::string>{"12", "11"}));
   EXPECT_EQ((*l)[1].head_sha(), "refs/heads/f");
   EXPECT_EQ((*l)[0].head_sha(), "c1");
   EXPECT_EQ((*l)[0].summary().state(), 4);
   auto req = forge.requests().back();
   EXPECT_EQ(req.target, "/my%2Dorg/pro%2Ej/_apis/git/repositories/re%5Fpo/pullrequests?searchCriteria.status=all&%24top=50&api-version=7.1-preview.1");
   EXPECT_EQ(req.header("Authorization"), "Basic cGF0OmF6LXRvaw==");
-  EXPECT_EQ(ids(*(*adapter)->list_pull_requests("my-org/pro.j/re_po", "", 2, 4)), (std::vector<std::string>{"11"}));
+  EXPECT_EQ(test::pull_request_ids(*(*adapter)->list_pull_requests("my-org/pro.j/re_po", "", 2, 4)), (std::vector<std::string>{"11"}));
 
   forge.route("/my-org/pro.j/_apis/git/repositories/re_po/pullrequests",
               [](const httplib::Request&, httplib::Response& res) {

@@ -161,12 +161,6 @@ Result<std::shared_ptr<gitlab::GitlabAdapter>> gitlab_for_test(const FakeForge& 
   return gitlab::GitlabAdapter::create("t", forge.base("/api/v4/"), ForgeContext{});
 }
 
-std::vector<std::string> ids(const std::vector<v1::PullRequestDetail>& list) {
-  std::vector<std::string> out;
-  for (const auto& d : list) out.push_back(d.summary().id().value());
-  return out;
-}
-
 // ---- Registry and sample adapter ----
 
 TEST(ForgeRegistry, LookUpOrderAndTheDefaultsHostRule) {
@@ -210,7 +204,7 @@ TEST(ForgeRegistry, SampleAdapterServesOnlyItsSampleRepository) {
                                          {"demo-repo", "ALICE", 0, 0, {"PR-101", "PR-103"}},
                                          {"demo-repo", "SDK", 0, 0, {"PR-102"}},
                                          {"o/n", "", 0, 0, {}}})
-    EXPECT_EQ(ids(*mock.list_pull_requests(row.repo, row.query, row.state, row.forge)), row.ids) << row.query;
+    EXPECT_EQ(test::pull_request_ids(*mock.list_pull_requests(row.repo, row.query, row.state, row.forge)), row.ids) << row.query;
   EXPECT_FALSE(*mock.get_pull_request("demo-repo", "pr-101"));
   EXPECT_TRUE(*mock.get_pull_request("demo-repo", "PR-101"));
   EXPECT_EQ(mock.get_ci_checks("demo-repo", "HEAD")->size(), 2u);
