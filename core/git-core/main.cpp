@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/hook_service.h"
+#include "service/policy_service.h"
 #include "service/repository_service.h"
 #include "modes/credential_helper.h"
 #include "base/context.h"
@@ -57,12 +59,12 @@ int serve() {
     init_process_context(context);
     service::RepositoryServiceImpl repository(context);
     // Served with no methods yet: their generated bases answer UNIMPLEMENTED.
-    gitclient::v1::HookService::Service hooks;
+    service::HookServiceImpl hooks(context);
     gitclient::v1::WorktreeService::Service worktrees;
     gitclient::v1::SparseService::Service sparse;
     gitclient::v1::PartialCloneService::Service partial;
     gitclient::v1::MaintenanceService::Service maintenance;
-    gitclient::v1::PolicyService::Service policy;
+    service::PolicyServiceImpl policy(context);
     auto server = ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
     // context stops and joins its background work as it goes out of scope.
