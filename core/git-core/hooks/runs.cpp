@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "policy/hook_files.h"
 
@@ -61,7 +62,10 @@ Result<> run_pre_commit_action(const fs::path& repo, int action, const RunLimits
   ProcessResult p = run_process(run);
   if (!p.started) return internal_error(std::strerror(p.start_errno));
   if (p.timed_out) return internal_error("pre-commit failed: stopped after its time limit");
-  if (p.term_signal != 0 || p.exit_code != 0) return internal_error("pre-commit failed: " + lossy_utf8(p.err));
+  // The tool reports most failures on its standard output: without a standard error, that
+  // stands in, so the failure always says why.
+  if (p.term_signal != 0 || p.exit_code != 0)
+    return internal_error("pre-commit failed: " + lossy_utf8(is_blank(p.err) ? p.out : p.err));
   return success();
 }
 

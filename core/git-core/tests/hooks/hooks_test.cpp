@@ -1,0 +1,574 @@
+// Hooks of a repository through the hook service: the audit log (also under concurrent writers
+// from several processes), the inventory, switching hooks without ever losing the user's own,
+// the comparison with the sample (GNU diff and patch as oracles), hook runs under their limits,
+// and the pre-commit tool run for real with a private home.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "hooks/audit.h"
+#include "hooks/changes.h"
+#include "hooks/inventory.h"
+#include "hooks/runs.h"
+#include "ostrel/common/atomic_file.h"
+#include "repo/registry.h"
+#include "service/hook_service.h"
+#include "tests/support/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace gitclient::v1;
+using namespace ostrel::git_core;
+using namespace ostrel::git_core::testing;
+
+namespace {
+
+const bool kEnv = GitEnvironment().own_home().add();
+
+std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or(""); }
+
+std::string sha256sum(const fs::path& p) {
+  CmdResult r = run({"sha256sum", p.string()});
+  return r.out.substr(0, 64);
+}
+
+void make_script(const fs::path& file, const std::string& text, mode_t mode = 0755) {
+  write(file, text);
+  ::chmod(file.c_str(), mode);
+}
+
+struct HookFixture : RepoFixture {
+  service::HookServiceImpl hooks{g};
+  fs::path hooks_dir;
+  HookFixture() {
+    id = repo::register_repo(g, repo);
+    hooks_dir = repo / ".git" / "hooks";
+  }
+  template <class Req>
+  Req with_repo() {
+    Req r;
+    r.mutable_repo_id()->set_value(id);
+    return r;
+  }
+  HookEntry set(HookKind kind, bool enabled, bool force = false) {
+    auto req = with_repo<SetHookEnabledRequest>();
+    req.set_kind(kind);
+    req.set_enabled(enabled);
+    req.set_force_refresh(force);
+    HookEntry e;
+    grpc::Status s = hooks.SetHookEnabled(nullptr, &req, &e);
+    EXPECT_TRUE(s.ok()) << s.error_message();
+    return e;
+  }
+  std::vector<HookAuditEntry> audit(std::uint32_t limit = 200) {
+    auto req = with_repo<HookAuditRequest>();
+    req.set_limit(limit);
+    HookAuditResponse resp;
+    EXPECT_TRUE(hooks.ListHookAudit(nullptr, &req, &resp).ok());
+    return {resp.entries().begin(), resp.entries().end()};
+  }
+};
+
+// ---- audit log ----
+
+TEST(HooksAudit, RecordsReadBackPerRepositoryNewestLast) {
+  TempDir tmp;
+  fs::path run_dir = tmp.path / "run";
+  hooks::record(run_dir, "a", "e1", nullptr);
+  std::string text = slurp(run_dir / "audit" / "hooks.jsonl");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(text.find("\"details\":null}"), std::string::npos) << text;
+  EXPECT_EQ(text.find("{\"timestamp_unix\":"), 0u);
+
+  fs::path log = run_dir / "audit" / "hooks.jsonl";
+  // Hand-written lines: equal timestamps keep their order; the unusable ones are skipped, a line
+  // that is not UTF-8 included, without hiding what follows it.
+  for (const std::string line :
+       {R"({"timestamp_unix":5,"repo_id":"b","event":"x5","details":{}})",
+        R"({"timestamp_unix":3,"repo_id":"b","event":"x3a","details":1,"extra":true})",
+        R"({"timestamp_unix":3,"repo_id":"b","event":"x3b","details":[]})", R"({"timestamp_unix":4,"repo_id":"b"})",
+        "", "42", "{\"timestamp_unix\":9,\"repo_id\":\"b\",\"event\":\"bad\xff\",\"details\":1}",
+        R"({"timestamp_unix":-1,"repo_id":"b","event":"neg","details":1})",
+        R"({"timestamp_unix":1,"repo_id":"b","repo_id":"b","event":"dup","details":1})",
+        R"({"timestamp_unix":1,"repo_id":"a","event":"other","details":1})",
+        R"({"timestamp_unix":6,"repo_id":"b","event":"x6","details":null})"})
+    hooks::append_audit_line(log, line);
+  auto names = [](const std::vector<hooks::AuditRecord>& v) {
+    std::vector<std::string> out;
+    for (const auto& r : v) out.push_back(r.event);
+    return out;
+  };
+  EXPECT_EQ(names(hooks::read(run_dir, "b", 200)), (std::vector<std::string>{"x3a", "x3b", "x5", "x6"}));
+  EXPECT_EQ(names(hooks::read(run_dir, "b", 2)), (std::vector<std::string>{"x5", "x6"}));
+  EXPECT_TRUE(hooks::read(run_dir, "b", 0).empty());
+  EXPECT_TRUE(hooks::read(run_dir, "none", 10).empty());
+  EXPECT_TRUE(hooks::read(tmp.path / "missing", "b", 10).empty());
+
+  // A run directory inside a regular file: nothing written, no failure.
+  write(tmp.path / "file", "x");
+  hooks::record(tmp.path / "file" / "run", "a", "e", nullptr);
+  EXPECT_EQ(slurp(tmp.path / "file"), "x");
+}
+
+TEST(HooksAudit, ConcurrentProcessesWriteWholeLines) {
+  TempDir tmp;
+  fs::path run_dir = tmp.path / "run";
+  constexpr int kProcs = 6, kLines = 200;
+  const std::string padding(3000, 'p');  // longer than a pipe's atomic write
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      for (int i = 0; i < kLines; ++i)
+        hooks::record(run_dir, "r", "e", {{"p", p}, {"i", i}, {"pad", padding}});
+      ::_exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  std::ifstream in(run_dir / "audit" / "hooks.jsonl");
+  std::string line;
+  std::set<std::pair<int, int>> seen;
+  int count = 0;
+  while (std::getline(in, line)) {
+    auto rec = hooks::parse_audit_line(line);
+    ASSERT_TRUE(rec) << line.substr(0, 200);
+    seen.insert({rec->details["p"].get<int>(), rec->details["i"].get<int>()});
+    ++count;
+  }
+  EXPECT_EQ(count, kProcs * kLines);
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProcs * kLines));
+  EXPECT_TRUE(fs::exists(hooks::audit_lock_path(run_dir / "audit" / "hooks.jsonl")));
+}
+
+// ---- inventory ----
+
+TEST(HooksInventory, ListsKnownAndOtherHooksSorted) {
+  HookFixture f;
+  fs::remove_all(f.hooks_dir);
+  auto inv = hooks::collect_hook_entries(f.g, f.repo);
+  ASSERT_TRUE(inv.ok()) << inv.error().message;
+  ASSERT_EQ(inv->hooks.size(), 5u);
+  for (const auto& e : inv->hooks) {
+    EXPECT_FALSE(e.enabled());
+    EXPECT_FALSE(e.sample_available());
+    EXPECT_EQ(e.sha256(), "");
+    EXPECT_EQ(e.updated_at_unix(), 0u);
+  }
+  EXPECT_FALSE(fs::exists(f.hooks_dir)) << "listing creates nothing";
+
+  fs::create_directories(f.hooks_dir / "sub");
+  make_script(f.hooks_dir / "Apply-patch", "#!/bin/sh\n");
+  make_script(f.hooks_dir / "prepare-commit-msg", "");
+  write(f.hooks_dir / "pre-push.sample", "sample");
+  write(f.hooks_dir / "pre-commit.disabled", "old");
+  write(f.hooks_dir / "post-merge", std::string(5000, 'x'));
+  write(f.repo / ".pre-commit-config.yml", "repos: []\n");
+  inv = hooks::collect_hook_entries(f.g, f.repo);
+  ASSERT_TRUE(inv.ok());
+  std::vector<std::string> names;
+  for (const auto& e : inv->hooks) names.push_back(e.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Apply-patch", "commit-msg", "post-checkout", "post-merge", "pre-commit",
+                                             "pre-push", "prepare-commit-msg"}));
+  auto by_name = [&](const std::string& n) {
+    for (const auto& e : inv->hooks)
+      if (e.name() == n) return e;
+    return HookEntry{};
+  };
+  EXPECT_EQ(by_name("prepare-commit-msg").kind(), HOOK_KIND_OTHER);
+  EXPECT_TRUE(by_name("prepare-commit-msg").enabled());
+  EXPECT_EQ(by_name("prepare-commit-msg").sha256(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_TRUE(by_name("pre-push").sample_available());
+  EXPECT_FALSE(by_name("pre-push").enabled());
+  EXPECT_FALSE(by_name("pre-commit").enabled());
+  EXPECT_TRUE(by_name("pre-commit").managed_by_pre_commit());
+  EXPECT_FALSE(by_name("pre-push").managed_by_pre_commit());
+  EXPECT_EQ(by_name("post-merge").preview(), std::string(2048, 'x'));
+  EXPECT_EQ(by_name("post-merge").sha256(), sha256sum(f.hooks_dir / "post-merge"));
+  EXPECT_GT(by_name("post-merge").updated_at_unix(), 0u);
+  EXPECT_EQ(hooks::truncate_preview(std::string(5000, 'x')), std::string(2048, 'x') + "\n\u2026");
+  ASSERT_TRUE(inv->pre_commit_config);
+  EXPECT_EQ(inv->pre_commit_config->filename(), ".pre-commit-config.yml");
+  write(f.repo / ".pre-commit-config.yaml", "repos: []\n");
+  EXPECT_EQ(hooks::find_pre_commit_config(f.repo)->filename(), ".pre-commit-config.yaml");
+}
+
+TEST(HooksInventory, FollowsTheFolderGitRunsHooksFrom) {
+  HookFixture f;
+  git(f.repo, {"config", "core.hooksPath", "ci/hooks"});
+  HookEntry on = f.set(HOOK_KIND_POST_MERGE, true);
+  EXPECT_EQ(fs::path(on.path()), f.repo / "ci" / "hooks" / "post-merge");
+  EXPECT_TRUE(fs::exists(f.repo / "ci" / "hooks" / "post-merge"));
+  EXPECT_FALSE(fs::exists(f.hooks_dir / "post-merge"));
+}
+
+// ---- service checks ----
+
+TEST(HooksService, RequestChecks) {
+  HookFixture f;
+  HookEntry e;
+  SetHookEnabledRequest set;
+  EXPECT_EQ(f.hooks.SetHookEnabled(nullptr, &set, &e).error_message(), "repo_id is required");
+  set.mutable_repo_id()->set_value("nope");
+  set.set_kind(static_cast<HookKind>(7));
+  grpc::Status s = f.hooks.SetHookEnabled(nullptr, &set, &e);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(s.error_message(), "repository not opened in this session");
+  struct KindCase {
+    int kind;
+    const char* text;
+  };
+  for (const KindCase& c : {KindCase{0, "unsupported hook kind"}, KindCase{99, "unsupported hook kind"},
+                            KindCase{6, "invalid kind"}, KindCase{-1, "invalid kind"}}) {
+    auto req = f.with_repo<SetHookEnabledRequest>();
+    req.set_kind(static_cast<HookKind>(c.kind));
+    s = f.hooks.SetHookEnabled(nullptr, &req, &e);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << c.kind;
+    EXPECT_EQ(s.error_message(), c.text) << c.kind;
+    auto run = f.with_repo<RunHookRequest>();
+    run.set_kind(static_cast<HookKind>(c.kind));
+    RunHookResponse rr;
+    EXPECT_EQ(f.hooks.RunHook(nullptr, &run, &rr).error_message(), c.text);
+  }
+  for (const char* name : {"../config", "a/b", "a\\b", "", "   ", ".."}) {
+    HookDiffRequest d;
+    d.mutable_repo_id()->set_value("unregistered");
+    d.set_hook_name(name);
+    HookDiffResponse dr;
+    s = f.hooks.DiffHook(nullptr, &d, &dr);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << name;
+    EXPECT_EQ(s.error_message(), "hook_name is invalid") << name;
+  }
+  for (const char* id : {"lint-ESLint", "lint-eslint "}) {
+    auto req = f.with_repo<InstallHookSampleRequest>();
+    req.set_sample_id(id);
+    s = f.hooks.InstallSample(nullptr, &req, &e);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
+    EXPECT_EQ(s.error_message(), "sample not found");
+  }
+  auto pc = f.with_repo<PreCommitRequest>();
+  pc.set_action(static_cast<PreCommitAction>(3));
+  OperationProgress op;
+  s = f.hooks.ManagePreCommit(nullptr, &pc, &op);
+  EXPECT_EQ(s.error_message(), "invalid action");
+  EXPECT_TRUE(f.audit().empty()) << "refused requests record nothing";
+
+  ListHooksRequest list;
+  ListHooksResponse lr;
+  EXPECT_EQ(f.hooks.ListHooks(nullptr, &list, &lr).error_message(), "repo_id is required");
+  list.mutable_repo_id()->set_value(f.id);
+  ASSERT_TRUE(f.hooks.ListHooks(nullptr, &list, &lr).ok());
+  ASSERT_EQ(lr.samples_size(), 1);
+  EXPECT_EQ(lr.samples(0).id(), "lint-eslint");
+  EXPECT_FALSE(lr.has_pre_commit_config());
+
+  // The audit listing needs no open repository, and clamps its limit to 1..200.
+  for (int i = 0; i < 3; ++i) hooks::record(f.g.run_dir, "elsewhere", "e", {{"i", i}});
+  HookAuditRequest a;
+  a.mutable_repo_id()->set_value("elsewhere");
+  HookAuditResponse ar;
+  ASSERT_TRUE(f.hooks.ListHookAudit(nullptr, &a, &ar).ok());
+  ASSERT_EQ(ar.entries_size(), 1);
+  EXPECT_EQ(ar.entries(0).details_json(), "{\"i\":2}");
+}
+
+// ---- switching ----
+
+TEST(HooksToggle, UsersHookSurvivesOffOnOff) {
+  HookFixture f;
+  fs::path hook = f.hooks_dir / "pre-commit";
+  make_script(hook, "#!/bin/sh\necho mine\n");
+  const std::string original = sha256sum(hook);
+
+  HookEntry off = f.set(HOOK_KIND_PRE_COMMIT, false);
+  EXPECT_FALSE(off.enabled());
+  EXPECT_EQ(sha256sum(f.hooks_dir / "pre-commit.disabled"), original);
+  HookEntry on = f.set(HOOK_KIND_PRE_COMMIT, true);
+  EXPECT_TRUE(on.enabled());
+  EXPECT_EQ(on.sha256(), original);
+  EXPECT_EQ(sha256sum(hook), original);
+  f.set(HOOK_KIND_PRE_COMMIT, false);
+  EXPECT_EQ(sha256sum(f.hooks_dir / "pre-commit.disabled"), original);
+
+  // Switching off over an older disabled copy keeps both.
+  make_script(hook, "#!/bin/sh\necho newer\n");
+  f.set(HOOK_KIND_PRE_COMMIT, false);
+  EXPECT_EQ(slurp(f.hooks_dir / "pre-commit.disabled"), "#!/bin/sh\necho newer\n");
+  int older = 0;
+  for (const auto& e : fs::directory_iterator(f.hooks_dir)) {
+    std::string n = e.path().filename().string();
+    if (n.starts_with("pre-commit.") && n.ends_with(".disabled") && n != "pre-commit.disabled") {
+      EXPECT_EQ(sha256sum(e.path()), original);
+      ++older;
+    }
+  }
+  EXPECT_EQ(older, 1);
+
+  auto events = f.audit();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].event(), "hook.toggle");
+  EXPECT_EQ(events[0].details_json(), R"({"enabled":false,"force_refresh":false,"hook":"pre-commit"})");
+}
+
+TEST(HooksToggle, SampleStubForceRefreshAndInstall) {
+  HookFixture f;
+  fs::remove_all(f.hooks_dir);
+  fs::create_directories(f.hooks_dir);
+  write(f.hooks_dir / "pre-push.sample", "#!/bin/sh\n# sample\n");
+  HookEntry push = f.set(HOOK_KIND_PRE_PUSH, true);
+  EXPECT_TRUE(push.enabled());
+  EXPECT_TRUE(push.sample_available());
+  EXPECT_EQ(push.sha256(), sha256sum(f.hooks_dir / "pre-push.sample"));
+  struct stat st {};
+  ASSERT_EQ(::stat((f.hooks_dir / "pre-push").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+  HookEntry merge = f.set(HOOK_KIND_POST_MERGE, true);
+  EXPECT_EQ(merge.preview(), hooks::kStubHookScript);
+
+  // Present hook, no force: untouched. With force: replaced, the old one kept disabled.
+  make_script(f.hooks_dir / "post-merge", "#!/bin/sh\necho own\n", 0700);
+  f.set(HOOK_KIND_POST_MERGE, true);
+  EXPECT_EQ(slurp(f.hooks_dir / "post-merge"), "#!/bin/sh\necho own\n");
+  ASSERT_EQ(::stat((f.hooks_dir / "post-merge").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  f.set(HOOK_KIND_POST_MERGE, true, true);
+  EXPECT_EQ(slurp(f.hooks_dir / "post-merge"), hooks::kStubHookScript);
+  EXPECT_EQ(slurp(f.hooks_dir / "post-merge.disabled"), "#!/bin/sh\necho own\n");
+
+  // Switching off an absent hook succeeds and records.
+  f.set(HOOK_KIND_POST_CHECKOUT, false);
+  EXPECT_FALSE(fs::exists(f.hooks_dir / "post-checkout"));
+
+  // The sample install keeps a different pre-commit hook as its disabled copy.
+  make_script(f.hooks_dir / "pre-commit", "#!/bin/sh\necho mine\n");
+  auto req = f.with_repo<InstallHookSampleRequest>();
+  req.set_sample_id("lint-eslint");
+  HookEntry installed;
+  ASSERT_TRUE(f.hooks.InstallSample(nullptr, &req, &installed).ok());
+  EXPECT_EQ(installed.kind(), HOOK_KIND_PRE_COMMIT);
+  EXPECT_TRUE(installed.enabled());
+  EXPECT_EQ(slurp(f.hooks_dir / "pre-commit"), hooks::HOOK_SAMPLES[0].content);
+  EXPECT_EQ(slurp(f.hooks_dir / "pre-commit.disabled"), "#!/bin/sh\necho mine\n");
+  // Installing again changes nothing more.
+  ASSERT_TRUE(f.hooks.InstallSample(nullptr, &req, &installed).ok());
+  EXPECT_EQ(slurp(f.hooks_dir / "pre-commit.disabled"), "#!/bin/sh\necho mine\n");
+}
+
+// ---- comparison with the sample ----
+
+TEST(HooksDiff, MatchesGnuDiffAndPatchesBack) {
+  TempDir tmp;
+  struct Case {
+    std::string old_text, new_text;
+  };
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "line " + std::to_string(i) + "\n";
+  std::string edited = many;
+  edited.replace(edited.find("line 3\n"), 7, "changed 3\n");
+  edited.replace(edited.find("line 20\n"), 8, "");
+  edited += "tail";
+  for (const Case& c : {Case{"", "a\nb\n"}, Case{"a\nb\n", ""}, Case{"a\nb\nc\n", "a\nB\nc\n"}, Case{"x", "x\n"},
+                        Case{"x\n", "y"}, Case{many, edited}, Case{"a\n", "b\na\n"}}) {
+    write(tmp.path / "original", c.old_text);
+    write(tmp.path / "modified", c.new_text);
+    std::string ours = hooks::unified_diff(c.old_text, c.new_text);
+    CmdResult gnu = run({"diff", "-u", "--label", "original", "--label", "modified", "original", "modified"}, tmp.path);
+    EXPECT_EQ(ours, gnu.out) << c.old_text << "|" << c.new_text;
+    write(tmp.path / "patch.diff", ours);
+    CmdResult patched = run({"patch", "-s", "-o", "out", "original", "patch.diff"}, tmp.path);
+    EXPECT_EQ(patched.status, 0) << patched.err;
+    EXPECT_EQ(slurp(tmp.path / "out"), c.new_text);
+  }
+  EXPECT_EQ(hooks::unified_diff("same\n", "same\n"), "--- original\n+++ modified\n");
+}
+
+TEST(HooksDiff, ThroughTheService) {
+  HookFixture f;
+  make_script(f.hooks_dir / "commit-msg", "#!/bin/sh\nexit 0\n");
+  HookDiffRequest req = f.with_repo<HookDiffRequest>();
+  req.set_hook_name("  commit-msg ");
+  HookDiffResponse r;
+  ASSERT_TRUE(f.hooks.DiffHook(nullptr, &req, &r).ok());
+  EXPECT_TRUE(r.hook_exists());
+  EXPECT_TRUE(r.sample_exists());
+  EXPECT_EQ(r.hook_preview(), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(r.diff(), hooks::unified_diff(slurp(f.hooks_dir / "commit-msg.sample"), "#!/bin/sh\nexit 0\n"));
+  req.set_hook_name("nothing-here");
+  ASSERT_TRUE(f.hooks.DiffHook(nullptr, &req, &r).ok());
+  EXPECT_FALSE(r.hook_exists());
+  EXPECT_FALSE(r.sample_exists());
+  EXPECT_EQ(r.diff(), "--- original\n+++ modified\n");
+  EXPECT_EQ(r.hook_preview(), "");
+}
+
+// ---- runs ----
+
+TEST(HooksRun, OutcomesOfAHookRun) {
+  HookFixture f;
+  fs::path hook = f.hooks_dir / "pre-commit";
+  struct Case {
+    const char* name;
+    std::string script;  // empty: no hook file
+    mode_t mode;
+    bool success;
+    int exit_code;
+    bool timed_out;
+    std::string stderr_has;
+  };
+  hooks::RunLimits quick{std::chrono::milliseconds(300), 4096};
+  for (const Case& c : std::vector<Case>{
+           {"absent", "", 0755, true, 0, false, "Hook not enabled"},
+           {"ok reads empty input", "#!/bin/sh\ncat\necho done\n", 0755, true, 0, false, ""},
+           {"exit 1", "#!/bin/sh\necho bad >&2\nexit 1\n", 0755, false, 1, false, "bad\n"},
+           {"signal", "#!/bin/sh\nkill -KILL $$\n", 0755, false, -1, false, ""},
+           {"no execute bit", "#!/bin/sh\nexit 0\n", 0644, false, -1, false, "Permission denied"},
+           {"over the limit", "#!/bin/sh\nsleep 30 &\nwait\n", 0755, false, -1, true, ""},
+           {"huge output", "#!/bin/sh\nhead -c 100000 /dev/zero | tr '\\0' a\necho END\n", 0755, true, 0, false, ""},
+       }) {
+    fs::remove(hook);
+    if (!c.script.empty()) make_script(hook, c.script, c.mode);
+    auto r = hooks::run_named_hook(f.g, f.repo, "pre-commit", quick);
+    ASSERT_TRUE(r.ok()) << c.name;
+    EXPECT_EQ(r->success(), c.success) << c.name;
+    EXPECT_EQ(r->exit_code(), c.exit_code) << c.name;
+    EXPECT_EQ(r->timed_out(), c.timed_out) << c.name;
+    EXPECT_NE(r->stderr().find(c.stderr_has), std::string::npos) << c.name << ": " << r->stderr();
+    if (std::string(c.name) == "huge output") {
+      EXPECT_EQ(r->stdout().size(), 4096u);
+      EXPECT_TRUE(r->stdout().ends_with("aaaEND\n"));
+    }
+    if (std::string(c.name) == "no execute bit") {
+      EXPECT_EQ(r->message(), r->stderr());
+    }
+    if (std::string(c.name) == "ok reads empty input") {
+      EXPECT_EQ(r->stdout(), "done\n");
+    }
+  }
+}
+
+TEST(HooksRun, ServiceRecordsRunsAndFailures) {
+  HookFixture f;
+  make_script(f.hooks_dir / "pre-push", "#!/bin/sh\nprintf 'x\\377y'\nenv\n");
+  ::setenv("OSTREL_SERVICE_TOKEN", "secret-token", 1);
+  auto req = f.with_repo<RunHookRequest>();
+  req.set_kind(HOOK_KIND_PRE_PUSH);
+  RunHookResponse r;
+  ASSERT_TRUE(f.hooks.RunHook(nullptr, &req, &r).ok());
+  ::unsetenv("OSTREL_SERVICE_TOKEN");
+  EXPECT_TRUE(r.success());
+  EXPECT_TRUE(r.stdout().starts_with("x\uFFFDy"));
+  EXPECT_EQ(r.stdout().find("OSTREL_SERVICE_TOKEN"), std::string::npos);
+
+  req.set_kind(HOOK_KIND_POST_MERGE);
+  ASSERT_TRUE(f.hooks.RunHook(nullptr, &req, &r).ok());
+  EXPECT_EQ(r.stderr(), "Hook not enabled");
+
+  fs::remove_all(f.repo);
+  grpc::Status s = f.hooks.RunHook(nullptr, &req, &r);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_TRUE(s.error_message().starts_with("HOOK.RUN_FAILED: post-merge -> ")) << s.error_message();
+
+  auto events = f.audit();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].event(), "hook.run");
+  EXPECT_NE(events[0].details_json().find("\"exit_code\":0,\"hook\":\"pre-push\",\"success\":true,\"timed_out\":false"),
+            std::string::npos)
+      << events[0].details_json();
+  EXPECT_EQ(events[1].details_json().find("\"duration_ms\":0"), 1u);
+  EXPECT_EQ(events[2].event(), "hook.run.failed");
+}
+
+// ---- the pre-commit tool ----
+
+// A private HOME and PRE_COMMIT_HOME for the tool, put back afterwards.
+struct PreCommitTool : ::testing::Test, HookFixture {
+  TempDir home;
+  std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  PreCommitTool() {
+    ::setenv("PRE_COMMIT_HOME", (home.path / "cache").c_str(), 1);
+    ::setenv("HOME", home.path.c_str(), 1);
+  }
+  ~PreCommitTool() override {
+    ::unsetenv("PRE_COMMIT_HOME");
+    ::setenv("HOME", saved_home.c_str(), 1);
+  }
+  grpc::Status manage(int action, OperationProgress* op) {
+    auto req = with_repo<PreCommitRequest>();
+    req.set_action(static_cast<PreCommitAction>(action));
+    return hooks.ManagePreCommit(nullptr, &req, op);
+  }
+};
+
+TEST_F(PreCommitTool, InstallRunsTheToolsHookInGitCommit) {
+  if (run({"sh", "-c", "command -v pre-commit"}).status != 0) GTEST_SKIP() << "pre-commit is not installed";
+  write(repo / ".pre-commit-config.yaml",
+        "repos:\n- repo: local\n  hooks:\n  - id: refuse\n    name: refuse\n    entry: sh -c 'echo refused-by-tool; exit 1'\n"
+        "    language: system\n    pass_filenames: false\n    always_run: true\n");
+  git(repo, {"add", ".pre-commit-config.yaml"});
+  OperationProgress op;
+  grpc::Status s = manage(0, &op);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(op.phase(), "pre-commit:unknown");
+  s = manage(1, &op);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(op.phase(), "pre-commit:install");
+  EXPECT_TRUE(op.done());
+  EXPECT_EQ(op.percent(), 100u);
+  CmdResult commit = run({"env", "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=" + empty_global_config(), "git", "-c",
+                          "user.name=U", "-c", "user.email=u@x.org", "commit", "-m", "x"},
+                         repo);
+  EXPECT_NE(commit.status, 0);
+  EXPECT_NE((commit.out + commit.err).find("refused-by-tool"), std::string::npos) << commit.out << commit.err;
+  auto events = audit();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].details_json(), "{\"action\":2}");
+  EXPECT_EQ(events[1].details_json(), "{\"action\":0}");
+}
+
+TEST_F(PreCommitTool, AutoupdateOfflineAndFailures) {
+  if (run({"sh", "-c", "command -v pre-commit"}).status != 0) GTEST_SKIP() << "pre-commit is not installed";
+  // A hook repository on disk with a newer tag.
+  fs::path hook_repo = dir.path / "hookrepo";
+  init_repo(hook_repo);
+  commit_file(hook_repo, ".pre-commit-hooks.yaml", "- id: noop\n  name: noop\n  entry: 'true'\n  language: system\n",
+              "one");
+  git(hook_repo, {"tag", "v1"});
+  commit_file(hook_repo, "x", "2", "two");
+  git(hook_repo, {"tag", "v2"});
+  write(repo / ".pre-commit-config.yaml",
+        "repos:\n- repo: " + hook_repo.string() + "\n  rev: v1\n  hooks:\n  - id: noop\n");
+  OperationProgress op;
+  grpc::Status s = manage(2, &op);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(op.phase(), "pre-commit:update");
+  EXPECT_NE(slurp(repo / ".pre-commit-config.yaml").find("rev: v2"), std::string::npos)
+      << slurp(repo / ".pre-commit-config.yaml");
+
+  // A configuration the tool refuses: its standard error is the failure.
+  write(repo / ".pre-commit-config.yaml", "repos: [\n");
+  s = manage(2, &op);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_NE(s.error_message().find(" -> pre-commit failed: "), std::string::npos) << s.error_message();
+
+  // Without the tool on the search path.
+  const char* old_path = std::getenv("PATH");
+  std::string saved = old_path ? old_path : "";
+  ::setenv("PATH", (dir.path / "empty-bin").c_str(), 1);
+  s = manage(1, &op);
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_TRUE(s.error_message().starts_with("HOOK.PRECOMMIT.ACTION_FAILED: " + repo.string() + " -> "))
+      << s.error_message();
+  EXPECT_EQ(audit().size(), 1u) << "failures record nothing";
+}
+
+}  // namespace
