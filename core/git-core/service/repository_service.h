@@ -125,6 +125,13 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   // The attention summary of many repositories (service/repository/radar.cpp).
   grpc::Status GetRepoRadar(Ctx*, const gitclient::v1::RepoRadarRequest*, gitclient::v1::RepoRadarResponse*) override;
 
+  // The proposed-actions stream of a repository and running a proposed action
+  // (service/repository/proposed_actions.cpp).
+  grpc::Status StreamProposedActions(Ctx*, const gitclient::v1::ProposedActionsRequest*,
+                                     grpc::ServerWriter<gitclient::v1::ProposedActionsNotification>*) override;
+  grpc::Status RunProposedAction(Ctx*, const gitclient::v1::RunProposedActionRequest*,
+                                 gitclient::v1::RunProposedActionResponse*) override;
+
   // Cloning a repository and opening the clone (service/repository/clone.cpp).
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 

@@ -1,7 +1,8 @@
 // Hooks of a repository through the hook service: the audit log (also under concurrent writers
 // from several processes), the inventory, switching hooks without ever losing the user's own,
 // the comparison with the sample (GNU diff and patch as oracles), hook runs under their limits,
-// and the pre-commit tool run for real with a private home.
+// the pre-commit tool run for real with a private home, the hook rules, and proposed actions:
+// proposed after HEAD moved, never run unless the user runs what was proposed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,11 +11,18 @@
 #include <fstream>
 #include <set>
 
+#include <thread>
+
 #include "hooks/audit.h"
+#include "hooks/proposals.h"
+#include "hooks/rules.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
 #include "hooks/changes.h"
 #include "hooks/inventory.h"
 #include "hooks/runs.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/logging.h"
 #include "repo/registry.h"
 #include "service/hook_service.h"
 #include "tests/support/fixture.h"
@@ -569,6 +577,241 @@ TEST_F(PreCommitTool, AutoupdateOfflineAndFailures) {
   EXPECT_TRUE(s.error_message().starts_with("HOOK.PRECOMMIT.ACTION_FAILED: " + repo.string() + " -> "))
       << s.error_message();
   EXPECT_EQ(audit().size(), 1u) << "failures record nothing";
+}
+
+// ---- hook rules ----
+
+TEST(HooksRules, BuiltInRulesByRootFiles) {
+  TempDir tmp;
+  auto names = [&](std::vector<std::string> files) {
+    fs::remove_all(tmp.path / "r");
+    for (const auto& f : files) write(tmp.path / "r" / f, "");
+    fs::create_directories(tmp.path / "r");
+    std::vector<std::string> out;
+    for (const auto& r : hooks::load_hook_rules(tmp.path / "r")) out.push_back(r.name + "=" + r.run);
+    return out;
+  };
+  EXPECT_EQ(names({"yarn.lock", "package-lock.json", "package.json"}), (std::vector<std::string>{"Yarn Install=yarn install"}));
+  EXPECT_EQ(names({"package.json"}), (std::vector<std::string>{"NPM Install=npm install"}));
+  EXPECT_EQ(names({"requirements.txt", "Pipfile"}),
+            (std::vector<std::string>{"Pip Install=pip install -r requirements.txt"}));
+  EXPECT_EQ(names({"go.mod", "Gemfile", "composer.json"}),
+            (std::vector<std::string>{"Bundle Install=bundle install", "Composer Install=composer install",
+                                      "Go Mod Tidy=go mod tidy"}));
+  EXPECT_TRUE(names({"README"}).empty());
+  // A rules file, even an empty one, replaces the built-in rules.
+  write(tmp.path / "r" / ".zazuvuro" / "hooks.json", "{}");
+  write(tmp.path / "r" / "package.json", "");
+  EXPECT_TRUE(hooks::load_hook_rules(tmp.path / "r").empty());
+}
+
+TEST(HooksRules, FileFormsAndRejections) {
+  auto rules = hooks::parse_hook_rules(R"({"hooks":[{"name":"a","triggers":["x"],"run":"r","other":1}],"v":2})");
+  ASSERT_TRUE(rules.ok()) << rules.error().message;
+  EXPECT_EQ(*rules, (std::vector<hooks::HookRule>{{"a", {"x"}, "r", false}}));
+  rules = hooks::parse_hook_rules(R"([[["a",["x","y"],"r",true]]])");
+  ASSERT_TRUE(rules.ok()) << rules.error().message;
+  EXPECT_EQ(*rules, (std::vector<hooks::HookRule>{{"a", {"x", "y"}, "r", true}}));
+  EXPECT_TRUE(hooks::parse_hook_rules("[]")->empty());
+  for (const char* bad : {R"({"hooks":[{"name":"a","triggers":["x"]}]})", R"({"hooks":[{"name":"a","triggers":["x"],"run":"r","auto":null}]})",
+                          R"({"hooks":[{"name":"a","name":"b","triggers":[],"run":"r"}]})", R"({"hooks":{}})",
+                          R"({"hooks":[]} x)", "{", R"({"hooks":[{"name":1,"triggers":[],"run":"r"}]})", "[[],[]]", "3"})
+    EXPECT_FALSE(hooks::parse_hook_rules(bad).ok()) << bad;
+  TempDir tmp;
+  fs::create_directories(tmp.path / ".zazuvuro" / "hooks.json");
+  write(tmp.path / "package.json", "");
+  EXPECT_TRUE(hooks::load_hook_rules(tmp.path).empty());
+}
+
+TEST(HooksRules, GlobPatterns) {
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> paths;
+    bool match;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"package.json", {"web/package.json", "README.md"}, false},
+           {"**/package.json", {"web/package.json"}, true},
+           {"**/package.json", {"package.json"}, true},
+           {"Gemfile", {"gemfile"}, false},
+           {"*.lock", {"tools/Gemfile.lock"}, true},
+           {"*", {".env"}, true},
+           {"src/**", {"src/a/b.c"}, true},
+           {"src/**", {"srcx/a"}, false},
+           {"a/**/b", {"a/b", "zzz"}, true},
+           {"a/**/b", {"a/x/y/b"}, true},
+           {"[a-c]?.txt", {"b1.txt"}, true},
+           {"[!a-c]?.txt", {"b1.txt"}, false},
+           {"a**", {"abc"}, false},
+           {"***", {"abc"}, false},
+           {"[abc", {"a"}, false},
+           {"x", {}, false},
+       })
+    EXPECT_EQ(hooks::glob_match(c.pattern, c.paths), c.match) << c.pattern;
+  std::string why;
+  EXPECT_FALSE(hooks::glob_is_valid("a**", &why));
+  EXPECT_FALSE(why.empty());
+}
+
+// ---- proposed actions ----
+
+// A repository whose second commit changes package.json, a rules file with an automatic and a
+// proposed rule, and fake programs on PATH that record their arguments.
+struct ProposalFixture : HookFixture {
+  service::RepositoryServiceImpl repo_svc{g};
+  fs::path bin = dir.path / "bin";
+  fs::path record = dir.path / "record";
+  std::string before, after;
+  std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ProposalFixture() {
+    for (const char* prog : {"auto-setup", "npm", "yarn"})
+      make_script(bin / prog, "#!/bin/sh\necho \"" + std::string(prog) + " $*\" >> '" + record.string() + "'\necho out-$1\n");
+    make_script(bin / "failing", "#!/bin/sh\necho printed\necho complaint >&2\nexit 1\n");
+    ::setenv("PATH", (bin.string() + ":" + saved_path).c_str(), 1);
+    write(repo / ".zazuvuro" / "hooks.json",
+          R"({"hooks":[{"name":"Setup","triggers":["package.json"],"run":"auto-setup --all","auto":true},)"
+          R"({"name":"Deps","triggers":["nothing","**/package.json"],"run":"npm ci \"a b\""},)"
+          R"({"name":"Never","triggers":["docs/**"],"run":"yarn"}]})");
+    before = commit_file(repo, "package.json", "{}");
+    after = commit_file(repo, "package.json", "{\"x\":1}");
+  }
+  ~ProposalFixture() { ::setenv("PATH", saved_path.c_str(), 1); }
+  grpc::Status run_action(const std::string& name, const std::string& run, RunProposedActionResponse* out) {
+    auto req = with_repo<RunProposedActionRequest>();
+    req.mutable_action()->set_name(name);
+    req.mutable_action()->set_run(run);
+    return repo_svc.RunProposedAction(nullptr, &req, out);
+  }
+};
+
+TEST(HooksProposals, HealthCheckRunsNothingAndRunProposedActionRunsOnlyWhatWasProposed) {
+  ProposalFixture f;
+  auto sub = f.g.proposals->subscribe(f.id);
+  hooks::check_environment_health(f.g, f.repo, f.id, f.before, f.after);
+  EXPECT_FALSE(fs::exists(f.record)) << "the automatic rule ran: " << slurp(f.record);
+  auto n = sub->next(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->repo_id().value(), f.id);
+  ASSERT_EQ(n->actions_size(), 2);
+  EXPECT_EQ(n->actions(0).name(), "Setup");
+  EXPECT_EQ(n->actions(0).run(), "auto-setup --all");
+  EXPECT_EQ(n->actions(0).category(), "environment");
+  EXPECT_EQ(n->actions(0).severity(), "medium");
+  EXPECT_EQ(n->actions(0).primary_label(), "Run");
+  EXPECT_FALSE(n->actions(0).guide_only());
+  EXPECT_EQ(n->actions(1).name(), "Deps");
+
+  RunProposedActionResponse r;
+  grpc::Status s = f.run_action("Setup", "auto-setup --all", &r);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_TRUE(r.success());
+  EXPECT_EQ(r.message(), "Executed: Setup");
+  EXPECT_EQ(r.stdout(), "out---all\n");
+  EXPECT_EQ(slurp(f.record), "auto-setup --all\n");
+  // Quotes are ordinary characters: the quoted argument arrives as two halves.
+  ASSERT_TRUE(f.run_action("Deps", "npm ci \"a b\"", &r).ok());
+  EXPECT_EQ(slurp(f.record), "auto-setup --all\nnpm ci \"a b\"\n");
+
+  // A changed command, an unknown name, and a rule edited since it was shown run nothing.
+  for (const auto& [name, run] : std::vector<std::pair<std::string, std::string>>{
+           {"Setup", "auto-setup --all; rm -rf /"}, {"Made up", "npm install"}}) {
+    s = f.run_action(name, run, &r);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION) << name;
+  }
+  write(f.repo / ".zazuvuro" / "hooks.json", R"({"hooks":[{"name":"Setup","triggers":[],"run":"auto-setup --other"}]})");
+  s = f.run_action("Setup", "auto-setup --all", &r);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_EQ(slurp(f.record), "auto-setup --all\nnpm ci \"a b\"\n");
+
+  s = f.run_action("Guide", "  ", &r);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_EQ(s.error_message(), "This proposed action is guidance-only and does not have a runnable command.");
+  RunProposedActionRequest bare;
+  EXPECT_EQ(f.repo_svc.RunProposedAction(nullptr, &bare, &r).error_message(), "repo_id");
+  bare.mutable_repo_id()->set_value("unknown");
+  EXPECT_EQ(f.repo_svc.RunProposedAction(nullptr, &bare, &r).error_message(), "repo");
+  bare.mutable_repo_id()->set_value(f.id);
+  EXPECT_EQ(f.repo_svc.RunProposedAction(nullptr, &bare, &r).error_message(), "action");
+}
+
+TEST(HooksProposals, BuiltInRuleAndCommandOutcomes) {
+  ProposalFixture f;
+  fs::remove_all(f.repo / ".zazuvuro");
+  // Without a rules file, the built-in rule runs its own command.
+  RunProposedActionResponse r;
+  grpc::Status s = f.run_action("NPM Install", "npm install", &r);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(slurp(f.record), "npm install\n");
+  // An action sent to the stream (no rule of that name) may run as sent.
+  f.g.proposals->send(f.id, {hooks::proposed_action_from_rule({"Check", {}, "failing now", false})});
+  s = f.run_action("Check", "failing now", &r);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(s.error_message(), "Command failed: exit status 1\nStdout: printed\n\nStderr: complaint\n");
+  auto out = hooks::spawn_background_command(f.repo, " npm");
+  ASSERT_FALSE(out.ok());
+  EXPECT_TRUE(out.error().message.starts_with("Failed to execute: ")) << out.error().message;
+  out = hooks::spawn_background_command(f.repo, "sleep 30", {std::chrono::milliseconds(200), 100});
+  ASSERT_FALSE(out.ok());
+  EXPECT_TRUE(out.error().message.starts_with("Command failed: stopped after its time limit")) << out.error().message;
+  EXPECT_EQ(hooks::redact_command_line("git clone https://user:secret@host/x.git dir"),
+            ostrel::redact_url("https://user:secret@host/x.git").insert(0, "git clone ") + " dir");
+}
+
+TEST(HooksProposals, RealGitLfsInstallAsAProposedAction) {
+  ProposalFixture f;
+  if (run({"git", "lfs", "version"}).status != 0) GTEST_SKIP() << "git-lfs is not installed";
+  TempDir home;
+  std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.path.c_str(), 1);
+  write(f.repo / ".zazuvuro" / "hooks.json", R"({"hooks":[{"name":"LFS","triggers":[],"run":"git lfs install --local"}]})");
+  RunProposedActionResponse r;
+  grpc::Status s = f.run_action("LFS", "git lfs install --local", &r);
+  ::setenv("HOME", saved_home.c_str(), 1);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_NE(slurp(f.repo / ".git" / "config").find("[filter \"lfs\"]"), std::string::npos);
+}
+
+TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
+  ProposalFixture f;
+  auto first = f.g.proposals->subscribe(f.id);
+  auto second = f.g.proposals->subscribe(f.id);
+  EXPECT_TRUE(first->closed());
+  EXPECT_TRUE(f.g.proposals->send(f.id, {}));
+  auto empty = second->next(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->actions_size(), 0);
+  f.g.proposals->unsubscribe(f.id, second);
+  EXPECT_FALSE(f.g.proposals->send(f.id, {}));
+
+  // Over gRPC: a client that goes away takes its stream out of the registry.
+  ::setenv("OSTREL_SERVICE_TOKEN", "stream-test-token", 1);
+  int port = 0;
+  auto server = ostrel::start_backend_server("127.0.0.1:0", {&f.repo_svc}, &port);
+  {
+    ostrel::RepositoryServiceClient client(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
+    grpc::ClientContext ctx;
+    ProposedActionsRequest req = f.with_repo<ProposedActionsRequest>();
+    std::unique_ptr<grpc::ClientReader<ProposedActionsNotification>> reader;
+    client.call([&](auto& stub) {
+      reader = stub.StreamProposedActions(&ctx, req);
+      return grpc::Status::OK;
+    });
+    reader->WaitForInitialMetadata();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!f.g.proposals->send(f.id, {hooks::proposed_action_from_rule({"A", {}, "npm", false})}) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    ProposedActionsNotification n;
+    ASSERT_TRUE(reader->Read(&n));
+    EXPECT_EQ(n.actions(0).name(), "A");
+    ctx.TryCancel();
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline) gone = !f.g.proposals->send(f.id, {});
+  EXPECT_TRUE(gone);
+  server->Shutdown();
+  ::unsetenv("OSTREL_SERVICE_TOKEN");
 }
 
 }  // namespace
