@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/hook_service.h"
+#include "service/policy_service.h"
 #include "service/repository_service.h"
 #include "modes/credential_helper.h"
 #include "base/context.h"
@@ -60,9 +62,8 @@ int serve() {
     service::SparseServiceImpl sparse(context);
     service::PartialCloneServiceImpl partial(context);
     service::MaintenanceServiceImpl maintenance(context);
-    // Served with no methods yet: their generated bases answer UNIMPLEMENTED.
-    gitclient::v1::HookService::Service hooks;
-    gitclient::v1::PolicyService::Service policy;
+    service::HookServiceImpl hooks(context);
+    service::PolicyServiceImpl policy(context);
     auto server = ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
     // context stops and joins its background work as it goes out of scope.

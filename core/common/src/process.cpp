@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 #include "unique_fd.h"
@@ -47,6 +49,14 @@ void ignore_sigpipe_once() {
     struct sigaction old {};
     if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
   });
+}
+
+// Keeps at most `limit` bytes of `s`, the newest; trims in batches so appends stay cheap.
+void keep_tail(std::string& s, std::size_t limit, bool final, bool& truncated) {
+  if (limit == 0 || s.size() <= limit) return;
+  if (!final && s.size() < 2 * limit) return;
+  s.erase(0, s.size() - limit);
+  truncated = true;
 }
 
 std::vector<char*> c_strings(std::vector<std::string>& v) {
@@ -110,7 +120,13 @@ ProcessResult run_process(const ProcessRun& run) {
   sigemptyset(&empty);
   posix_spawnattr_setsigdefault(&s.attr, &defaults);
   posix_spawnattr_setsigmask(&s.attr, &empty);
-  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  // A group of its own, so that stopping it reaches whatever it started too.
+  if (run.time_limit) {
+    posix_spawnattr_setpgroup(&s.attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&s.attr, flags);
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, cargv[0], &s.actions, &s.attr, cargv.data(), cenv.data());
   in.read.reset();
@@ -128,14 +144,39 @@ ProcessResult run_process(const ProcessRun& run) {
     ::fcntl(in.write.fd, F_SETFL, ::fcntl(in.write.fd, F_GETFL) | O_NONBLOCK);
     if (run.input->empty()) in.write.reset();
   }
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> deadline;
+  if (run.time_limit) deadline = Clock::now() + *run.time_limit;
+  int stop_stage = 0;  // 1: SIGTERM sent, 2: SIGKILL sent
+  // Past the limit: SIGTERM to the group, and after the grace SIGKILL; then no deadline is left.
+  auto stop_child = [&](Clock::time_point now) {
+    ::kill(-pid, stop_stage == 0 ? SIGTERM : SIGKILL);
+    result.timed_out = true;
+    ++stop_stage;
+    deadline = stop_stage == 1 ? std::optional(now + kStopGrace) : std::nullopt;
+    in.write.reset();  // input nobody reads any more
+  };
   std::string buf(1 << 16, '\0');
   while (out.read.fd >= 0 || err.read.fd >= 0 || in.write.fd >= 0) {
+    int timeout_ms = -1;
+    if (deadline) {
+      auto now = Clock::now();
+      if (now >= *deadline) {
+        stop_child(now);
+        continue;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+      timeout_ms = static_cast<int>(std::clamp<long long>(left, 1, 60'000));
+    }
     pollfd fds[3];
     int n = 0;
     if (out.read.fd >= 0) fds[n++] = {out.read.fd, POLLIN, 0};
     if (err.read.fd >= 0) fds[n++] = {err.read.fd, POLLIN, 0};
     if (in.write.fd >= 0) fds[n++] = {in.write.fd, POLLOUT, 0};
-    if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+    if (n == 0) break;
+    int ready = ::poll(fds, static_cast<nfds_t>(n), timeout_ms);
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -155,11 +196,29 @@ ProcessResult run_process(const ProcessRun& run) {
         src.reset();
         continue;
       }
-      (&src == &out.read ? result.out : result.err).append(buf.data(), static_cast<std::size_t>(k));
+      bool is_out = &src == &out.read;
+      std::string& dst = is_out ? result.out : result.err;
+      dst.append(buf.data(), static_cast<std::size_t>(k));
+      keep_tail(dst, run.output_limit, false, is_out ? result.out_truncated : result.err_truncated);
     }
   }
+  keep_tail(result.out, run.output_limit, true, result.out_truncated);
+  keep_tail(result.err, run.output_limit, true, result.err_truncated);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  bool reaped = false;
+  // The outputs closed, but a child under a limit may still run (it closed them itself).
+  while (deadline) {
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
+    if (w == pid) {
+      reaped = true;
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;
+    auto now = Clock::now();
+    if (now >= *deadline) stop_child(now);
+    else ::poll(nullptr, 0, 10);
+  }
+  while (!reaped && ::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) break;
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/self_command.h"
+#include "hooks/proposals.h"
 #include "ostrel/common/run_dir.h"
 
 namespace ostrel::git_core {
@@ -10,6 +11,7 @@ namespace ostrel::git_core {
 void init_process_context(ServiceContext& context) {
   context.run_dir = ostrel_run_dir();
   context.credential_helper.reset();
+  context.proposals = std::make_shared<hooks::ProposalStreams>();
   if (std::getenv("OSTREL_DISABLE_CREDENTIAL_HELPER") == nullptr) {
     // git runs a helper value starting with "!" through the shell: the path is quoted as a
     // literal shell word.
@@ -20,6 +22,7 @@ void init_process_context(ServiceContext& context) {
 void init_context(ServiceContext& context, const std::filesystem::path& run_dir) {
   context.run_dir = run_dir;
   context.credential_helper.reset();
+  context.proposals = std::make_shared<hooks::ProposalStreams>();
 }
 
 }  // namespace ostrel::git_core

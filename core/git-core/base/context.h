@@ -19,6 +19,9 @@ struct StatusCaches;
 namespace history {
 struct HistoryCaches;
 }
+namespace hooks {
+class ProposalStreams;
+}
 
 struct ServiceContext {
   ServiceContext() = default;
@@ -37,6 +40,8 @@ struct ServiceContext {
   std::shared_ptr<status::StatusCaches> status;
   // Commit-to-branch index, ahead/behind and history metadata caches (history/caches.h).
   std::shared_ptr<history::HistoryCaches> history;
+  // The open proposed-actions streams (hooks/proposals.h), made by the init functions.
+  std::shared_ptr<hooks::ProposalStreams> proposals;
   // Background work (the commit-to-branch index warm-up after opening a repository).
   TaskExecutor background{1};
 };

@@ -11,6 +11,9 @@
 #include "base/text.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "policy/rules.h"
+#include "policy/store.h"
+#include "repo/head_state.h"
 #include "status/invalidate.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -37,10 +40,24 @@ std::string format_policy_violations(const std::vector<gitclient::v1::PolicyViol
   return out;
 }
 
-bool commit_message_has_signoff(std::string_view message) {
-  for (std::string_view line : split_lines(message))
-    if (ascii_lower(trim_unicode_white_space_start(line)).starts_with("signed-off-by:")) return true;
-  return false;
+bool commit_message_has_signoff(std::string_view message) { return policy::message_has_signoff(message); }
+
+gitclient::v1::CommitValidationRequest commit_policy_input(git_repository* repo, std::string_view repo_id,
+                                                           const std::string& message, bool sign, bool signoff) {
+  gitclient::v1::CommitValidationRequest req;
+  req.mutable_repo_id()->set_value(std::string(repo_id));
+  req.set_branch(repo::current_local_branch_name(repo).value_or(""));
+  req.set_message(message);
+  req.set_is_signed(sign);
+  git_config* raw = nullptr;
+  if (git_repository_config(&raw, repo) == 0) {
+    ConfigPtr config(raw);
+    Buf email;
+    if (git_config_get_string_buf(&email.b, config.get(), "user.email") == 0) req.set_signer(std::string(email.b.ptr, email.b.size));
+  }
+  git_error_clear();
+  req.set_has_signoff(signoff || commit_message_has_signoff(message));
+  return req;
 }
 
 std::vector<std::string> build_commit_args(const std::string& message_file, bool amend, bool sign, bool signoff,
@@ -61,8 +78,10 @@ Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, st
   std::filesystem::path message_file = g.run_dir / ("COMMIT_EDITMSG_" + new_uuid_v4());
   std::string message = compose_commit_message(req.message(), req.description());
   bool has_signoff = commit_message_has_signoff(message);
-  // No stored commit policy exists yet in this service, which the policy rules treat as
-  // nothing to check.
+  // The stored policy is checked before anything is written.
+  auto violations = policy::evaluate_policy(
+      policy::load_policy_from_disk(g, repo_id), commit_policy_input(repo->get(), repo_id, message, req.sign(), req.signoff()));
+  if (!violations.empty()) return failed_precondition(format_policy_violations(violations));
   {
     std::ofstream f(message_file, std::ios::binary | std::ios::trunc);
     if (!f || !(f << message) || !f.flush()) {
@@ -73,7 +92,13 @@ Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, st
     }
   }
   auto args = build_commit_args(lossy_utf8(message_file.string()), req.amend(), req.sign(), req.signoff(), has_signoff);
-  auto run = run_git_command(g, path, args);
+  // The policy hooks git runs find this service's run directory, and so its policies.
+  GitRun commit_run;
+  commit_run.args = args;
+  commit_run.cwd = path;
+  commit_run.env = {{"OSTREL_RUN_DIR", lossy_utf8(g.run_dir.native())}};
+  GitResult ran = run_git(g, commit_run);
+  Result<> run = ran.ok() ? success() : Result<>(internal_error(ran.error));
   std::error_code ec;
   std::filesystem::remove(message_file, ec);
   if (!run) return Error{ErrorCode::kInternal, run.error().message};

@@ -10,6 +10,7 @@
 
 #include "ostrel/proto/messages.h"
 #include "base/context.h"
+#include "base/libgit2.h"
 
 namespace ostrel::git_core::commit {
 
@@ -22,6 +23,11 @@ std::string format_policy_violations(const std::vector<gitclient::v1::PolicyViol
 
 // True when a line, after leading white space, begins with "signed-off-by:" in any case.
 bool commit_message_has_signoff(std::string_view message);
+
+// What the policy checks of a commit about to be made: the checked-out branch, the message, the
+// requested signing, the repository's user.email and whether a sign-off is there or requested.
+gitclient::v1::CommitValidationRequest commit_policy_input(git_repository* repo, std::string_view repo_id,
+                                                           const std::string& message, bool sign, bool signoff);
 
 std::vector<std::string> build_commit_args(const std::string& message_file, bool amend, bool sign, bool signoff,
                                            bool message_has_signoff);

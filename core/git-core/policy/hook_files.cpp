@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace ostrel::git_core::policy {
 
-Result<fs::path> hook_directory_for_repo(const ServiceContext& g, const fs::path& repo) {
+Result<fs::path> locate_hook_directory(const ServiceContext& g, const fs::path& repo) {
   auto opened = open_repository(repo);
   if (!opened) return internal_error(opened.error().message);
   // git decides where its hooks live (core.hooksPath, the common folder of linked worktrees);
@@ -21,6 +21,13 @@ Result<fs::path> hook_directory_for_repo(const ServiceContext& g, const fs::path
   if (!out) return internal_error(out.error().message);
   fs::path dir = *out;
   if (dir.is_relative()) dir = repo / dir;
+  return dir.lexically_normal();
+}
+
+Result<fs::path> hook_directory_for_repo(const ServiceContext& g, const fs::path& repo) {
+  auto located = locate_hook_directory(g, repo);
+  if (!located) return located;
+  fs::path dir = *located;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return internal_error(ec.message());

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::service {
 

@@ -157,6 +157,13 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status DeinitSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
   grpc::Status RemoveSubmodule(Ctx*, const gitclient::v1::SubmodulePathRequest*, gitclient::v1::SyncResponse*) override;
 
+  // The proposed-actions stream of a repository and running a proposed action
+  // (service/repository/proposed_actions.cpp).
+  grpc::Status StreamProposedActions(Ctx*, const gitclient::v1::ProposedActionsRequest*,
+                                     grpc::ServerWriter<gitclient::v1::ProposedActionsNotification>*) override;
+  grpc::Status RunProposedAction(Ctx*, const gitclient::v1::RunProposedActionRequest*,
+                                 gitclient::v1::RunProposedActionResponse*) override;
+
   // Cloning a repository and opening the clone (service/repository/clone.cpp).
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 

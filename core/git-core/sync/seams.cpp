@@ -1,5 +1,7 @@
 #include "sync/seams.h"
 
+#include "hooks/proposals.h"
+
 #include <spdlog/spdlog.h>
 
 namespace ostrel::git_core::sync {
@@ -52,6 +54,12 @@ Result<> RestorePointSyncSeams::finalize_restore_point(git_repository* repo, std
 
 void RestorePointSyncSeams::cleanup_restore_point(git_repository* repo, const PendingRestorePoint& pending) const {
   restore::cleanup_pending_history_checkpoint(repo, pending);
+}
+
+void RestorePointSyncSeams::schedule_environment_health_check(bool enable_hooks, const std::filesystem::path& repo_path,
+                                                             std::string_view repo_id, std::string_view head_before,
+                                                             std::string_view head_after) const {
+  hooks::schedule_environment_health_check(globals_, enable_hooks, repo_path, repo_id, head_before, head_after);
 }
 
 }  // namespace ostrel::git_core::sync

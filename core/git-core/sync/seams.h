@@ -57,7 +57,8 @@ class LoggingSyncSeams : public SyncSeams {
                                          std::string_view repo_id) const override;
 };
 
-// The rebasing pull's restore point is the service's restore point, so undo and redo reach it.
+// The rebasing pull's restore point is the service's restore point, so undo and redo reach it;
+// the health check proposes the repository's matching rules after HEAD moved.
 class RestorePointSyncSeams final : public LoggingSyncSeams {
  public:
   explicit RestorePointSyncSeams(ServiceContext& globals) : globals_(globals) {}
@@ -66,6 +67,9 @@ class RestorePointSyncSeams final : public LoggingSyncSeams {
   Result<> finalize_restore_point(git_repository* repo, std::string_view repo_id, const PendingRestorePoint& pending,
                                   std::string_view reflog_text) const override;
   void cleanup_restore_point(git_repository* repo, const PendingRestorePoint& pending) const override;
+  void schedule_environment_health_check(bool enable_hooks, const std::filesystem::path& repo_path,
+                                         std::string_view repo_id, std::string_view head_before,
+                                         std::string_view head_after) const override;
 
  private:
   ServiceContext& globals_;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "ostrel/proto/wire.h"
 
 namespace ostrel::desktop::commands {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/bridge.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands {
 

@@ -9,6 +9,7 @@
 #include "history/branch_index.h"
 #include "repo/head_state.h"
 #include "base/libgit2.h"
+#include "policy/enforcement.h"
 #include "repo/registry.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -77,6 +78,7 @@ void register_opened_repo(ServiceContext& g, const std::string& path, git_reposi
   if (!configure_fast_git(repo, &why)) spdlog::warn("Failed to configure fast git: {}", why);
   std::string id = repo::register_repo(g, path);
   history::BranchSequencer::warm_up(g, path, id);
+  policy::sync_registered_repo(g, id);
   std::string head = repo::current_head_ref(g, repo);
   if (head.empty() && fallback_head) head = fallback_head;
   resp->mutable_repo_id()->set_value(id);

@@ -66,13 +66,14 @@ TEST_F(ServiceTest, ServesAllSevenServicesBehindTheToken) {
   Service svc(tmp.path, "svc");
   auto channel = ostrel::make_backend_channel(svc.addr());
 
-  // A service whose methods have not landed answers like any gRPC server.
+  // The hook service answers its own request checks.
   ostrel::HookServiceClient hooks(channel);
   grpc::ClientContext c1;
   v1::ListHooksRequest lreq;
   v1::ListHooksResponse lresp;
   grpc::Status s = hooks.call([&](auto& stub) { return stub.ListHooks(&c1, lreq, &lresp); });
-  EXPECT_EQ(s.error_code(), grpc::StatusCode::UNIMPLEMENTED);
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(s.error_message(), "repo_id is required");
 
   // Every service of the program is routed (an unknown one would say "unknown service").
   auto routed = [&](auto client_tag, auto call) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/dispatcher.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::history {
 

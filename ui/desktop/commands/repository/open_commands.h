@@ -4,7 +4,7 @@
 
 #include "commands/dispatcher.h"
 #include "commands/repo_records.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::repository {
 

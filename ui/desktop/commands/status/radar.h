@@ -3,7 +3,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::status {
 

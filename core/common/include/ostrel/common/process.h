@@ -2,6 +2,8 @@
 // input, and both outputs captured together so the child never blocks on a full pipe.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,7 +23,16 @@ struct ProcessRun {
   std::optional<std::vector<std::string>> env;   // "NAME=value" entries; none: inherit ours
   std::optional<std::string> input;              // bytes for standard input; none: the null device
   bool keeps_service_token = false;              // true only for our own programs
+  // Programs that are not ours (hooks, tools, proposed actions) get a time limit: past it the
+  // child's process group (the child leads a group of its own then) gets SIGTERM, and SIGKILL
+  // after kStopGrace. None: wait as long as it takes.
+  std::optional<std::chrono::milliseconds> time_limit;
+  // The most of each output kept (bytes, the tail); 0: all of it.
+  std::size_t output_limit = 0;
 };
+
+// How long a child stopped for its time limit gets between SIGTERM and SIGKILL.
+inline constexpr std::chrono::milliseconds kStopGrace{2000};
 
 struct ProcessResult {
   bool started = false;
@@ -29,6 +40,9 @@ struct ProcessResult {
   int exit_code = -1;    // -1 when the child ended by a signal
   int term_signal = 0;
   int input_errno = 0;   // set when the child stopped reading before it had all of its input
+  bool timed_out = false;      // stopped for its time limit
+  bool out_truncated = false;  // `out` holds only the tail (output_limit)
+  bool err_truncated = false;
   std::string out;
   std::string err;
 };
