@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::hooks {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 #include "policy/store.h"
 
 namespace ostrel::git_core::policy {
