@@ -10,7 +10,7 @@
 #include "base/context.h"
 #include "hooks/inventory.h"
 #include "ostrel/common/error.h"
-#include "ostrel/proto/gitclient.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::hooks {
 
