@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hooks/inventory.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/utf8.h"
 #include "policy/hook_files.h"
@@ -16,11 +17,6 @@ namespace fs = std::filesystem;
 namespace ostrel::git_core::hooks {
 
 namespace {
-
-bool exists_following(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::status(p, ec));
-}
 
 bool exists_here(const fs::path& p) {
   std::error_code ec;

@@ -30,12 +30,12 @@ std::string sha256_hex(std::string_view data) {
   return out;
 }
 
+}  // namespace
+
 bool exists_following(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::status(p, ec));
 }
-
-}  // namespace
 
 const KnownHook* known_hook(int kind) {
   for (const auto& row : KNOWN_HOOKS)

@@ -17,6 +17,9 @@
 
 namespace ostrel::git_core::hooks {
 
+// Whether something exists at the path, following a symlink; an unreadable path counts as absent.
+bool exists_following(const std::filesystem::path& p);
+
 struct KnownHook {
   gitclient::v1::HookKind kind;
   const char* name;

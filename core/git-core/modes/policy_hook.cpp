@@ -22,12 +22,12 @@ namespace ostrel::git_core::modes {
 namespace {
 
 // A failure with an optional cause, printed the way the program prints every failure.
-struct Failure {
+struct HookFailure {
   std::string message;
   std::optional<std::string> cause;
 };
 
-int report(std::ostream& err, const Failure& f) {
+int report(std::ostream& err, const HookFailure& f) {
   err << "Error: " << f.message << "\n";
   if (f.cause) err << "\nCaused by:\n    " << *f.cause << "\n";
   return 1;
@@ -45,18 +45,18 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(v);
 }
 
-std::optional<Failure> check_commit_message(const ServiceContext& g, const std::string& repo_path,
+std::optional<HookFailure> check_commit_message(const ServiceContext& g, const std::string& repo_path,
                                             const std::string& message_path, std::ostream& err) {
   policy::StoredPolicy p = find_policy(g, repo_path);
   if (!p.enforce_dco && p.allowed_signers.empty()) return std::nullopt;
   errno = 0;
   auto message = read_file(message_path);
-  if (!message) return Failure{"reading commit message from " + message_path, std::strerror(errno ? errno : EIO)};
+  if (!message) return HookFailure{"reading commit message from " + message_path, std::strerror(errno ? errno : EIO)};
   if (!is_valid_utf8(*message))
-    return Failure{"reading commit message from " + message_path, "stream did not contain valid UTF-8"};
+    return HookFailure{"reading commit message from " + message_path, "stream did not contain valid UTF-8"};
   Libgit2Error open_err;
   auto repo = open_repository(repo_path, &open_err);
-  if (!repo) return Failure{"opening repository at " + repo_path, libgit2_error_text(open_err)};
+  if (!repo) return HookFailure{"opening repository at " + repo_path, libgit2_error_text(open_err)};
   gitclient::v1::CommitValidationRequest req;
   git_reference* head = nullptr;
   if (git_repository_head(&head, repo->get()) == 0) {
@@ -90,15 +90,15 @@ std::optional<Failure> check_commit_message(const ServiceContext& g, const std::
     if (!v.hint().empty()) err << " (" << v.hint() << ")";
     err << "\n";
   }
-  return Failure{"Commit blocked by Ostrel policy", std::nullopt};
+  return HookFailure{"Commit blocked by Ostrel policy", std::nullopt};
 }
 
-std::optional<Failure> check_push(const ServiceContext& g, const std::string& repo_path, std::istream& in) {
+std::optional<HookFailure> check_push(const ServiceContext& g, const std::string& repo_path, std::istream& in) {
   policy::StoredPolicy p = find_policy(g, repo_path);
   if (p.protected_branches.empty()) return std::nullopt;
   std::string line;
   while (std::getline(in, line)) {
-    if (!is_valid_utf8(line)) return Failure{"stream did not contain valid UTF-8", std::nullopt};
+    if (!is_valid_utf8(line)) return HookFailure{"stream did not contain valid UTF-8", std::nullopt};
     std::string_view t = trim_unicode_white_space(line);
     if (t.empty()) continue;
     std::vector<std::string_view> fields;
@@ -115,9 +115,9 @@ std::optional<Failure> check_push(const ServiceContext& g, const std::string& re
     if (!remote_ref.starts_with("refs/heads/")) continue;
     std::string branch(remote_ref.substr(11));
     if (policy::protected_pattern_for(p, branch))
-      return Failure{"Push blocked: branch '" + branch + "' is protected by Ostrel policy.", std::nullopt};
+      return HookFailure{"Push blocked: branch '" + branch + "' is protected by Ostrel policy.", std::nullopt};
   }
-  if (in.bad()) return Failure{"failed to read standard input", std::nullopt};
+  if (in.bad()) return HookFailure{"failed to read standard input", std::nullopt};
   return std::nullopt;
 }
 
@@ -136,7 +136,7 @@ int run_policy_hook_with(const std::vector<std::string>& args, std::istream& in,
   } catch (const std::exception&) {
   }
   init_context(g, run_dir);
-  std::optional<Failure> failed;
+  std::optional<HookFailure> failed;
   if (context == "commit-msg") {
     if (args.size() < 3) return report(err, {"commit message path is required", std::nullopt});
     failed = check_commit_message(g, repo, args[2], err);

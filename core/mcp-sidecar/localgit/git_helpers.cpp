@@ -26,8 +26,6 @@ bool is_redirecting_variable(const std::string& name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
-
 // Commands that may pass working-tree files through a filter driver.
 bool may_run_filters(const std::vector<std::string>& args) {
   return !args.empty() && (args[0] == "status" || args[0] == "diff");
@@ -65,6 +63,8 @@ std::vector<std::string> filter_blanking(const std::filesystem::path& repo) {
 }
 
 }  // namespace
+
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 GitOutput run_git_raw(const GitCall& call) {
   ostrel::git::GitRun run;

@@ -34,6 +34,9 @@ struct GitOutput {
 
 GitOutput run_git_raw(const GitCall& call);
 
+// The text without Unicode white space at either end.
+std::string trimmed(std::string_view text);
+
 // Standard output (lossy UTF-8, untrimmed) on exit status 0, else the local git error.
 std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args);
 

@@ -24,8 +24,6 @@ constexpr char kRestoreApproval[] =
 constexpr char kEntryApproval[] = "Undo/redo requires explicit approval in the Ostrel app and is not available as an MCP write tool.";
 constexpr char kFieldSeparator = '\x1f';
 
-std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
-
 std::vector<std::string_view> lines_of(std::string_view out) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
