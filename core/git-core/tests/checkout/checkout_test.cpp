@@ -68,7 +68,9 @@ struct CheckoutFixture {
     req.set_auto_stash(stash);
     CheckoutResponse resp;
     auto st = svc.Checkout(&ctx, &req, &resp);
-    if (st.ok()) EXPECT_EQ(resp.message(), "Checkout successful");
+    if (st.ok()) {
+      EXPECT_EQ(resp.message(), "Checkout successful");
+    }
     return st;
   }
   std::string branch_config(const fs::path& r) { return run({"git", "config", "--get-regexp", "^branch\\."}, r).out; }

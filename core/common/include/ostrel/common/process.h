@@ -26,7 +26,7 @@ struct ProcessRun {
   // Programs that are not ours (hooks, tools, proposed actions) get a time limit: past it the
   // child's process group (the child leads a group of its own then) gets SIGTERM, and SIGKILL
   // after kStopGrace. None: wait as long as it takes.
-  std::optional<std::chrono::milliseconds> time_limit;
+  std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
   // The most of each output kept (bytes, the tail); 0: all of it.
   std::size_t output_limit = 0;
 };
