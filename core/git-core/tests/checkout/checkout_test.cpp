@@ -24,12 +24,8 @@ namespace fs = std::filesystem;
 
 const bool kEnv = testing::GitEnvironment()
                       .own_home()
-                      .set("GIT_AUTHOR_NAME", "Test Author")
-                      .set("GIT_AUTHOR_EMAIL", "author@example.com")
-                      .set("GIT_COMMITTER_NAME", "Test Committer")
-                      .set("GIT_COMMITTER_EMAIL", "committer@example.com")
-                      .set("GIT_AUTHOR_DATE", "1700000000 +0000")
-                      .set("GIT_COMMITTER_DATE", "1700000000 +0000")
+                      .test_identity()
+                      .fixed_dates()
                       .add();
 
 // origin has main (README.md), side (side.txt), tag v0 on main; work and twin are clones of it.

@@ -26,12 +26,8 @@ namespace fs = std::filesystem;
 
 // Identity and dates fixed for the service's git and the twin's, so commit ids must match.
 const bool kEnv = testing::GitEnvironment()
-                      .set("GIT_AUTHOR_NAME", "Test Author")
-                      .set("GIT_AUTHOR_EMAIL", "author@example.com")
-                      .set("GIT_COMMITTER_NAME", "Test Committer")
-                      .set("GIT_COMMITTER_EMAIL", "committer@example.com")
-                      .set("GIT_AUTHOR_DATE", "1700000000 +0000")
-                      .set("GIT_COMMITTER_DATE", "1700000000 +0000")
+                      .test_identity()
+                      .fixed_dates()
                       .set("GIT_EDITOR", "true")
                       .add();
 

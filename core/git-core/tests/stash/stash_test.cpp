@@ -22,12 +22,8 @@ namespace fs = std::filesystem;
 
 const bool kEnv = testing::GitEnvironment()
                       .own_home()
-                      .set("GIT_AUTHOR_NAME", "Test Author")
-                      .set("GIT_AUTHOR_EMAIL", "author@example.com")
-                      .set("GIT_COMMITTER_NAME", "Test Committer")
-                      .set("GIT_COMMITTER_EMAIL", "committer@example.com")
-                      .set("GIT_AUTHOR_DATE", "1700000000 +0000")
-                      .set("GIT_COMMITTER_DATE", "1700000000 +0000")
+                      .test_identity()
+                      .fixed_dates()
                       .set("GIT_EDITOR", "true")
                       .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
                       .add();

@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 
 const bool kEnv = testing::GitEnvironment()
                       .own_home()
-                      .set("GIT_AUTHOR_DATE", "1700000000 +0000")
-                      .set("GIT_COMMITTER_DATE", "1700000000 +0000")
+                      .fixed_dates()
                       .set("GIT_EDITOR", "true")
                       .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
                       .add();

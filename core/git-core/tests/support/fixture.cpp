@@ -115,6 +115,17 @@ GitEnvironment& GitEnvironment::set(std::string name, std::string value) {
   return *this;
 }
 
+GitEnvironment& GitEnvironment::test_identity() {
+  return set("GIT_AUTHOR_NAME", "Test Author")
+   .set("GIT_AUTHOR_EMAIL", "author@example.com")
+   .set("GIT_COMMITTER_NAME", "Test Committer")
+   .set("GIT_COMMITTER_EMAIL", "committer@example.com");
+}
+
+GitEnvironment& GitEnvironment::fixed_dates() {
+  return set("GIT_AUTHOR_DATE", "1700000000 +0000").set("GIT_COMMITTER_DATE", "1700000000 +0000");
+}
+
 GitEnvironment& GitEnvironment::unset(std::vector<std::string> names) {
   unset_.insert(unset_.end(), names.begin(), names.end());
   return *this;

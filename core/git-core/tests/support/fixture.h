@@ -49,6 +49,8 @@ class GitEnvironment {
  public:
   GitEnvironment& own_home();                                // HOME at an empty folder of its own
   GitEnvironment& set(std::string name, std::string value);  // e.g. a fixed identity
+  GitEnvironment& test_identity();  // "Test Author" and "Test Committer" for every commit
+  GitEnvironment& fixed_dates();    // author and committer dates fixed, so commit ids repeat
   GitEnvironment& unset(std::vector<std::string> names);     // variables no test may inherit
   // Registers it with gtest, which applies it before the first test; returns true, for the
   // initialiser of a namespace-scope constant.

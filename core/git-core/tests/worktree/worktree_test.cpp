@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 
 const bool kEnv = testing::GitEnvironment()
                       .own_home()
-                      .set("GIT_AUTHOR_NAME", "Test Author")
-                      .set("GIT_AUTHOR_EMAIL", "author@example.com")
-                      .set("GIT_COMMITTER_NAME", "Test Committer")
-                      .set("GIT_COMMITTER_EMAIL", "committer@example.com")
+                      .test_identity()
                       .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
                       .add();
 
