@@ -27,19 +27,6 @@ Result<> GitCloneFollowUps::apply_sparse_profile(const std::filesystem::path& re
   return sparse::apply_sparse_profile(g_, repo, patterns, cone);
 }
 
-Result<> LoggingCloneFollowUps::configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
-                                                        const std::string& filter, bool) const {
-  spdlog::info("No partial-clone set-up yet; {} keeps git's own '{}' filter on {}", repo.string(), filter, remote);
-  return success();
-}
-
-Result<> LoggingCloneFollowUps::apply_sparse_profile(const std::filesystem::path& repo,
-                                                     const std::vector<std::string>& patterns, bool cone) const {
-  spdlog::info("No sparse profile set-up yet; {} pattern(s) (cone {}) not applied to {}", patterns.size(), cone,
-               repo.string());
-  return success();
-}
-
 Result<ClonePlan> plan_clone(const gitclient::v1::CloneRequest& req) {
   ClonePlan plan;
   plan.filter = std::string(trim_unicode_white_space(req.partial_filter()));

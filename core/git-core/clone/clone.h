@@ -39,14 +39,6 @@ class GitCloneFollowUps final : public CloneFollowUps {
   const ServiceContext& g_;
 };
 
-class LoggingCloneFollowUps final : public CloneFollowUps {
- public:
-  Result<> configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
-                                   const std::string& filter, bool fetch_now) const override;
-  Result<> apply_sparse_profile(const std::filesystem::path& repo, const std::vector<std::string>& patterns,
-                                bool cone) const override;
-};
-
 // The request taken apart: the filter trimmed, blank patterns dropped, cone and sparse derived,
 // and the destination made absolute.
 struct ClonePlan {
