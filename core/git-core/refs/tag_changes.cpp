@@ -40,17 +40,6 @@ std::string build_tag_push_refspec(std::string_view tag, bool force, bool del) {
   return (force ? "+" : "") + ref + ":" + ref;
 }
 
-int push_tag_to_local_remote(git_repository* repo, const std::string& remote_name, std::string_view tag, bool force,
-                             bool del) {
-  git_remote* raw = nullptr;
-  if (int rc = git_remote_lookup(&raw, repo, remote_name.c_str()); rc < 0) return rc;
-  RemotePtr remote(raw);
-  std::string spec = build_tag_push_refspec(tag, force, del);
-  char* specs[] = {spec.data()};
-  git_strarray refspecs{specs, 1};
-  return git_remote_push(raw, &refspecs, nullptr);
-}
-
 Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
                         std::string_view target, std::string_view message, bool is_signed) {
   std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));

@@ -22,9 +22,6 @@ Result<std::vector<std::string>> build_create_tag_args(std::string_view name, st
 // Trims and drops every leading "refs/tags/".
 std::string normalize_tag_name(std::string_view text);
 std::string build_tag_push_refspec(std::string_view tag, bool force, bool del);
-// Pushes one tag refspec to a remote with libgit2; a libgit2 result.
-int push_tag_to_local_remote(git_repository* repo, const std::string& remote, std::string_view tag, bool force,
-                             bool del);
 
 // The checks and work of CreateTag and DeleteTag after the repository is resolved.
 Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,

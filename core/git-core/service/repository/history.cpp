@@ -73,6 +73,9 @@ grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitD
 grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetailsRequest* req, CommitDetailsResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  // libgit2 would read a revision cut at a NUL: the details of another commit.
+  if (req->commit_sha().find('\0') != std::string::npos || req->base_commit_sha().find('\0') != std::string::npos)
+    return {grpc::StatusCode::INVALID_ARGUMENT, "revision must not contain a NUL byte"};
   std::optional<std::string> base;
   if (!is_blank(req->base_commit_sha())) base = req->base_commit_sha();
   Libgit2Error err;

@@ -138,6 +138,14 @@ TEST(GetCommitDetails, FirstParentOrBase) {
   CommitDetailsResponse none;
   auto st = call("no-such-rev", "", &none);
   EXPECT_TRUE(st.error_message().starts_with("GIT.COMMIT.DETAILS_FAILED: " + repo.string() + " (")) << st.error_message();
+  // Cut at the NUL either text would name HEAD: refused instead of answering for another commit.
+  for (const auto& [sha, base] : {std::pair{std::string("HEAD\0~2", 7), std::string()},
+                                  std::pair{std::string("HEAD"), std::string("HEAD\0~1", 7)}}) {
+    CommitDetailsResponse cut;
+    auto refused = call(sha, base, &cut);
+    EXPECT_EQ(refused.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(refused.error_message(), "revision must not contain a NUL byte");
+  }
 }
 
 }  // namespace
