@@ -1,8 +1,6 @@
 // The credential service against a real Secret Service (the test command provides a private
 // session bus with an unlocked keyring), over real gRPC, and git fetching its credentials from it.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "tests/support.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/token.h"
+#include "ostrel/common/testing/git_http_server.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::cred::service {
@@ -393,82 +392,6 @@ TEST(CredentialProgram, KeepsCredentialsAcrossRestarts) {
 
 // ---- git over HTTP with Basic authentication, credentials only from our helper ----
 
-std::string base64(const std::string& in) {
-  std::string out(4 * ((in.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-  out.resize(n);
-  return out;
-}
-
-// `git http-backend` run as a CGI program for each request, behind Basic authentication.
-class GitHttpServer {
- public:
-  GitHttpServer(std::filesystem::path project_root, std::string user, std::string password)
-      : root_(std::move(project_root)), expected_("Basic " + base64(user + ":" + password)), user_(std::move(user)) {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
-    http_.Get(".*", handler);
-    http_.Post(".*", handler);
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
-  }
-  ~GitHttpServer() {
-    http_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-  int refused() const { return refused_; }
-
- private:
-  void serve(const httplib::Request& req, httplib::Response& res) {
-    if (req.get_header_value("Authorization") != expected_) {
-      ++refused_;
-      res.status = 401;
-      res.set_header("WWW-Authenticate", "Basic realm=\"git\"");
-      return;
-    }
-    std::string query;
-    if (auto q = req.target.find('?'); q != std::string::npos) query = req.target.substr(q + 1);
-    std::vector<std::string> env = {"GIT_PROJECT_ROOT=" + root_.string(), "GIT_HTTP_EXPORT_ALL=1",
-                                    "PATH_INFO=" + req.path,           "QUERY_STRING=" + query,
-                                    "REQUEST_METHOD=" + req.method,    "REMOTE_USER=" + user_,
-                                    "REMOTE_ADDR=127.0.0.1",           "CONTENT_TYPE=" + req.get_header_value("Content-Type"),
-                                    "CONTENT_LENGTH=" + std::to_string(req.body.size()),
-                                    "GIT_PROTOCOL=" + req.get_header_value("Git-Protocol")};
-    auto cgi = testing::run({"git", "http-backend"}, {}, req.body, env);
-    auto split = cgi.out.find("\r\n\r\n");
-    size_t skip = 4;
-    if (split == std::string::npos) {
-      split = cgi.out.find("\n\n");
-      skip = 2;
-    }
-    if (split == std::string::npos) {
-      res.status = 500;
-      return;
-    }
-    std::string content_type = "application/octet-stream";
-    std::istringstream head(cgi.out.substr(0, split));
-    for (std::string line; std::getline(head, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      auto colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      std::string name = line.substr(0, colon), value = line.substr(colon + 2);
-      if (name == "Status") res.status = std::stoi(value);
-      else if (name == "Content-Type") content_type = value;
-      else res.set_header(name, value);
-    }
-    res.set_content(cgi.out.substr(split + skip), content_type);
-  }
-
-  std::filesystem::path root_;
-  std::string expected_;
-  std::string user_;
-  httplib::Server http_;
-  int port_ = 0;
-  std::atomic<int> refused_{0};
-  std::thread thread_;
-};
-
 testing::CmdResult git(const std::filesystem::path& cwd, const std::vector<std::string>& args,
                        const std::vector<std::string>& env) {
   std::vector<std::string> argv = {"git"};
@@ -497,7 +420,7 @@ TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
   ASSERT_EQ(git(tmp.path / "work", {"add", "f.txt"}, base_env).status, 0);
   ASSERT_EQ(git(tmp.path / "work", {"commit", "-q", "-m", "one"}, base_env).status, 0);
 
-  GitHttpServer server(tmp.path / "srv", "alice", "push-token-314");
+  ostrel::testing::GitHttpServer server(tmp.path / "srv", "alice", "push-token-314");
   std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/repo.git";
 
   // The helper as the git service configures it: a quoted program path, run through the shell.

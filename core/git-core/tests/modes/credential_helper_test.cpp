@@ -11,6 +11,7 @@
 #include "remote/credential_choice.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "tests/support/fake_credential_service.h"
 #include "tests/support/fixture.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/token.h"
@@ -20,6 +21,7 @@ namespace ostrel::git_core::modes {
 namespace {
 
 namespace v1 = gitclient::v1;
+using testing::FakeCredentialService;
 using testing::TempDir;
 
 // One token for every server and client of this process (read once per process).
@@ -187,31 +189,6 @@ TEST_F(PreferredId, CurrentRepositoryRemoteMatchingTheRequest) {
 
 // A loopback port nobody listens on: free a moment ago, and nothing here opens it.
 int closed_port() { return ::ostrel::testing::free_loopback_port(); }
-
-// A credential service with fixed contents, served over the real protocol and token check.
-class FakeCredentialService final : public v1::CredentialService::Service {
- public:
-  std::vector<v1::CredentialMetadata> listed;
-  std::map<std::string, std::string> secrets;
-  std::vector<std::string> revealed;
-  std::mutex mu;
-
-  grpc::Status ListCredentials(grpc::ServerContext*, const v1::ListCredentialsRequest*,
-                               v1::ListCredentialsResponse* out) override {
-    std::lock_guard lock(mu);
-    for (const auto& c : listed) *out->add_items() = c;
-    return grpc::Status::OK;
-  }
-  grpc::Status RevealCredential(grpc::ServerContext*, const v1::RevealCredentialRequest* req,
-                                v1::CredentialSecret* out) override {
-    std::lock_guard lock(mu);
-    revealed.push_back(req->id());
-    auto it = secrets.find(req->id());
-    if (it == secrets.end()) return grpc::Status(grpc::StatusCode::NOT_FOUND, "credential not found");
-    out->set_secret(it->second);
-    return grpc::Status::OK;
-  }
-};
 
 class GitCredentialFill : public ::testing::Test {
  protected:
