@@ -3,12 +3,15 @@
 // submodule's commits. Submodule remotes are local bare repositories.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "submodule/operations.h"
+#include "ostrel/common/testing/git_http_server.h"
+#include "tests/support/credential_login.h"
 #include "tests/support/fixture.h"
 #include "tests/support/repo_state.h"
 
@@ -294,6 +297,42 @@ TEST(SubmoduleSync, SkippedCommandQuotesTheName) {
   EXPECT_EQ(skipped_submodule_command("it's"), "echo 'Submodule it'\\''s has local changes. Please update manually.'");
   auto out = run({"sh", "-c", skipped_submodule_command("x'; touch pwned; '")}, fs::temp_directory_path());
   EXPECT_EQ(out.out, "Submodule x'; touch pwned; ' has local changes. Please update manually.\n");
+}
+
+// A submodule served over HTTP with Basic authentication: the update clones it with the login
+// our credential helper fetches, and the login is written nowhere in the repository.
+TEST(SubmoduleUpdate, OverHttpWithTheCredentialServicesLogin) {
+  const char* bin = std::getenv("OSTREL_GIT_CORE_BIN");
+  if (!bin) GTEST_SKIP() << "OSTREL_GIT_CORE_BIN not set";
+  const std::string kToken = "sub-token-8817";
+  Fixture f;
+  fs::path served = f.dir.path / "served";
+  fs::create_directories(served);
+  git(f.dir.path, {"clone", "-q", "--bare", f.lib.string(), (served / "lib.git").string()});
+  ::ostrel::testing::GitHttpServer server(served, "alice", kToken);
+  const std::string url = server.url("lib.git");
+
+  // The superproject records the submodule by its HTTP address; git itself never logs in here.
+  const std::string head = trimmed(git(f.lib, {"rev-parse", "HEAD"}));
+  git(f.repo, {"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
+  git(f.repo, {"config", "--file", ".gitmodules", "submodule.sub.path", "sub"});
+  git(f.repo, {"config", "--file", ".gitmodules", "submodule.sub.url", url});
+  git(f.repo, {"add", ".gitmodules"});
+  git(f.repo, {"commit", "-qm", "add sub over http"});
+
+  testing::CredentialLogin login(f.g, f.run_dir.path, bin);
+  auto refused = f.on_path("update", "sub");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_GT(server.refused(), 0);
+
+  login.store("http://127.0.0.1", "alice", kToken);
+  auto updated = f.on_path("update", "sub");
+  ASSERT_TRUE(updated.ok()) << updated.error_message();
+  EXPECT_EQ(read_file(f.repo / "sub" / "lib.txt"), "lib two\n");
+  EXPECT_EQ(trimmed(git(f.repo / "sub", {"rev-parse", "HEAD"})), head);
+  EXPECT_GT(login.reveals(), 0u);
+  for (const auto& config : {f.repo / ".git" / "config", f.repo / ".git" / "modules" / "sub" / "config"})
+    EXPECT_EQ(read_file(config).find(kToken), std::string::npos) << config;
 }
 
 }  // namespace

@@ -3,22 +3,21 @@
 // reaches git only through our credential helper and the credential service.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "base/context.h"
-#include "base/self_command.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
-#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/process.h"
-#include "ostrel/common/rpc/servers.h"
-#include "ostrel/common/rpc/token.h"
 #include "ostrel/common/testing/git_http_server.h"
 #include "ostrel/common/testing/ports.h"
-#include "tests/support/fake_credential_service.h"
+#include "tests/support/credential_login.h"
 #include "tests/support/fixture.h"
 #include "tests/support/repo_state.h"
 
@@ -36,25 +35,6 @@ namespace fs = std::filesystem;
 std::string bare_refs(const fs::path& bare) {
   return run({"git", "for-each-ref", "--format=%(refname) %(objectname)"}, bare).out;
 }
-
-// Sets a variable for one test and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A `git daemon` serving one folder on a free loopback port, pushes allowed; stopped at scope end.
 class GitDaemon {
@@ -188,18 +168,7 @@ TEST(NetworkSync, HttpBasicLoginComesOnlyFromTheCredentialService) {
   NetworkFixture f;
   ::ostrel::testing::GitHttpServer server(f.srv, "alice", kToken);
 
-  // The credential service our helper asks, and the token file the helper reads (git hands it no
-  // token of ours).
-  testing::FakeCredentialService creds;
-  int cred_port = 0;
-  auto cred_server = start_backend_server("127.0.0.1:0", {&creds}, &cred_port);
-  ASSERT_TRUE(cred_server);
-  fs::create_directories(f.run_dir.path / "security");
-  write_file_atomic(f.run_dir.path / "security" / "service_token", service_token(), 0600);
-  ScopedVariable cred_addr("OSTREL_CRED_ADDR", "127.0.0.1:" + std::to_string(cred_port));
-  ScopedVariable run_dir("OSTREL_RUN_DIR", f.run_dir.path.string());
-  ScopedVariable no_prompt("GIT_TERMINAL_PROMPT", "0");
-  f.g.credential_helper = "!" + shell_double_quote(bin) + " credential-helper";
+  testing::CredentialLogin login(f.g, f.run_dir.path, bin);
 
   // The twin logs in through its URL; the service's clone has no login of its own.
   const std::string twin_url = "http://alice:" + kToken + "@127.0.0.1:" +
@@ -213,23 +182,12 @@ TEST(NetworkSync, HttpBasicLoginComesOnlyFromTheCredentialService) {
   EXPECT_GT(server.refused(), 0);
   EXPECT_EQ(testing::repo_state(f.work), before);
 
-  gitclient::v1::CredentialMetadata login;
-  login.set_id("loop");
-  login.set_host("http://127.0.0.1");
-  login.set_kind(static_cast<gitclient::v1::CredentialKind>(1));
-  login.set_username("alice");
-  login.set_label("loopback forge");
-  {
-    std::lock_guard lock(creds.mu);
-    creds.listed = {login};
-    creds.secrets = {{"loop", kToken}};
-  }
+  login.store("http://127.0.0.1", "alice", kToken);
   f.sync_round_matches_git();
   EXPECT_GT(server.accepted(), 0);
-  EXPECT_FALSE(creds.revealed.empty());
+  EXPECT_GT(login.reveals(), 0u);
   // The login lives in the credential service only, never in the clone's configuration.
   EXPECT_EQ(run({"git", "config", "--list"}, f.work).out.find(kToken), std::string::npos);
-  cred_server->Shutdown();
 }
 
 }  // namespace
