@@ -6,9 +6,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "ostrel/common/atomic_file.h"
+#include "base/libgit2.h"
+#include "history/branch_index.h"
+#include "history/page.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
@@ -69,6 +73,39 @@ std::string rev(const fs::path& repo, const std::string& what) {
   std::string out = git(repo, {"rev-parse", what});
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+// What the first history page shows: each commit with the reference labels the service puts on
+// it (served from the caches every operation, undo and redo refresh).
+std::map<std::string, std::set<std::string>> history_labels(ServiceContext& g, const fs::path& repo,
+                                                            const std::string& id) {
+  auto opened = open_repository(repo);
+  EXPECT_TRUE(opened.ok());
+  std::map<std::string, std::set<std::string>> labels;
+  if (!opened.ok()) return labels;
+  EXPECT_EQ(history::BranchSequencer::ensure_current(g, opened->get(), id), 0);
+  auto page = history::collect_history_entries(g, opened->get(), id, history::history_page_size(100), "", "");
+  EXPECT_TRUE(page.ok());
+  if (!page.ok()) return labels;
+  for (const auto& e : *page) labels[e.commit_id()].insert(e.refs().begin(), e.refs().end());
+  return labels;
+}
+
+// The same from git: `git log` of HEAD, each commit with the branch and tag names on it.
+std::map<std::string, std::set<std::string>> git_labels(const fs::path& repo) {
+  std::map<std::string, std::set<std::string>> labels;
+  std::istringstream log(git(repo, {"log", "-n", "100", "--format=%H"}));
+  for (std::string id; std::getline(log, id);) labels[id];
+  std::istringstream refs(git(repo, {"for-each-ref", "--format=%(refname) %(objectname) %(*objectname)", "refs/heads",
+                                     "refs/tags", "refs/remotes"}));
+  for (std::string line; std::getline(refs, line);) {
+    std::istringstream fields(line);
+    std::string name, object, peeled;
+    fields >> name >> object >> peeled;
+    const std::string& commit = peeled.empty() ? object : peeled;
+    if (auto it = labels.find(commit); it != labels.end()) it->second.insert(name);
+  }
+  return labels;
 }
 
 // Five linear commits on main after a base: c1..c5 each add a file.
@@ -247,6 +284,7 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
     Snapshot s1 = snapshot(s.repo);
     EXPECT_EQ(s1, snapshot(s.twin));
     EXPECT_NE(s1, s0);
+    EXPECT_EQ(history_labels(s.g, s.repo, s.id), git_labels(s.repo));
 
     auto cp = s.latest();
     ASSERT_TRUE(cp.has_value());
@@ -260,12 +298,14 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
       ASSERT_TRUE(st.ok()) << st.error_message();
       EXPECT_EQ(undone.message(), "History checkpoint undone");
       EXPECT_EQ(snapshot(s.repo), s0);
+      EXPECT_EQ(history_labels(s.g, s.repo, s.id), git_labels(s.repo));
       cp = s.latest();
       EXPECT_TRUE(cp->undone() && !cp->can_undo() && cp->can_redo());
       if (round == 1) break;
       st = s.redo();
       ASSERT_TRUE(st.ok()) << st.error_message();
       EXPECT_EQ(snapshot(s.repo), s1);
+      EXPECT_EQ(history_labels(s.g, s.repo, s.id), git_labels(s.repo));
       cp = s.latest();
       EXPECT_TRUE(!cp->undone() && cp->can_undo() && !cp->can_redo());
     }
