@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
+#include "refs/branch_walk.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::history {
@@ -44,32 +45,22 @@ void walk_ref_dirs(RefsStamp& out, const std::string& dir) {
 
 // Appends (commit, full name) for every branch of `kind`; a libgit2 result.
 int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::pair<std::string, std::string>>& out) {
-  git_branch_iterator* raw = nullptr;
-  if (int rc = git_branch_iterator_new(&raw, repo, kind); rc < 0) return rc;
-  BranchIterPtr it(raw);
   const std::string prefix = kind == GIT_BRANCH_LOCAL ? "refs/heads/" : "refs/remotes/";
-  while (true) {
-    git_reference* ref_raw = nullptr;
-    git_branch_t type;
-    int rc = git_branch_next(&ref_raw, &type, raw);
-    if (rc == GIT_ITEROVER) break;
-    if (rc < 0) return rc;
-    ReferencePtr ref(ref_raw);
+  return refs::walk_branches(repo, kind, [&](git_reference* ref) {
     const char* name = nullptr;
-    if (int nrc = git_branch_name(&name, ref_raw); nrc < 0) return nrc;
+    if (int nrc = git_branch_name(&name, ref); nrc < 0) return nrc;
     std::string_view short_name = name;
-    if (!is_valid_utf8(short_name)) continue;
-    if (kind == GIT_BRANCH_REMOTE && short_name.size() >= 5 && short_name.ends_with("/HEAD")) continue;
+    if (!is_valid_utf8(short_name)) return 0;
+    if (kind == GIT_BRANCH_REMOTE && short_name.size() >= 5 && short_name.ends_with("/HEAD")) return 0;
     git_object* peeled = nullptr;
-    if (git_reference_peel(&peeled, ref_raw, GIT_OBJECT_COMMIT) != 0) {
+    if (git_reference_peel(&peeled, ref, GIT_OBJECT_COMMIT) != 0) {
       git_error_clear();
-      continue;
+      return 0;
     }
     ObjectPtr owned(peeled);
     out.emplace_back(oid_hex(git_object_id(peeled)), prefix + std::string(short_name));
-  }
-  git_error_clear();
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/libgit2.h"
+#include "refs/branch_walk.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::refs {
@@ -20,28 +21,18 @@ void set_ref(gitclient::v1::RefName* ref, const std::string& value) { ref->set_v
 // name to `fn`; a libgit2 result.
 template <class Fn>
 int for_each_branch(git_repository* repo, git_branch_t kind, std::vector<std::string>& names, Fn fn) {
-  git_branch_iterator* raw = nullptr;
-  if (int rc = git_branch_iterator_new(&raw, repo, kind); rc < 0) return rc;
-  BranchIterPtr it(raw);
-  while (true) {
-    git_reference* ref_raw = nullptr;
-    git_branch_t type;
-    int rc = git_branch_next(&ref_raw, &type, raw);
-    if (rc == GIT_ITEROVER) break;
-    if (rc < 0) return rc;
-    ReferencePtr ref(ref_raw);
-    const char* full = git_reference_name(ref_raw);
+  return walk_branches(repo, kind, [&](git_reference* ref) {
+    const char* full = git_reference_name(ref);
     if (is_valid_utf8(full)) {
       names.emplace_back(full);
-      fn(ref_raw);
-      continue;
+      fn(ref);
+      return 0;
     }
     const char* short_name = nullptr;
-    if (int nrc = git_branch_name(&short_name, ref_raw); nrc < 0) return nrc;
+    if (int nrc = git_branch_name(&short_name, ref); nrc < 0) return nrc;
     if (is_valid_utf8(short_name)) names.emplace_back(short_name);
-  }
-  git_error_clear();
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace
@@ -216,27 +207,7 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
 }
 
 int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<std::string>& out) {
-  git_branch_iterator* it_raw = nullptr;
-  if (int rc = git_branch_iterator_new(&it_raw, repo, kind); rc < 0) return rc;
-  BranchIterPtr it(it_raw);
-  while (true) {
-    git_reference* ref_raw = nullptr;
-    git_branch_t type;
-    int rc = git_branch_next(&ref_raw, &type, it_raw);
-    if (rc == GIT_ITEROVER) break;
-    if (rc < 0) return rc;
-    ReferencePtr ref(ref_raw);
-    const char* full = git_reference_name(ref_raw);
-    if (is_valid_utf8(full)) {
-      out.emplace_back(full);
-      continue;
-    }
-    const char* short_name = nullptr;
-    if (int brc = git_branch_name(&short_name, ref_raw); brc < 0) return brc;
-    if (is_valid_utf8(short_name)) out.emplace_back(short_name);
-  }
-  git_error_clear();
-  return 0;
+  return for_each_branch(repo, kind, out, [](git_reference*) {});
 }
 
 }  // namespace ostrel::git_core::refs
