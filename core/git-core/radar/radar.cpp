@@ -14,6 +14,8 @@
 #include "ostrel/common/text.h"
 #include "refs/ahead_behind.h"
 #include "repo/registry.h"
+#include "restore/record.h"
+#include "restore/undo.h"
 #include "status/snapshot.h"
 #include "status/store.h"
 
@@ -50,6 +52,27 @@ uint32_t conflicted_paths(git_index* index) {
   while (git_index_conflict_next(&a, &o, &t, raw) == 0) ++n;
   git_error_clear();
   return n;
+}
+
+const char* checkpoint_operation_name(RebaseOperationKind kind) {
+  switch (kind) {
+    case REBASE_OPERATION_KIND_REBASE: return "Rebase";
+    case REBASE_OPERATION_KIND_INTERACTIVE_REBASE: return "InteractiveRebase";
+    case REBASE_OPERATION_KIND_CHERRY_PICK: return "CherryPick";
+    case REBASE_OPERATION_KIND_REVERT: return "Revert";
+    case REBASE_OPERATION_KIND_RESET: return "Reset";
+    case REBASE_OPERATION_KIND_MERGE: return "Merge";
+    default: return "";
+  }
+}
+
+const char* reset_mode_name(ResetMode mode) {
+  switch (mode) {
+    case RESET_MODE_SOFT: return "Soft";
+    case RESET_MODE_MIXED: return "Mixed";
+    case RESET_MODE_HARD: return "Hard";
+    default: return "";
+  }
 }
 
 }  // namespace
@@ -98,9 +121,16 @@ std::optional<std::vector<std::string>> DefaultRadarSources::merge_conflict_path
   return paths;
 }
 
-std::optional<CheckpointSummary> DefaultRadarSources::checkpoint(git_repository*, std::string_view repo_id) const {
-  spdlog::debug("No restore point store yet; no checkpoint for {}", repo_id);
-  return std::nullopt;
+std::optional<CheckpointSummary> DefaultRadarSources::checkpoint(git_repository* repo, std::string_view repo_id) const {
+  auto record = restore::load_rebase_checkpoint(*g_, repo_id);
+  if (!record) return std::nullopt;
+  auto payload = restore::build_rebase_checkpoint_payload(*g_, repo, *record);
+  CheckpointSummary out;
+  out.can_undo = payload.can_undo();
+  out.can_redo = payload.can_redo();
+  out.operation = checkpoint_operation_name(payload.operation());
+  out.reset_mode = reset_mode_name(payload.reset_mode());
+  return out;
 }
 
 std::optional<uint32_t> DefaultRadarSources::dirty_submodule_count(const std::filesystem::path& path) const {

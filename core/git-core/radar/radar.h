@@ -44,15 +44,19 @@ class RadarSources {
   virtual std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const = 0;
 };
 
-// Reads the conflict state, the merge prediction and the submodules with libgit2; has no
-// restore-point store yet, so it reports no checkpoint (and logs that once per call).
+// Reads the conflict state, the merge prediction and the submodules with libgit2, and the latest
+// restore point from the service's record of it.
 class DefaultRadarSources final : public RadarSources {
  public:
+  explicit DefaultRadarSources(ServiceContext& g) : g_(&g) {}
   std::optional<ConflictSummary> conflict_state(const std::filesystem::path& repo) const override;
   std::optional<std::vector<std::string>> merge_conflict_paths(git_repository* repo,
                                                                const std::string& upstream) const override;
   std::optional<CheckpointSummary> checkpoint(git_repository* repo, std::string_view repo_id) const override;
   std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const override;
+
+ private:
+  ServiceContext* g_;
 };
 
 // 4 for 0, else the smaller of the request and 8.

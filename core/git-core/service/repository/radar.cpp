@@ -8,7 +8,7 @@ namespace ostrel::git_core::service {
 using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::GetRepoRadar(Ctx*, const RepoRadarRequest* req, RepoRadarResponse* resp) {
-  static const radar::DefaultRadarSources sources;
+  const radar::DefaultRadarSources sources(globals_);
   auto result = radar::collect_repo_radar(globals_, sources, *req);
   if (!result) return to_grpc_status(std::move(result).error());
   *resp = std::move(*result);

@@ -64,20 +64,42 @@ TEST(Radar, MixedRepositoriesAgainstGitInRequestOrder) {
   EXPECT_NE(run({"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "refs/remotes/up/main"}, merging).status, 0);
   ASSERT_TRUE(fs::exists(merging / ".git" / "MERGE_HEAD"));
 
+  // soft-reset: two commits undone by the service's own soft reset, which leaves a restore point.
+  auto soft = dir.path / "soft";
+  git(dir.path, {"clone", "-q", origin.string(), soft.string()});
+  commit_file(soft, "s1.txt", "1\n", "s1");
+  commit_file(soft, "s2.txt", "2\n", "s2");
+  // with-submodule: a superproject whose submodule has an uncommitted edit.
+  auto super = dir.path / "super";
+  init_repo(super);
+  commit_file(super, "top.txt", "top\n", "top");
+  run({"git", "-c", "protocol.file.allow=always", "submodule", "add", "-q", origin.string(), "sub"}, super);
+  git(super, {"commit", "-qm", "add sub"});
+  testing::write(super / "sub" / "f.txt", "edited in the submodule\n");
+
   RepoRadarRequest req;
-  std::vector<fs::path> paths{diverged, clean, merging};
+  std::vector<fs::path> paths{diverged, clean, merging, soft, super};
   std::vector<std::string> ids;
   for (const auto& p : paths) ids.push_back(repo::register_repo(g, p));
+  GitResetRequest reset;
+  reset.mutable_repo_id()->set_value(ids[3]);
+  reset.set_target("HEAD~2");
+  reset.set_mode(RESET_MODE_SOFT);
+  SyncResponse reset_reply;
+  ASSERT_TRUE(svc.GitReset(nullptr, &reset, &reset_reply).ok());
+
   req.add_repo_ids()->set_value(ids[0]);
   req.add_repo_ids()->set_value("unknown-id");
   req.add_repo_ids()->set_value(ids[1]);
   req.add_repo_ids()->set_value(ids[2]);
+  req.add_repo_ids()->set_value(ids[3]);
+  req.add_repo_ids()->set_value(ids[4]);
   req.set_max_concurrency(2);
   grpc::ServerContext ctx;
   RepoRadarResponse resp;
   ASSERT_TRUE(svc.GetRepoRadar(&ctx, &req, &resp).ok());
-  ASSERT_EQ(resp.entries_size(), 4);
-  EXPECT_EQ(resp.scanned_count(), 4u);
+  ASSERT_EQ(resp.entries_size(), 6);
+  EXPECT_EQ(resp.scanned_count(), 6u);
   EXPECT_EQ(resp.failed_count(), 1u);
   EXPECT_EQ(resp.entries(1).repo_id().value(), "unknown-id");
   EXPECT_EQ(resp.entries(1).error(), "repo not found");
@@ -116,6 +138,28 @@ TEST(Radar, MixedRepositoriesAgainstGitInRequestOrder) {
   EXPECT_EQ(m.conflict_operation(), "Merge");
   EXPECT_EQ(m.conflict_count(), 1u);
   EXPECT_TRUE(m.dirty());
+  EXPECT_FALSE(m.checkpoint_available());
+  EXPECT_EQ(m.checkpoint_operation(), "");
+
+  // The restore point of the soft reset, which can be undone; the reset left the changes staged.
+  const auto& r = resp.entries(4);
+  EXPECT_EQ(r.error(), "");
+  EXPECT_TRUE(r.checkpoint_available());
+  EXPECT_EQ(r.checkpoint_operation(), "Reset");
+  EXPECT_EQ(r.checkpoint_reset_mode(), "Soft");
+  EXPECT_TRUE(r.checkpoint_can_undo());
+  EXPECT_FALSE(r.checkpoint_can_redo());
+  EXPECT_TRUE(r.dirty());
+  EXPECT_EQ(git_ab(soft).first, "+0 -0");
+  EXPECT_EQ(r.ahead() + r.behind(), 0u);
+  EXPECT_EQ(r.change_count(), 2u);
+
+  // The superproject is dirty through its submodule, as git's status says.
+  const auto& sm = resp.entries(5);
+  EXPECT_NE(run({"git", "status", "--porcelain=v2"}, super).out.find(" sub\n"), std::string::npos);
+  EXPECT_TRUE(sm.dirty());
+  EXPECT_EQ(sm.submodule_dirty_count(), 1u);
+  EXPECT_FALSE(sm.checkpoint_available());
 }
 
 TEST(Radar, PermitsAndEmptyRequest) {
@@ -127,7 +171,7 @@ TEST(Radar, PermitsAndEmptyRequest) {
   TempDir run_dir;
   ServiceContext g;
   init_context(g, run_dir.path);
-  DefaultRadarSources sources;
+  DefaultRadarSources sources(g);
   auto r = collect_repo_radar(g, sources, RepoRadarRequest{});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->entries_size(), 0);
