@@ -12,12 +12,15 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
+#include "conflicts/preflight.h"
+#include "conflicts/state.h"
 #include "refs/ahead_behind.h"
 #include "repo/registry.h"
 #include "restore/record.h"
 #include "restore/undo.h"
 #include "status/snapshot.h"
 #include "status/store.h"
+#include "submodule/operations.h"
 
 namespace ostrel::git_core::radar {
 namespace {
@@ -29,29 +32,14 @@ uint64_t ms_since(Clock::time_point start) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-const char* operation_of_state(int state) {
-  switch (state) {
-    case GIT_REPOSITORY_STATE_MERGE: return "Merge";
-    case GIT_REPOSITORY_STATE_CHERRYPICK:
-    case GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE: return "CherryPick";
-    case GIT_REPOSITORY_STATE_REVERT:
-    case GIT_REPOSITORY_STATE_REVERT_SEQUENCE: return "Revert";
-    case GIT_REPOSITORY_STATE_REBASE:
-    case GIT_REPOSITORY_STATE_REBASE_INTERACTIVE:
-    case GIT_REPOSITORY_STATE_REBASE_MERGE: return "Rebase";
+const char* conflict_operation_name(ConflictOperation op) {
+  switch (op) {
+    case CONFLICT_OPERATION_MERGE: return "Merge";
+    case CONFLICT_OPERATION_CHERRY_PICK: return "CherryPick";
+    case CONFLICT_OPERATION_REVERT: return "Revert";
+    case CONFLICT_OPERATION_REBASE: return "Rebase";
     default: return "Unspecified";
   }
-}
-
-uint32_t conflicted_paths(git_index* index) {
-  git_index_conflict_iterator* raw = nullptr;
-  if (git_index_conflict_iterator_new(&raw, index) < 0) return 0;
-  GitPtr<git_index_conflict_iterator, git_index_conflict_iterator_free> it(raw);
-  const git_index_entry *a = nullptr, *o = nullptr, *t = nullptr;
-  uint32_t n = 0;
-  while (git_index_conflict_next(&a, &o, &t, raw) == 0) ++n;
-  git_error_clear();
-  return n;
 }
 
 const char* checkpoint_operation_name(RebaseOperationKind kind) {
@@ -78,47 +66,21 @@ const char* reset_mode_name(ResetMode mode) {
 }  // namespace
 
 std::optional<ConflictSummary> DefaultRadarSources::conflict_state(const std::filesystem::path& path) const {
-  auto repo = open_repository(path);
-  if (!repo) return std::nullopt;
-  git_index* raw = nullptr;
-  if (git_repository_index(&raw, repo->get()) < 0) return std::nullopt;
-  IndexPtr index(raw);
+  auto state = conflicts::collect_conflict_state(*g_, path);
+  if (!state) return std::nullopt;
   ConflictSummary out;
-  int state = git_repository_state(repo->get());
-  out.operation = operation_of_state(state);
-  out.count = conflicted_paths(raw);
-  out.active = state != GIT_REPOSITORY_STATE_NONE && out.operation != std::string("Unspecified");
+  out.active = state->active();
+  out.count = static_cast<uint32_t>(state->conflicts_size());
+  out.operation = conflict_operation_name(state->operation());
   return out;
 }
 
 std::optional<std::vector<std::string>> DefaultRadarSources::merge_conflict_paths(git_repository* repo,
                                                                                   const std::string& upstream) const {
-  auto commit_of = [&](const std::string& spec) -> CommitPtr {
-    git_object* obj = nullptr;
-    if (git_revparse_single(&obj, repo, spec.c_str()) < 0) return nullptr;
-    ObjectPtr owned(obj);
-    git_object* peeled = nullptr;
-    if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) < 0) return nullptr;
-    return CommitPtr(reinterpret_cast<git_commit*>(peeled));
-  };
-  CommitPtr ours = commit_of("HEAD"), theirs = commit_of(upstream);
-  if (!ours || !theirs) return std::nullopt;
-  git_index* raw = nullptr;
-  git_merge_options opts;
-  git_merge_options_init(&opts, GIT_MERGE_OPTIONS_VERSION);
-  if (git_merge_commits(&raw, repo, ours.get(), theirs.get(), &opts) < 0) return std::nullopt;
-  IndexPtr index(raw);
-  std::vector<std::string> paths;
-  git_index_conflict_iterator* it_raw = nullptr;
-  if (git_index_conflict_iterator_new(&it_raw, raw) < 0) return std::nullopt;
-  GitPtr<git_index_conflict_iterator, git_index_conflict_iterator_free> it(it_raw);
-  const git_index_entry *a = nullptr, *o = nullptr, *t = nullptr;
-  while (git_index_conflict_next(&a, &o, &t, it_raw) == 0) {
-    const git_index_entry* any = o ? o : (t ? t : a);
-    if (any) paths.emplace_back(any->path);
-  }
-  git_error_clear();
-  return paths;
+  auto report = conflicts::preflight_merge_conflicts(*g_, repo, "HEAD", upstream);
+  if (!report) return std::nullopt;
+  if (report->status() != CONFLICT_PREFLIGHT_STATUS_CONFLICTS) return std::vector<std::string>{};
+  return std::vector<std::string>(report->conflicting_paths().begin(), report->conflicting_paths().end());
 }
 
 std::optional<CheckpointSummary> DefaultRadarSources::checkpoint(git_repository* repo, std::string_view repo_id) const {
@@ -134,24 +96,10 @@ std::optional<CheckpointSummary> DefaultRadarSources::checkpoint(git_repository*
 }
 
 std::optional<uint32_t> DefaultRadarSources::dirty_submodule_count(const std::filesystem::path& path) const {
-  auto repo = open_repository(path);
-  if (!repo) return std::nullopt;
-  struct Walk {
-    git_repository* repo;
-    uint32_t dirty = 0;
-  } walk{repo->get()};
-  auto visit = [](git_submodule*, const char* name, void* payload) -> int {
-    auto* w = static_cast<Walk*>(payload);
-    unsigned int status = 0;
-    if (git_submodule_status(&status, w->repo, name, GIT_SUBMODULE_IGNORE_UNSPECIFIED) < 0) return -1;
-    if (GIT_SUBMODULE_STATUS_IS_WD_DIRTY(status) || (status & GIT_SUBMODULE_STATUS_WD_MODIFIED)) ++w->dirty;
-    return 0;
-  };
-  if (git_submodule_foreach(repo->get(), visit, &walk) < 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  return walk.dirty;
+  auto listed = submodule::collect_submodules(path);
+  if (!listed) return std::nullopt;
+  return static_cast<uint32_t>(
+      std::count_if(listed->begin(), listed->end(), [](const Submodule& s) { return s.is_dirty(); }));
 }
 
 uint32_t radar_permits(uint32_t max_concurrency) {

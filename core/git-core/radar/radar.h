@@ -44,8 +44,8 @@ class RadarSources {
   virtual std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const = 0;
 };
 
-// Reads the conflict state, the merge prediction and the submodules with libgit2, and the latest
-// restore point from the service's record of it.
+// Reads the conflict state, the merge prediction (git's own merge of the two trees), the latest
+// restore point and the submodules through the service's own areas.
 class DefaultRadarSources final : public RadarSources {
  public:
   explicit DefaultRadarSources(ServiceContext& g) : g_(&g) {}
