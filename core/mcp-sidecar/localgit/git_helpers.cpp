@@ -206,4 +206,54 @@ std::variant<json, protocol::JsonRpcError> repo_status_payload(const std::filesy
               {"entries", std::move(entries)}};
 }
 
+bool run_git_status(const std::filesystem::path& repo, const std::vector<std::string>& args) {
+  auto output = run_git_raw({repo, args, {}});
+  return output.started && output.exit_code == 0;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ahead_behind(const std::filesystem::path& repo,
+                                                                  const std::string& left, const std::string& right) {
+  auto counts = run_git_optional(repo, {"rev-list", "--left-right", "--count", left + "..." + right});
+  if (!counts) return std::nullopt;
+  auto tab = counts->find_first_of(" \t");
+  if (tab == std::string::npos) return std::nullopt;
+  auto a = parse_signed(trimmed(counts->substr(0, tab)));
+  auto b = parse_signed(trimmed(counts->substr(tab + 1)));
+  if (!a || !b) return std::nullopt;
+  return std::pair{*a, *b};
+}
+
+std::vector<std::string_view> lines_of(std::string_view out) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    auto end = out.find('\n', start);
+    if (end == std::string_view::npos) end = out.size();
+    std::string_view line = out.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::string> text_arg(const nlohmann::json& args, const char* key) {
+  if (!args.is_object()) return std::nullopt;
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::uint64_t count_arg(const nlohmann::json& args, const char* key, std::uint64_t fallback, std::uint64_t cap) {
+  if (!args.is_object()) return fallback;
+  auto it = args.find(key);
+  if (it == args.end() || !(it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0))) return fallback;
+  const auto v = it->get<std::uint64_t>();
+  return v == 0 ? 1 : std::min(v, cap);
+}
+
+nlohmann::json optional_text(const std::optional<std::string>& text) {
+  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
 }  // namespace ostrel::mcp_sidecar::localgit

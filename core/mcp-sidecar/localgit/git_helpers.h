@@ -43,6 +43,14 @@ std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem:
 // Trimmed output, or nothing when git failed or printed only white space.
 std::optional<std::string> run_git_optional(const std::filesystem::path& repo, const std::vector<std::string>& args);
 
+// Whether git ran and exited 0 (its output unused).
+bool run_git_status(const std::filesystem::path& repo, const std::vector<std::string>& args);
+
+// "rev-list --left-right --count <left>...<right>": commits only on the left, only on the right;
+// nothing when git failed or printed something else.
+std::optional<std::pair<std::int64_t, std::int64_t>> ahead_behind(const std::filesystem::path& repo,
+                                                                  const std::string& left, const std::string& right);
+
 // {10010 "Local git fallback failed", {"command": ["git","-C","<repoPath>",args...], "details"}}
 protocol::JsonRpcError local_git_error(const std::vector<std::string>& args, std::string details);
 
@@ -56,6 +64,20 @@ nlohmann::json status_entry_json(std::string_view line);
 nlohmann::json parse_name_status(std::string_view line);
 
 void push_unique_path(std::vector<std::string>& paths, std::string_view path);
+
+// The lines of git's output: split at line feeds, a carriage return before one dropped, no empty
+// last line.
+std::vector<std::string_view> lines_of(std::string_view out);
+
+// The text argument `key`, or nothing when absent or not a text.
+std::optional<std::string> text_arg(const nlohmann::json& args, const char* key);
+
+// A count argument: a non-negative JSON integer, 0 counting as 1 and `cap` bounding it; anything
+// else is `fallback`.
+std::uint64_t count_arg(const nlohmann::json& args, const char* key, std::uint64_t fallback, std::uint64_t cap);
+
+// The text, or JSON null.
+nlohmann::json optional_text(const std::optional<std::string>& text);
 
 // The status snapshot: "branch", "ahead", "behind", "clean", "changedFiles", "entries".
 std::variant<nlohmann::json, protocol::JsonRpcError> repo_status_payload(const std::filesystem::path& repo);

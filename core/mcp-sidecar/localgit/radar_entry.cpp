@@ -46,8 +46,6 @@ std::string label_of(const FleetRepoInput& input) {
   return "repository";
 }
 
-json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
-
 std::int64_t epoch_ms() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return ms < 0 ? 0 : ms;

@@ -6,6 +6,7 @@
 
 #include "localgit/git_helpers.h"
 #include "localgit/radar_entry.h"
+#include "localgit/repo_overview.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -23,20 +24,6 @@ constexpr char kRestoreApproval[] =
     "user approval.";
 constexpr char kEntryApproval[] = "Undo/redo requires explicit approval in the Ostrel app and is not available as an MCP write tool.";
 constexpr char kFieldSeparator = '\x1f';
-
-std::vector<std::string_view> lines_of(std::string_view out) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    auto end = out.find('\n', start);
-    if (end == std::string_view::npos) end = out.size();
-    std::string_view line = out.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 json lines_json(std::string_view out) {
   json list = json::array();
@@ -68,22 +55,6 @@ std::vector<std::string> split_white(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> text_arg(const json& args, const char* key) {
-  if (!args.is_object()) return std::nullopt;
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-// Non-negative JSON integers only: 0 counts as 1, the cap bounds it, anything else is the default.
-std::uint64_t count_arg(const json& args, const char* key, std::uint64_t fallback, std::uint64_t cap) {
-  if (!args.is_object()) return fallback;
-  auto it = args.find(key);
-  if (it == args.end() || !(it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0))) return fallback;
-  const auto v = it->get<std::uint64_t>();
-  return v == 0 ? 1 : std::min(v, cap);
-}
-
 // An agent's revision is read after --end-of-options; one that git could still take as an
 // option is refused outright.
 std::optional<JsonRpcError> check_revision(const std::optional<std::string>& revision, const char* what) {
@@ -109,8 +80,6 @@ std::optional<std::string> diff_path_filter(const json& args, const std::string&
   if (components(*path) == components(repo_path)) return std::nullopt;
   return path;
 }
-
-json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
 ToolOutcome refs_payload(const fs::path& repo) {
   std::vector<std::vector<std::string>> commands = {{"rev-parse", "--abbrev-ref", "HEAD"},
@@ -263,7 +232,7 @@ ToolOutcome diff_text_payload(const fs::path& repo, const json& args, const std:
   }
   auto result = run_git(repo, argv);
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
-  return json{{"base", opt(base)}, {"diff", std::get<std::string>(result)}, {"format", "text"}, {"head", opt(head)}, {"path", opt(path)}};
+  return json{{"base", optional_text(base)}, {"diff", std::get<std::string>(result)}, {"format", "text"}, {"head", optional_text(head)}, {"path", optional_text(path)}};
 }
 
 // The first of `keys` that is present decides; a usable value is a text not blank after trimming.
@@ -326,7 +295,7 @@ ToolOutcome conflict_preflight_payload(const fs::path& repo, const json& args) {
   }
   const auto count = paths.size();
   return json{{"approvalRequiredForMerge", true}, {"conflictCount", count}, {"conflictingPaths", std::move(paths)},
-              {"currentOid", current_id}, {"currentRef", current}, {"guidance", guidance}, {"mergeBaseOid", opt(base)},
+              {"currentOid", current_id}, {"currentRef", current}, {"guidance", guidance}, {"mergeBaseOid", optional_text(base)},
               {"networkFetchPerformed", false}, {"readOnly", true}, {"status", status}, {"targetOid", target_id},
               {"targetRef", *target}, {"workingTreeMutated", false}};
 }
@@ -575,8 +544,8 @@ json read_restore_points(const std::string& repo_path, const json& args) {
                        {"branchRef", r},
                        {"checkpointPath", lossy_utf8(record_path.string())},
                        {"createdAt", created},
-                       {"currentBranchRef", opt(branch)},
-                       {"currentHead", opt(head)},
+                       {"currentBranchRef", optional_text(branch)},
+                       {"currentHead", optional_text(head)},
                        {"plan", plan},
                        {"resetMode", field("reset_mode")},
                        {"undone", undone},
@@ -588,7 +557,7 @@ json read_restore_points(const std::string& repo_path, const json& args) {
 
 bool local_tool_available(tools::ToolKind kind) {
   const std::string_view name = tools::tool_name(kind);
-  for (const char* built : {"repo.status", "repo.refs", "repo.history", "commit.details", "worktree.changes", "worktree.list",
+  for (const char* built : {"repo.brief", "repo.scope", "repo.branchStack", "repo.status", "repo.refs", "repo.history", "commit.details", "worktree.changes", "worktree.list",
                             "submodule.status", "diff.text", "repo.conflictPreflight", "repo.reflog", "safety.timeline", "safety.eventDetails", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
                             "quarn.restorePoints", "quarn.restorePointDetails"}) {
     if (name == built) return true;
@@ -602,7 +571,13 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
   if (auto* error = std::get_if<JsonRpcError>(&check)) return *error;
   const std::string name(tools::tool_name(kind));
   ToolOutcome outcome = JsonRpcError{-32603, "Internal error", json{{"details", "the " + name + " payload is not built into this sidecar yet"}}};
-  if (name == "repo.status") {
+  if (name == "repo.brief") {
+    outcome = repo_brief_payload(repo, args);
+  } else if (name == "repo.scope") {
+    outcome = repo_scope_payload(repo, args);
+  } else if (name == "repo.branchStack") {
+    outcome = repo_branch_stack_payload(repo, args);
+  } else if (name == "repo.status") {
     auto status = repo_status_payload(repo);
     if (auto* error = std::get_if<JsonRpcError>(&status)) return *error;
     outcome = std::get<json>(status);
@@ -629,10 +604,10 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
     outcome = json{{"fallback", "diff.text"},
                    {"reason", "Semantic diff is not available in local sidecar fallback mode."},
                    {"supported", false},
-                   {"textDiffArguments", {{"base", opt(base)}, {"head", opt(head)}, {"path", opt(diff_path_filter(args, repo_path))}, {"repoPath", repo_path}}}};
+                   {"textDiffArguments", {{"base", optional_text(base)}, {"head", optional_text(head)}, {"path", optional_text(diff_path_filter(args, repo_path))}, {"repoPath", repo_path}}}};
   } else if (name == "diff.semanticFallbacks") {
     outcome = json{{"fallbacks", json::array({{{"from", "diff.semantic"},
-                                               {"path", opt(diff_path_filter(args, repo_path))},
+                                               {"path", optional_text(diff_path_filter(args, repo_path))},
                                                {"reason", "Local fallback uses git diff text because no semantic diff engine is wired in the sidecar."},
                                                {"repoPath", repo_path},
                                                {"supported", false},
