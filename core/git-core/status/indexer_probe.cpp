@@ -49,6 +49,16 @@ bool is_endpoint_uri(std::string_view addr) {
   return true;
 }
 
+std::shared_ptr<grpc::Channel> probe_channel(ServiceContext& g, const std::string& address) {
+  auto& st = status_caches(g).indexer_probe;
+  std::lock_guard lock(st.mu);
+  if (!st.channel || st.channel_addr != address) {
+    st.channel = make_backend_channel(address);
+    st.channel_addr = address;
+  }
+  return st.channel;
+}
+
 }  // namespace
 
 SnapshotKind snapshot_kind_from_proto(int32_t value) {
@@ -63,7 +73,10 @@ SnapshotKind snapshot_kind_from_proto(int32_t value) {
 }
 
 std::string indexer_address() {
-  return client_address_from_env(kIndexerEndpoint);
+  std::string address = client_address_from_env(kIndexerEndpoint);
+  // The indexer listens on the bare "host:port" form of the same variable; both name one address.
+  if (address.find("://") == std::string::npos) address = "http://" + address;
+  return address;
 }
 
 bool should_skip_indexer_probe(ServiceContext& g, const std::string& address) {
@@ -92,14 +105,14 @@ void note_indexer_probe_success(ServiceContext& g, const std::string& address) {
 std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
                                                                 const std::optional<std::string>& path_hint,
                                                                 std::chrono::milliseconds caller_limit) {
-  std::string address = indexer_address();
+  const std::string address = indexer_address();
   if (should_skip_indexer_probe(g, address)) return std::nullopt;
   if (!is_endpoint_uri(address)) {
     note_indexer_probe_failure(g, address);
     return std::nullopt;
   }
   const bool caller_first = caller_limit < kProbeOwnLimit;
-  IndexerServiceClient client(make_backend_channel(address));
+  IndexerServiceClient client(probe_channel(g, address));
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + (caller_first ? caller_limit : kProbeOwnLimit));
   gitclient::v1::IndexerSnapshotRequest req;

@@ -32,7 +32,8 @@ inline constexpr std::chrono::seconds kProbeCooldown{2};
 
 SnapshotKind snapshot_kind_from_proto(int32_t value);
 
-// OSTREL_INDEXER_ADDR when set, else "http://127.0.0.1:60053".
+// OSTREL_INDEXER_ADDR when set, else "http://127.0.0.1:60053"; a bare "host:port" (the form the
+// indexer listens on) gets "http://" in front.
 std::string indexer_address();
 
 // The indexer's non-empty change list for the repository, or nothing (never fails). The probe

@@ -19,6 +19,10 @@
 #include "ostrel/proto/messages.h"
 #include "base/context.h"
 
+namespace grpc {
+class Channel;
+}
+
 namespace ostrel::git_core::status {
 
 template <class V>
@@ -106,6 +110,10 @@ struct IndexerProbeState {
   std::mutex mu;
   std::optional<std::string> indexer_addr;
   std::optional<Clock::time_point> until;
+  // One channel kept for the address in use: a new one per probe would spend the probe's few
+  // milliseconds on connecting.
+  std::string channel_addr;
+  std::shared_ptr<grpc::Channel> channel;
 };
 
 

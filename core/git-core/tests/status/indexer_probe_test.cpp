@@ -77,6 +77,12 @@ TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
   // A snapshot of another repository first: nothing is used, and it counts as a success.
   EXPECT_FALSE(fetch_indexer_entries(g, "other-first", "/repo", 2s));
   EXPECT_FALSE(should_skip_indexer_probe(g, indexer_address()));
+
+  // The bare form the indexer itself listens on names the same indexer.
+  const std::string url = indexer_address();
+  ::setenv("OSTREL_INDEXER_ADDR", url.substr(std::string("http://").size()).c_str(), 1);
+  EXPECT_EQ(indexer_address(), url);
+  EXPECT_TRUE(fetch_indexer_entries(g, "r1", "/repo", 2s));
 }
 
 TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
@@ -87,7 +93,7 @@ TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
 
   ::setenv("OSTREL_INDEXER_ADDR", "not a uri", 1);
   EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
-  EXPECT_TRUE(should_skip_indexer_probe(g, "not a uri"));
+  EXPECT_TRUE(should_skip_indexer_probe(g, indexer_address()));
 
   // Inside the cooldown a running indexer is not even called; after a success it is.
   fake.messages = {snapshot_of("r", {{"a.txt", 1}})};
