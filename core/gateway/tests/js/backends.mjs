@@ -45,11 +45,12 @@ const repo_id = opened.repo_id;
 out.repo_id = repo_id.value;
 
 // The git service's status snapshot hands the indexer this repository's folder; from then on a
-// request without a hint streams this repository's listing.
-await unary(repo, 'GetStatusSnapshot', { repo_id });
+// request without a hint streams this repository's listing. The git service gives its probe only
+// a few milliseconds, which a busy machine can miss, so the status is asked again until it lands.
 const deadline = Date.now() + 20000;
 let snapshot = null;
 while (Date.now() < deadline) {
+  await unary(repo, 'GetStatusSnapshot', { repo_id });
   try {
     const first = await readFirst(indexer.GetSnapshot({ repo_id: repo_id.value, path_hint: '' }));
     if (first && first.snapshot && first.snapshot.repo_id === repo_id.value) {
