@@ -4,6 +4,7 @@
 // Usage: node backends.mjs <socket path> <gitclient.proto> <repository> <provider origin>
 import grpc from '@grpc/grpc-js';
 import protoLoader from '@grpc/proto-loader';
+import { writeFileSync } from 'node:fs';
 
 const [socketPath, protoFile, repoPath, providerOrigin] = process.argv.slice(2);
 const definition = protoLoader.loadSync(protoFile, { keepCase: true, longs: String, enums: String, defaults: true });
@@ -46,10 +47,12 @@ out.repo_id = repo_id.value;
 
 // The git service's status snapshot hands the indexer this repository's folder; from then on a
 // request without a hint streams this repository's listing. The git service gives its probe only
-// a few milliseconds, which a busy machine can miss, so the status is asked again until it lands.
+// a few milliseconds, which a busy machine can miss, and probes again only for a changed tree:
+// each retry adds an untracked file first (the listing and git's both hold it).
 const deadline = Date.now() + 20000;
 let snapshot = null;
-while (Date.now() < deadline) {
+for (let attempt = 0; Date.now() < deadline; ++attempt) {
+  if (attempt > 0) writeFileSync(`${repoPath}/probe-${attempt}.txt`, 'p\n');
   await unary(repo, 'GetStatusSnapshot', { repo_id });
   try {
     const first = await readFirst(indexer.GetSnapshot({ repo_id: repo_id.value, path_hint: '' }));
