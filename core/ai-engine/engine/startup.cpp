@@ -10,11 +10,14 @@
 namespace ostrel::ai_engine::engine {
 namespace {
 
-// The address must be an http(s) URL with a host and port; the service token travels on this
-// channel, so only a loopback host is accepted.
+// The address must be an http(s) URL with a host and port, or a bare "host:port": the credential
+// service reads the same variable as its own listen address, which is written without a scheme.
+// The service token travels on this channel, so only a loopback host is accepted.
 Result<> check_address(std::string_view address) {
   providers::UrlParts parts;
-  if (!providers::split_url(address, parts) || (parts.scheme != "http" && parts.scheme != "https"))
+  std::string url(address);
+  if (url.find("://") == std::string::npos && !url.empty()) url = "http://" + url;
+  if (!providers::split_url(url, parts) || (parts.scheme != "http" && parts.scheme != "https"))
     return invalid_argument("invalid credential service address '" + std::string(address) + "': not an http URL");
   if (!providers::is_loopback_host(parts.host))
     return invalid_argument("invalid credential service address '" + std::string(address) +

@@ -7,12 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <httplib.h>
+
 #include <algorithm>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <fstream>
 #include <thread>
 
 #include "support/harness.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/process.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::gateway::test {
@@ -34,8 +41,8 @@ std::string argv0(pid_t pid) {
   return std::filesystem::path(first).filename().string();
 }
 
-// A gateway whose six backends are the fake backend program (git-core optionally the real one),
-// found through PATH.
+// A gateway whose six backends are the fake backend program unless `real` names a program for
+// one of them, found through PATH.
 struct Stack {
   TempDir dir;
   std::filesystem::path run_dir = dir.path / "run";
@@ -44,12 +51,12 @@ struct Stack {
   Env env;
   std::unique_ptr<Process> gateway;
 
-  explicit Stack(const std::string& git_core_bin = {}) {
+  explicit Stack(const std::map<std::string, std::string>& real = {}) {
     std::filesystem::create_directories(dir.path / "bin");
     for (const char* name : {"ostrel-git-core", "ostrel-diff-engine", "ostrel-indexer", "ostrel-search", "ostrel-cred",
                              "ostrel-ai-engine"}) {
       std::string target = env_or_empty("OSTREL_FAKE_BACKEND_BIN");
-      if (std::string(name) == "ostrel-git-core" && !git_core_bin.empty()) target = git_core_bin;
+      if (auto it = real.find(name); it != real.end()) target = it->second;
       std::filesystem::create_symlink(target, dir.path / "bin" / name);
       int port;
       do port = ::ostrel::testing::free_loopback_port();  // a port just released can be handed out again
@@ -274,7 +281,7 @@ bool real_git_core_available() {
 
 TEST(GatewayProcess, RealGitCoreOpenStatusStageHistory) {
   if (!real_git_core_available()) GTEST_SKIP() << "ostrel-git-core is not built";
-  Stack s(env_or_empty("OSTREL_GIT_CORE_BIN"));
+  Stack s({{"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")}});
   auto repo_dir = make_repo(s.dir);
   s.start();
   ASSERT_TRUE(s.wait_healthy()) << s.log();
@@ -357,6 +364,135 @@ TEST(GatewayProcess, IndependentClientDrivesTheSocket) {
   int status = node.wait();
   std::string output = read_file(out.path / "node.log").value_or("");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+}
+
+// A built backend program beside the git service's build folder (build/core/<folder>/<program>).
+std::string built_program(const std::string& folder, const std::string& program) {
+  std::filesystem::path git_core = env_or_empty("OSTREL_GIT_CORE_BIN");
+  if (git_core.empty()) return {};
+  auto p = git_core.parent_path().parent_path() / folder / program;
+  return std::filesystem::exists(p) ? p.string() : std::string();
+}
+
+// The standard output of git in `repo` with the fixture's settings.
+std::string git_out(const std::filesystem::path& repo, const std::vector<std::string>& args) {
+  ProcessRun run;
+  run.argv = {"git", "-C", repo.string()};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  auto env = environment_map();
+  env["GIT_CONFIG_GLOBAL"] = "/dev/null";
+  env["GIT_CONFIG_NOSYSTEM"] = "1";
+  run.env = environment_entries(env);
+  ProcessResult r = run_process(run);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+std::set<std::string> lines_of(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.insert(line);
+  return out;
+}
+
+// The real indexer, search and AI services under the real gateway, driven by the independent
+// client: git's status snapshot points the indexer at the repository, whose listing then matches
+// git's; search finds what git lists; a commit message comes from a loopback provider.
+TEST(GatewayProcess, RealIndexerSearchAndAiThroughTheSocket) {
+  const std::string js_dir = env_or_empty("OSTREL_GATEWAY_JS_DIR");
+  if (!std::filesystem::exists(std::filesystem::path(js_dir) / "node_modules" / "@grpc" / "grpc-js"))
+    GTEST_SKIP() << "npm packages not installed in " << js_dir << " (scripts/setup.sh runs npm ci)";
+  std::map<std::string, std::string> real = {{"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
+                                             {"ostrel-indexer", built_program("indexer", "ostrel-indexer")},
+                                             {"ostrel-search", built_program("search", "ostrel-search")},
+                                             {"ostrel-cred", built_program("cred", "ostrel-cred")},
+                                             {"ostrel-ai-engine", built_program("ai-engine", "ostrel-ai-engine")}};
+  for (const auto& [name, path] : real)
+    if (path.empty()) GTEST_SKIP() << name << " is not built";
+
+  httplib::Server provider;
+  std::mutex mu;
+  std::vector<std::pair<std::string, nlohmann::json>> chats;
+  provider.Post("/v1/chat/completions", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mu);
+    chats.emplace_back(req.path, nlohmann::json::parse(req.body, nullptr, false));
+    res.set_content(R"({"choices":[{"message":{"role":"assistant","content":"Add the widget"}}]})",
+                    "application/json");
+  });
+  int provider_port = provider.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { provider.listen_after_bind(); });
+  struct Stop {
+    httplib::Server& s;
+    std::thread& t;
+    ~Stop() {
+      s.stop();
+      t.join();
+    }
+  } stop{provider, serving};
+
+  Stack s(real);
+  // These three variables are each read by the service as its listen address and by its callers
+  // (the gateway, the git service's probe, the AI engine) as a URL: the URL form serves both.
+  for (const char* name : {"ostrel-indexer", "ostrel-search", "ostrel-cred"}) {
+    std::string var = std::string(name) == "ostrel-indexer"  ? "OSTREL_INDEXER_ADDR"
+                      : std::string(name) == "ostrel-search" ? "OSTREL_SEARCH_ADDR"
+                                                             : "OSTREL_CRED_ADDR";
+    s.env[var] = "http://127.0.0.1:" + std::to_string(s.ports[name]);
+  }
+  auto repo = make_repo(s.dir);
+  std::filesystem::create_directories(repo / "src" / "ignored");
+  std::ofstream(repo / ".gitignore") << "ignored/\n";
+  std::ofstream(repo / "src" / "Widget.txt") << "w\n";
+  std::ofstream(repo / "src" / "ignored" / "widget.o") << "o\n";
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "Add widget"});
+  git(repo, {"branch", "widget-work"});
+  std::ofstream(repo / "untracked-widget.md") << "u\n";
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+
+  TempDir out;
+  Process node({"/usr/bin/node", js_dir + "/backends.mjs", s.socket.string(), env_or_empty("OSTREL_PROTO_FILE"),
+                repo.string(), "http://127.0.0.1:" + std::to_string(provider_port)},
+               {}, out.path / "node.log");
+  int status = node.wait();
+  std::string output = read_file(out.path / "node.log").value_or("");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output << s.log();
+  nlohmann::json got = nlohmann::json::parse(output.substr(output.rfind("{\"repo_id\"")), nullptr, false);
+  ASSERT_FALSE(got.is_discarded()) << output;
+
+  // The listing, less the repository's own folder, is what git calls tracked or untracked.
+  EXPECT_EQ(got["snapshot_repo_id"], got["repo_id"]);
+  std::set<std::string> listed;
+  for (const auto& p : got["snapshot_paths"]) {
+    std::string path = p.get<std::string>();
+    if (path != ".git" && path.rfind(".git/", 0) != 0) listed.insert(path);
+  }
+  EXPECT_EQ(listed, lines_of(git_out(repo, {"ls-files", "-co", "--exclude-standard"})));
+
+  // Search: every file whose path names a widget, ignored ones too (as `find` lists them), the
+  // commit and the branch.
+  ProcessRun find;
+  find.argv = {"find", ".", "-type", "f", "-ipath", "*widget*", "-not", "-path", "*.git*"};
+  find.cwd = repo;
+  std::set<nlohmann::json> expected;
+  for (const auto& line : lines_of(run_process(find).out)) expected.insert(nlohmann::json{"file", line.substr(2)});
+  EXPECT_EQ(expected.size(), 3u);
+  std::string head = git_out(repo, {"rev-parse", "HEAD"});
+  head.pop_back();
+  expected.insert(nlohmann::json{"commit", head, "Add widget"});
+  for (const auto& ref : lines_of(git_out(repo, {"for-each-ref", "--format=%(refname)"})))
+    if (ref.find("widget") != std::string::npos) expected.insert(nlohmann::json{"ref", ref, false});
+  std::set<nlohmann::json> hits(got["search"].begin(), got["search"].end());
+  EXPECT_EQ(hits, expected) << got["search"].dump();
+  EXPECT_EQ(got["unknown_repo"], "repository not opened in this session");
+
+  EXPECT_EQ(got["commit_message"], "Add the widget");
+  std::lock_guard lock(mu);
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0].second["model"], "tiny");
+  EXPECT_NE(chats[0].second.dump().find("+ widget"), std::string::npos) << chats[0].second.dump();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
 #include "commands/repository/open_path_commands.h"
+#include "commands/search/search_commands.h"
 #include "commands/status/radar.h"
 #include "commands/status/status_reads.h"
 
@@ -30,6 +31,7 @@ void install_handlers(Dispatcher& dispatcher) {
   changes::install_hunks(dispatcher);
   changes::install_patch(dispatcher);
   diff::install(dispatcher);
+  search::install(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands
