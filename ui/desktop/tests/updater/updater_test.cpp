@@ -117,6 +117,16 @@ TEST_F(UpdaterFixture, CheckFailsWhenEveryEndpointFails) {
   EXPECT_NE(error.find("status 404"), std::string::npos) << error;
 }
 
+TEST_F(UpdaterFixture, PlainHttpIsRefusedUnlessTheBuildAllowsIt) {
+  first_.answer(test::kCheckPath, 200, manifest_json(first_.url("/r.tar"), "sig"));
+  UpdaterSettings s = settings({first_.endpoint()});
+  s.allow_plain_http = false;
+  UpdaterOperations ops(s);
+  std::string error = error_of(ops.run("check", kChannel, sink_));
+  EXPECT_NE(error.find("no update endpoint answered"), std::string::npos) << error;
+  EXPECT_TRUE(first_.seen().empty());
+}
+
 TEST_F(UpdaterFixture, CheckOffersOnlyNewerVersions) {
   struct Case {
     const char* version;
