@@ -283,6 +283,10 @@ TEST(UpdaterEndpoints, FillTheTargetArchitectureAndVersion) {
   std::string url = fill_endpoint(s.endpoints.front(), s);
   EXPECT_TRUE(url.ends_with("/linux/" + s.arch + "/0.1.0")) << url;
   EXPECT_NE(url.find("/v1/"), std::string::npos);
+  // The loopback endpoint comes second, and only in builds that allow plain HTTP.
+  for (std::size_t i = 0; i < s.endpoints.size(); ++i)
+    EXPECT_EQ(s.endpoints[i].starts_with("http://127.0.0.1:14550/v1/"), i == 1 && s.allow_plain_http) << s.endpoints[i];
+  EXPECT_EQ(s.endpoints.size(), s.allow_plain_http ? 2u : 1u);
 }
 
 }  // namespace
