@@ -89,13 +89,13 @@ commands::Answer UpdaterOperations::install(const RequestOptions& options, comma
   // Progress is best effort: a page that stopped listening must not stop the install.
   FetchProgress progress;
   progress.started = [&events](std::optional<std::uint64_t> length) {
-    (void)events.emit(kProgressEvent, Json{{"event", "Started"},
-                                           {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
+    (void)events.emit(kProgressEvent,
+                      Json{{"event", "started"}, {"contentLength", length ? Json(*length) : Json(nullptr)}});
   };
   progress.chunk = [&events](std::uint64_t length) {
-    (void)events.emit(kProgressEvent, Json{{"event", "Progress"}, {"data", {{"chunkLength", length}}}});
+    (void)events.emit(kProgressEvent, Json{{"event", "progress"}, {"chunkLength", length}});
   };
-  auto finished = [&events] { (void)events.emit(kProgressEvent, Json{{"event", "Finished"}}); };
+  auto finished = [&events] { (void)events.emit(kProgressEvent, Json{{"event", "finished"}}); };
   if (auto r = download_and_install(settings_, *update, options, &progress, finished); !r) return r.error().message;
   {
     std::lock_guard lock(mu_);

@@ -7,9 +7,9 @@
 //   "download_and_install"  args as "check" (timeout default 120000); installs the update the
 //                           last check found -> {"version"}
 //
-// While downloading, "updater:progress" events carry {"event": "Started", "data":
-// {"contentLength": n or null}}, then {"event": "Progress", "data": {"chunkLength": n}} per piece,
-// then {"event": "Finished"}. Calls block on the network: run them off the window's main thread.
+// While downloading, "updater:progress" events carry {"event": "started", "contentLength": n or
+// null}, then {"event": "progress", "chunkLength": n} per piece, then {"event": "finished"}.
+// Calls block on the network: run them off the window's main thread.
 #pragma once
 
 #include <mutex>

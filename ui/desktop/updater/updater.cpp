@@ -15,13 +15,8 @@
 namespace ostrel::desktop::updater {
 namespace {
 
-constexpr char kReleaseEndpoint[] = "https://updates.ostrel.app/v1/desktop/{{target}}/{{arch}}/{{current_version}}";
-constexpr char kLoopbackEndpoint[] = "http://127.0.0.1:14550/v1/desktop/{{target}}/{{arch}}/{{current_version}}";
-
-void replace_all(std::string& text, std::string_view from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
+constexpr char kReleaseEndpoint[] = "https://updates.ostrel.app/v1/desktop";
+constexpr char kLoopbackEndpoint[] = "http://127.0.0.1:14550/v1/desktop";
 
 FetchOptions fetch_options(const UpdaterSettings& settings, const RequestOptions& options) {
   return FetchOptions{options.headers, options.timeout, settings.allow_plain_http};
@@ -50,12 +45,8 @@ UpdaterSettings default_updater_settings() {
   return s;
 }
 
-std::string fill_endpoint(const std::string& endpoint, const UpdaterSettings& settings) {
-  std::string url = endpoint;
-  replace_all(url, "{{target}}", settings.target);
-  replace_all(url, "{{arch}}", settings.arch);
-  replace_all(url, "{{current_version}}", settings.current_version);
-  return url;
+std::string endpoint_url(const std::string& endpoint, const UpdaterSettings& settings) {
+  return endpoint + "/" + settings.target + "/" + settings.arch + "/" + settings.current_version;
 }
 
 Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterSettings& settings,
@@ -64,7 +55,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterSettings& s
   if (!current) return current.error();
   std::string failures;
   for (const std::string& endpoint : settings.endpoints) {
-    std::string url = fill_endpoint(endpoint, settings);
+    std::string url = endpoint_url(endpoint, settings);
     auto response = http_get(url, fetch_options(settings, options));
     std::string failure;
     if (!response) {

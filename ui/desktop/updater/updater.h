@@ -16,8 +16,8 @@
 
 namespace ostrel::desktop::updater {
 
-// The running build's update settings. Endpoint templates hold "{{target}}", "{{arch}}" and
-// "{{current_version}}", filled in before each request.
+// The running build's update settings. Each endpoint is a feed address ending in "/v1/<feed>";
+// the request path adds the target system, the architecture and the running version.
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
   std::string public_key;  // the public-key file's text
@@ -33,8 +33,8 @@ struct UpdaterSettings {
 // no local process can offer it versions or notes.
 UpdaterSettings default_updater_settings();
 
-// "https://host/v1/desktop/{{target}}/{{arch}}/{{current_version}}" -> ".../linux/x86_64/0.1.0".
-std::string fill_endpoint(const std::string& endpoint, const UpdaterSettings& settings);
+// "https://host/v1/desktop" -> "https://host/v1/desktop/linux/x86_64/0.1.0".
+std::string endpoint_url(const std::string& endpoint, const UpdaterSettings& settings);
 
 struct RequestOptions {
   std::vector<std::pair<std::string, std::string>> headers;

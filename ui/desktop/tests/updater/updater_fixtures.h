@@ -146,7 +146,7 @@ class ReleaseServer {
   }
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::string endpoint() const { return url("/v1/desktop/{{target}}/{{arch}}/{{current_version}}"); }
+  std::string endpoint() const { return url("/v1/desktop"); }
   std::vector<SeenRequest> seen() const {
     std::lock_guard lock(mu_);
     return seen_;

@@ -97,7 +97,7 @@ TEST_F(UpdaterFixture, CheckSkipsAFailingEndpointForTheNext) {
     if (std::string(failure) == "500") {
       first_.answer(test::kCheckPath, 500, "{}");
     } else {
-      endpoints[0] = "http://127.0.0.1:1/v1/desktop/{{target}}/{{arch}}/{{current_version}}";
+      endpoints[0] = "http://127.0.0.1:1/v1/desktop";
     }
     UpdaterOperations ops(settings(endpoints));
     Json reply = value_of(ops.run("check", kChannel, sink_));
@@ -182,10 +182,10 @@ TEST_F(UpdaterFixture, InstallsReleasesSignedInEitherFormAndReportsProgress) {
     std::uint64_t received = 0;
     for (const auto& [name, payload] : sink_.events) {
       EXPECT_EQ(name, "updater:progress");
-      if (payload["event"] == "Progress") received += payload["data"]["chunkLength"].get<std::uint64_t>();
+      if (payload["event"] == "progress") received += payload["chunkLength"].get<std::uint64_t>();
     }
-    EXPECT_EQ(sink_.events.front().second, (Json{{"event", "Started"}, {"data", {{"contentLength", archive_.size()}}}}));
-    EXPECT_EQ(sink_.events.back().second, (Json{{"event", "Finished"}}));
+    EXPECT_EQ(sink_.events.front().second, (Json{{"event", "started"}, {"contentLength", archive_.size()}}));
+    EXPECT_EQ(sink_.events.back().second, (Json{{"event", "finished"}}));
     EXPECT_EQ(received, archive_.size());
     // The update is used up.
     EXPECT_NE(error_of(ops_.run("download_and_install", kChannel, sink_)).find("no update to install"),
@@ -275,17 +275,17 @@ TEST_F(UpdaterFixture, RefusesBadArgumentsAndOtherOperations) {
   EXPECT_TRUE(first_.seen().empty());
 }
 
-TEST(UpdaterEndpoints, FillTheTargetArchitectureAndVersion) {
+TEST(UpdaterEndpoints, AddTheTargetArchitectureAndVersion) {
   UpdaterSettings s = default_updater_settings();
   ASSERT_FALSE(s.endpoints.empty());
   EXPECT_TRUE(s.endpoints.front().starts_with("https://"));
   EXPECT_EQ(s.current_version, "0.1.0");
-  std::string url = fill_endpoint(s.endpoints.front(), s);
+  std::string url = endpoint_url(s.endpoints.front(), s);
   EXPECT_TRUE(url.ends_with("/linux/" + s.arch + "/0.1.0")) << url;
   EXPECT_NE(url.find("/v1/"), std::string::npos);
   // The loopback endpoint comes second, and only in builds that allow plain HTTP.
   for (std::size_t i = 0; i < s.endpoints.size(); ++i)
-    EXPECT_EQ(s.endpoints[i].starts_with("http://127.0.0.1:14550/v1/"), i == 1 && s.allow_plain_http) << s.endpoints[i];
+    EXPECT_EQ(s.endpoints[i] == "http://127.0.0.1:14550/v1/desktop", i == 1 && s.allow_plain_http) << s.endpoints[i];
   EXPECT_EQ(s.endpoints.size(), s.allow_plain_http ? 2u : 1u);
 }
 
