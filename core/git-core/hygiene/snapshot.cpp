@@ -70,6 +70,10 @@ std::string saved_text(std::string_view text) {
 }
 
 Result<> write_root_file(const fs::path& file, std::string_view text) {
+  // The working tree must still be there: the atomic write would otherwise create its folder.
+  std::error_code ec;
+  if (!fs::is_directory(file.parent_path(), ec))
+    return internal_error((ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message());
   try {
     // Renaming over the name replaces a symbolic link itself, never the file it points to.
     write_file_atomic(file, saved_text(text), 0644);

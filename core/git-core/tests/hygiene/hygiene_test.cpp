@@ -380,6 +380,13 @@ TEST(HygieneSnapshot, FailuresAndLinksChangeNothingOutside) {
   EXPECT_EQ(f.svc.SaveRepoHygiene(nullptr, &save, &saved).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   save.mutable_repo_id()->set_value("");
   EXPECT_EQ(f.svc.SaveRepoHygiene(nullptr, &save, &saved).error_message(), "repo");
+
+  // A working tree removed since it was registered is not made again by a save.
+  fs::remove_all(f.repo);
+  s = f.save("x", "y");
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(s.error_message(), std::strerror(ENOENT));
+  EXPECT_FALSE(fs::exists(f.repo));
 }
 
 TEST(HygieneProposals, CurrentGuidanceRunsOnlyAsProposed) {
