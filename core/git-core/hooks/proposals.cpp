@@ -7,6 +7,7 @@
 #include "base/git_runner.h"
 #include "base/text.h"
 #include "hooks/rules.h"
+#include "hygiene/guidance.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
@@ -155,9 +156,17 @@ void check_environment_health(ServiceContext& g, const fs::path& repo, const std
     // An automatic rule is proposed like any other: its command comes from repository content.
     if (fires) actions.push_back(proposed_action_from_rule(rule));
   }
+  for (auto& a : hygiene::collect_repo_guidance_actions(repo, changed)) actions.push_back(std::move(a));
   if (actions.empty()) return;
   spdlog::info("Proposing interactive actions to UI for repo {}", repo_id);
   send_proposed_actions(g, repo_id, actions);
+}
+
+void send_initial_guidance(ServiceContext& g, const fs::path& repo, const std::string& repo_id) {
+  g.background.post([&g, repo, repo_id](std::stop_token) {
+    auto actions = hygiene::collect_repo_guidance_actions(repo, {});
+    if (!actions.empty()) send_proposed_actions(g, repo_id, actions);
+  });
 }
 
 void schedule_environment_health_check(ServiceContext& g, bool enable_hooks, const fs::path& repo,
@@ -217,12 +226,21 @@ Result<CommandOutput> spawn_background_command(const fs::path& repo, const std::
 
 Result<std::string> proposed_command(ServiceContext& g, const fs::path& repo, const std::string& repo_id,
                                      const gitclient::v1::ProposedAction& action) {
-  // A current rule of that name decides; an action sent to the stream only when no rule has it.
+  // A current rule of that name decides, then the current guidance; an action sent to the stream
+  // only when neither has it.
   std::optional<std::string> proposed;
   for (const HookRule& rule : load_hook_rules(repo)) {
     if (rule.name == action.name()) {
       proposed = rule.run;
       break;
+    }
+  }
+  if (!proposed) {
+    for (const auto& current : hygiene::collect_repo_guidance_actions(repo, {})) {
+      if (current.name() == action.name()) {
+        proposed = current.run();
+        break;
+      }
     }
   }
   if (!proposed && g.proposals) {

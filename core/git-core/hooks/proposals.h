@@ -67,9 +67,13 @@ void send_proposed_actions(ServiceContext& g, const std::string& repo_id,
                            const std::vector<gitclient::v1::ProposedAction>& actions);
 
 // After HEAD moved from `before` to `after`: every rule whose trigger matches a changed path is
-// proposed (automatic ones too: nothing runs here), then sent to the repository's stream.
+// proposed (automatic ones too: nothing runs here), followed by the repository's guidance, then
+// sent to the repository's stream.
 void check_environment_health(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id,
                               const std::string& before, const std::string& after);
+
+// Sends a new subscriber the repository's current guidance, in the background, when there is any.
+void send_initial_guidance(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id);
 
 // Starts the check on the service's background executor when `enable_hooks` and HEAD moved.
 void schedule_environment_health_check(ServiceContext& g, bool enable_hooks, const std::filesystem::path& repo,
@@ -87,7 +91,8 @@ Result<CommandOutput> spawn_background_command(const std::filesystem::path& repo
                                                const RunLimits& limits = {});
 
 // The command line `action` may run in the repository: the request's `run` must equal what the
-// service proposes now under that name (a current rule, else an action sent to the stream);
+// service proposes now under that name (a current rule, else the current guidance, else an action
+// sent to the stream);
 // FAILED_PRECONDITION otherwise.
 Result<std::string> proposed_command(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id,
                                      const gitclient::v1::ProposedAction& action);

@@ -3,7 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "history/caches.h"
+#include "hooks/proposals.h"
 #include "status/invalidate.h"
+#include "submodule/operations.h"
 
 namespace ostrel::git_core::rewrite {
 
@@ -14,15 +16,15 @@ void refresh_after_rewrite(ServiceContext& g, const std::filesystem::path& path,
     spdlog::warn("Failed to refresh ref state after history rewrite: {}", st.error().message);
 }
 
-void schedule_environment_health_check(bool enable_hooks, const std::filesystem::path& path,
+void schedule_environment_health_check(ServiceContext& g, bool enable_hooks, const std::filesystem::path& path,
                                        std::string_view repo_id, const std::string& head_before,
                                        const std::string& head_after) {
-  if (!enable_hooks || head_before == head_after) return;
-  spdlog::debug("Environment health check not available; skipped repo_id={} path={}", repo_id, path.string());
+  hooks::schedule_environment_health_check(g, enable_hooks, path, repo_id, head_before, head_after);
 }
 
-void post_operation_submodule_sync(const std::filesystem::path& path, std::string_view repo_id) {
-  spdlog::debug("Submodule autopilot not available; skipped repo_id={} path={}", repo_id, path.string());
+void post_operation_submodule_sync(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id) {
+  if (auto r = submodule::post_operation_submodule_sync(g, path, repo_id); !r)
+    spdlog::warn("Submodule autopilot failed: {}", r.error().message);
 }
 
 }  // namespace ostrel::git_core::rewrite

@@ -14,13 +14,13 @@ namespace ostrel::git_core::rewrite {
 void refresh_after_rewrite(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view code);
 
-// The environment health check after HEAD moved (hooks enabled, HEAD changed). Not built yet:
-// logs and does nothing.
-void schedule_environment_health_check(bool enable_hooks, const std::filesystem::path& path,
+// Starts the environment health check in the background when hooks are enabled and HEAD moved.
+void schedule_environment_health_check(ServiceContext& g, bool enable_hooks, const std::filesystem::path& path,
                                        std::string_view repo_id, const std::string& head_before,
                                        const std::string& head_after);
 
-// Brings submodules along after an operation. Not built yet: logs and does nothing.
-void post_operation_submodule_sync(const std::filesystem::path& path, std::string_view repo_id);
+// Brings clean submodules to their recorded commits; a failure is only logged, the operation
+// that moved HEAD has succeeded already.
+void post_operation_submodule_sync(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id);
 
 }  // namespace ostrel::git_core::rewrite

@@ -61,8 +61,8 @@ Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& pa
                                                                   "ostrel merge checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
   if (before != after) refresh_after_rewrite(g, path, repo_id, "GIT.MERGE.FAILED");
-  schedule_environment_health_check(req.enable_hooks(), path, repo_id, before, after);
-  if (req.submodule_autopilot()) post_operation_submodule_sync(path, repo_id);
+  schedule_environment_health_check(g, req.enable_hooks(), path, repo_id, before, after);
+  if (req.submodule_autopilot()) post_operation_submodule_sync(g, path, repo_id);
   return std::string("Merged");
 }
 

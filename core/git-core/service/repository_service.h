@@ -164,6 +164,13 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status RunProposedAction(Ctx*, const gitclient::v1::RunProposedActionRequest*,
                                  gitclient::v1::RunProposedActionResponse*) override;
 
+  // The hygiene snapshot of the root ignore and attributes files, and saving them
+  // (service/repository/hygiene.cpp).
+  grpc::Status GetRepoHygiene(Ctx*, const gitclient::v1::GetRepoHygieneRequest*,
+                              gitclient::v1::GetRepoHygieneResponse*) override;
+  grpc::Status SaveRepoHygiene(Ctx*, const gitclient::v1::SaveRepoHygieneRequest*,
+                               gitclient::v1::SaveRepoHygieneResponse*) override;
+
   // Cloning a repository and opening the clone (service/repository/clone.cpp).
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 

@@ -1,7 +1,6 @@
 // Steps of a sync that belong to other areas of the service: the restore point around a rebasing
 // pull, the environment health check after HEAD moved, and the submodule follow-up of a pull.
-// The service hands the sync code one implementation: `RestorePointSyncSeams` keeps real restore
-// points; the health check and the submodule follow-up only log until their areas exist.
+// The service hands the sync code `ServiceSyncSeams`; tests may hand their own.
 #pragma once
 
 #include <git2.h>
@@ -42,9 +41,12 @@ class SyncSeams {
                                                  std::string_view repo_id) const = 0;
 };
 
-// Logs each call at debug level and does nothing: no restore point, no check, no submodule work.
-class LoggingSyncSeams : public SyncSeams {
+// The rebasing pull's restore point is the service's restore point, so undo and redo reach it;
+// the health check proposes the repository's matching rules and guidance after HEAD moved; clean
+// submodules follow their recorded commits.
+class ServiceSyncSeams final : public SyncSeams {
  public:
+  explicit ServiceSyncSeams(ServiceContext& globals) : globals_(globals) {}
   Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository* repo, std::string_view repo_id,
                                                                   std::string_view reflog_text) const override;
   Result<> finalize_restore_point(git_repository* repo, std::string_view repo_id, const PendingRestorePoint& pending,
@@ -55,21 +57,6 @@ class LoggingSyncSeams : public SyncSeams {
                                          std::string_view head_after) const override;
   Result<> post_operation_submodule_sync(const std::filesystem::path& repo_path,
                                          std::string_view repo_id) const override;
-};
-
-// The rebasing pull's restore point is the service's restore point, so undo and redo reach it;
-// the health check proposes the repository's matching rules after HEAD moved.
-class RestorePointSyncSeams final : public LoggingSyncSeams {
- public:
-  explicit RestorePointSyncSeams(ServiceContext& globals) : globals_(globals) {}
-  Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository* repo, std::string_view repo_id,
-                                                                  std::string_view reflog_text) const override;
-  Result<> finalize_restore_point(git_repository* repo, std::string_view repo_id, const PendingRestorePoint& pending,
-                                  std::string_view reflog_text) const override;
-  void cleanup_restore_point(git_repository* repo, const PendingRestorePoint& pending) const override;
-  void schedule_environment_health_check(bool enable_hooks, const std::filesystem::path& repo_path,
-                                         std::string_view repo_id, std::string_view head_before,
-                                         std::string_view head_after) const override;
 
  private:
   ServiceContext& globals_;

@@ -8,6 +8,7 @@
 #include "commands/diff/diff_commands.h"
 #include "commands/history/commit_views.h"
 #include "commands/history/history_commands.h"
+#include "commands/repository/hygiene_commands.h"
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
 #include "commands/repository/open_path_commands.h"
@@ -21,6 +22,7 @@ void install_handlers(Dispatcher& dispatcher) {
   repository::install(dispatcher);
   repository::install_identity_config(dispatcher);
   repository::install_open_path(dispatcher);
+  repository::install_hygiene(dispatcher);
   status::install(dispatcher);
   status::install_radar(dispatcher);
   history::install(dispatcher);

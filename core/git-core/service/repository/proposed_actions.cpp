@@ -25,6 +25,7 @@ grpc::Status RepositoryServiceImpl::StreamProposedActions(Ctx* ctx, const Propos
   if (!req->has_repo_id()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "repo_id");
   const std::string id = req->repo_id().value();
   auto sub = globals_.proposals->subscribe(id);
+  if (auto path = repo::repo_path_from_id(globals_, id)) hooks::send_initial_guidance(globals_, *path, id);
   writer->SendInitialMetadata();
   while (true) {
     if (ctx->IsCancelled()) break;

@@ -20,7 +20,7 @@ grpc::Status RepositoryServiceImpl::Fetch(Ctx*, const SyncRequest* req, SyncResp
 grpc::Status RepositoryServiceImpl::Pull(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(sync::pull(globals_, sync::RestorePointSyncSeams(globals_), ref.path, ref.id, *req), resp);
+  return answer_sync(sync::pull(globals_, sync::ServiceSyncSeams(globals_), ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncResponse* resp) {
@@ -32,7 +32,7 @@ grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncRespo
 grpc::Status RepositoryServiceImpl::Checkout(Ctx*, const CheckoutRequest* req, CheckoutResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  auto result = checkout::checkout(globals_, sync::RestorePointSyncSeams(globals_), ref.path, ref.id, *req);
+  auto result = checkout::checkout(globals_, sync::ServiceSyncSeams(globals_), ref.path, ref.id, *req);
   if (!result) return to_grpc_status(std::move(result).error());
   resp->set_message(std::move(*result));
   return grpc::Status::OK;

@@ -692,7 +692,11 @@ TEST(HooksProposals, HealthCheckRunsNothingAndRunProposedActionRunsOnlyWhatWasPr
   auto n = sub->next(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   ASSERT_TRUE(n);
   EXPECT_EQ(n->repo_id().value(), f.id);
-  ASSERT_EQ(n->actions_size(), 2);
+  // The firing rules in rule order, then the repository's guidance (no root ignore or attributes
+  // file here).
+  ASSERT_EQ(n->actions_size(), 4);
+  EXPECT_EQ(n->actions(2).name(), "Add a repository .gitignore baseline");
+  EXPECT_EQ(n->actions(3).name(), "Add a repository .gitattributes baseline");
   EXPECT_EQ(n->actions(0).name(), "Setup");
   EXPECT_EQ(n->actions(0).run(), "auto-setup --all");
   EXPECT_EQ(n->actions(0).category(), "environment");
@@ -801,9 +805,11 @@ TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
     while (!f.g.proposals->send(f.id, {hooks::proposed_action_from_rule({"A", {}, "npm", false})}) &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::yield();
+    // The subscription's first guidance and the sent action arrive in either order.
+    std::set<std::string> seen;
     ProposedActionsNotification n;
-    ASSERT_TRUE(reader->Read(&n));
-    EXPECT_EQ(n.actions(0).name(), "A");
+    while (seen.size() < 2 && reader->Read(&n)) seen.insert(n.actions_size() ? n.actions(0).name() : "");
+    EXPECT_EQ(seen, (std::set<std::string>{"A", "Add a repository .gitignore baseline"}));
     ctx.TryCancel();
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -1,0 +1,128 @@
+// What follows a merge or pull that moved HEAD: the environment health check proposes the matching
+// rules (only when hooks are enabled), and the submodule follow-up brings a clean checked-out
+// submodule to the commit the new HEAD records, as `git submodule status` confirms.
+#include <gtest/gtest.h>
+
+#include "hooks/proposals.h"
+#include "repo/registry.h"
+#include "tests/support/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace gitclient::v1;
+using namespace ostrel::git_core;
+using namespace ostrel::git_core::testing;
+
+namespace {
+
+const bool kEnv = GitEnvironment()
+                      .own_home()
+                      .test_identity()
+                      .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
+                      .add();
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+grpc::Status merge(RepoFixture& f, const std::string& source, bool hooks, bool autopilot) {
+  GitMergeRequest req;
+  req.mutable_repo_id()->set_value(f.id);
+  req.set_source(source);
+  req.set_enable_hooks(hooks);
+  req.set_submodule_autopilot(autopilot);
+  SyncResponse resp;
+  return f.svc.GitMerge(nullptr, &req, &resp);
+}
+
+TEST(RewriteAfterChange, MergeProposesMatchingRulesOnlyWithHooksEnabled) {
+  RepoFixture f;
+  write(f.repo / ".zazuvuro" / "hooks.json", R"({"hooks":[{"name":"Deps","triggers":["package.json"],"run":"npm ci"}]})");
+  commit_file(f.repo, "package.json", "{}", "base");
+  git(f.repo, {"checkout", "-q", "-b", "side"});
+  commit_file(f.repo, "package.json", "{\"a\":1}", "dep a");
+  commit_file(f.repo, "other.txt", "x", "other");
+  git(f.repo, {"checkout", "-q", "main"});
+  f.id = repo::register_repo(f.g, f.repo);
+  auto sub = f.g.proposals->subscribe(f.id);
+
+  // Hooks off: HEAD moves, no check is started.
+  ASSERT_TRUE(merge(f, "side~1", false, false).ok());
+  f.g.background.wait_idle();
+  EXPECT_FALSE(sub->next(std::chrono::steady_clock::now()));
+
+  // Hooks on, but the change does not touch the trigger: guidance only, no rule.
+  ASSERT_TRUE(merge(f, "side", true, false).ok());
+  f.g.background.wait_idle();
+  auto n = sub->next(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+  ASSERT_TRUE(n);
+  for (const auto& a : n->actions()) EXPECT_NE(a.name(), "Deps");
+
+  // A merge that changes package.json proposes the rule first.
+  git(f.repo, {"reset", "-q", "--hard", "HEAD~2"});
+  ASSERT_TRUE(merge(f, "side", true, false).ok());
+  n = sub->next(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+  ASSERT_TRUE(n);
+  ASSERT_GE(n->actions_size(), 1);
+  EXPECT_EQ(n->actions(0).name(), "Deps");
+  EXPECT_EQ(n->actions(0).run(), "npm ci");
+}
+
+// A library with two commits and a superproject "r" whose main records the first one while the
+// branch "side" records the second; the checked-out submodule is at the first.
+struct SubmoduleFixture : RepoFixture {
+  fs::path lib = dir.path / "lib";
+  std::string first, second;
+  SubmoduleFixture() {
+    // Local submodule remotes need this in the global configuration git reads.
+    git(dir.path, {"config", "--file", empty_global_config(), "protocol.file.allow", "always"});
+    init_repo(lib);
+    first = commit_file(lib, "lib.txt", "1\n", "lib 1");
+    second = commit_file(lib, "lib.txt", "2\n", "lib 2");
+    commit_file(repo, "README", "super\n", "super");
+    git(repo, {"submodule", "add", "-q", lib.string(), "deps/lib"});
+    git(repo / "deps" / "lib", {"checkout", "-q", first});
+    git(repo, {"commit", "-qam", "pin first"});
+    git(repo, {"checkout", "-q", "-b", "side"});
+    git(repo / "deps" / "lib", {"checkout", "-q", second});
+    git(repo, {"commit", "-qam", "pin second"});
+    git(repo, {"checkout", "-q", "main"});
+    git(repo, {"submodule", "update", "-q"});
+  }
+  std::string checked_out(const fs::path& super) { return trimmed(git(super / "deps" / "lib", {"rev-parse", "HEAD"})); }
+};
+
+TEST(RewriteAfterChange, MergeMovingASubmodulePointerUpdatesTheSubmodule) {
+  for (bool autopilot : {false, true}) {
+    SubmoduleFixture f;
+    f.id = repo::register_repo(f.g, f.repo);
+    ASSERT_EQ(f.checked_out(f.repo), f.first);
+    grpc::Status s = merge(f, "side", false, autopilot);
+    ASSERT_TRUE(s.ok()) << s.error_message();
+    EXPECT_EQ(trimmed(git(f.repo, {"rev-parse", "HEAD:deps/lib"})), f.second);
+    EXPECT_EQ(f.checked_out(f.repo), autopilot ? f.second : f.first) << "autopilot " << autopilot;
+    EXPECT_EQ(git(f.repo, {"submodule", "status"}).substr(0, 1), autopilot ? " " : "+");
+  }
+}
+
+TEST(RewriteAfterChange, PullMovingASubmodulePointerUpdatesTheSubmodule) {
+  SubmoduleFixture f;
+  fs::path work = f.dir.path / "work";
+  git(f.dir.path, {"clone", "-q", "--recurse-submodules", f.repo.string(), work.string()});
+  ASSERT_EQ(f.checked_out(work), f.first);
+  git(f.repo, {"checkout", "-q", "side"});
+  git(f.repo, {"branch", "-q", "-f", "main", "side"});
+  git(f.repo, {"checkout", "-q", "main"});
+  f.id = repo::register_repo(f.g, work);
+  SyncRequest req;
+  req.mutable_repo_id()->set_value(f.id);
+  req.set_submodule_autopilot(true);
+  SyncResponse resp;
+  grpc::Status s = f.svc.Pull(nullptr, &req, &resp);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(trimmed(git(work, {"rev-parse", "HEAD:deps/lib"})), f.second);
+  EXPECT_EQ(f.checked_out(work), f.second);
+  EXPECT_EQ(git(work, {"submodule", "status"}).substr(0, 1), " ");
+}
+
+}  // namespace

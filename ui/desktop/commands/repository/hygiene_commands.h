@@ -1,0 +1,16 @@
+// The repository hygiene dialog's two commands: the state of the root ".gitignore" and
+// ".gitattributes" with the git service's suggestions, stacks and LFS facts, and saving both
+// files at once. Every rule about the files belongs to the git service.
+#pragma once
+
+#include "commands/dispatcher.h"
+#include "ostrel/proto/messages.h"
+
+namespace ostrel::desktop::commands::repository {
+
+// The reply as the interface reads it; an absent file entry becomes the empty file state.
+Json map_repo_hygiene_payload(const gitclient::v1::GetRepoHygieneResponse& reply);
+
+void install_hygiene(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::repository
