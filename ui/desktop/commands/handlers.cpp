@@ -5,7 +5,11 @@
 #include "commands/changes/patch.h"
 #include "commands/changes/staged_diff.h"
 #include "commands/changes/staging.h"
+#include "commands/diagnostics/diagnostics_commands.h"
 #include "commands/diff/diff_commands.h"
+#include "commands/hooks/hook_commands.h"
+#include "commands/maintenance/maintenance_commands.h"
+#include "commands/policy/policy_commands.h"
 #include "commands/history/commit_views.h"
 #include "commands/history/history_commands.h"
 #include "commands/repository/identity_config.h"
@@ -30,6 +34,10 @@ void install_handlers(Dispatcher& dispatcher) {
   changes::install_hunks(dispatcher);
   changes::install_patch(dispatcher);
   diff::install(dispatcher);
+  hooks::install(dispatcher);
+  policy::install(dispatcher);
+  maintenance::install(dispatcher);
+  diagnostics::install(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands
