@@ -12,6 +12,7 @@
 #include "commands/policy/policy_commands.h"
 #include "commands/history/commit_views.h"
 #include "commands/history/history_commands.h"
+#include "commands/repository/clone_command.h"
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
 #include "commands/repository/open_path_commands.h"
@@ -24,6 +25,7 @@ void install_handlers(Dispatcher& dispatcher) {
   repository::install(dispatcher);
   repository::install_identity_config(dispatcher);
   repository::install_open_path(dispatcher);
+  repository::install_clone(dispatcher);
   status::install(dispatcher);
   status::install_radar(dispatcher);
   history::install(dispatcher);
