@@ -430,6 +430,18 @@ std::optional<std::string> audit_line_repo_id(std::string_view line) {
   return it->get<std::string>();
 }
 
+namespace {
+
+// Whether the line belongs to the repository. A line without an escape can hold the id as a
+// JSON string only verbatim, so most lines of other repositories are settled without parsing.
+bool audit_line_is_of(std::string_view line, std::string_view repo_id) {
+  if (line.find('\\') == std::string_view::npos && line.find(repo_id) == std::string_view::npos) return false;
+  auto id = audit_line_repo_id(line);
+  return id && *id == repo_id;
+}
+
+}  // namespace
+
 FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::string_view repo_id) {
   FilteredAuditLog out;
   for_each_line(content, [&](std::size_t offset, std::string_view line) {
@@ -437,8 +449,24 @@ FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::str
       out.raw_tail = std::string(content.substr(offset));
       return true;
     }
-    auto id = audit_line_repo_id(line);
-    if (!id || *id != repo_id) out.kept.emplace_back(line);
+    if (!audit_line_is_of(line, repo_id)) out.kept.emplace_back(line);
+    return false;
+  });
+  return out;
+}
+
+std::string audit_log_without_repo(std::string_view content, std::string_view repo_id) {
+  std::string out;
+  out.reserve(content.size());
+  for_each_line(content, [&](std::size_t offset, std::string_view line) {
+    if (!is_valid_utf8(line)) {
+      out.append(content.substr(offset));
+      return true;
+    }
+    if (!audit_line_is_of(line, repo_id)) {
+      out.append(line);
+      out.push_back('\n');
+    }
     return false;
   });
   return out;
@@ -448,8 +476,7 @@ std::vector<std::string> collect_audit_lines_for_repo(std::string_view content, 
   std::vector<std::string> out;
   for_each_line(content, [&](std::size_t, std::string_view line) {
     if (!is_valid_utf8(line)) return true;
-    auto id = audit_line_repo_id(line);
-    if (id && *id == repo_id) out.emplace_back(line);
+    if (audit_line_is_of(line, repo_id)) out.emplace_back(line);
     return false;
   });
   return out;

@@ -77,6 +77,9 @@ struct FilteredAuditLog {
   std::string raw_tail;
 };
 FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::string_view repo_id);
+// The new content of the log after a clear: the kept lines of collect_filtered_audit_lines,
+// each ended by '\n', then the raw tail.
+std::string audit_log_without_repo(std::string_view content, std::string_view repo_id);
 // The lines of one repository, up to the first line that is not UTF-8.
 std::vector<std::string> collect_audit_lines_for_repo(std::string_view content, std::string_view repo_id);
 

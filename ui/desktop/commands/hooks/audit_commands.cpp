@@ -75,8 +75,7 @@ void clear_audit(AppState&, CommandRequest req) {
   if (!fs::exists(*path, ec)) return req.responder.ok(nullptr);
   auto content = read_log(*path);
   if (!content) return req.responder.fail(content.error().message);
-  auto filtered = collect_filtered_audit_lines(*content, id);
-  std::string text = join_lines(filtered.kept) + filtered.raw_tail;
+  std::string text = audit_log_without_repo(*content, id);
   try {
     write_file_atomic(*path, text, 0600);
   } catch (const std::system_error& e) {
