@@ -62,6 +62,17 @@ int main(int argc, char** argv) {
   auto t = Clock::now();
   std::string sanitized = diagnostics::sanitize_diagnostic_content(content, std::string("/home/dev"));
   double ours = seconds_since(t);
+  // The text-wide stages alone, on the result, to see where the time goes.
+  t = Clock::now();
+  auto b = diagnostics::redact_bearer_tokens(sanitized);
+  double bearer = seconds_since(t);
+  t = Clock::now();
+  auto u = diagnostics::redact_url_user_info(sanitized);
+  double url = seconds_since(t);
+  t = Clock::now();
+  auto h = diagnostics::replace_home(sanitized, "/home/dev");
+  double home = seconds_since(t);
+  std::printf("  text-wide stages: bearer %.2f s, url %.2f s, home %.2f s\n", bearer, url, home);
   fs::path py = dir / "rewrite.py";
   std::ofstream(py) << "import json,sys\nout=open(sys.argv[2],'w',encoding='utf-8')\n"
                        "for l in open(sys.argv[1],encoding='utf-8'):\n"

@@ -1,5 +1,7 @@
 #include "commands/diagnostics/redaction.h"
 
+#include <string.h>
+
 #include <array>
 #include <vector>
 
@@ -191,17 +193,21 @@ std::string replace_home(std::string_view text, std::string_view home_bytes) {
     if (c == '\\') doubled.push_back('\\');
   }
   std::string out(text);
-  for (const std::string& variant : {home, slashed, doubled}) {
-    if (variant.size() < 3) continue;
+  const std::string* variants[] = {&home, &slashed, &doubled};
+  for (int v = 0; v < 3; ++v) {
+    const std::string& variant = *variants[v];
+    // A variant equal to an earlier one has nothing left to replace.
+    if (variant.size() < 3 || (v > 0 && variant == *variants[0]) || (v > 1 && variant == *variants[1])) continue;
     std::string next;
     next.reserve(out.size());
     std::size_t pos = 0;
     for (;;) {
-      std::size_t hit = out.find(variant, pos);
-      if (hit == std::string::npos) break;
-      next.append(out, pos, hit - pos);
+      const void* hit = ::memmem(out.data() + pos, out.size() - pos, variant.data(), variant.size());
+      if (!hit) break;
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - out.data());
+      next.append(out, pos, at - pos);
       next.push_back('~');
-      pos = hit + variant.size();
+      pos = at + variant.size();
     }
     next.append(out, pos, std::string::npos);
     out = std::move(next);
