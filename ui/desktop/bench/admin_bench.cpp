@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
   t = Clock::now();
   {
     auto lock = FileLock::acquire(log);
-    std::string text = slurp(log);
-    std::string joined = audit_log_without_repo(text, "repo-3");
-    ostrel::write_file_atomic(log, joined, 0600);
+    if (auto r = rewrite_audit_log_without_repo(log, "repo-3"); !r) std::cerr << r.error().message << "\n";
   }
   double clear = seconds_since(t);
   double grep = time_shell("grep -v '\"repo_id\":\"repo-4\"' '" + log.string() + "' > '" + (dir / "grep.out").string() + "'");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <system_error>
+#include <vector>
 #include <utility>
 
 #include "commands/clients.h"
@@ -134,23 +136,9 @@ bool file_exists(const fs::path& file) {
 
 // The whole file as UTF-8 text, or the system's text.
 Result<std::string> read_text_file(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return settings_error(std::strerror(errno));
-  std::string data;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return settings_error(std::strerror(err));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(data)) return settings_error("stream did not contain valid UTF-8");
+  auto data = read_whole_file(file);
+  if (!data) return data;
+  if (!is_valid_utf8(*data)) return settings_error("stream did not contain valid UTF-8");
   return data;
 }
 
@@ -213,6 +201,29 @@ void for_each_line(std::string_view content, Visit visit) {
 }
 
 }  // namespace
+
+Result<std::string> read_whole_file(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return settings_error(std::strerror(errno));
+  struct stat st {};
+  std::string data;
+  // One buffer of the file's size, so a large log is not copied while it is read.
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return settings_error(std::strerror(err));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
 
 // ---- lock ------------------------------------------------------------------------------------
 
@@ -455,21 +466,98 @@ FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::str
   return out;
 }
 
-std::string audit_log_without_repo(std::string_view content, std::string_view repo_id) {
-  std::string out;
-  out.reserve(content.size());
-  for_each_line(content, [&](std::size_t offset, std::string_view line) {
-    if (!is_valid_utf8(line)) {
-      out.append(content.substr(offset));
-      return true;
+namespace {
+
+Result<> write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return settings_error(std::strerror(errno));
     }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return success();
+}
+
+// Closes both files and removes the temporary one unless it was renamed.
+struct ClearFiles {
+  int in = -1, out = -1;
+  std::string temp;
+  bool renamed = false;
+  ~ClearFiles() {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    if (!temp.empty() && !renamed) ::unlink(temp.c_str());
+  }
+};
+
+}  // namespace
+
+Result<> rewrite_audit_log_without_repo(const fs::path& log, std::string_view repo_id) {
+  constexpr std::size_t kChunk = 1 << 20;
+  ClearFiles f;
+  f.in = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.in < 0) return settings_error(std::strerror(errno));
+  f.temp = log.string() + ".clear-XXXXXX";
+  f.out = ::mkostemp(f.temp.data(), O_CLOEXEC);
+  if (f.out < 0) {
+    f.temp.clear();
+    return settings_error(std::strerror(errno));
+  }
+  ::fchmod(f.out, 0600);
+  std::string pending, out;
+  out.reserve(2 * kChunk);
+  std::vector<char> buf(kChunk);
+  bool raw = false;  // past a line that is not UTF-8: the rest is copied byte for byte
+  auto keep = [&](std::string_view line) {
     if (!audit_line_is_of(line, repo_id)) {
       out.append(line);
       out.push_back('\n');
     }
-    return false;
-  });
-  return out;
+  };
+  for (;;) {
+    ssize_t n = ::read(f.in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return settings_error(std::strerror(errno));
+    }
+    if (n == 0) break;
+    if (raw) {
+      out.append(buf.data(), static_cast<std::size_t>(n));
+    } else {
+      pending.append(buf.data(), static_cast<std::size_t>(n));
+      std::size_t pos = 0;
+      for (std::size_t nl; (nl = pending.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+        std::string_view line(pending.data() + pos, nl - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!is_valid_utf8(line)) {
+          raw = true;
+          break;
+        }
+        keep(line);
+      }
+      if (raw) {
+        out.append(pending, pos, std::string::npos);
+        pending.clear();
+      } else {
+        pending.erase(0, pos);
+      }
+    }
+    if (out.size() >= kChunk) {
+      if (auto w = write_all(f.out, out); !w) return w;
+      out.clear();
+    }
+  }
+  if (!pending.empty()) {
+    if (is_valid_utf8(pending)) keep(pending);
+    else out.append(pending);
+  }
+  if (auto w = write_all(f.out, out); !w) return w;
+  if (::fsync(f.out) != 0) return settings_error(std::strerror(errno));
+  if (::rename(f.temp.c_str(), log.c_str()) != 0) return settings_error(std::strerror(errno));
+  f.renamed = true;
+  return success();
 }
 
 std::vector<std::string> collect_audit_lines_for_repo(std::string_view content, std::string_view repo_id) {

@@ -34,6 +34,9 @@ class FileLock {
   int fd_ = -1;
 };
 
+// The whole file's bytes, or the system's text.
+Result<std::string> read_whole_file(const std::filesystem::path& file);
+
 // ---- record readers (shared by the files and the command arguments) -------------------------
 
 // Object readers with the frame's texts: "missing field `fetch_now`", "invalid type: ...".
@@ -77,9 +80,10 @@ struct FilteredAuditLog {
   std::string raw_tail;
 };
 FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::string_view repo_id);
-// The new content of the log after a clear: the kept lines of collect_filtered_audit_lines,
-// each ended by '\n', then the raw tail.
-std::string audit_log_without_repo(std::string_view content, std::string_view repo_id);
+// Rewrites the log without the repository's lines, as collect_filtered_audit_lines splits it,
+// streaming through a temporary file that is fsynced and renamed over the log. The caller holds
+// the log's lock.
+Result<> rewrite_audit_log_without_repo(const std::filesystem::path& log, std::string_view repo_id);
 // The lines of one repository, up to the first line that is not UTF-8.
 std::vector<std::string> collect_audit_lines_for_repo(std::string_view content, std::string_view repo_id);
 

@@ -34,11 +34,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-Result<std::string> read_log(const fs::path& file) {
-  auto content = read_file(file);
-  if (!content) return Error{ErrorCode::kInternal, std::string(std::strerror(errno))};
-  return *content;
-}
+Result<std::string> read_log(const fs::path& file) { return read_whole_file(file); }
 
 void list_audit(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -73,14 +69,7 @@ void clear_audit(AppState&, CommandRequest req) {
   auto lock = FileLock::acquire(*path);
   if (!lock) return req.responder.fail(lock.error().message);
   if (!fs::exists(*path, ec)) return req.responder.ok(nullptr);
-  auto content = read_log(*path);
-  if (!content) return req.responder.fail(content.error().message);
-  std::string text = audit_log_without_repo(*content, id);
-  try {
-    write_file_atomic(*path, text, 0600);
-  } catch (const std::system_error& e) {
-    return req.responder.fail(e.code().message());
-  }
+  if (auto r = rewrite_audit_log_without_repo(*path, id); !r) return req.responder.fail(r.error().message);
   req.responder.ok(nullptr);
 }
 
