@@ -133,14 +133,29 @@ std::string redact_secret_lines(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The next "bearer " from `from`, letters compared without regard to ASCII case.
+std::size_t find_bearer(std::string_view text, std::size_t from) {
+  static constexpr std::string_view kWord = "bearer ";
+  for (std::size_t i = from; i + kWord.size() <= text.size(); ++i) {
+    if ((text[i] | 0x20) != 'b') continue;
+    std::size_t k = 1;
+    while (k < kWord.size() && (kWord[k] == ' ' ? text[i + k] == ' ' : (text[i + k] | 0x20) == kWord[k])) ++k;
+    if (k == kWord.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string redact_bearer_tokens(std::string_view text) {
-  std::string lower = ascii_lower(text);
   std::string out;
-  out.reserve(text.size());
   std::size_t copied = 0, search = 0;
   for (;;) {
-    std::size_t hit = lower.find("bearer ", search);
-    if (hit == std::string::npos) break;
+    std::size_t hit = find_bearer(text, search);
+    if (hit == std::string_view::npos) break;
+    if (out.empty()) out.reserve(text.size());
     std::size_t start = hit + 7, end = start;
     while (end < text.size()) {
       char c = text[end];
@@ -157,7 +172,7 @@ std::string redact_bearer_tokens(std::string_view text) {
 
 std::string redact_url_user_info(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  if (text.find("://") != std::string_view::npos) out.reserve(text.size());
   std::size_t copied = 0, search = 0;
   for (;;) {
     std::size_t hit = text.find("://", search);
@@ -182,9 +197,9 @@ std::string redact_url_user_info(std::string_view text) {
   return out;
 }
 
-std::string replace_home(std::string_view text, std::string_view home_bytes) {
+std::string replace_home(std::string text, std::string_view home_bytes) {
   std::string home = lossy_utf8(home_bytes);
-  if (home.size() < 3) return std::string(text);
+  if (home.size() < 3) return text;
   std::string slashed = home, doubled;
   for (char& c : slashed)
     if (c == '\\') c = '/';
@@ -192,12 +207,13 @@ std::string replace_home(std::string_view text, std::string_view home_bytes) {
     doubled.push_back(c);
     if (c == '\\') doubled.push_back('\\');
   }
-  std::string out(text);
+  std::string out = std::move(text);
   const std::string* variants[] = {&home, &slashed, &doubled};
   for (int v = 0; v < 3; ++v) {
     const std::string& variant = *variants[v];
     // A variant equal to an earlier one has nothing left to replace.
     if (variant.size() < 3 || (v > 0 && variant == *variants[0]) || (v > 1 && variant == *variants[1])) continue;
+    if (!::memmem(out.data(), out.size(), variant.data(), variant.size())) continue;
     std::string next;
     next.reserve(out.size());
     std::size_t pos = 0;
@@ -229,32 +245,27 @@ std::string dump_value(const JsonValue& v, int indent) {
 
 // Every non-blank line one JSON value: the lines in compact form; nothing otherwise.
 std::optional<std::string> json_lines(std::string_view text) {
-  std::vector<std::string> results;
-  bool any = false;
+  std::string out;
+  bool any = false, first = true;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     std::size_t end = nl == std::string_view::npos ? text.size() : nl;
     std::string_view line = text.substr(pos, end - pos);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!first) out.push_back('\n');
+    first = false;
     std::string_view trimmed = trim_unicode_white_space(line);
-    if (trimmed.empty()) {
-      results.emplace_back();
-    } else {
+    if (!trimmed.empty()) {
       auto v = parse_one_value(trimmed);
       if (!v) return std::nullopt;
       redact_json_value(*v);
-      results.push_back(dump_value(*v, -1));
+      out += dump_value(*v, -1);
       any = true;
     }
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
   }
   if (!any) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    if (i > 0) out.push_back('\n');
-    out += results[i];
-  }
   if (!text.empty() && text.back() == '\n') out.push_back('\n');
   return out;
 }
@@ -272,8 +283,11 @@ std::string sanitize_diagnostic_content(std::string_view content, const std::opt
   } else {
     structured = redact_secret_lines(text);
   }
-  std::string out = redact_url_user_info(redact_bearer_tokens(structured));
-  if (home) out = replace_home(out, *home);
+  // Each text-wide rule copies only when it has something to change.
+  std::string out = std::move(structured);
+  if (find_bearer(out, 0) != std::string::npos) out = redact_bearer_tokens(out);
+  if (out.find("://") != std::string::npos) out = redact_url_user_info(out);
+  if (home) out = replace_home(std::move(out), *home);
   return out;
 }
 

@@ -31,6 +31,6 @@ std::string sanitize_diagnostic_content(std::string_view content, const std::opt
 std::string redact_secret_lines(std::string_view text);
 std::string redact_bearer_tokens(std::string_view text);
 std::string redact_url_user_info(std::string_view text);
-std::string replace_home(std::string_view text, std::string_view home);
+std::string replace_home(std::string text, std::string_view home);
 
 }  // namespace ostrel::desktop::commands::diagnostics
