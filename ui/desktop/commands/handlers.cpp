@@ -5,10 +5,15 @@
 #include "commands/changes/patch.h"
 #include "commands/changes/staged_diff.h"
 #include "commands/changes/staging.h"
+#include "commands/diagnostics/diagnostics_commands.h"
 #include "commands/diff/diff_commands.h"
+#include "commands/hooks/hook_commands.h"
+#include "commands/maintenance/maintenance_commands.h"
+#include "commands/policy/policy_commands.h"
 #include "commands/history/commit_views.h"
 #include "commands/history/history_commands.h"
 #include "commands/repository/hygiene_commands.h"
+#include "commands/repository/clone_command.h"
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
 #include "commands/repository/open_path_commands.h"
@@ -23,6 +28,7 @@ void install_handlers(Dispatcher& dispatcher) {
   repository::install_identity_config(dispatcher);
   repository::install_open_path(dispatcher);
   repository::install_hygiene(dispatcher);
+  repository::install_clone(dispatcher);
   status::install(dispatcher);
   status::install_radar(dispatcher);
   history::install(dispatcher);
@@ -34,6 +40,10 @@ void install_handlers(Dispatcher& dispatcher) {
   changes::install_patch(dispatcher);
   diff::install(dispatcher);
   search::install(dispatcher);
+  hooks::install(dispatcher);
+  policy::install(dispatcher);
+  maintenance::install(dispatcher);
+  diagnostics::install(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands

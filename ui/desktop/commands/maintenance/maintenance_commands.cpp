@@ -1,0 +1,49 @@
+#include "commands/maintenance/maintenance_commands.h"
+
+#include "commands/answer.h"
+#include "commands/progress_answer.h"
+#include "commands/settings_files.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::desktop::commands::maintenance {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+void run_maintenance(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(gc, args.optional_boolean("gc"), req);
+  OSTREL_READ_ARG(repack, args.optional_boolean("repack"), req);
+  OSTREL_READ_ARG(commit_graph, args.optional_boolean("commitGraph"), req);
+  OSTREL_READ_ARG(bloom, args.optional_boolean("bloomFilters"), req);
+  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before running maintenance.");
+  v1::MaintenanceRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  request.set_gc(gc->value_or(true));
+  request.set_repack(repack->value_or(false));
+  request.set_commit_graph(commit_graph->value_or(false));
+  request.set_bloom_filters(bloom->value_or(false));
+  answer_progress(req.responder, *app.clients.maintenance, &v1::MaintenanceService::Stub::Run, request);
+}
+
+void maintenance_status(AppState&, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  if (is_blank(*repo_id)) return req.responder.ok(nullptr);
+  auto status = read_maintenance_status(*repo_id);
+  if (!status) return req.responder.fail(status.error().message);
+  req.responder.ok(*status ? to_json(**status) : Json(nullptr));
+}
+
+}  // namespace
+
+void install_checkout(Dispatcher& dispatcher);
+
+void install(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_maintenance_run", run_maintenance);
+  dispatcher.add("rpc_maintenance_get_status", maintenance_status);
+  install_checkout(dispatcher);
+}
+
+}  // namespace ostrel::desktop::commands::maintenance

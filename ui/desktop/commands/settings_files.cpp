@@ -1,0 +1,606 @@
+#include "commands/settings_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <limits>
+#include <map>
+#include <system_error>
+#include <vector>
+#include <utility>
+
+#include "commands/clients.h"
+#include "commands/frame.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/json_reader.h"
+#include "ostrel/common/repo_registry.h"
+#include "ostrel/common/utf8.h"
+#include "ostrel/git/runner.h"
+
+namespace ostrel::desktop::commands {
+namespace fs = std::filesystem;
+
+namespace {
+
+Error settings_error(std::string text) { return Error{ErrorCode::kInternal, std::move(text)}; }
+Error record_error(std::string text) { return Error{ErrorCode::kInvalidArgument, std::move(text)}; }
+
+std::string wrong_type(const Json& found, std::string_view expected, std::string_view key) {
+  return "invalid type: " + describe_json(found) + ", expected " + std::string(expected) + " for key `" +
+         std::string(key) + "`";
+}
+
+std::optional<std::string> get_text(const Json& v, std::string_view key, std::string& out) {
+  if (!v.is_string()) return wrong_type(v, "a string", key);
+  out = v.get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::string> get_bool(const Json& v, std::string_view key, bool& out) {
+  if (!v.is_boolean()) return wrong_type(v, "a boolean", key);
+  out = v.get<bool>();
+  return std::nullopt;
+}
+
+std::optional<std::string> get_texts(const Json& v, std::string_view key, std::vector<std::string>& out) {
+  if (!v.is_array()) return wrong_type(v, "a sequence", key);
+  out.clear();
+  for (const Json& e : v) {
+    if (!e.is_string()) return wrong_type(e, "a string", key);
+    out.push_back(e.get<std::string>());
+  }
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<std::string> get_unsigned(const Json& v, std::string_view key, T& out) {
+  std::string_view width = sizeof(T) == 8 ? "u64" : "u32";
+  if (!v.is_number_integer()) return wrong_type(v, width, key);
+  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<T>::max())
+    return "invalid value: integer `" + v.dump() + "`, expected " + std::string(width) + " for key `" +
+           std::string(key) + "`";
+  out = static_cast<T>(v.get<std::uint64_t>());
+  return std::nullopt;
+}
+
+// The members of an object by name; the reader's type text when it is none.
+std::optional<std::string> require_object(const Json& v, std::string_view what) {
+  if (!v.is_object()) return "invalid type: " + describe_json(v) + ", expected struct " + std::string(what);
+  return std::nullopt;
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  auto it = object.find(std::string(key));
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::string missing(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
+
+Result<UiSparseProfile> read_sparse_profile(const Json& v) {
+  if (auto e = require_object(v, "UiSparseProfile")) return record_error(*e);
+  UiSparseProfile out;
+  const Json* include = member(v, "include");
+  const Json* exclude = member(v, "exclude");
+  const Json* cone = member(v, "cone");
+  if (!include) return record_error(missing("include"));
+  if (auto e = get_texts(*include, "include", out.include)) return record_error(*e);
+  if (!exclude) return record_error(missing("exclude"));
+  if (auto e = get_texts(*exclude, "exclude", out.exclude)) return record_error(*e);
+  if (!cone) return record_error(missing("cone"));
+  if (auto e = get_bool(*cone, "cone", out.cone)) return record_error(*e);
+  return out;
+}
+
+Result<std::map<std::string, UiSparseProfile>> read_profiles_map(std::string_view text) {
+  auto parsed = json::parse_strict(text);
+  if (!parsed) return record_error(parsed.error().message);
+  Json root = Json(*parsed);
+  if (auto e = require_object(root, "UiSparseProfilesFile")) return record_error(*e);
+  const Json* profiles = member(root, "profiles");
+  if (!profiles) return record_error(missing("profiles"));
+  if (!profiles->is_object()) return record_error(wrong_type(*profiles, "a map", "profiles"));
+  std::map<std::string, UiSparseProfile> out;
+  for (auto it = profiles->begin(); it != profiles->end(); ++it) {
+    auto p = read_sparse_profile(it.value());
+    if (!p) return record_error(p.error().message + " in profile `" + it.key() + "`");
+    out.emplace(it.key(), std::move(*p));
+  }
+  return out;
+}
+
+// The per-repository file of a kind, its folder created; the id checked before anything else.
+Result<fs::path> repo_settings_file(std::string_view folder, std::string_view repo_id) {
+  if (!is_usable_repo_id(repo_id)) return record_error(std::string(kRepoIdNotFileName));
+  auto run_dir = ui_run_dir();
+  if (!run_dir) return run_dir.error();
+  fs::path dir = *run_dir / std::string(folder);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return settings_error(ec.message());
+  auto file = repo_file(*run_dir, folder, repo_id, ".json");
+  if (!file) return record_error(std::string(kRepoIdNotFileName));
+  return *file;
+}
+
+bool file_exists(const fs::path& file) {
+  std::error_code ec;
+  return fs::exists(fs::status(file, ec)) && !ec;
+}
+
+// The whole file as UTF-8 text, or the system's text.
+Result<std::string> read_text_file(const fs::path& file) {
+  auto data = read_whole_file(file);
+  if (!data) return data;
+  if (!is_valid_utf8(*data)) return settings_error("stream did not contain valid UTF-8");
+  return data;
+}
+
+Result<> write_whole(const fs::path& file, std::string_view text) {
+  try {
+    write_file_atomic(file, text, 0600);
+  } catch (const std::system_error& e) {
+    return settings_error(e.code().message());
+  }
+  return success();
+}
+
+// Lower case of each code point (the C.UTF-8 mapping), for sorting names without regard to case.
+std::string lower_for_sort(std::string_view name) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string out;
+  out.reserve(name.size());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80 || !utf8) {
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // Decode one sequence by hand; the input is valid UTF-8 (it came from JSON).
+    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t cp = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
+    for (int k = 1; k < len && i + k < name.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    char32_t lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
+    char enc[4];
+    int n = lower < 0x80 ? 1 : lower < 0x800 ? 2 : lower < 0x10000 ? 3 : 4;
+    if (n == 1) enc[0] = static_cast<char>(lower);
+    else {
+      for (int k = n - 1; k > 0; --k) {
+        enc[k] = static_cast<char>(0x80 | (lower & 0x3F));
+        lower >>= 6;
+      }
+      enc[0] = static_cast<char>((n == 2 ? 0xC0 : n == 3 ? 0xE0 : 0xF0) | lower);
+    }
+    out.append(enc, static_cast<std::size_t>(n));
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+// Splits at '\n'; a '\r' before it belongs to the line end. The last piece without '\n' is a
+// line too. `stop` gets the byte offset of each line and ends the walk when it returns true.
+template <class Visit>
+void for_each_line(std::string_view content, Visit visit) {
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    std::size_t nl = content.find('\n', pos);
+    std::size_t end = nl == std::string_view::npos ? content.size() : nl;
+    std::string_view line = content.substr(pos, end - pos);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (visit(pos, line)) return;
+    pos = nl == std::string_view::npos ? content.size() : nl + 1;
+  }
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return settings_error(std::strerror(errno));
+  struct stat st {};
+  std::string data;
+  // One buffer of the file's size, so a large log is not copied while it is read.
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return settings_error(std::strerror(err));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+// ---- lock ------------------------------------------------------------------------------------
+
+Result<FileLock> FileLock::acquire(const fs::path& file) {
+  fs::path lock = file;
+  lock += ".lock";
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return settings_error(std::strerror(errno));
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int err = errno;
+    ::close(fd);
+    return settings_error(std::strerror(err));
+  }
+  return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// ---- readers ---------------------------------------------------------------------------------
+
+Result<PartialUiConfig> read_partial_ui_config(const Json& v) {
+  if (auto e = require_object(v, "PartialUiConfig")) return record_error(*e);
+  PartialUiConfig out;
+  const Json* remote = member(v, "remote");
+  const Json* filter = member(v, "filter");
+  const Json* fetch_now = member(v, "fetch_now");
+  if (!remote) return record_error(missing("remote"));
+  if (auto e = get_text(*remote, "remote", out.remote)) return record_error(*e);
+  if (!filter) return record_error(missing("filter"));
+  if (auto e = get_text(*filter, "filter", out.filter)) return record_error(*e);
+  if (!fetch_now) return record_error(missing("fetch_now"));
+  if (auto e = get_bool(*fetch_now, "fetch_now", out.fetch_now)) return record_error(*e);
+  return out;
+}
+
+Result<MaintenanceStatusPayload> read_maintenance_status_record(const Json& v) {
+  if (auto e = require_object(v, "MaintenanceStatusPayload")) return record_error(*e);
+  MaintenanceStatusPayload out;
+  if (const Json* at = member(v, "last_run_at"); at && !at->is_null()) {
+    std::uint64_t value = 0;
+    if (auto e = get_unsigned(*at, "last_run_at", value)) return record_error(*e);
+    out.last_run_at = value;
+  }
+  const Json* tasks = member(v, "last_tasks");
+  if (!tasks) return record_error(missing("last_tasks"));
+  if (auto e = get_texts(*tasks, "last_tasks", out.last_tasks)) return record_error(*e);
+  if (const Json* err = member(v, "last_error"); err && !err->is_null()) {
+    std::string value;
+    if (auto e = get_text(*err, "last_error", value)) return record_error(*e);
+    out.last_error = std::move(value);
+  }
+  if (const Json* p = member(v, "in_progress"); p && !p->is_null()) {
+    if (auto e = require_object(*p, "MaintenanceProgressPayload")) return record_error(*e);
+    MaintenanceProgressPayload progress;
+    const Json* task = member(*p, "task");
+    const Json* index = member(*p, "index");
+    const Json* total = member(*p, "total");
+    const Json* started = member(*p, "started_at");
+    if (!task) return record_error(missing("task"));
+    if (auto e = get_text(*task, "task", progress.task)) return record_error(*e);
+    if (!index) return record_error(missing("index"));
+    if (auto e = get_unsigned(*index, "index", progress.index)) return record_error(*e);
+    if (!total) return record_error(missing("total"));
+    if (auto e = get_unsigned(*total, "total", progress.total)) return record_error(*e);
+    if (!started) return record_error(missing("started_at"));
+    if (auto e = get_unsigned(*started, "started_at", progress.started_at)) return record_error(*e);
+    out.in_progress = std::move(progress);
+  }
+  return out;
+}
+
+Result<PartialUiConfig> parse_partial_ui_config(std::string_view text) {
+  auto parsed = json::parse_strict(text);
+  if (!parsed) return record_error(parsed.error().message);
+  return read_partial_ui_config(Json(*parsed));
+}
+
+Result<MaintenanceStatusPayload> parse_maintenance_status(std::string_view text) {
+  auto parsed = json::parse_strict(text);
+  if (!parsed) return record_error(parsed.error().message);
+  return read_maintenance_status_record(Json(*parsed));
+}
+
+Result<std::vector<UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text) {
+  auto map = read_profiles_map(text);
+  if (!map) return map.error();
+  std::vector<UiSparseProfilePayload> out;
+  for (auto& [name, p] : *map) out.push_back({name, std::move(p.include), std::move(p.exclude), p.cone});
+  sort_profiles_by_name(out);
+  return out;
+}
+
+void sort_profiles_by_name(std::vector<UiSparseProfilePayload>& profiles) {
+  std::vector<std::pair<std::string, UiSparseProfilePayload>> keyed;
+  keyed.reserve(profiles.size());
+  for (auto& p : profiles) keyed.emplace_back(lower_for_sort(p.name), std::move(p));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  profiles.clear();
+  for (auto& [key, p] : keyed) profiles.push_back(std::move(p));
+}
+
+// ---- settings files --------------------------------------------------------------------------
+
+Result<fs::path> partial_config_path(std::string_view repo_id) {
+  return repo_settings_file("ui_partial_configs", repo_id);
+}
+
+Result<std::optional<PartialUiConfig>> read_partial_config(std::string_view repo_id) {
+  auto path = partial_config_path(repo_id);
+  if (!path) return path.error();
+  if (!file_exists(*path)) return std::optional<PartialUiConfig>();
+  auto text = read_text_file(*path);
+  if (!text) return text.error();
+  auto config = parse_partial_ui_config(*text);
+  if (!config) return config.error();
+  return std::optional<PartialUiConfig>(std::move(*config));
+}
+
+Result<> persist_partial_config(std::string_view repo_id, const PartialUiConfig& config) {
+  auto path = partial_config_path(repo_id);
+  if (!path) return path.error();
+  auto lock = FileLock::acquire(*path);
+  if (!lock) return lock.error();
+  return write_whole(*path, indented_text(config));
+}
+
+Result<fs::path> ui_sparse_profiles_path(std::string_view repo_id) {
+  return repo_settings_file("ui_sparse_profiles", repo_id);
+}
+
+Result<std::vector<UiSparseProfilePayload>> read_ui_sparse_profiles(std::string_view repo_id) {
+  auto path = ui_sparse_profiles_path(repo_id);
+  if (!path) return path.error();
+  if (!file_exists(*path)) return std::vector<UiSparseProfilePayload>();
+  auto text = read_text_file(*path);
+  if (!text) return text.error();
+  return parse_ui_sparse_profiles(*text);
+}
+
+Result<> persist_ui_sparse_profile(std::string_view repo_id, const UiSparseProfilePayload& profile) {
+  auto path = ui_sparse_profiles_path(repo_id);
+  if (!path) return path.error();
+  auto lock = FileLock::acquire(*path);
+  if (!lock) return lock.error();
+  std::map<std::string, UiSparseProfile> profiles;
+  if (file_exists(*path)) {
+    auto text = read_text_file(*path);
+    if (!text) return text.error();
+    auto map = read_profiles_map(*text);
+    if (!map) return map.error();  // a broken file is reported, never replaced
+    profiles = std::move(*map);
+  }
+  profiles[profile.name] = UiSparseProfile{profile.include, profile.exclude, profile.cone};
+  return write_whole(*path, sparse_profiles_file_text(profiles));
+}
+
+Result<> delete_ui_sparse_profile(std::string_view repo_id, std::string_view name) {
+  auto path = ui_sparse_profiles_path(repo_id);
+  if (!path) return path.error();
+  if (!file_exists(*path)) return success();
+  auto lock = FileLock::acquire(*path);
+  if (!lock) return lock.error();
+  if (!file_exists(*path)) return success();
+  auto text = read_text_file(*path);
+  if (!text) return text.error();
+  auto map = read_profiles_map(*text);
+  if (!map) return map.error();
+  map->erase(std::string(name));
+  return write_whole(*path, sparse_profiles_file_text(*map));
+}
+
+Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::string_view repo_id) {
+  auto path = repo_settings_file("maintenance_status", repo_id);
+  if (!path) return path.error();
+  if (!file_exists(*path)) return std::optional<MaintenanceStatusPayload>();
+  auto text = read_text_file(*path);
+  if (!text) return text.error();
+  auto status = parse_maintenance_status(*text);
+  if (!status) return status.error();
+  return std::optional<MaintenanceStatusPayload>(std::move(*status));
+}
+
+// ---- hook audit log --------------------------------------------------------------------------
+
+Result<fs::path> hooks_audit_file_path() {
+  auto run_dir = ui_run_dir();
+  if (!run_dir) return run_dir.error();
+  fs::path dir = *run_dir / "audit";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return settings_error(ec.message());
+  return dir / "hooks.jsonl";
+}
+
+Result<fs::path> hooks_export_dir() {
+  auto run_dir = ui_run_dir();
+  if (!run_dir) return run_dir.error();
+  fs::path dir = *run_dir / "audit" / "exports";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return settings_error(ec.message());
+  return dir;
+}
+
+std::optional<std::string> audit_line_repo_id(std::string_view line) {
+  Json value = Json::parse(line.begin(), line.end(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  auto it = value.find("repo_id");
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+namespace {
+
+// Whether the line belongs to the repository. A line without an escape can hold the id as a
+// JSON string only verbatim, so most lines of other repositories are settled without parsing.
+bool audit_line_is_of(std::string_view line, std::string_view repo_id) {
+  if (line.find('\\') == std::string_view::npos && line.find(repo_id) == std::string_view::npos) return false;
+  auto id = audit_line_repo_id(line);
+  return id && *id == repo_id;
+}
+
+}  // namespace
+
+FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::string_view repo_id) {
+  FilteredAuditLog out;
+  for_each_line(content, [&](std::size_t offset, std::string_view line) {
+    if (!is_valid_utf8(line)) {
+      out.raw_tail = std::string(content.substr(offset));
+      return true;
+    }
+    if (!audit_line_is_of(line, repo_id)) out.kept.emplace_back(line);
+    return false;
+  });
+  return out;
+}
+
+namespace {
+
+Result<> write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return settings_error(std::strerror(errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return success();
+}
+
+// Closes both files and removes the temporary one unless it was renamed.
+struct ClearFiles {
+  int in = -1, out = -1;
+  std::string temp;
+  bool renamed = false;
+  ~ClearFiles() {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    if (!temp.empty() && !renamed) ::unlink(temp.c_str());
+  }
+};
+
+}  // namespace
+
+Result<> rewrite_audit_log_without_repo(const fs::path& log, std::string_view repo_id) {
+  constexpr std::size_t kChunk = 1 << 20;
+  ClearFiles f;
+  f.in = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.in < 0) return settings_error(std::strerror(errno));
+  f.temp = log.string() + ".clear-XXXXXX";
+  f.out = ::mkostemp(f.temp.data(), O_CLOEXEC);
+  if (f.out < 0) {
+    f.temp.clear();
+    return settings_error(std::strerror(errno));
+  }
+  ::fchmod(f.out, 0600);
+  std::string pending, out;
+  out.reserve(2 * kChunk);
+  std::vector<char> buf(kChunk);
+  bool raw = false;  // past a line that is not UTF-8: the rest is copied byte for byte
+  auto keep = [&](std::string_view line) {
+    if (!audit_line_is_of(line, repo_id)) {
+      out.append(line);
+      out.push_back('\n');
+    }
+  };
+  for (;;) {
+    ssize_t n = ::read(f.in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return settings_error(std::strerror(errno));
+    }
+    if (n == 0) break;
+    if (raw) {
+      out.append(buf.data(), static_cast<std::size_t>(n));
+    } else {
+      pending.append(buf.data(), static_cast<std::size_t>(n));
+      std::size_t pos = 0;
+      for (std::size_t nl; (nl = pending.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+        std::string_view line(pending.data() + pos, nl - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!is_valid_utf8(line)) {
+          raw = true;
+          break;
+        }
+        keep(line);
+      }
+      if (raw) {
+        out.append(pending, pos, std::string::npos);
+        pending.clear();
+      } else {
+        pending.erase(0, pos);
+      }
+    }
+    if (out.size() >= kChunk) {
+      if (auto w = write_all(f.out, out); !w) return w;
+      out.clear();
+    }
+  }
+  if (!pending.empty()) {
+    if (is_valid_utf8(pending)) keep(pending);
+    else out.append(pending);
+  }
+  if (auto w = write_all(f.out, out); !w) return w;
+  if (::fsync(f.out) != 0) return settings_error(std::strerror(errno));
+  if (::rename(f.temp.c_str(), log.c_str()) != 0) return settings_error(std::strerror(errno));
+  f.renamed = true;
+  return success();
+}
+
+std::vector<std::string> collect_audit_lines_for_repo(std::string_view content, std::string_view repo_id) {
+  std::vector<std::string> out;
+  for_each_line(content, [&](std::size_t, std::string_view line) {
+    if (!is_valid_utf8(line)) return true;
+    if (audit_line_is_of(line, repo_id)) out.emplace_back(line);
+    return false;
+  });
+  return out;
+}
+
+// ---- policy hooks ----------------------------------------------------------------------------
+
+std::optional<fs::path> repository_hooks_dir(const fs::path& repo) {
+  git::GitRun run;
+  run.args = {"rev-parse", "--git-path", "hooks"};
+  run.cwd = repo;
+  run.read_only = true;
+  auto r = git::run_git(run);
+  if (r.ok()) {
+    std::string out = r.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    if (!out.empty()) {
+      fs::path p(out);
+      return p.is_absolute() ? p : repo / p;
+    }
+  }
+  std::error_code ec;
+  if (fs::exists(repo / ".git" / "hooks", ec)) return repo / ".git" / "hooks";
+  if (fs::exists(repo / "hooks", ec)) return repo / "hooks";
+  return std::nullopt;
+}
+
+bool policy_hook_present(const fs::path& repo, std::string_view hook_name) {
+  auto dir = repository_hooks_dir(repo);
+  if (!dir) return false;
+  fs::path file = *dir / std::string(hook_name);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return false;
+  auto text = read_text_file(file);
+  if (!text) return false;
+  return text->find(kPolicyHookMarker) != std::string::npos;
+}
+
+}  // namespace ostrel::desktop::commands

@@ -1,0 +1,101 @@
+// The application's own files in the run directory: the interface's per-repository settings
+// (partial-clone settings, saved sparse profiles), the maintenance status git-core writes, the
+// hook audit log and the policy hooks. Every rewrite is whole-file-and-rename under a lock beside
+// the file, so a crash or an overlapping save never leaves half a file or loses a change.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/bridge.h"
+#include "commands/integration_records.h"
+#include "ostrel/common/error.h"
+
+namespace ostrel::desktop::commands {
+
+// Refused before anything is touched: an id that is not one plain file name.
+inline constexpr std::string_view kRepoIdNotFileName = "Repository id must be a single file name";
+
+// Holds an exclusive advisory lock on `<file>.lock` for its lifetime. git-core's audit appender
+// takes the same lock, so a rewrite and an append never interleave.
+class FileLock {
+ public:
+  static Result<FileLock> acquire(const std::filesystem::path& file);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&&) = delete;
+  FileLock(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// The whole file's bytes, or the system's text.
+Result<std::string> read_whole_file(const std::filesystem::path& file);
+
+// ---- record readers (shared by the files and the command arguments) -------------------------
+
+// Object readers with the frame's texts: "missing field `fetch_now`", "invalid type: ...".
+Result<PartialUiConfig> read_partial_ui_config(const Json& value);
+Result<MaintenanceStatusPayload> read_maintenance_status_record(const Json& value);
+// A file's text: strict JSON (duplicate keys refused, positions named) then the record.
+Result<PartialUiConfig> parse_partial_ui_config(std::string_view text);
+Result<std::vector<UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text);
+Result<MaintenanceStatusPayload> parse_maintenance_status(std::string_view text);
+
+// Stable sort by the names' lower-case forms, compared byte by byte.
+void sort_profiles_by_name(std::vector<UiSparseProfilePayload>& profiles);
+
+// ---- settings files ------------------------------------------------------------------------
+
+Result<std::filesystem::path> partial_config_path(std::string_view repo_id);
+Result<std::optional<PartialUiConfig>> read_partial_config(std::string_view repo_id);
+Result<> persist_partial_config(std::string_view repo_id, const PartialUiConfig& config);
+
+Result<std::filesystem::path> ui_sparse_profiles_path(std::string_view repo_id);
+Result<std::vector<UiSparseProfilePayload>> read_ui_sparse_profiles(std::string_view repo_id);
+Result<> persist_ui_sparse_profile(std::string_view repo_id, const UiSparseProfilePayload& profile);
+Result<> delete_ui_sparse_profile(std::string_view repo_id, std::string_view name);
+
+Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::string_view repo_id);
+
+// ---- hook audit log ------------------------------------------------------------------------
+
+// "audit/hooks.jsonl" in the run directory (the folder created, the file not).
+Result<std::filesystem::path> hooks_audit_file_path();
+// "audit/exports" in the run directory, created.
+Result<std::filesystem::path> hooks_export_dir();
+// The string "repo_id" of a line that is one JSON object; nothing otherwise.
+std::optional<std::string> audit_line_repo_id(std::string_view line);
+
+// The log split for a clear: the lines (ends removed, "\r\n" too) of other repositories up to
+// the first line that is not UTF-8, and from there on the rest of the file byte for byte, so
+// nothing past a damaged line is lost.
+struct FilteredAuditLog {
+  std::vector<std::string> kept;
+  std::string raw_tail;
+};
+FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::string_view repo_id);
+// Rewrites the log without the repository's lines, as collect_filtered_audit_lines splits it,
+// streaming through a temporary file that is fsynced and renamed over the log. The caller holds
+// the log's lock.
+Result<> rewrite_audit_log_without_repo(const std::filesystem::path& log, std::string_view repo_id);
+// The lines of one repository, up to the first line that is not UTF-8.
+std::vector<std::string> collect_audit_lines_for_repo(std::string_view content, std::string_view repo_id);
+
+// ---- policy hooks --------------------------------------------------------------------------
+
+inline constexpr std::string_view kPolicyHookMarker = "# Ostrel policy enforcement hook";
+
+// The folder git runs a repository's hooks from: `core.hooksPath` when set, else the common
+// git directory's "hooks" (a linked worktree shares its main repository's). Nothing when the
+// path is no repository.
+std::optional<std::filesystem::path> repository_hooks_dir(const std::filesystem::path& repo);
+// True when the hook file there is UTF-8 text holding the marker.
+bool policy_hook_present(const std::filesystem::path& repo, std::string_view hook_name);
+
+}  // namespace ostrel::desktop::commands
