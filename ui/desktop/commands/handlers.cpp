@@ -1,12 +1,21 @@
 #include "commands/handlers.h"
 
+#include "commands/agents/host_commands.h"
+#include "commands/agents/proposal_bridge.h"
+#include "commands/agents/runtime.h"
+#include "commands/ai/ai_relays.h"
 #include "commands/changes/commit.h"
 #include "commands/changes/hunks.h"
 #include "commands/changes/patch.h"
 #include "commands/changes/staged_diff.h"
 #include "commands/changes/staging.h"
+#include "commands/credentials/credential_commands.h"
 #include "commands/diff/diff_commands.h"
+#include "commands/forge/accounts.h"
+#include "commands/forge/ci_checks.h"
+#include "commands/forge/pull_requests.h"
 #include "commands/history/commit_views.h"
+#include "commands/security/trust_settings.h"
 #include "commands/history/history_commands.h"
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
@@ -30,6 +39,15 @@ void install_handlers(Dispatcher& dispatcher) {
   changes::install_hunks(dispatcher);
   changes::install_patch(dispatcher);
   diff::install(dispatcher);
+  credentials::install(dispatcher);
+  forge::install_pull_requests(dispatcher);
+  forge::install_ci(dispatcher);
+  forge::install_accounts(dispatcher);
+  ai::install_relays(dispatcher);
+  agents::install_proposals(dispatcher);
+  agents::install_hosts(dispatcher);
+  agents::install_runtime(dispatcher);
+  security::install_trust(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands
