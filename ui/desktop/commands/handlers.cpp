@@ -15,6 +15,7 @@
 #include "commands/forge/ci_checks.h"
 #include "commands/forge/pull_requests.h"
 #include "commands/history/commit_views.h"
+#include "commands/security/avatar.h"
 #include "commands/security/signing_keys.h"
 #include "commands/security/trust_settings.h"
 #include "commands/history/history_commands.h"
@@ -50,6 +51,7 @@ void install_handlers(Dispatcher& dispatcher) {
   agents::install_runtime(dispatcher);
   security::install_trust(dispatcher);
   security::install_keys(dispatcher);
+  security::install_avatar(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands
