@@ -144,6 +144,59 @@ void logout_auth(AppState& app, CommandRequest req) {
                [](const v1::LogoutAiAuthResponse& r) { return success_message(r.success(), r.message()); });
 }
 
+void generate_commit_message(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(diff, args.text("diffSummary"), req);
+  OSTREL_READ_ARG(prompt_template, text_or_empty(args, "promptTemplate"), req);
+  OSTREL_READ_ARG(provider, text_or_empty(args, "provider"), req);
+  v1::GenerateCommitMessageRequest request;
+  request.set_diff_summary(*diff);
+  request.set_prompt_template(*prompt_template);
+  request.set_provider(*provider);
+  answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::GenerateCommitMessage, request,
+               [](const v1::GenerateCommitMessageResponse& r) { return Json{{"message", r.message()}}; });
+}
+
+void get_config(AppState& app, CommandRequest req) {
+  answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::GetConfig, v1::GetAiConfigRequest(),
+               [](const v1::GetAiConfigResponse& r) {
+                 Json providers = Json::array();
+                 for (const auto& p : r.configured_providers())
+                   providers.push_back(to_json(AiProviderConfigPayload{
+                       p.provider(), p.model(), p.temperature(), p.endpoint(), p.auth_mode(), p.prompt_template(),
+                       p.has_api_key(), p.auth_account_label(), p.auth_state(), p.token_persistence()}));
+                 Json out = Json::object();
+                 out["configured_providers"] = std::move(providers);
+                 out["default_provider"] = r.default_provider();
+                 return out;
+               });
+}
+
+void list_models(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(provider, args.text("provider"), req);
+  OSTREL_READ_ARG(api_key, text_or_empty(args, "apiKey"), req);
+  OSTREL_READ_ARG(endpoint, text_or_empty(args, "endpoint"), req);
+  OSTREL_READ_ARG(auth_mode, text_or_empty(args, "authMode"), req);
+  v1::ListAiModelsRequest request;
+  request.set_provider(*provider);
+  request.set_api_key(*api_key);
+  request.set_endpoint(*endpoint);
+  request.set_auth_mode(*auth_mode);
+  answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::ListModels, request,
+               [](const v1::ListAiModelsResponse& r) {
+                 Json models = Json::array();
+                 for (const auto& m : r.models()) models.push_back(m);
+                 Json out = Json::object();
+                 out["models"] = std::move(models);
+                 out["resolved_provider"] = r.resolved_provider();
+                 out["resolved_endpoint"] = r.resolved_endpoint();
+                 out["from_network"] = r.from_network();
+                 out["message"] = r.message();
+                 return out;
+               });
+}
+
 }  // namespace
 
 void install_relays(Dispatcher& dispatcher) {
@@ -153,6 +206,9 @@ void install_relays(Dispatcher& dispatcher) {
   dispatcher.add("rpc_ai_test_connection", test_connection);
   dispatcher.add("rpc_ai_get_auth_status", get_auth_status);
   dispatcher.add("rpc_ai_logout_auth", logout_auth);
+  dispatcher.add("rpc_ai_generate_commit_message", generate_commit_message);
+  dispatcher.add("rpc_ai_get_config", get_config);
+  dispatcher.add("rpc_ai_list_models", list_models);
 }
 
 }  // namespace ostrel::desktop::commands::ai

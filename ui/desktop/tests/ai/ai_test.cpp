@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "commands/integration_records.h"
 #include "support/session.h"
 
 namespace ostrel::desktop::test {
@@ -34,6 +37,9 @@ TEST_F(AiRelays, EveryRelayReachesTheGatewayAndPassesItsAnswerOn) {
       {"rpc_ai_test_connection", Json{{"provider", "local"}}},
       {"rpc_ai_get_auth_status", Json{{"provider", " OpenAI "}}},
       {"rpc_ai_logout_auth", Json{{"provider", ""}}},
+      {"rpc_ai_generate_commit_message", Json{{"diffSummary", ""}}},
+      {"rpc_ai_get_config", Json::object()},
+      {"rpc_ai_list_models", Json{{"provider", "local"}, {"apiKey", nullptr}}},
   };
   for (const auto& [cmd, args] : calls) {
     Reply r = s.call(cmd, args);
@@ -61,12 +67,23 @@ TEST_F(AiRelays, ArgumentsAreRefusedBeforeAnyCall) {
        "invalid args `isDefault` for command `rpc_ai_set_config`: invalid type: string \"true\", expected a boolean"},
       {"rpc_ai_get_auth_status", Json{{"provider", nullptr}}, "invalid args `provider` for command `rpc_ai_get_auth_status`: invalid type: null, expected a string"},
       {"rpc_ai_logout_auth", Json{{"provider", 1}}, "invalid args `provider` for command `rpc_ai_logout_auth`: invalid type: integer `1`, expected a string"},
+      {"rpc_ai_list_models", Json{{"endpoint", ""}}, "invalid args `provider` for command `rpc_ai_list_models`: command rpc_ai_list_models missing required key provider"},
+      {"rpc_ai_list_models", Json{{"provider", "p"}, {"endpoint", 3}}, "invalid args `endpoint` for command `rpc_ai_list_models`: invalid type: integer `3`, expected a string"},
+      {"rpc_ai_generate_commit_message", Json{{"provider", "p"}}, "invalid args `diffSummary` for command `rpc_ai_generate_commit_message`: command rpc_ai_generate_commit_message missing required key diffSummary"},
   };
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.cmd;
     EXPECT_EQ(*r.error, c.expected);
   }
+}
+
+TEST(AiRecords, TemperatureIsWrittenAsTheShortestSinglePrecisionDecimal) {
+  commands::AiProviderConfigPayload p;
+  p.temperature = 0.7f;
+  EXPECT_EQ(commands::to_json(p)["temperature"].dump(), "0.7");
+  p.temperature = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(commands::to_json(p)["temperature"].is_null());
 }
 
 }  // namespace
