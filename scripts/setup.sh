@@ -9,7 +9,7 @@ packages=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   libgit2-dev nlohmann-json3-dev libspdlog-dev libcurl4-openssl-dev libcpp-httplib-dev
   libssl-dev openssl uuid-dev libbrotli-dev libdtl-dev libicu-dev libhowardhinnant-date-dev
-  libsecret-1-dev gnome-keyring dbus gnupg inotify-tools pre-commit git-lfs
+  libsecret-1-dev gnome-keyring dbus gnupg inotify-tools pre-commit git-lfs openssh-client
   minisign
   chromium fonts-liberation
   nodejs npm python3 python3-protobuf ccache

@@ -1,5 +1,9 @@
 #include "commands/handlers.h"
 
+#include "commands/agents/host_commands.h"
+#include "commands/agents/proposal_bridge.h"
+#include "commands/agents/runtime.h"
+#include "commands/ai/ai_relays.h"
 #include "commands/changes/commit.h"
 #include "commands/changes/hunks.h"
 #include "commands/changes/patch.h"
@@ -10,7 +14,14 @@
 #include "commands/hooks/hook_commands.h"
 #include "commands/maintenance/maintenance_commands.h"
 #include "commands/policy/policy_commands.h"
+#include "commands/credentials/credential_commands.h"
+#include "commands/forge/accounts.h"
+#include "commands/forge/ci_checks.h"
+#include "commands/forge/pull_requests.h"
 #include "commands/history/commit_views.h"
+#include "commands/security/avatar.h"
+#include "commands/security/signing_keys.h"
+#include "commands/security/trust_settings.h"
 #include "commands/history/history_commands.h"
 #include "commands/repository/hygiene_commands.h"
 #include "commands/repository/clone_command.h"
@@ -44,6 +55,17 @@ void install_handlers(Dispatcher& dispatcher) {
   policy::install(dispatcher);
   maintenance::install(dispatcher);
   diagnostics::install(dispatcher);
+  credentials::install(dispatcher);
+  forge::install_pull_requests(dispatcher);
+  forge::install_ci(dispatcher);
+  forge::install_accounts(dispatcher);
+  ai::install_relays(dispatcher);
+  agents::install_proposals(dispatcher);
+  agents::install_hosts(dispatcher);
+  agents::install_runtime(dispatcher);
+  security::install_trust(dispatcher);
+  security::install_keys(dispatcher);
+  security::install_avatar(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands

@@ -63,6 +63,8 @@ struct AppState {
   RepoRemotesState remotes;
   StatusEventCache status_cache;
   AccountFileLocks account_files;  // taken by every load-change-save of the two account files
+  std::mutex keys_file;            // the signing keys file's load-change-save
+  std::mutex mcp_host_files;       // agent host registrations, each a read-merge-write of a host's file
   EventSink* events = nullptr;
   TaskGroup* tasks = nullptr;    // command tasks
   TaskGroup* streams = nullptr;  // push-stream tasks, which end only when stopped or broken

@@ -101,7 +101,7 @@ TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {
   h.send(R"({"id":2})");
   h.send(R"({"id":3,"cmd":"rpc_stage","args":{"a":1,"a":2}})");
   h.send(R"({"id":"x","cmd":"rpc_stage "})");
-  h.send(R"({"id":5,"cmd":"rpc_pr_list","args":{}})");
+  h.send(R"({"id":5,"cmd":"rpc_forge_accounts_test","args":{}})");
   Json a = parse(h.read_line());
   EXPECT_TRUE(a["id"].is_null());
   EXPECT_THAT(a["error"].get<std::string>(), ::testing::StartsWith("parse error at line 1, column"));
@@ -114,7 +114,7 @@ TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {
   EXPECT_THAT(d["error"].get<std::string>(), ::testing::StartsWith("duplicate key \"a\""));
   EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":"x","error":"Command rpc_stage  not found"})");
   // A name of the table whose handler has not joined yet.
-  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":5,"error":"Command rpc_pr_list not found"})");
+  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":5,"error":"Command rpc_forge_accounts_test not found"})");
   h.close_input();
   EXPECT_EQ(h.wait(), 0);
 }

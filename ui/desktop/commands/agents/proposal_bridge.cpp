@@ -1,0 +1,168 @@
+#include "commands/agents/proposal_bridge.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "commands/answer.h"
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/rpc/token.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::desktop::commands::agents {
+
+namespace {
+
+constexpr char kDefaultBridgeAddress[] = "127.0.0.1:59647";
+// A bridge that accepts the connection but never answers must not hold a command forever.
+constexpr int kConnectTimeoutSeconds = 5;
+constexpr int kReadTimeoutSeconds = 30;
+
+struct BridgeReply {
+  int status = 0;
+  std::string body;
+};
+
+// One request to the bridge on a client of its own. The error is the transport's text.
+Result<BridgeReply> bridge_request(const std::string& method, const std::string& path, const std::string& body) {
+  std::string base = mcp_handshake_base_url();
+  // The bridge listens on a numeric loopback address; the shared parser is the one rule for it.
+  auto address = parse_listen_address(base);
+  if (!address) return Error{ErrorCode::kInvalidArgument, address.error().message};
+  std::string token;
+  try {
+    token = service_token();
+  } catch (const std::exception& e) {
+    return Error{ErrorCode::kInternal, e.what()};
+  }
+  httplib::Client client(address->host, address->port);
+  client.set_connection_timeout(kConnectTimeoutSeconds, 0);
+  client.set_read_timeout(kReadTimeoutSeconds, 0);
+  client.set_write_timeout(kReadTimeoutSeconds, 0);
+  httplib::Headers headers = {{"X-Ostrel-Token", token}, {"Host", address->text()}};
+  httplib::Result res = method == "GET" ? client.Get(path.c_str(), headers)
+                                        : client.Post(path.c_str(), headers, body, "application/json");
+  if (!res) return Error{ErrorCode::kUnavailable, httplib::to_string(res.error())};
+  return BridgeReply{res->status, res->body};
+}
+
+void post_decision(CommandRequest& req, const std::string& route, const std::string& id, const Json& body) {
+  auto r = bridge_request("POST", route + encode_path_segment(id), body.dump());
+  if (!r) return req.responder.fail(req.name + " request failed: " + r.error().message);
+  if (r->status < 200 || r->status > 299)
+    return req.responder.fail(req.name + " returned HTTP " + status_with_reason(r->status));
+  req.responder.ok(nullptr);
+}
+
+void pending(AppState&, CommandRequest req) {
+  auto r = bridge_request("GET", "/v1/internal/mcp/pending", "");
+  if (!r) return req.responder.fail(req.name + " request failed: " + r.error().message);
+  if (r->status < 200 || r->status > 299)
+    return req.responder.fail(req.name + " returned HTTP " + status_with_reason(r->status));
+  Json value;
+  try {
+    value = Json::parse(r->body);
+  } catch (const std::exception& e) {
+    return req.responder.fail(req.name + " invalid JSON: " + e.what());
+  }
+  req.responder.ok(unwrap_mcp_pending_response(std::move(value)));
+}
+
+void approve(AppState&, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(id, args.text("previewId"), req);
+  post_decision(req, "/v1/internal/mcp/approve/", *id, Json::object());
+}
+
+void reject(AppState&, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(id, args.text("previewId"), req);
+  OSTREL_READ_ARG(reason, args.optional_text("reason"), req);
+  post_decision(req, "/v1/internal/mcp/reject/", *id, Json{{"reason", reason->value_or("")}});
+}
+
+void complete(AppState&, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(id, args.text("previewId"), req);
+  auto it = req.args.find("result");
+  if (it == req.args.end())
+    return req.responder.fail(arg_error("result", req.name, "command " + req.name + " missing required key result"));
+  post_decision(req, "/v1/internal/mcp/complete/", *id, completion_body(*it));
+}
+
+}  // namespace
+
+std::string mcp_handshake_base_url() {
+  const char* raw = std::getenv("OSTREL_MCP_HANDSHAKE_ADDR");
+  std::string value = raw && !is_blank(raw) ? std::string(raw) : std::string(kDefaultBridgeAddress);
+  while (!value.empty() && value.back() == '/') value.pop_back();
+  if (value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) return value;
+  return "http://" + value;
+}
+
+Json unwrap_mcp_pending_response(Json value) {
+  if (value.is_object()) {
+    auto it = value.find("pending");
+    return it == value.end() ? Json::array() : std::move(*it);
+  }
+  if (value.is_array()) return value;
+  return Json::array();
+}
+
+std::string encode_path_segment(std::string_view id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : id) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string status_with_reason(int status) {
+  static const std::pair<int, const char*> kReasons[] = {
+      {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {304, "Not Modified"},
+      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
+      {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"}, {408, "Request Timeout"},
+      {409, "Conflict"}, {410, "Gone"}, {413, "Payload Too Large"}, {415, "Unsupported Media Type"},
+      {422, "Unprocessable Entity"}, {429, "Too Many Requests"}, {500, "Internal Server Error"},
+      {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"}};
+  for (const auto& [code, phrase] : kReasons)
+    if (code == status) return std::to_string(status) + " " + phrase;
+  return std::to_string(status);
+}
+
+Json completion_body(const Json& result) {
+  std::string status = "failed";
+  Json details = Json::object();
+  if (result.is_object()) {
+    auto s = result.find("status");
+    if (s != result.end() && s->is_string()) status = s->get<std::string>();
+  }
+  bool success = status == "completed";
+  if (result.is_object()) {
+    auto m = result.find("message");
+    if (m != result.end() && m->is_string()) details[success ? "message" : "error"] = *m;
+    auto rp = result.find("restorePoint");
+    if (rp != result.end() && !rp->is_null()) details["restorePoint"] = *rp;
+  }
+  Json body = Json::object();
+  body["success"] = success;
+  body["result"] = std::move(details);
+  return body;
+}
+
+void install_proposals(Dispatcher& dispatcher) {
+  dispatcher.add("mcp_pending_agent_proposals", pending);
+  dispatcher.add("mcp_approve_agent_proposal", approve);
+  dispatcher.add("mcp_reject_agent_proposal", reject);
+  dispatcher.add("mcp_complete_agent_proposal", complete);
+}
+
+}  // namespace ostrel::desktop::commands::agents

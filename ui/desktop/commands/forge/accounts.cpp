@@ -1,0 +1,116 @@
+#include "commands/forge/accounts.h"
+
+#include <system_error>
+
+#include "commands/answer.h"
+#include "commands/forge/refresh.h"
+#include "commands/integration_records.h"
+#include "ostrel/common/account_writers.h"
+#include "ostrel/common/forge.h"
+#include "ostrel/common/text.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::desktop::commands::forge {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+Json preferences_json(const std::vector<ForgeAccountPreference>& records) {
+  Json out = Json::array();
+  for (const auto& r : records)
+    out.push_back(to_json(ForgeAccountPreferencePayload{r.provider_id, r.host, r.credential_id}));
+  return out;
+}
+
+Error failure(std::string text) { return Error{ErrorCode::kFailedPrecondition, std::move(text)}; }
+
+void set_default(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(provider_id, args.text("providerId"), req);
+  OSTREL_READ_ARG(host, args.text("host"), req);
+  OSTREL_READ_ARG(credential_id, args.optional_text("credentialId"), req);
+  std::string wanted(trim_unicode_white_space(credential_id->value_or("")));
+  if (!wanted.empty()) {
+    auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials,
+                        v1::ListCredentialsRequest());
+    if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+    const v1::CredentialMetadata* found = nullptr;
+    for (const auto& item : std::get<v1::ListCredentialsResponse>(r).items())
+      if (item.id() == wanted) {
+        found = &item;
+        break;
+      }
+    if (!found) return req.responder.fail("The selected credential no longer exists");
+    if (auto ok = validate_forge_default_credential(*found, *provider_id, *host); !ok)
+      return req.responder.fail(ok.error().message);
+  }
+  ForgeAccountPreference record{*provider_id, *host, credential_id->value_or("")};
+  std::vector<ForgeAccountPreference> saved;
+  try {
+    auto updated = update_forge_account_preferences(
+        app.account_files, [&](std::vector<ForgeAccountPreference>& list) { upsert_forge_account_preference(list, record); });
+    if (!updated) return req.responder.fail(updated.error().message);
+    saved = std::move(*updated);
+  } catch (const std::system_error& e) {
+    return req.responder.fail(e.what());
+  }
+  if (auto r = refresh_forge_adapters(app.clients); !r)
+    log_warning("Forge account preference updated but forge adapters could not be refreshed", r.error().message);
+  req.responder.ok(preferences_json(saved));
+}
+
+void list_preferences(AppState&, CommandRequest req) {
+  try {
+    req.responder.ok(preferences_json(load_forge_account_preferences().accounts));
+  } catch (const std::system_error& e) {
+    req.responder.fail(e.what());
+  }
+}
+
+void refresh(AppState& app, CommandRequest req) {
+  auto r = refresh_forge_adapters(app.clients);
+  if (!r) return req.responder.fail(r.error().message);
+  req.responder.ok(nullptr);
+}
+
+}  // namespace
+
+Result<> validate_forge_default_credential(const v1::CredentialMetadata& credential, std::string_view provider_id,
+                                           std::string_view host) {
+  if (credential.kind() != 1) return failure("The default forge account must reference a token credential");
+  std::string service = normalize_provider_id(credential.service());
+  if (!service.empty() && service != normalize_provider_id(provider_id))
+    return failure("The selected credential belongs to a different forge provider");
+  std::string own_host = normalize_forge_host(credential.host());
+  if (!own_host.empty() && own_host != normalize_forge_host(host))
+    return failure("The selected credential belongs to a different forge host");
+  return success();
+}
+
+std::string forge_provider_display_name(std::string_view provider_id) {
+  std::string id = normalize_provider_id(provider_id);
+  if (id == "github") return "GitHub";
+  if (id == "gitlab") return "GitLab";
+  if (id == "gitea") return "Gitea";
+  if (id == "bitbucket") return "Bitbucket";
+  if (id == "azure") return "Azure DevOps";
+  return "Forge";
+}
+
+std::string default_forge_host(std::string_view provider_id) {
+  std::string id = normalize_provider_id(provider_id);
+  if (id == "github") return "github.com";
+  if (id == "gitlab") return "gitlab.com";
+  if (id == "gitea") return "gitea.com";
+  if (id == "bitbucket") return "bitbucket.org";
+  if (id == "azure") return "dev.azure.com";
+  return "";
+}
+
+void install_accounts(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_forge_accounts_set_default", set_default);
+  dispatcher.add("rpc_forge_accounts_list_preferences", list_preferences);
+  dispatcher.add("rpc_system_refresh_forge_adapters", refresh);
+}
+
+}  // namespace ostrel::desktop::commands::forge

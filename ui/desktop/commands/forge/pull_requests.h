@@ -1,0 +1,23 @@
+// The pull-request commands (list, view, merge, review, comment): one call each to the gateway's
+// pull-request service, the replies mapped to the interface's records.
+#pragma once
+
+#include <optional>
+
+#include "commands/dispatcher.h"
+#include "commands/integration_records.h"
+#include "ostrel/proto/messages.h"
+
+namespace ostrel::desktop::commands::forge {
+
+// Nothing for a summary without an id.
+std::optional<PullRequestSummaryPayload> summarize_pr(gitclient::v1::PullRequestSummary summary);
+// Nothing for a detail without a summary or whose summary has no id.
+std::optional<Json> detail_payload(gitclient::v1::PullRequestDetail detail);
+
+// The text of an error a forge operation's progress carries, or nothing when it carries none.
+std::optional<std::string> progress_error(const gitclient::v1::OperationProgress& progress);
+
+void install_pull_requests(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::forge

@@ -1,0 +1,15 @@
+// Downloads one avatar image for the interface: bounded in size, images only, redirects only to
+// https, so a forge-supplied address cannot make the application fetch anything else.
+#pragma once
+
+#include <string>
+
+#include "commands/dispatcher.h"
+
+namespace ostrel::desktop::commands::security {
+
+inline constexpr std::size_t kMaxAvatarBytes = 4 * 1024 * 1024;
+
+void install_avatar(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::security

@@ -1,0 +1,162 @@
+#include "commands/security/trust_settings.h"
+
+#include <system_error>
+
+#include "commands/answer.h"
+#include "commands/clients.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/text.h"
+#include "ostrel/common/trust.h"
+
+namespace ostrel::desktop::commands::security {
+
+namespace {
+
+// The application's reading rules: both "use system" switches default to on.
+TrustFileRules app_trust_rules() {
+  TrustFileRules rules;
+  rules.use_system_ca = true;
+  rules.use_system_proxy = true;
+  return rules;
+}
+
+UiTrustConfig from_settings(const TrustSettings& s) {
+  UiTrustConfig out;
+  out.ca_bundle_path = s.ca_bundle_path;
+  out.use_system_ca = s.use_system_ca;
+  out.proxy_url = s.proxy_url;
+  out.use_system_proxy = s.use_system_proxy;
+  out.disable_cert_validation = s.disable_cert_validation;
+  for (const auto& p : s.pinned_certs) out.pinned_certs.push_back(UiPinnedCert{p.host, p.port, p.sha256});
+  return out;
+}
+
+Error reader_error(std::string text) { return Error{ErrorCode::kInvalidArgument, std::move(text)}; }
+
+std::string wrong_type(const Json& found, std::string_view expected) {
+  return "invalid type: " + describe_json(found) + ", expected " + std::string(expected);
+}
+
+Result<UiPinnedCert> read_pin(const Json& v) {
+  if (!v.is_object()) return reader_error(wrong_type(v, "struct UiPinnedCert"));
+  UiPinnedCert pin;
+  auto host = v.find("host");
+  if (host == v.end()) return reader_error("missing field `host`");
+  if (!host->is_string()) return reader_error(wrong_type(*host, "a string"));
+  pin.host = host->get<std::string>();
+  auto port = v.find("port");
+  if (port != v.end()) {
+    if (!port->is_number_integer()) return reader_error(wrong_type(*port, "u16"));
+    if (port->is_number_unsigned() ? port->get<std::uint64_t>() > 65535
+                                   : port->get<std::int64_t>() < 0 || port->get<std::int64_t>() > 65535)
+      return reader_error("invalid value: integer `" + port->dump() + "`, expected u16");
+    pin.port = static_cast<std::uint16_t>(port->get<std::int64_t>());
+  } else {
+    pin.port = 443;
+  }
+  auto digest = v.find("sha256");
+  if (digest == v.end()) return reader_error("missing field `sha256`");
+  if (!digest->is_string()) return reader_error(wrong_type(*digest, "a string"));
+  pin.sha256 = digest->get<std::string>();
+  return pin;
+}
+
+void get_trust(AppState&, CommandRequest req) { req.responder.ok(to_json(load_trust_config())); }
+
+void set_trust(AppState&, CommandRequest req) {
+  auto it = req.args.find("config");
+  if (it == req.args.end() || it->is_null())
+    return req.responder.fail(arg_error("config", req.name, "command " + req.name + " missing required key config"));
+  auto config = read_trust_config(*it);
+  if (!config) return req.responder.fail(arg_error("config", req.name, config.error().message));
+  auto saved = save_trust_config(*config);
+  if (!saved) return req.responder.fail(saved.error().message);
+  req.responder.ok(nullptr);
+}
+
+}  // namespace
+
+Result<std::filesystem::path> trust_config_path() {
+  auto run = ui_run_dir();
+  if (!run) return run.error();
+  std::error_code ec;
+  std::filesystem::create_directories(*run / "security", ec);
+  if (ec) return Error{ErrorCode::kInternal, ec.message()};
+  return *run / "security" / "trust.json";
+}
+
+UiTrustConfig load_trust_config() {
+  auto rules = app_trust_rules();
+  auto path = trust_config_path();
+  if (!path) return from_settings(default_trust_settings(rules));
+  return from_settings(load_trust_settings(*path, rules));
+}
+
+std::optional<UiPinnedCert> normalize_ui_pin(UiPinnedCert pin) {
+  auto n = normalize_pinned_cert(PinnedCertSetting{std::move(pin.host), pin.port, std::move(pin.sha256)});
+  if (!n) return std::nullopt;
+  return UiPinnedCert{n->host, n->port, n->sha256};
+}
+
+Result<> save_trust_config(const UiTrustConfig& config) {
+  UiTrustConfig copy = config;
+  copy.pinned_certs.clear();
+  for (const auto& pin : config.pinned_certs) {
+    auto n = normalize_ui_pin(pin);
+    // Dropping a pin the user entered would quietly weaken the policy they asked for.
+    if (!n)
+      return Error{ErrorCode::kInvalidArgument,
+                   "Invalid certificate pin for host " + bounded_quote(pin.host) +
+                       ": the SHA-256 digest must be 64 hexadecimal digits and the host must not be empty"};
+    copy.pinned_certs.push_back(std::move(*n));
+  }
+  auto path = trust_config_path();
+  if (!path) return path.error();
+  try {
+    write_file_atomic(*path, indented_text(to_json(copy)), 0600);
+  } catch (const std::system_error& e) {
+    return Error{ErrorCode::kInternal, e.code().message()};
+  }
+  return success();
+}
+
+Result<UiTrustConfig> read_trust_config(const Json& v) {
+  if (!v.is_object()) return reader_error(wrong_type(v, "struct UiTrustConfig"));
+  UiTrustConfig out;
+  out.use_system_ca = true;
+  out.use_system_proxy = true;
+  for (const char* key : {"ca_bundle_path", "proxy_url"}) {
+    auto it = v.find(key);
+    if (it == v.end() || it->is_null()) continue;
+    if (!it->is_string()) return reader_error(wrong_type(*it, "a string"));
+    (std::string_view(key) == "ca_bundle_path" ? out.ca_bundle_path : out.proxy_url) = it->get<std::string>();
+  }
+  struct Flag {
+    const char* key;
+    bool* slot;
+  };
+  for (Flag f : {Flag{"use_system_ca", &out.use_system_ca}, Flag{"use_system_proxy", &out.use_system_proxy},
+                 Flag{"disable_cert_validation", &out.disable_cert_validation}}) {
+    auto it = v.find(f.key);
+    if (it == v.end()) continue;
+    if (!it->is_boolean()) return reader_error(wrong_type(*it, "a boolean"));
+    *f.slot = it->get<bool>();
+  }
+  auto pins = v.find("pinned_certs");
+  if (pins != v.end()) {
+    if (!pins->is_array()) return reader_error(wrong_type(*pins, "a sequence"));
+    for (const Json& p : *pins) {
+      auto pin = read_pin(p);
+      if (!pin) return pin.error();
+      out.pinned_certs.push_back(std::move(*pin));
+    }
+  }
+  return out;
+}
+
+void install_trust(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_security_get_trust", get_trust);
+  dispatcher.add("rpc_security_set_trust", set_trust);
+}
+
+}  // namespace ostrel::desktop::commands::security

@@ -1,0 +1,165 @@
+// Registering the sidecar with agent hosts, in the harness's own temporary home: every byte the
+// user had outside our entry survives, the first backup is kept, links and modes are respected.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "commands/agents/host_config.h"
+#include "ostrel/common/process.h"
+#include "support/session.h"
+
+namespace ostrel::desktop::test {
+namespace {
+
+namespace fs = std::filesystem;
+using commands::Json;
+using ::testing::HasSubstr;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void put(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Python's own JSON reader is the oracle that the result is JSON.
+bool python_reads(const fs::path& p) {
+  ProcessRun run;
+  run.argv = {"python3", "-m", "json.tool", p.string()};
+  return run_process(run).exit_code == 0;
+}
+
+class AgentHosts : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session = new Session([](BundleStack& stack) { stack.env["OSTREL_GATEWAY_ADDR"] = std::nullopt; });
+  }
+  static void TearDownTestSuite() { delete session; }
+  static Session* session;
+  static fs::path home() { return session->stack().dir / "home"; }
+};
+Session* AgentHosts::session = nullptr;
+
+// The user's file: numbers beyond double precision, escapes, unsorted keys, another server.
+const std::string kUserFile =
+    "{\"zeta\": 123456789012345678901234567890, \"b\": \"\\u00e9\\ud83d\\ude00\\\"\", \"mcpServers\": "
+    "{\"other\": {\"command\": \"x\", \"n\": 1.50, \"e\": 1E+2, \"args\": []}, \"ostrel\": {\"args\": [\"old\"]}}, "
+    "\"alpha\": true, \"nested\": {\"z\": {}, \"a\": [null, false]}}";
+
+TEST_F(AgentHosts, RegistrationKeepsEveryForeignValueAndTheFirstBackup) {
+  Session& s = *session;
+  fs::path config = home() / ".claude.json";
+  put(config, kUserFile);
+  ::chmod(config.c_str(), 0600);
+
+  Reply r = s.call("mcp_connect_host", Json{{"hostId", "claude-code"}});
+  ASSERT_TRUE(r.ok()) << *r.error;
+  EXPECT_EQ(r.result, (Json{{"config_path", config.string()}, {"backed_up", true}}));
+  std::string text = slurp(config);
+  for (const char* kept : {"123456789012345678901234567890", "\"\\u00e9\\ud83d\\ude00\\\"\"", "1.50", "1E+2",
+                           "\"args\": []", "\"z\": {}"})
+    EXPECT_THAT(text, HasSubstr(kept)) << text;
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("old")));  // our old entry is replaced whole
+  EXPECT_LT(text.find("\"alpha\""), text.find("\"mcpServers\""));
+  EXPECT_LT(text.find("\"mcpServers\""), text.find("\"zeta\""));
+  EXPECT_LT(text.find("\"ostrel\""), text.find("\"other\""));  // byte order
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_TRUE(python_reads(config));
+  auto doc = Json::parse(text);
+  EXPECT_THAT(doc["mcpServers"]["ostrel"]["command"].get<std::string>(), ::testing::EndsWith("ostrel-mcp-sidecar"));
+  EXPECT_EQ(doc["mcpServers"]["ostrel"]["env"], (Json{{"OSTREL_MCP_HANDSHAKE_ADDR", "127.0.0.1:59647"}}));
+  struct stat st {};
+  ASSERT_EQ(::stat(config.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  fs::path backup = home() / ".claude.json.ostrel-backup";
+  EXPECT_EQ(slurp(backup), kUserFile);
+  ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Again: the file is our own output now, the backup still the user's original.
+  Reply again = s.call("mcp_connect_host", Json{{"hostId", "claude-code"}});
+  ASSERT_TRUE(again.ok()) << *again.error;
+  EXPECT_EQ(slurp(config), text);
+  EXPECT_EQ(slurp(backup), kUserFile);
+
+  Reply hosts = s.call("mcp_detect_hosts", Json::object());
+  ASSERT_TRUE(hosts.ok());
+  ASSERT_EQ(hosts.result.size(), 4u);
+  EXPECT_EQ(hosts.result[0], (Json{{"id", "claude-code"}, {"name", "Claude Code"}, {"config_path", config.string()},
+                                   {"installed", true}, {"connected", true}}));
+  EXPECT_EQ(hosts.result[1]["config_path"], (home() / ".config/Claude/claude_desktop_config.json").string());
+  EXPECT_EQ(hosts.result[2]["installed"], false);
+}
+
+TEST_F(AgentHosts, FilesThatAreNotAnObjectAreLeftUntouched) {
+  Session& s = *session;
+  fs::path config = home() / ".cursor" / "mcp.json";
+  struct Case {
+    std::string text;
+    std::string error_prefix;
+  };
+  const Case cases[] = {
+      {"[]", "Existing config root is not a JSON object; not touching it."},
+      {"{\"mcpServers\": []}", "`mcpServers` exists but is not an object; not touching it."},
+      {"{\"a\": 1,}", "Existing config is not valid JSON; not touching it: "},
+  };
+  for (const auto& c : cases) {
+    put(config, c.text);
+    Reply r = s.call("mcp_connect_host", Json{{"hostId", "cursor"}});
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_THAT(*r.error, ::testing::StartsWith(c.error_prefix));
+    EXPECT_EQ(slurp(config), c.text);
+    EXPECT_FALSE(fs::exists(home() / ".cursor" / "mcp.json.ostrel-backup"));
+  }
+  for (const auto& [id, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"Cursor", "Unknown MCP host: Cursor"},
+           {" cursor", "Unknown MCP host:  cursor"},
+           {"windsurf", "Host does not look installed on this machine."}}) {
+    Reply r = s.call("mcp_connect_host", Json{{"hostId", id}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(*r.error, expected);
+  }
+  fs::remove_all(home() / ".cursor");
+}
+
+TEST_F(AgentHosts, ALinkedConfigHasItsTargetRewrittenAndAMissingOneIsCreated) {
+  Session& s = *session;
+  fs::path real = home() / "dotfiles" / "mcp.json";
+  put(real, "  \n");
+  fs::create_directories(home() / ".cursor");
+  fs::create_symlink(real, home() / ".cursor" / "mcp.json");
+  Reply r = s.call("mcp_connect_host", Json{{"hostId", "cursor"}});
+  ASSERT_TRUE(r.ok()) << *r.error;
+  EXPECT_EQ(r.result["backed_up"], true);  // white space is a byte the user had
+  EXPECT_TRUE(fs::is_symlink(home() / ".cursor" / "mcp.json"));
+  EXPECT_TRUE(Json::parse(slurp(real))["mcpServers"].contains("ostrel"));
+
+  // Claude Desktop lives under ~/.config/Claude; an absent file is created, nothing backed up.
+  fs::create_directories(home() / ".config" / "Claude");
+  Reply desktop = s.call("mcp_connect_host", Json{{"hostId", "claude-desktop"}});
+  ASSERT_TRUE(desktop.ok()) << *desktop.error;
+  EXPECT_EQ(desktop.result["backed_up"], false);
+  EXPECT_TRUE(python_reads(home() / ".config" / "Claude" / "claude_desktop_config.json"));
+}
+
+TEST(AgentHostMerge, GatewayAddressAndEmptyInput) {
+  auto merged = commands::agents::merge_ostrel_mcp_entry("", "/opt/o/ostrel-mcp-sidecar", " 127.0.0.1:1 ",
+                                                          std::string("127.0.0.1:2"));
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(*merged,
+            "{\n  \"mcpServers\": {\n    \"ostrel\": {\n      \"command\": \"/opt/o/ostrel-mcp-sidecar\",\n"
+            "      \"env\": {\n        \"OSTREL_GATEWAY_ADDR\": \"127.0.0.1:2\",\n"
+            "        \"OSTREL_MCP_HANDSHAKE_ADDR\": \" 127.0.0.1:1 \"\n      }\n    }\n  }\n}");
+}
+
+}  // namespace
+}  // namespace ostrel::desktop::test
