@@ -11,6 +11,7 @@ packages=(
   libssl-dev openssl uuid-dev libbrotli-dev libdtl-dev libicu-dev libhowardhinnant-date-dev
   libsecret-1-dev gnome-keyring dbus gnupg inotify-tools pre-commit git-lfs
   chromium fonts-liberation
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox xdotool wmctrl x11-utils imagemagick brotli minisign
   nodejs npm python3 python3-protobuf ccache
 )
 
