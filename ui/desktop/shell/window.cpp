@@ -268,10 +268,8 @@ std::string language_from_lang(std::string_view lang) {
 Window::Window(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() {
+  // Idle callbacks still queued hold only weak references to the window.
   if (impl_->window && !impl_->is_closed) gtk_widget_destroy(impl_->window);
-  // Idle callbacks still queued hold only weak references.
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
 }
 
 Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {

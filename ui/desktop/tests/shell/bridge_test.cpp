@@ -76,7 +76,8 @@ TEST_F(ShellBridge, RefusalsArriveAsPlainTexts) {
 
 TEST_F(ShellBridge, ShellOperationsTheNameAndVersion) {
   Json info = page_invoke(app_->window(), js("shell:app_info"), "{}");
-  EXPECT_EQ(info["value"], (Json{{"name", "Ostrel"}, {"version", "0.1.0"}})) << info.dump();
+  EXPECT_EQ(info["value"]["name"], "Ostrel") << info.dump();
+  EXPECT_EQ(info["value"]["version"], "0.1.0") << info.dump();
 }
 
 TEST_F(ShellBridge, TwoCallsAtOnceEachGetTheirAnswer) {

@@ -12,7 +12,7 @@ namespace {
 
 std::optional<std::string> find_window(const std::string& pid) {
   ProcessRun run;
-  run.argv = {"xdotool", "search", "--pid", pid, "--name", "^Ostrel$"};
+  run.argv = {"xdotool", "search", "--all", "--pid", pid, "--name", "^Ostrel$"};
   auto result = run_process(run);
   if (result.exit_code != 0 || result.out.empty()) return std::nullopt;
   return result.out.substr(0, result.out.find('\n'));

@@ -84,11 +84,18 @@ TEST_F(ShellWindow, ScreenshotShowsWhatThePagePaints) {
              "d.style.cssText = 'position:fixed;inset:0;background:rgb(12,200,34);z-index:2147483647';"
              "document.body.appendChild(d);"
              "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return null;");
-  w->pump_until([] { return false; }, 300ms);
   auto painted = dir_ / "painted.png";
-  run_tool({"import", "-window", std::to_string(w->native_id()), painted.string()});
-  std::string pixel = run_tool({"convert", painted.string(), "-format", "%[pixel:p{640,400}]", "info:"});
-  EXPECT_TRUE(pixel.find("(12,200,34)") != std::string::npos) << pixel;
+  std::string pixel;
+  // The capture may come before the next frame reaches the screen: look again until it does.
+  bool seen = w->pump_until(
+      [&] {
+        run_tool({"import", "-window", std::to_string(w->native_id()), painted.string()});
+        pixel = run_tool({"convert", painted.string(), "-format", "%[pixel:p{640,400}]", "info:"});
+        return pixel.find("(12,200,34)") != std::string::npos;
+      },
+      10s);
+  EXPECT_TRUE(seen) << pixel;
+  if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR")) fs::copy_file(painted, fs::path(keep) / "painted.png", fs::copy_options::overwrite_existing);
   // Kept for a look: the page as first shown.
   if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR")) fs::copy_file(shot, fs::path(keep) / "window.png", fs::copy_options::overwrite_existing);
 }
