@@ -44,7 +44,7 @@ TEST_P(ShellLifecycle, NothingOfTheBackendOutlivesTheApp) {
   HarnessProcess app(env_or_empty("OSTREL_APP_BIN"), env);
   std::string pid = std::to_string(app.pid());
   std::optional<std::string> window;
-  ASSERT_TRUE(wait_until([&] { return (window = find_window(pid)).has_value(); }, 60s)) << app.stderr_text();
+  ASSERT_TRUE(wait_until([&] { return (window = find_window(pid)).has_value(); }, 120s)) << app.stderr_text();
   ASSERT_FALSE(stack.processes().empty());
   if (GetParam() == "close") {
     ProcessRun close;

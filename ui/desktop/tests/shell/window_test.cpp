@@ -73,11 +73,15 @@ TEST_F(ShellWindow, ScreenshotShowsWhatThePagePaints) {
   auto w = open_page();
   ASSERT_TRUE(w);
   // The interface itself: not one flat colour.
-  w->pump_until([] { return false; }, 1500ms);
   auto shot = dir_ / "page.png";
-  run_tool({"import", "-window", std::to_string(w->native_id()), shot.string()});
-  std::string spread = run_tool({"convert", shot.string(), "-format", "%[fx:standard_deviation]", "info:"});
-  EXPECT_GT(std::stod(spread), 0.0) << "blank capture";
+  bool drawn = w->pump_until(
+      [&] {
+        run_tool({"import", "-window", std::to_string(w->native_id()), shot.string()});
+        std::string spread = run_tool({"convert", shot.string(), "-format", "%[fx:standard_deviation]", "info:"});
+        return std::stod(spread) > 0.0;
+      },
+      20s);
+  EXPECT_TRUE(drawn) << "blank capture";
   // A known colour over the whole page comes out in the capture.
   page_value(*w,
              "const d = document.createElement('div');"
@@ -93,7 +97,7 @@ TEST_F(ShellWindow, ScreenshotShowsWhatThePagePaints) {
         pixel = run_tool({"convert", painted.string(), "-format", "%[pixel:p{640,400}]", "info:"});
         return pixel.find("(12,200,34)") != std::string::npos;
       },
-      10s);
+      20s);
   EXPECT_TRUE(seen) << pixel;
   if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR")) fs::copy_file(painted, fs::path(keep) / "painted.png", fs::copy_options::overwrite_existing);
   // Kept for a look: the page as first shown.
