@@ -11,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 app="$root/build/ui/desktop/ostrel-app"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "run: no display; starting Ostrel on a virtual display (xvfb-run)" >&2
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$app"
+  # A virtual display has no GPU buffers to share: WebKit draws through shared memory there.
+  WEBKIT_DISABLE_DMABUF_RENDERER=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$app"
 fi
 exec "$app"

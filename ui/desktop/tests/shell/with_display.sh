@@ -16,6 +16,10 @@ done
 DISPLAY=":$(head -n1 "$dir/display")"
 export DISPLAY
 unset WAYLAND_DISPLAY
+# WebKit's DMA-BUF renderer leaves a virtual display showing a stale frame once a process has
+# opened and closed a view; the shared-memory path keeps captures current.
+WEBKIT_DISABLE_DMABUF_RENDERER=1
+export WEBKIT_DISABLE_DMABUF_RENDERER
 openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 wm=$!
 tries=0
