@@ -6,13 +6,17 @@ import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { pagePolicy } from '../../desktop/assets/policy.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
-/** The policy text: the desktop asset generator's file when given, else the checked-in copy. */
+/**
+ * The policy text the window serves: the desktop asset generator's file when given, else the same
+ * text from the generator's own policy module.
+ */
 export function readPolicy() {
-  const file = process.env.OSTREL_PAGE_POLICY_FILE || join(here, 'page-policy.txt');
-  return readFileSync(file, 'utf8').trim();
+  const file = process.env.OSTREL_PAGE_POLICY_FILE;
+  return file ? readFileSync(file, 'utf8').trim() : pagePolicy();
 }
 
 const TYPES = {

@@ -1,0 +1,109 @@
+// ostrel-app: makes sure a gateway answers, connects the clients, builds the application context
+// on a thread with a large stack, then hands the main thread to the window until it closes. The
+// gateway this start-up launched stops when the window is asked to close.
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+#include "app/version.h"
+#include "backend/launch.h"
+#include "commands/dispatcher.h"
+#include "commands/handlers.h"
+#include "shell/context.h"
+#include "shell/window.h"
+
+namespace {
+using namespace ostrel::desktop;
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+// The generated record is large, so it is built on a thread with an 8 MiB stack.
+shell::AppContext build_context_on_large_stack() {
+  struct Job {
+    std::optional<shell::AppContext> context;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void* data) -> void* {
+        auto* job = static_cast<Job*>(data);
+        try {
+          job->context = shell::build_app_context(assets::embedded_assets());
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "the generated application context failed during creation: %s\n", e.what());
+          std::_Exit(101);
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+    std::abort();
+  }
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+int app_main() {
+  auto launched = backend::ensure_gateway_started(backend::LaunchSettings::from_process());
+  if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
+    std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
+    return 0;
+  }
+  backend::BackendProcess backend(std::move(std::get<std::unique_ptr<backend::GatewayChild>>(launched)));
+  auto clients = commands::Clients::create();
+  if (!clients) {
+    backend.shutdown();
+    std::cerr << "Failed to start Ostrel: " << clients.error().message << "\n";
+    return 0;
+  }
+  commands::TaskGroup tasks, streams;
+  commands::AppState state;
+  state.clients = std::move(*clients);
+  state.tasks = &tasks;
+  state.streams = &streams;
+  commands::Dispatcher dispatcher(state);
+  commands::install_handlers(dispatcher);
+
+  shell::AppContext context = build_context_on_large_stack();
+  if (!shell::init_display()) {
+    backend.shutdown();
+    std::cerr << "error while running Ostrel: no display to open the window on\n";
+    return 1;
+  }
+  shell::WindowOptions options;
+  options.context = std::move(context);
+  options.dispatch = [&dispatcher](commands::CommandRequest& request) { return dispatcher.dispatch(request); };
+  options.services.app_name = options.context.product_name;
+  options.services.app_version = std::string(kAppVersion);
+  options.services.run_in_background = [&tasks](std::function<void()> work) {
+    tasks.spawn([work = std::move(work)](std::stop_token) { work(); });
+  };
+  options.on_close = [&backend] { backend.shutdown(); };
+  auto window = shell::Window::open(std::move(options));
+  if (!window) {
+    backend.shutdown();
+    std::cerr << "error while running Ostrel: " << window.error().message << "\n";
+    return 1;
+  }
+  state.events = &(*window)->events();
+  (*window)->run();
+  // Push streams would run for ever; commands end on their own once the gateway is gone.
+  streams.stop_all();
+  tasks.wait_all();
+  state.events = nullptr;
+  backend.shutdown();
+  return 0;
+}
+
+}  // namespace
+
+int main() { return app_main(); }

@@ -1,0 +1,110 @@
+#include "shell/bridge.h"
+
+
+namespace ostrel::desktop::shell {
+using commands::Json;
+
+const std::string& bridge_script() {
+  // Requests go out as {name, args: JSON text}; answers come back as JSON text, so no value ever
+  // passes through the engine's own conversions. Rejections are plain strings.
+  static const std::string kScript = R"JS((() => {
+  'use strict';
+  if (window !== window.top || window.__OSTREL_BRIDGE__) return;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ostrel;
+  if (!handler) return;
+  const post = (message) => handler.postMessage(message);
+  const asText = (error) => (typeof error === 'string' ? error : String((error && error.message) || error));
+  const listeners = new Map();
+  const invoke = (name, args) => {
+    if (typeof name !== 'string') return Promise.reject('invoke needs the command name as text');
+    if (args === undefined) args = {};
+    if (args === null || typeof args !== 'object' || Array.isArray(args))
+      return Promise.reject('invoke needs the arguments as an object');
+    let text;
+    try {
+      text = JSON.stringify(args);
+    } catch (error) {
+      return Promise.reject('the arguments are not JSON: ' + asText(error));
+    }
+    return post({ name, args: text }).then(
+      (reply) => {
+        const answer = JSON.parse(reply);
+        if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
+        return answer.value;
+      },
+      (error) => {
+        throw asText(error);
+      });
+  };
+  const listen = (event, handler) => {
+    if (typeof event !== 'string' || typeof handler !== 'function')
+      throw new TypeError('listen needs an event name and a function');
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    const entry = (payload) => handler(payload);
+    listeners.get(event).add(entry);
+    return () => {
+      const set = listeners.get(event);
+      if (set) set.delete(entry);
+    };
+  };
+  const deliver = (event, payloadText) => {
+    const set = listeners.get(event);
+    if (!set) return;
+    const payload = JSON.parse(payloadText);
+    for (const entry of [...set]) {
+      try {
+        entry(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+  Object.defineProperty(window, '__OSTREL_BRIDGE__', { value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, '__OSTREL_EVENTS__', { value: deliver });
+  // A primary press inside a marked drag region moves the window, unless it lands on a control.
+  document.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    const region = event.target.closest('[data-ostrel-drag-region]');
+    if (!region) return;
+    if (event.target.closest('button, input, textarea, select, a, [role="button"], [role="menu"], [data-no-drag]')) return;
+    post({ name: 'shell:start_dragging', args: '{}' }).catch(() => {});
+  }, true);
+})();
+)JS";
+  return kScript;
+}
+
+std::string_view event_delivery_body() {
+  return "const receive = window.__OSTREL_EVENTS__; if (receive) receive(name, payload); return null;";
+}
+
+bool is_app_uri(std::string_view uri, std::string_view app_origin, std::string_view dev_server_url) {
+  auto under = [&](std::string_view origin) {
+    if (origin.empty()) return false;
+    if (origin.ends_with('/')) origin.remove_suffix(1);
+    return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
+  };
+  return under(app_origin) || under(dev_server_url);
+}
+
+Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name, bool name_is_string,
+                                          std::string_view args_json) {
+  if (!name || !name_is_string) return Error{ErrorCode::kInvalidArgument, "invoke needs the command name as text"};
+  Json args = Json::parse(args_json, nullptr, false);
+  if (args.is_discarded() || !args.is_object())
+    return Error{ErrorCode::kInvalidArgument, "invoke needs the arguments as an object"};
+  return BridgeMessage{*name, std::move(args)};
+}
+
+std::string answer_text(const commands::Answer& answer) {
+  Json out = Json::object();
+  if (const auto* value = std::get_if<Json>(&answer)) out["value"] = *value;
+  else out["error"] = std::get<std::string>(answer);
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string payload_text(const Json& payload) {
+  return payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace ostrel::desktop::shell
