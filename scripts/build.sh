@@ -3,9 +3,7 @@
 # interface into ui/dist.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cmake -S "$root" -B "$root/build" -G Ninja -DOSTREL_EXCLUDE="${OSTREL_EXCLUDE:-}" >/dev/null
-cmake --build "$root/build" -j "$(nproc)"
-
+# The web interface first: the application embeds ui/dist.
 ui="$root/ui"
 if [[ -f "$ui/package-lock.json" ]]; then
   if [[ ! -d "$ui/node_modules" || "$ui/package-lock.json" -nt "$ui/node_modules/.package-lock.json" ]]; then
@@ -13,3 +11,6 @@ if [[ -f "$ui/package-lock.json" ]]; then
   fi
   (cd "$ui" && npm run --silent build)
 fi
+
+cmake -S "$root" -B "$root/build" -G Ninja -DOSTREL_EXCLUDE="${OSTREL_EXCLUDE:-}" >/dev/null
+cmake --build "$root/build" -j "$(nproc)"

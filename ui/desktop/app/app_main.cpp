@@ -15,6 +15,7 @@
 #include "commands/handlers.h"
 #include "shell/context.h"
 #include "shell/window.h"
+#include "updater/operations.h"
 
 namespace {
 using namespace ostrel::desktop;
@@ -65,6 +66,7 @@ int app_main() {
     std::cerr << "Failed to start Ostrel: " << clients.error().message << "\n";
     return 0;
   }
+  updater::UpdaterOperations updates;
   commands::TaskGroup tasks, streams;
   commands::AppState state;
   state.clients = std::move(*clients);
@@ -86,6 +88,11 @@ int app_main() {
   options.services.app_version = std::string(kAppVersion);
   options.services.run_in_background = [&tasks](std::function<void()> work) {
     tasks.spawn([work = std::move(work)](std::stop_token) { work(); });
+  };
+  // Update checks and installs answer the page; progress goes to the window once it is open.
+  options.services.updater = [&updates, &state](std::string_view operation, const commands::Json& args) {
+    if (!state.events) return commands::Answer(std::string("Updater is not available"));
+    return updates.run(operation, args, *state.events);
   };
   options.on_close = [&backend] { backend.shutdown(); };
   auto window = shell::Window::open(std::move(options));

@@ -39,8 +39,16 @@ Result<> open_url(std::string_view url, const std::string& opener) {
   return success();
 }
 
-void run_updater_operation(std::string_view, const Json&, commands::Responder responder) {
-  responder.fail("Updater is not available");
+void run_updater_operation(std::string_view operation, const Json& args, const ShellServices& services,
+                           commands::Responder responder) {
+  if (!services.updater) return responder.fail("Updater is not available");
+  std::string name;
+  if (operation == "updater_check") name = "check";
+  else if (operation == "updater_download_and_install") name = "download_and_install";
+  else return responder.fail("Shell operation shell:" + std::string(operation) + " is not allowed");
+  services.run_in_background([updater = services.updater, name, args, responder]() mutable {
+    responder.answer(updater(name, args));
+  });
 }
 
 void run_shell_operation(std::string_view name, const Json& args, ShellControls& controls,
@@ -92,7 +100,7 @@ void run_shell_operation(std::string_view name, const Json& args, ShellControls&
   }
   if (op == "updater_check" || op == "updater_download" || op == "updater_install" ||
       op == "updater_download_and_install")
-    return run_updater_operation(op, args, std::move(responder));
+    return run_updater_operation(op, args, services, std::move(responder));
   responder.fail("Shell operation " + std::string(name) + " is not allowed");
 }
 

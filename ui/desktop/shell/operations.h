@@ -35,14 +35,19 @@ struct ShellServices {
   std::function<void(std::function<void()>)> run_in_background;
   // The opener program (the desktop's handler).
   std::string opener = "xdg-open";
+  // The updater's operations ("check", "download_and_install"); they block on the network and are
+  // run through run_in_background. None: the updater is not available.
+  std::function<commands::Answer(std::string_view operation, const commands::Json& args)> updater;
 };
 
 // Runs one "shell:" request and answers it through the responder.
 void run_shell_operation(std::string_view name, const commands::Json& args, ShellControls& controls,
                          const ShellServices& services, commands::Responder responder);
 
-// The updater's operations, one entry for all of them.
-void run_updater_operation(std::string_view operation, const commands::Json& args, commands::Responder responder);
+// The updater's operations, one entry for all of them: "updater_check" and
+// "updater_download_and_install" reach the updater; the separate download and install are refused.
+void run_updater_operation(std::string_view operation, const commands::Json& args, const ShellServices& services,
+                           commands::Responder responder);
 
 // The opener accepts http, https and mailto only: anything else could run a file of an untrusted
 // repository. Runs the desktop's handler and waits for it.

@@ -2,6 +2,7 @@
 // by keystrokes as a person would.
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -27,6 +28,11 @@ class ShellOpener : public ::testing::Test {
     auto options = page_options(dir_ / "webview");
     std::vector<std::thread>* threads = &threads_;
     options.services.run_in_background = [threads](std::function<void()> work) { threads->emplace_back(std::move(work)); };
+    options.services.updater = [this](std::string_view operation, const Json& args) {
+      std::lock_guard lock(updater_mu_);
+      updater_calls_.push_back(std::string(operation) + " " + args.dump());
+      return commands::Answer(Json{{"version", "9.9.9"}});
+    };
     auto window = shell::Window::open(std::move(options));
     ASSERT_TRUE(window) << window.error().message;
     window_ = std::move(*window);
@@ -48,6 +54,8 @@ class ShellOpener : public ::testing::Test {
   std::string saved_path_;
   std::vector<std::thread> threads_;
   std::unique_ptr<shell::Window> window_;
+  std::mutex updater_mu_;
+  std::vector<std::string> updater_calls_;
 };
 
 TEST_F(ShellOpener, OpensWebAndMailAddressesOnly) {
@@ -71,6 +79,20 @@ TEST_F(ShellOpener, OpensWebAndMailAddressesOnly) {
     }
   }
   EXPECT_EQ(opened(), "https://example.com/a?b=c\nmailto:someone@example.com\nHTTP://example.com/\n");
+}
+
+// The page's update check reaches the updater with its arguments; the separate download and
+// install steps are refused without reaching it.
+TEST_F(ShellOpener, UpdaterOperationsReachTheUpdater) {
+  EXPECT_EQ(page_invoke(*window_, js("shell:updater_check"), "{headers: {'X-Ostrel-Update-Channel': 'beta'}}"),
+            (Json{{"value", {{"version", "9.9.9"}}}}));
+  for (const char* refused : {"shell:updater_install", "shell:updater_download"}) {
+    Json answer = page_invoke(*window_, js(refused), "{}");
+    ASSERT_TRUE(answer.contains("error")) << refused;
+    EXPECT_NE(answer["error"].get<std::string>().find("is not allowed"), std::string::npos) << answer.dump();
+  }
+  std::lock_guard lock(updater_mu_);
+  EXPECT_EQ(updater_calls_, (std::vector<std::string>{R"(check {"headers":{"X-Ostrel-Update-Channel":"beta"}})"}));
 }
 
 // Types keys into the folder dialog once it shows.
