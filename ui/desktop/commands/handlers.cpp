@@ -1,5 +1,6 @@
 #include "commands/handlers.h"
 
+#include "commands/branches/branch_commands.h"
 #include "commands/changes/commit.h"
 #include "commands/changes/hunks.h"
 #include "commands/changes/patch.h"
@@ -8,10 +9,13 @@
 #include "commands/diff/diff_commands.h"
 #include "commands/history/commit_views.h"
 #include "commands/history/history_commands.h"
+#include "commands/integration/conflicts.h"
+#include "commands/integration/history_operations.h"
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
 #include "commands/repository/open_path_commands.h"
 #include "commands/status/radar.h"
+#include "commands/sync/pull_push.h"
 #include "commands/status/status_reads.h"
 
 namespace ostrel::desktop::commands {
@@ -30,6 +34,10 @@ void install_handlers(Dispatcher& dispatcher) {
   changes::install_hunks(dispatcher);
   changes::install_patch(dispatcher);
   diff::install(dispatcher);
+  integration::install(dispatcher);
+  integration::install_conflicts(dispatcher);
+  branches::install(dispatcher);
+  sync::install(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands
