@@ -16,6 +16,8 @@
 #include "commands/repository/open_path_commands.h"
 #include "commands/status/radar.h"
 #include "commands/sync/pull_push.h"
+#include "commands/sync/remote_bindings.h"
+#include "commands/sync/remote_commands.h"
 #include "commands/status/status_reads.h"
 
 namespace ostrel::desktop::commands {
@@ -38,6 +40,8 @@ void install_handlers(Dispatcher& dispatcher) {
   integration::install_conflicts(dispatcher);
   branches::install(dispatcher);
   sync::install(dispatcher);
+  sync::install_remotes(dispatcher);
+  sync::install_bindings(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands

@@ -146,5 +146,54 @@ TEST_F(SyncCommands, OptionLikeNamesAndBadArgumentsRunNothing) {
   EXPECT_THAT(*padded.error, StartsWith("status: NotFound, message: "));
 }
 
+TEST_F(SyncCommands, RemoteChangesAgreeWithGitRemote) {
+  Session& s = *session;
+  Remote r = make_remote(s, "remotes");
+  std::string url = "file://" + r.origin.string();
+  struct Step {
+    const char* cmd;
+    Json args;
+    std::string remotes;  // `git remote -v` afterwards
+  };
+  const Step steps[] = {
+      {"rpc_repo_add_remote", Json{{"name", "fork"}, {"url", " " + url + " "}},
+       "fork\t" + url + " (fetch)\nfork\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+      {"rpc_repo_set_remote_url", Json{{"name", "fork"}, {"url", "file:///elsewhere"}, {"pushUrl", true}},
+       "fork\t" + url + " (fetch)\nfork\tfile:///elsewhere (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+      {"rpc_repo_set_remote_url", Json{{"name", "fork"}, {"url", ""}, {"pushUrl", true}, {"clearPushUrl", true}},
+       "fork\t" + url + " (fetch)\nfork\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+      {"rpc_repo_rename_remote", Json{{"name", " fork"}, {"newName", "mirror "}},
+       "mirror\t" + url + " (fetch)\nmirror\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+      {"rpc_repo_remove_remote", Json{{"name", "mirror"}}, "origin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+  };
+  for (const auto& step : steps) {
+    Json args = step.args;
+    args["repoId"] = r.id;
+    Reply reply = s.call(step.cmd, args);
+    ASSERT_TRUE(reply.ok()) << step.cmd << ": " << *reply.error;
+    EXPECT_TRUE(reply.result.is_null());
+    EXPECT_EQ(s.git(r.work, {"remote", "-v"}), step.remotes) << step.cmd;
+  }
+
+  // Fetch brings a new branch; prune drops it once it is gone from the origin.
+  s.git(r.other, {"push", "-q", "origin", "main:gone"});
+  Reply fetched = s.call("rpc_git_fetch", Json{{"repoId", r.id}, {"remote", nullptr}});
+  ASSERT_TRUE(fetched.ok()) << *fetched.error;
+  EXPECT_TRUE(fetched.result.contains("message"));
+  EXPECT_EQ(s.git(r.work, {"rev-parse", "refs/remotes/origin/gone"}), s.git(r.other, {"rev-parse", "main"}));
+  s.git(r.other, {"push", "-q", "origin", ":gone"});
+  Reply pruned = s.call("rpc_repo_prune_remote", Json{{"repoId", r.id}, {"name", "origin"}});
+  ASSERT_TRUE(pruned.ok()) << *pruned.error;
+  EXPECT_EQ(s.git(r.work, {"for-each-ref", "refs/remotes/origin/gone"}), "");
+
+  for (const char* name : {"--upload-pack=x", "-f"}) {
+    Reply bad = s.call("rpc_repo_add_remote", Json{{"repoId", r.id}, {"name", name}, {"url", url}});
+    ASSERT_FALSE(bad.ok()) << name;
+    Reply bad_fetch = s.call("rpc_git_fetch", Json{{"repoId", r.id}, {"remote", name}});
+    ASSERT_FALSE(bad_fetch.ok()) << name;
+  }
+  EXPECT_EQ(s.git(r.work, {"remote"}), "origin\n");
+}
+
 }  // namespace
 }  // namespace ostrel::desktop::test

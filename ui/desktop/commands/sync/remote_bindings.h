@@ -1,0 +1,20 @@
+// The remote account bindings of a repository: the listing joined with the stored credentials,
+// and the upkeep that follows a remote's removal, rename or URL change.
+#pragma once
+
+#include <string>
+
+#include "commands/dispatcher.h"
+#include "ostrel/common/account_writers.h"
+
+namespace ostrel::desktop::commands::sync {
+
+// Both load, change and save the bindings file under its lock; a file that cannot be read is
+// reported and left as it was. The error is the reading or writing error's text.
+Result<> clear_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& remote);
+Result<> rename_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& old_name,
+                                     const std::string& new_name);
+
+void install_bindings(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::sync
