@@ -14,10 +14,13 @@
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
 #include "commands/repository/open_path_commands.h"
+#include "commands/stash/stash_commands.h"
 #include "commands/status/radar.h"
+#include "commands/submodules/submodule_commands.h"
 #include "commands/sync/pull_push.h"
 #include "commands/sync/remote_bindings.h"
 #include "commands/sync/remote_commands.h"
+#include "commands/worktrees/worktree_commands.h"
 #include "commands/status/status_reads.h"
 
 namespace ostrel::desktop::commands {
@@ -42,6 +45,9 @@ void install_handlers(Dispatcher& dispatcher) {
   sync::install(dispatcher);
   sync::install_remotes(dispatcher);
   sync::install_bindings(dispatcher);
+  stash::install(dispatcher);
+  worktrees::install(dispatcher);
+  submodules::install(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands
