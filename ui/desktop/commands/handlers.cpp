@@ -9,7 +9,9 @@
 #include "commands/diff/diff_commands.h"
 #include "commands/history/commit_views.h"
 #include "commands/history/history_commands.h"
+#include "commands/integration/checkpoints.h"
 #include "commands/integration/conflicts.h"
+#include "commands/integration/interactive_rebase.h"
 #include "commands/integration/history_operations.h"
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
@@ -41,6 +43,8 @@ void install_handlers(Dispatcher& dispatcher) {
   diff::install(dispatcher);
   integration::install(dispatcher);
   integration::install_conflicts(dispatcher);
+  integration::install_checkpoints(dispatcher);
+  integration::install_interactive_rebase(dispatcher);
   branches::install(dispatcher);
   sync::install(dispatcher);
   sync::install_remotes(dispatcher);
