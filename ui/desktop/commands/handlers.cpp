@@ -12,6 +12,7 @@
 #include "commands/integration/checkpoints.h"
 #include "commands/integration/conflicts.h"
 #include "commands/integration/interactive_rebase.h"
+#include "commands/integration/proposed_actions.h"
 #include "commands/integration/history_operations.h"
 #include "commands/repository/identity_config.h"
 #include "commands/repository/open_commands.h"
@@ -45,6 +46,7 @@ void install_handlers(Dispatcher& dispatcher) {
   integration::install_conflicts(dispatcher);
   integration::install_checkpoints(dispatcher);
   integration::install_interactive_rebase(dispatcher);
+  integration::install_proposed_actions(dispatcher);
   branches::install(dispatcher);
   sync::install(dispatcher);
   sync::install_remotes(dispatcher);
