@@ -78,7 +78,28 @@ TEST(RemoteTableEdits, AddRenameAndResolve) {
 
 // ---- the commands over a recording gateway -----------------------------------------------------
 
-struct RecordingGateway : v1::RepositoryService::Service, v1::SystemService::Service {
+struct RecordingGateway : v1::RepositoryService::Service, v1::SystemService::Service, v1::CredentialService::Service {
+  grpc::Status ListCredentials(grpc::ServerContext*, const v1::ListCredentialsRequest*,
+                               v1::ListCredentialsResponse* out) override {
+    struct Stored {
+      const char* id;
+      int kind;
+      const char* service;
+      const char* host;
+      const char* username;
+    };
+    for (const Stored& c : {Stored{"tok", 1, "github", "", " octo "}, Stored{"ssh", 2, "", "", ""},
+                            Stored{"lab", 1, "gitlab", "", ""}, Stored{"ghe", 1, "github", "git.example.com", ""}}) {
+      auto* item = out->add_items();
+      item->set_id(c.id);
+      item->set_label(std::string("label-") + c.id);
+      item->set_kind(static_cast<v1::CredentialKind>(c.kind));
+      item->set_service(c.service);
+      item->set_host(c.host);
+      item->set_username(c.username);
+    }
+    return grpc::Status::OK;
+  }
   std::mutex mu;
   std::vector<v1::SyncRepoRemotesRequest> synced;
   std::vector<std::string> calls;
@@ -117,6 +138,7 @@ class RemoteFollowUps : public ::testing::Test {
     b.AddListeningPort("unix:" + (dir.path / "g.sock").string(), grpc::InsecureServerCredentials());
     b.RegisterService(static_cast<v1::RepositoryService::Service*>(&gateway));
     b.RegisterService(static_cast<v1::SystemService::Service*>(&gateway));
+    b.RegisterService(static_cast<v1::CredentialService::Service*>(&gateway));
     server = b.BuildAndStart();
     app.clients = Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(),
                                                     grpc::InsecureChannelCredentials()));
@@ -253,6 +275,47 @@ TEST_F(RemoteFollowUps, BrokenBindingsFileIsReportedAndNeverRewritten) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{not json");
   auto blank = run("rpc_repo_remote_account_bindings_list", Json{{"repoId", " "}});
   EXPECT_EQ(std::get<Json>(blank), Json::array());
+}
+
+TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
+  ASSERT_TRUE(save_repo_remote_account_bindings({binding("r2", "origin")}));
+  struct Case {
+    Json args;  // repoId "r1", remoteName "origin" unless given
+    const char* error;  // empty when it succeeds
+  };
+  const Case cases[] = {
+      {Json{{"providerId", ""}, {"host", ""}, {"credentialId", "tok"}}, "Unsupported forge provider"},
+      {Json{{"providerId", "forgejo"}, {"host", "x.org"}}, "Unsupported forge provider"},
+      {Json{{"repoId", " "}, {"providerId", "github"}, {"host", ""}}, "A repository must be open before linking a remote account."},
+      {Json{{"remoteName", ""}, {"providerId", "github"}, {"host", ""}}, "A remote name is required."},
+      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "gone"}}, "The selected credential no longer exists"},
+      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "ssh"}}, "The default forge account must reference a token credential"},
+      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "lab"}}, "The selected credential belongs to a different forge provider"},
+      {Json{{"providerId", "github"}, {"host", "github.com"}, {"credentialId", "ghe"}}, "The selected credential belongs to a different forge host"},
+      {Json{{"providerId", " GitHub "}, {"host", "https://user@GitHub.com/x"}, {"credentialId", " tok "}}, ""},
+  };
+  for (const auto& c : cases) {
+    Json args{{"repoId", "r1"}, {"remoteName", "origin"}};
+    args.update(c.args);
+    auto answer = run("rpc_repo_remote_account_binding_set", args);
+    if (*c.error) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(answer)) << args.dump();
+      EXPECT_EQ(std::get<std::string>(answer), c.error);
+      ASSERT_EQ(load_repo_remote_account_bindings().bindings.size(), 1u);  // untouched
+    } else {
+      ASSERT_TRUE(std::holds_alternative<Json>(answer)) << std::get<std::string>(answer);
+      EXPECT_EQ(std::get<Json>(answer),
+                Json::parse(R"([{"remote_name":"origin","provider_id":"github","host":"github.com","credential_id":"tok",)"
+                            R"("credential_label":"label-tok","credential_username":"octo"}])"));
+    }
+  }
+  auto removed = run("rpc_repo_remote_account_binding_set",
+                     Json{{"repoId", " r1"}, {"remoteName", "origin "}, {"providerId", "github"}, {"host", "github.com"}, {"credentialId", nullptr}});
+  ASSERT_TRUE(std::holds_alternative<Json>(removed));
+  EXPECT_EQ(std::get<Json>(removed), Json::array());
+  auto file = load_repo_remote_account_bindings().bindings;
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_EQ(file[0].repo_id, "r2");
 }
 
 TEST_F(RemoteFollowUps, ConcurrentSetsAndRenamesLoseNothing) {
