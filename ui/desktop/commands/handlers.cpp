@@ -4,6 +4,7 @@
 #include "commands/agents/proposal_bridge.h"
 #include "commands/agents/runtime.h"
 #include "commands/ai/ai_relays.h"
+#include "commands/branches/branch_commands.h"
 #include "commands/changes/commit.h"
 #include "commands/changes/hunks.h"
 #include "commands/changes/patch.h"
@@ -29,7 +30,18 @@
 #include "commands/repository/open_commands.h"
 #include "commands/repository/open_path_commands.h"
 #include "commands/search/search_commands.h"
+#include "commands/integration/checkpoints.h"
+#include "commands/integration/conflicts.h"
+#include "commands/integration/interactive_rebase.h"
+#include "commands/integration/proposed_actions.h"
+#include "commands/integration/history_operations.h"
+#include "commands/stash/stash_commands.h"
 #include "commands/status/radar.h"
+#include "commands/submodules/submodule_commands.h"
+#include "commands/sync/pull_push.h"
+#include "commands/sync/remote_bindings.h"
+#include "commands/sync/remote_commands.h"
+#include "commands/worktrees/worktree_commands.h"
 #include "commands/status/status_reads.h"
 
 namespace ostrel::desktop::commands {
@@ -66,6 +78,18 @@ void install_handlers(Dispatcher& dispatcher) {
   security::install_trust(dispatcher);
   security::install_keys(dispatcher);
   security::install_avatar(dispatcher);
+  integration::install(dispatcher);
+  integration::install_conflicts(dispatcher);
+  integration::install_checkpoints(dispatcher);
+  integration::install_interactive_rebase(dispatcher);
+  integration::install_proposed_actions(dispatcher);
+  branches::install(dispatcher);
+  sync::install(dispatcher);
+  sync::install_remotes(dispatcher);
+  sync::install_bindings(dispatcher);
+  stash::install(dispatcher);
+  worktrees::install(dispatcher);
+  submodules::install(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands

@@ -1,0 +1,83 @@
+#include "commands/integration/proposed_actions.h"
+
+#include <spdlog/spdlog.h>
+
+#include "commands/answer.h"
+#include "commands/streams.h"
+
+namespace ostrel::desktop::commands::integration {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+void subscribe(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  std::lock_guard task_lock(app.subs.proposed_actions_task_mu);
+  std::lock_guard id_lock(app.subs.proposed_actions_repo_id_mu);
+  auto& task = app.subs.proposed_actions_task;
+  if (app.subs.proposed_actions_repo_id == *repo_id && task && !task->finished()) {
+    spdlog::debug("reusing active proposed actions subscription repo_id={}", *repo_id);
+    return req.responder.ok(nullptr);
+  }
+  if (auto old = std::exchange(task, std::nullopt); old && !old->finished()) {
+    old->abort();
+    spdlog::debug("aborted previous proposed actions subscription");
+  }
+  app.subs.proposed_actions_repo_id.reset();
+  spdlog::debug("subscribe_proposed_actions called repo_id={}", *repo_id);
+  v1::ProposedActionsRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::StreamProposedActions, request);
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  using Open = OpenStream<v1::ProposedActionsNotification>;
+  auto stream = std::make_shared<Open>(std::move(std::get<Open>(r)));
+  task = app.streams->spawn([&app, stream](std::stop_token stop) {
+    GrpcSource<v1::ProposedActionsNotification> source(std::move(*stream), stop);
+    run_proposed_actions_stream(app, source);
+  });
+  app.subs.proposed_actions_repo_id = *repo_id;
+  req.responder.ok(nullptr);
+}
+
+// The action goes back as the page holds it; the git service matches it against its own
+// proposals and runs only what it proposed.
+void run_action(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(name, args.text("name"), req);
+  OSTREL_READ_ARG(run, args.text("run"), req);
+  OSTREL_READ_ARG(description, args.optional_text("description"), req);
+  OSTREL_READ_ARG(category, args.optional_text("category"), req);
+  OSTREL_READ_ARG(severity, args.optional_text("severity"), req);
+  OSTREL_READ_ARG(label, args.optional_text("primaryLabel"), req);
+  OSTREL_READ_ARG(guide_only, args.optional_boolean("guideOnly"), req);
+  v1::RunProposedActionRequest r;
+  r.mutable_repo_id()->set_value(*repo_id);
+  auto* a = r.mutable_action();
+  a->set_name(*name);
+  a->set_run(*run);
+  a->set_description(description->value_or(""));
+  a->set_category(category->value_or(""));
+  a->set_severity(severity->value_or(""));
+  a->set_primary_label(label->value_or(""));
+  a->set_guide_only(guide_only->value_or(false));
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::RunProposedAction, r,
+               [](const v1::RunProposedActionResponse& reply) {
+                 Json out = Json::object();
+                 out["success"] = reply.success();
+                 out["message"] = reply.message();
+                 out["stdout"] = reply.stdout();
+                 out["stderr"] = reply.stderr();
+                 return out;
+               });
+}
+
+}  // namespace
+
+void install_proposed_actions(Dispatcher& dispatcher) {
+  dispatcher.add("subscribe_proposed_actions", subscribe);
+  dispatcher.add("rpc_run_proposed_action", run_action);
+}
+
+}  // namespace ostrel::desktop::commands::integration

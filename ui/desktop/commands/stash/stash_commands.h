@@ -1,0 +1,14 @@
+// Stashes by their index in the git service's list: list, create, apply, pop, drop and branch.
+#pragma once
+
+#include "commands/dispatcher.h"
+
+namespace ostrel::desktop::commands::stash {
+
+// A reply that says the action failed is an error, never a success: its message, or a fixed
+// text when it carries none.
+std::optional<std::string> stash_reply_failure(const gitclient::v1::StashActionResponse& reply);
+
+void install(Dispatcher& dispatcher);
+
+}  // namespace ostrel::desktop::commands::stash

@@ -1,0 +1,163 @@
+#include "commands/sync/remote_bindings.h"
+
+#include <set>
+#include <system_error>
+
+#include "commands/answer.h"
+#include "commands/integration_records.h"
+#include "ostrel/common/forge.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel::desktop::commands::sync {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+Result<std::vector<RepoRemoteAccountBinding>> read_bindings() {
+  try {
+    return load_repo_remote_account_bindings().bindings;
+  } catch (const std::system_error& e) {
+    return Error{ErrorCode::kInternal, e.what()};
+  }
+}
+
+// The repository's bindings joined with the credentials they name; `names` keeps only the
+// bindings of those remotes.
+Json bindings_payload(const std::vector<RepoRemoteAccountBinding>& bindings, const std::string& repo_id,
+                      const std::optional<std::set<std::string>>& names,
+                      const google::protobuf::RepeatedPtrField<v1::CredentialMetadata>& items) {
+  Json out = Json::array();
+  for (const auto& b : list_repo_remote_account_bindings_for_repo(bindings, repo_id)) {
+    if (names && !names->count(b.remote_name)) continue;
+    RepoRemoteAccountBindingPayload p{b.remote_name, b.provider_id, b.host, b.credential_id, std::nullopt, std::nullopt};
+    for (const auto& c : items) {
+      if (c.id() != b.credential_id) continue;
+      p.credential_label = c.label();
+      std::string user(trim_unicode_white_space(c.username()));
+      if (!user.empty()) p.credential_username = std::move(user);
+      break;
+    }
+    out.push_back(to_json(p));
+  }
+  return out;
+}
+
+std::string_view public_forge_host(std::string_view provider) {
+  if (provider == "github") return "github.com";
+  if (provider == "gitlab") return "gitlab.com";
+  if (provider == "gitea") return "gitea.com";
+  if (provider == "bitbucket") return "bitbucket.org";
+  if (provider == "azure") return "dev.azure.com";
+  return {};
+}
+
+void set_binding(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_arg, args.text("repoId"), req);
+  OSTREL_READ_ARG(remote_arg, args.text("remoteName"), req);
+  OSTREL_READ_ARG(provider_arg, args.text("providerId"), req);
+  OSTREL_READ_ARG(host_arg, args.text("host"), req);
+  OSTREL_READ_ARG(credential_arg, args.optional_text("credentialId"), req);
+  std::string repo_id(trim_unicode_white_space(*repo_arg));
+  std::string remote(trim_unicode_white_space(*remote_arg));
+  if (repo_id.empty()) return req.responder.fail("A repository must be open before linking a remote account.");
+  if (remote.empty()) return req.responder.fail("A remote name is required.");
+  // A blank or unknown provider would remove or store a binding no reader can use.
+  std::string provider = normalize_provider_id(*provider_arg);
+  if (public_forge_host(provider).empty()) return req.responder.fail("Unsupported forge provider");
+  std::string credential_id(trim_unicode_white_space(credential_arg->value_or("")));
+  auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials,
+                      v1::ListCredentialsRequest{});
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  const auto& items = std::get<v1::ListCredentialsResponse>(r).items();
+  std::optional<RepoRemoteAccountBinding> binding;
+  if (!credential_id.empty()) {
+    const v1::CredentialMetadata* credential = nullptr;
+    for (const auto& c : items)
+      if (c.id() == credential_id) {
+        credential = &c;
+        break;
+      }
+    if (!credential) return req.responder.fail("The selected credential no longer exists");
+    auto host = resolve_repo_remote_binding_host(provider, *host_arg, credential->host());
+    if (!host) return req.responder.fail(host.error().message);
+    if (auto ok = validate_forge_default_credential(*credential, provider, *host); !ok)
+      return req.responder.fail(ok.error().message);
+    binding = RepoRemoteAccountBinding{repo_id, remote, provider, *host, credential_id};
+  }
+  auto saved = update_repo_remote_account_bindings(app.account_files, [&](std::vector<RepoRemoteAccountBinding>& records) {
+    if (binding) upsert_repo_remote_account_binding(records, *binding);
+    else remove_repo_remote_account_binding(records, repo_id, remote);
+  });
+  if (!saved) return req.responder.fail(saved.error().message);
+  req.responder.ok(bindings_payload(*saved, repo_id, std::nullopt, items));
+}
+
+void list_bindings(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  if (is_blank(*repo_id)) return req.responder.ok(Json::array());
+  auto bindings = read_bindings();
+  if (!bindings) return req.responder.fail(bindings.error().message);
+  std::optional<std::set<std::string>> names;
+  {
+    std::lock_guard lock(app.remotes.mu);
+    if (auto it = app.remotes.entries.find(*repo_id); it != app.remotes.entries.end()) {
+      names.emplace();
+      for (const auto& r : it->second) names->insert(r.name);
+    }
+  }
+  auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials,
+                      v1::ListCredentialsRequest{});
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  const auto& items = std::get<v1::ListCredentialsResponse>(r).items();
+  req.responder.ok(bindings_payload(*bindings, *repo_id, names, items));
+}
+
+}  // namespace
+
+Result<> clear_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& remote) {
+  auto r = update_repo_remote_account_bindings(locks, [&](std::vector<RepoRemoteAccountBinding>& records) {
+    remove_repo_remote_account_binding(records, repo_id, remote);
+  });
+  if (!r) return std::move(r).error();
+  return success();
+}
+
+Result<> rename_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& old_name,
+                                     const std::string& new_name) {
+  auto r = update_repo_remote_account_bindings(locks, [&](std::vector<RepoRemoteAccountBinding>& records) {
+    rename_repo_remote_account_binding(records, repo_id, old_name, new_name);
+  });
+  if (!r) return std::move(r).error();
+  return success();
+}
+
+Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_id, std::string_view host,
+                                                     std::string_view credential_host) {
+  if (std::string h = normalize_forge_host(host); !h.empty()) return h;
+  if (std::string h = normalize_forge_host(credential_host); !h.empty()) return h;
+  std::string_view fallback = public_forge_host(normalize_provider_id(provider_id));
+  if (fallback.empty()) return Error{ErrorCode::kInvalidArgument, "Unsupported forge provider"};
+  return std::string(fallback);
+}
+
+Result<> validate_forge_default_credential(const v1::CredentialMetadata& credential, std::string_view provider_id,
+                                           std::string_view host) {
+  if (credential.kind() != 1)
+    return Error{ErrorCode::kInvalidArgument, "The default forge account must reference a token credential"};
+  std::string service = normalize_provider_id(credential.service());
+  if (!service.empty() && service != normalize_provider_id(provider_id))
+    return Error{ErrorCode::kInvalidArgument, "The selected credential belongs to a different forge provider"};
+  std::string credential_host = normalize_forge_host(credential.host());
+  if (!credential_host.empty() && credential_host != normalize_forge_host(host))
+    return Error{ErrorCode::kInvalidArgument, "The selected credential belongs to a different forge host"};
+  return success();
+}
+
+void install_bindings(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_repo_remote_account_bindings_list", list_bindings);
+  dispatcher.add("rpc_repo_remote_account_binding_set", set_binding);
+}
+
+}  // namespace ostrel::desktop::commands::sync

@@ -1,0 +1,147 @@
+// Proposed actions: the subscription against an in-process gateway that counts its streams, and
+// a planted command text through the real git service that must never run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <grpcpp/grpcpp.h>
+
+#include <condition_variable>
+
+#include "commands/dispatcher.h"
+#include "commands/handlers.h"
+#include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/proto/gitclient.h"
+#include "support/session.h"
+#include "support/support.h"
+
+namespace ostrel::desktop::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace v1 = ::gitclient::v1;
+using commands::Json;
+using namespace std::chrono_literals;
+
+// Streams one notification per open and then holds the stream until the client goes away.
+struct StreamingGateway : v1::RepositoryService::Service {
+  std::mutex mu;
+  std::vector<std::string> opened;
+  int cancelled = 0;
+  grpc::Status StreamProposedActions(grpc::ServerContext* ctx, const v1::ProposedActionsRequest* req,
+                                     grpc::ServerWriter<v1::ProposedActionsNotification>* out) override {
+    {
+      std::lock_guard l(mu);
+      opened.push_back(req->repo_id().value());
+    }
+    v1::ProposedActionsNotification note;
+    note.mutable_repo_id()->set_value(req->repo_id().value());
+    note.add_actions()->set_name("act-" + req->repo_id().value());
+    out->Write(note);
+    while (!ctx->IsCancelled()) std::this_thread::sleep_for(5ms);
+    std::lock_guard l(mu);
+    ++cancelled;
+    return grpc::Status::OK;
+  }
+};
+
+struct Events : commands::EventSink {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::pair<std::string, Json>> seen;
+  Result<> emit(std::string_view name, const Json& payload) override {
+    std::lock_guard l(mu);
+    seen.emplace_back(std::string(name), payload);
+    cv.notify_all();
+    return success();
+  }
+  bool wait_for(std::size_t n) {
+    std::unique_lock l(mu);
+    return cv.wait_for(l, 10s, [&] { return seen.size() >= n; });
+  }
+};
+
+std::variant<Json, std::string> run(commands::Dispatcher& d, const std::string& name, Json args) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<commands::Answer> answer;
+  commands::CommandRequest req{name, std::move(args), commands::Responder([&](commands::Answer a) {
+                                 std::lock_guard l(mu);
+                                 answer = std::move(a);
+                                 cv.notify_all();
+                               })};
+  EXPECT_TRUE(d.dispatch(req));
+  std::unique_lock l(mu);
+  EXPECT_TRUE(cv.wait_for(l, 10s, [&] { return answer.has_value(); }));
+  if (!answer) return std::string("no answer");
+  if (auto* j = std::get_if<Json>(&*answer)) return *j;
+  return std::get<std::string>(*answer);
+}
+
+TEST(ProposedActionsSubscription, ReusedForTheSameRepositoryReplacedForAnother) {
+  ostrel::testing::TempDir dir;
+  StreamingGateway gateway;
+  grpc::ServerBuilder b;
+  b.AddListeningPort("unix:" + (dir.path / "g.sock").string(), grpc::InsecureServerCredentials());
+  b.RegisterService(&gateway);
+  auto server = b.BuildAndStart();
+  Events events;
+  {
+    commands::AppState app;
+    commands::TaskGroup tasks, streams;
+    app.clients = commands::Clients::over(
+        grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
+    app.tasks = &tasks;
+    app.streams = &streams;
+    app.events = &events;
+    commands::Dispatcher d(app);
+    commands::install_handlers(d);
+
+    EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
+    ASSERT_TRUE(events.wait_for(1));
+    EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
+    EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A "}})), nullptr);
+    ASSERT_TRUE(events.wait_for(2));
+    EXPECT_TRUE(wait_until([&] { std::lock_guard l(gateway.mu); return gateway.cancelled == 1; }, 10s));
+    {
+      std::lock_guard l(gateway.mu);
+      EXPECT_EQ(gateway.opened, (std::vector<std::string>{"A", "A "}));
+    }
+    std::lock_guard l(events.mu);
+    EXPECT_EQ(events.seen[0].first, "proposed_actions:update");
+    EXPECT_THAT(events.seen[1].second.dump(), ::testing::HasSubstr("act-A "));
+    streams.stop_all();
+  }
+  server->Shutdown();
+}
+
+class ProposedActionsRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = new Session(); }
+  static void TearDownTestSuite() { delete session; }
+  static Session* session;
+};
+Session* ProposedActionsRun::session = nullptr;
+
+TEST_F(ProposedActionsRun, PlantedCommandTextNeverRuns) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("planted", {{"a.txt", "a\n"}});
+  std::string id = s.open(repo);
+  fs::path marker = s.stack().dir / "planted-marker";
+  for (const Json& extra : {Json::object(), Json{{"guideOnly", true}}, Json{{"category", "hook"}, {"severity", "info"}}}) {
+    Json args{{"repoId", id}, {"name", "post-checkout"}, {"run", "touch " + marker.string()}};
+    args.update(extra);
+    Reply r = s.call("rpc_run_proposed_action", args);
+    if (r.ok()) {
+      EXPECT_EQ(r.result["success"], false) << r.result.dump();
+    } else {
+      EXPECT_THAT(*r.error, ::testing::StartsWith("status: "));
+    }
+    EXPECT_FALSE(fs::exists(marker)) << args.dump();
+  }
+  Reply missing = s.call("rpc_run_proposed_action", Json{{"repoId", id}, {"name", "x"}});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_THAT(*missing.error, ::testing::StartsWith("invalid args `run` for command `rpc_run_proposed_action`: "));
+}
+
+}  // namespace
+}  // namespace ostrel::desktop::test
