@@ -1,5 +1,7 @@
 #include "commands/sync/remote_bindings.h"
 
+#include "commands/forge/accounts.h"
+
 #include <set>
 #include <system_error>
 
@@ -81,7 +83,7 @@ void set_binding(AppState& app, CommandRequest req) {
     if (!credential) return req.responder.fail("The selected credential no longer exists");
     auto host = resolve_repo_remote_binding_host(provider, *host_arg, credential->host());
     if (!host) return req.responder.fail(host.error().message);
-    if (auto ok = validate_forge_default_credential(*credential, provider, *host); !ok)
+    if (auto ok = forge::validate_forge_default_credential(*credential, provider, *host); !ok)
       return req.responder.fail(ok.error().message);
     binding = RepoRemoteAccountBinding{repo_id, remote, provider, *host, credential_id};
   }
@@ -142,18 +144,6 @@ Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_i
   return std::string(fallback);
 }
 
-Result<> validate_forge_default_credential(const v1::CredentialMetadata& credential, std::string_view provider_id,
-                                           std::string_view host) {
-  if (credential.kind() != 1)
-    return Error{ErrorCode::kInvalidArgument, "The default forge account must reference a token credential"};
-  std::string service = normalize_provider_id(credential.service());
-  if (!service.empty() && service != normalize_provider_id(provider_id))
-    return Error{ErrorCode::kInvalidArgument, "The selected credential belongs to a different forge provider"};
-  std::string credential_host = normalize_forge_host(credential.host());
-  if (!credential_host.empty() && credential_host != normalize_forge_host(host))
-    return Error{ErrorCode::kInvalidArgument, "The selected credential belongs to a different forge host"};
-  return success();
-}
 
 void install_bindings(Dispatcher& dispatcher) {
   dispatcher.add("rpc_repo_remote_account_bindings_list", list_bindings);

@@ -19,9 +19,6 @@ Result<> rename_bound_remote_account(AccountFileLocks& locks, const std::string&
 // provider's public host; "Unsupported forge provider" for a provider with none.
 Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_id, std::string_view host,
                                                      std::string_view credential_host);
-// A token credential of the binding's provider and host, or the reason it cannot be bound.
-Result<> validate_forge_default_credential(const gitclient::v1::CredentialMetadata& credential,
-                                           std::string_view provider_id, std::string_view host);
 
 void install_bindings(Dispatcher& dispatcher);
 
