@@ -36,17 +36,18 @@ export function pressStartsWindowDrag(target: Element | null, button: number): b
 /** Whether the webview's own context menu may show here: only over editable text. */
 export function allowsNativeContextMenu(target: Element | null): boolean {
   if (!target) return false;
-  const editable = target.closest('input, textarea, [contenteditable]');
-  if (!editable) return false;
-  if (editable instanceof HTMLElement && editable.hasAttribute('contenteditable')) return editable.isContentEditable;
-  return true;
+  return target.closest('input, textarea') !== null || insideEditableContent(target);
+}
+
+function insideEditableContent(target: Element): boolean {
+  const editable = target.closest('[contenteditable]');
+  return editable !== null && editable.getAttribute('contenteditable') !== 'false';
 }
 
 /** Whether a key event comes from a field that takes typed text. */
 export function isEditableTarget(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
-  if (target.closest('input, textarea, select')) return true;
-  return target instanceof HTMLElement && target.isContentEditable;
+  return target.closest('input, textarea, select') !== null || insideEditableContent(target);
 }
 
 export interface ConflictBannerInput {
