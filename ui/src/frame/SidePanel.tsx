@@ -141,7 +141,7 @@ export function SidePanel() {
   return (
     <aside
       data-testid="side-panel"
-      className="side-panel relative flex shrink-0 flex-col overflow-hidden border-e border-border bg-surface transition-[width,opacity] duration-150"
+      className={`side-panel relative flex shrink-0 flex-col overflow-hidden bg-surface transition-[width,opacity] duration-150 ${visible ? 'border-e border-border' : '!border-e-0'}`}
       style={{ width: visible ? width : 0, opacity: visible ? 1 : 0 }}
       aria-hidden={!visible}
     >

@@ -25,7 +25,8 @@ export function resizedSidePanelWidth(startWidth: number, startX: number, curren
   return Math.min(SIDE_PANEL_MAX_WIDTH, Math.max(SIDE_PANEL_MIN_WIDTH, Math.round(width)));
 }
 
-const INTERACTIVE = 'button, input, textarea, select, a, [role="button"], [role="menu"], [data-no-drag]';
+// Tabs too: pressing one selects it and must not move the window.
+const INTERACTIVE = 'button, input, textarea, select, a, [role="button"], [role="menu"], [role="tab"], [data-no-drag]';
 
 /** Whether a primary press on this element of the top bar starts dragging the window. */
 export function pressStartsWindowDrag(target: Element | null, button: number): boolean {

@@ -18,7 +18,6 @@ import { checkoutTagRef } from '../contextMenus/refOperations';
 import { showAgentControl, showMode, showSettingsSection } from '../frame/navigation';
 import { useRepoPicker } from '../frame/repoPickerStore';
 import { SEARCH_QUIET_MS, useCommandPalette, usePaletteSearch, type PaletteResult } from './paletteStore';
-import { isPaletteShortcut } from './shortcut';
 
 const PRESET_LABELS: Record<LayoutPresetId, { label: { id: string; defaultMessage: string }; description: { id: string; defaultMessage: string } }> = {
   classic: {
@@ -75,16 +74,6 @@ export function CommandPalette() {
   const recents = useRecents((state) => state.repos);
   const layout = useLayoutStore();
   const [input, setInput] = useState('');
-
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (!isPaletteShortcut(event)) return;
-      event.preventDefault();
-      useCommandPalette.getState().toggle();
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, []);
 
   useEffect(() => {
     if (isOpen) setInput(initialSearch);

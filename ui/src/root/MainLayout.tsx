@@ -6,12 +6,14 @@ import { allowsNativeContextMenu } from '../frame/frameModel';
 import { SidePanel } from '../frame/SidePanel';
 import { TopBar } from '../frame/TopBar';
 import { loadChunk } from '../shared/loadChunk';
+import { usePaletteShortcut } from '../palette/shortcut';
 import { useWorkspaceTabs } from '../workspaceTabs/useWorkspaceTabs';
 
 const GlobalSurfaces = lazy(() => loadChunk(() => import('../frame/GlobalSurfaces')));
 
 export default function MainLayout({ children }: { children: ReactNode }) {
   useWorkspaceTabs();
+  usePaletteShortcut();
   useEffect(() => {
     const onContextMenu = (event: MouseEvent) => {
       // Views that draw their own menu prevent the default themselves; elsewhere only text fields keep the webview's.

@@ -30,7 +30,7 @@ describe('frame', () => {
       <div role="menu"><span id="menuitem">i</span></div><textarea id="area"></textarea><div contenteditable="true"><b id="rich">r</b></div></header>`;
     const $ = (id: string) => document.getElementById(id);
     const drags = ['empty', 'tabname', 'close', 'icon', 'field', 'link', 'marked', 'menuitem'].map((id) => [id, pressStartsWindowDrag($(id), 0)]);
-    expect(Object.fromEntries(drags)).toEqual({ empty: true, tabname: true, close: false, icon: false, field: false, link: false, marked: false, menuitem: false });
+    expect(Object.fromEntries(drags)).toEqual({ empty: true, tabname: false, close: false, icon: false, field: false, link: false, marked: false, menuitem: false });
     expect(pressStartsWindowDrag($('empty'), 2)).toBe(false);
     expect(['empty', 'field', 'area', 'rich', 'button'].map((id) => allowsNativeContextMenu($(id)))).toEqual([false, true, true, true, false]);
   });
