@@ -26,7 +26,7 @@ const ICONS: Record<FrameModeId, LucideIcon> = {
 export function chooseMode(mode: FrameModeId): void {
   const { activeMode, sidePanelVisible, actions } = useLayoutStore.getState();
   if (mode !== activeMode) actions.setActiveMode(mode);
-  if (!sidePanelVisible || mode !== activeMode) actions.setSidePanelVisible(true);
+  if (!sidePanelVisible) actions.setSidePanelVisible(true);
 }
 
 function ModeButton({ mode }: { mode: FrameModeId }) {

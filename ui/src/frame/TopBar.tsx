@@ -110,13 +110,14 @@ function AgentIndicatorView() {
 }
 
 function RepoPickerTrigger() {
+  const intl = useIntl();
   const path = useRepo((state) => state.path);
   const open = useRepoPicker((state) => state.openPicker);
   const name = path ? path.split(/[\\/]/).filter(Boolean).pop() ?? path : null;
   return (
     <button type="button" className={`${CHIP} max-w-[180px]`} onClick={() => open('open')} title={path ?? undefined} data-testid="repo-picker-trigger">
       <FolderGit2 size={13} aria-hidden="true" />
-      <span className="truncate">{name ?? 'Ostrel'}</span>
+      <span className="truncate">{name ?? intl.formatMessage({ id: 'topChrome.repoPicker.placeholder', defaultMessage: 'Open repository' })}</span>
     </button>
   );
 }
@@ -152,7 +153,7 @@ export function TopBar() {
       className="top-chrome flex h-11 shrink-0 items-center gap-2 border-b border-border bg-surface ps-3 pe-1 select-none">
       <div {...dragRegion} className="flex shrink-0 items-center gap-2">
         <ProductLogo size={20} />
-        <span className="text-sm font-bold text-text">Ostrel</span>
+        <span className="text-sm font-bold text-text">{intl.formatMessage({ id: 'topChrome.productName', defaultMessage: 'Ostrel' })}</span>
         <span className="rounded-full border border-accent/40 px-1.5 text-[10px] font-semibold text-accent" title={intl.formatMessage({ id: 'topChrome.beta.title', defaultMessage: 'Ostrel beta channel' })}>
           {intl.formatMessage({ id: 'topChrome.beta.badge', defaultMessage: 'Beta' })}
         </span>
@@ -184,7 +185,7 @@ export function TopBar() {
       <button type="button" className={`${CHIP} hidden w-44 lg:flex`} onClick={togglePalette} data-testid="palette-button">
         <Search size={13} aria-hidden="true" />
         <span className="flex-1 text-start">{intl.formatMessage({ id: 'topChrome.commandPalette.search', defaultMessage: 'Search...' })}</span>
-        <kbd className="rounded border border-border px-1 text-[10px]">Ctrl+K</kbd>
+        <kbd className="rounded border border-border px-1 text-[10px]">{intl.formatMessage({ id: 'topChrome.commandPalette.hint', defaultMessage: 'Ctrl+K' })}</kbd>
       </button>
       <WindowControls />
     </header>

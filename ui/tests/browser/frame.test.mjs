@@ -61,12 +61,15 @@ describe('frame', () => {
       const { page } = await start({ colorScheme: scheme });
       const order = await page.locator('button[data-mode]').evaluateAll((buttons) => buttons.map((button) => button.dataset.mode));
       assert.deepEqual(order, MODES.map(([, mode]) => mode));
+      assert.equal(await page.getByTestId('layout-preset').innerText(), 'Balanced');
       for (const [label, mode] of MODES) {
         await page.getByRole('button', { name: label, exact: true }).click();
         await page.locator(`[data-stage="${mode === 'ops' ? 'operations' : mode}"]`).waitFor({ state: 'attached' });
         assert.equal(await page.locator('[data-testid="side-panel"] h2').innerText(), label);
         await page.screenshot({ path: `${shots}/mode-${mode}-${scheme}.png` });
       }
+      // Switching modes is not a layout change.
+      assert.equal(await page.getByTestId('layout-preset').innerText(), 'Balanced');
     }
   });
 
@@ -256,6 +259,7 @@ describe('agent proposal cards', () => {
     await card.and(page.locator('[data-operation="merge"]')).waitFor();
     await page.getByText('2 more files not shown.').waitFor();
     assert.equal(await approve.isEnabled(), true);
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${shots}/card-merge.png` });
     await page.getByRole('button', { name: 'Cancel' }).click();
 
@@ -264,22 +268,26 @@ describe('agent proposal cards', () => {
     assert.equal(await approve.isEnabled(), false);
     await page.getByTestId('agent-acknowledge').check();
     assert.equal(await approve.isEnabled(), true);
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${shots}/card-hard-reset.png` });
     await page.keyboard.press('Escape');
 
     await card.and(page.locator('[data-operation="plan"]')).waitFor();
     await page.getByText('This plan contains destructive steps (discard, hard reset).', { exact: false }).waitFor();
     assert.equal(await approve.isEnabled(), false);
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${shots}/card-plan.png` });
     await page.getByRole('button', { name: 'Cancel' }).click();
 
     await card.and(page.locator('[data-operation="rebase"]')).waitFor();
     assert.equal(await approve.isEnabled(), false);
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${shots}/card-interactive-rebase.png` });
     await page.getByRole('button', { name: 'Cancel' }).click();
 
     await page.getByText('This proposal is for /repos/b, which is not the repository open in Ostrel.', { exact: false }).waitFor();
     assert.equal(await approve.isEnabled(), false);
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${shots}/card-other-repository.png` });
     await clearCalls(page);
     await setAnswer(page, 'mcp_reject_agent_proposal', null);
