@@ -1,13 +1,38 @@
-// The frame around the active stage. The title bar, activity bar and side panel arrive with the
-// main layout frame.
-import type { ReactNode } from 'react';
+// The frame around the active stage: the top bar, the activity bar, the side panel and the stage,
+// with the palette, the agent proposal cards and the repository dialogs mounted once above them.
+import { lazy, Suspense, useEffect, type ReactNode } from 'react';
+import { ActivityBar } from '../frame/ActivityBar';
+import { allowsNativeContextMenu } from '../frame/frameModel';
+import { SidePanel } from '../frame/SidePanel';
+import { TopBar } from '../frame/TopBar';
+import { loadChunk } from '../shared/loadChunk';
+import { usePaletteShortcut } from '../palette/shortcut';
+import { useWorkspaceTabs } from '../workspaceTabs/useWorkspaceTabs';
+
+const GlobalSurfaces = lazy(() => loadChunk(() => import('../frame/GlobalSurfaces')));
 
 export default function MainLayout({ children }: { children: ReactNode }) {
+  useWorkspaceTabs();
+  usePaletteShortcut();
+  useEffect(() => {
+    const onContextMenu = (event: MouseEvent) => {
+      // Views that draw their own menu prevent the default themselves; elsewhere only text fields keep the webview's.
+      if (!allowsNativeContextMenu(event.target as Element | null)) event.preventDefault();
+    };
+    window.addEventListener('contextmenu', onContextMenu);
+    return () => window.removeEventListener('contextmenu', onContextMenu);
+  }, []);
   return (
-    <div className="layout-root">
+    <div className="layout-root bg-bg">
+      <TopBar />
       <div className="layout-body">
-        <main className="layout-stage relative">{children}</main>
+        <ActivityBar />
+        <SidePanel />
+        <main className="layout-stage relative min-w-0 overflow-hidden">{children}</main>
       </div>
+      <Suspense fallback={null}>
+        <GlobalSurfaces />
+      </Suspense>
     </div>
   );
 }

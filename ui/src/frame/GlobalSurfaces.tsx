@@ -1,0 +1,27 @@
+// The surfaces mounted once above every mode: the command palette, the agent proposal cards, the
+// repository guidance dialog with its output dialog. The guidance list follows the open repository.
+import { useEffect } from 'react';
+import { AgentProposalCards } from '../agentCards/AgentProposalCards';
+import { CommandPalette } from '../palette/CommandPalette';
+import { useProposedActions } from '../proposedActions/proposedActionsStore';
+import { CommandOutputDialog, GuidanceDialog } from '../repoGuidance/GuidanceDialogs';
+import { useRepo } from '../session/pageSession';
+
+export default function GlobalSurfaces() {
+  const repoId = useRepo((state) => state.repoId);
+  useEffect(() => {
+    if (!repoId) {
+      useProposedActions.getState().clear();
+      return;
+    }
+    return useProposedActions.getState().subscribe(repoId);
+  }, [repoId]);
+  return (
+    <>
+      <GuidanceDialog />
+      <CommandOutputDialog />
+      <CommandPalette />
+      <AgentProposalCards />
+    </>
+  );
+}

@@ -1,0 +1,137 @@
+// The repository guidance dialog, which opens by itself when the backend proposes follow-ups for
+// the open repository, and the output dialog of a follow-up that was run. Every field comes from
+// repository rules, so all of it is shown as plain text, and a run sends the action back as shown.
+import { useEffect, useState } from 'react';
+import { Bell } from 'lucide-react';
+import { useIntl } from 'react-intl';
+import { ModalShell } from '../dialogs/ModalShell';
+import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../dialogs/DialogSections';
+import { useRepoHygiene } from '../hygiene/hygieneStore';
+import { useProposedActions, type ProposedAction } from '../proposedActions/proposedActionsStore';
+
+const CHIP = 'rounded-full border px-2 py-0.5 text-[10px] font-semibold';
+
+export function severityClass(severity: string): string {
+  if (severity === 'high') return 'border-danger/30 bg-danger/10 text-danger';
+  if (severity === 'medium') return 'border-[var(--color-risk-medium-border)] bg-[var(--color-risk-medium-bg)] text-[var(--color-risk-medium)]';
+  return 'border-[var(--color-upstream-border)] bg-[var(--color-upstream-bg)] text-upstream';
+}
+
+const REVIEWABLE = new Set(['repo-hygiene', 'git-lfs']);
+
+function ActionRow({ action, repoId }: { action: ProposedAction; repoId: string | null }) {
+  const intl = useIntl();
+  const severity = action.severity || 'info';
+  const runnable = action.guideOnly !== true && !!action.run;
+  return (
+    <li className="rounded-xl border border-border p-3" data-testid="guidance-action">
+      <div className="flex flex-wrap items-center gap-1.5">
+        <span className="me-1 break-words text-sm font-semibold text-text">{action.name}</span>
+        {action.category ? <span className={`${CHIP} border-border text-text-muted`}>{action.category}</span> : null}
+        <span className={`${CHIP} ${severityClass(severity)}`}>{severity}</span>
+        {action.guideOnly ? <span className={`${CHIP} border-border text-text-muted`}>{intl.formatMessage({ id: 'proposedActions.guideChip', defaultMessage: 'Guide' })}</span> : null}
+      </div>
+      {action.description ? <p className="mt-1.5 whitespace-pre-wrap break-words text-sm text-text-muted">{action.description}</p> : null}
+      {runnable ? (
+        <pre title={action.run} className="mt-2 overflow-x-auto whitespace-pre rounded-lg border border-border bg-surface-muted px-2 py-1.5 font-mono text-xs text-text">{action.run}</pre>
+      ) : null}
+      <div className="mt-2 flex justify-end gap-2">
+        {action.category && REVIEWABLE.has(action.category) && repoId ? (
+          <button type="button" className={BUTTON_NEUTRAL} onClick={() => void useRepoHygiene.getState().open(repoId)}>
+            {intl.formatMessage({ id: 'proposedActions.review', defaultMessage: 'Review' })}
+          </button>
+        ) : null}
+        {runnable ? (
+          <button type="button" className={BUTTON_ACCENT} onClick={() => void useProposedActions.getState().runAction(action)}>
+            {action.primaryLabel || intl.formatMessage({ id: 'proposedActions.run', defaultMessage: 'Run' })}
+          </button>
+        ) : null}
+      </div>
+    </li>
+  );
+}
+
+export function GuidanceDialog() {
+  const intl = useIntl();
+  const actions = useProposedActions((state) => state.actions);
+  const repoId = useProposedActions((state) => state.repoId);
+  const [open, setOpen] = useState(false);
+  useEffect(() => {
+    setOpen(actions.length > 0);
+  }, [actions]);
+  const dismiss = () => {
+    useProposedActions.getState().dismissCurrent();
+    setOpen(false);
+  };
+  return (
+    <ModalShell
+      isOpen={open && actions.length > 0}
+      onClose={dismiss}
+      size="xl"
+      title={intl.formatMessage({ id: 'proposedActions.title', defaultMessage: 'Environment Changes Detected' })}
+      description={intl.formatMessage({ id: 'proposedActions.description', defaultMessage: 'Ostrel detected repository hygiene follow-ups that may keep this repo more portable and less noisy:' })}
+      badge={
+        <span className="inline-flex items-center gap-1">
+          <Bell size={12} aria-hidden="true" />
+          {intl.formatMessage({ id: 'proposedActions.badge', defaultMessage: 'Repo Guidance' })}
+        </span>
+      }
+      footer={
+        <div className="flex w-full items-center justify-between gap-3">
+          <p className="text-xs text-text-muted">{intl.formatMessage({ id: 'proposedActions.footer', defaultMessage: 'Review the suggestion, run it now, or dismiss it and keep working.' })}</p>
+          <button type="button" className={BUTTON_NEUTRAL} onClick={dismiss}>
+            {intl.formatMessage({ id: 'proposedActions.dismiss', defaultMessage: 'Dismiss' })}
+          </button>
+        </div>
+      }
+    >
+      <ul className="space-y-2">
+        {actions.map((action, index) => (
+          <ActionRow key={`${index}:${action.name}:${action.run}`} action={action} repoId={repoId} />
+        ))}
+      </ul>
+    </ModalShell>
+  );
+}
+
+export function CommandOutputDialog() {
+  const intl = useIntl();
+  const output = useProposedActions((state) => state.commandOutput);
+  const close = useProposedActions((state) => state.closeOutput);
+  if (!output?.visible) return null;
+  const empty = !output.stdout && !output.stderr;
+  return (
+    <ModalShell
+      isOpen
+      onClose={close}
+      size="5xl"
+      bodyClassName="font-mono"
+      title={output.title}
+      description={
+        output.success
+          ? intl.formatMessage({ id: 'commandOutput.description.success', defaultMessage: 'The command finished successfully. Review the output below if you need details.' })
+          : intl.formatMessage({ id: 'commandOutput.description.failure', defaultMessage: 'The command returned errors. Review stdout and stderr before retrying.' })
+      }
+      badge={output.success ? intl.formatMessage({ id: 'commandOutput.badge.ok', defaultMessage: 'Command ok' }) : intl.formatMessage({ id: 'commandOutput.badge.failed', defaultMessage: 'Command failed' })}
+      footer={
+        <button type="button" className={BUTTON_NEUTRAL} onClick={close}>
+          {intl.formatMessage({ id: 'commandOutput.close', defaultMessage: 'Close' })}
+        </button>
+      }
+    >
+      {empty ? <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'commandOutput.empty', defaultMessage: 'No output returned.' })}</p> : null}
+      {output.stdout ? (
+        <section>
+          <p className="mb-1 text-xs font-semibold text-text-muted">{intl.formatMessage({ id: 'commandOutput.stdout', defaultMessage: 'Stdout' })}</p>
+          <pre data-testid="command-stdout" className="max-h-[24rem] overflow-auto whitespace-pre-wrap break-words rounded-lg border border-border bg-surface-muted p-2 text-xs text-text">{output.stdout}</pre>
+        </section>
+      ) : null}
+      {output.stderr ? (
+        <section className="mt-3">
+          <p className="mb-1 text-xs font-semibold text-danger">{intl.formatMessage({ id: 'commandOutput.stderr', defaultMessage: 'Stderr' })}</p>
+          <pre data-testid="command-stderr" className="max-h-[24rem] overflow-auto whitespace-pre-wrap break-words rounded-lg border border-danger/30 bg-danger/10 p-2 text-xs text-danger">{output.stderr}</pre>
+        </section>
+      ) : null}
+    </ModalShell>
+  );
+}

@@ -1,0 +1,128 @@
+// The workspace tab strip of the top bar: one tab per repository with its local, remote and
+// recovery signals, keyboard navigation, and the "+" button for an empty tab.
+import { useRef, type KeyboardEvent } from 'react';
+import { Plus, X } from 'lucide-react';
+import { useIntl } from 'react-intl';
+import { useRepoPicker } from '../frame/repoPickerStore';
+import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip, type Badge, type BadgeTone } from './tabBadges';
+import { useRepoTabs, type RepoTab } from './repoTabs';
+import { useRecoveryRequest } from './tabRecovery';
+
+const TONE_TEXT: Record<BadgeTone, string> = {
+  danger: 'text-danger bg-danger/10',
+  warning: 'text-warning bg-warning/10',
+  upstream: 'text-upstream bg-upstream/10',
+  accent: 'text-accent bg-accent/10',
+  none: '',
+};
+const TONE_DOT: Record<BadgeTone, string> = {
+  danger: 'bg-danger',
+  warning: 'bg-warning',
+  upstream: 'bg-upstream',
+  accent: 'bg-accent',
+  none: 'bg-transparent',
+};
+
+function SignalBadge({ badge, title, kind }: { badge: Badge; title: string; kind: string }) {
+  if (!badge.text) return <span data-signal={kind} title={title} className={`h-1.5 w-1.5 shrink-0 rounded-full ${TONE_DOT[badge.tone]}`} />;
+  return (
+    <span data-signal={kind} title={title} className={`shrink-0 rounded px-1 font-mono text-[10px] leading-4 ${TONE_TEXT[badge.tone]}`}>
+      {badge.text}
+    </span>
+  );
+}
+
+function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; count: number; focusTab(index: number): void }) {
+  const intl = useIntl();
+  const signal = useRepoTabs((state) => state.tabSignals[tab.id]);
+  const active = useRepoTabs((state) => state.activeTabId === tab.id);
+  const actions = useRepoTabs((state) => state.actions);
+  const requestRecovery = useRecoveryRequest();
+  const recovery = recoveryBadge(signal);
+  const clickHint = intl.formatMessage({ id: 'topChrome.tabs.recoveryTitleWithAction', defaultMessage: ' | click to open the recovery checkpoint' });
+  const link = tab.parentLink;
+  const linkBadge = link ? (link.kind === 'worktree' ? 'WT' : 'SM') : '';
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget) return;
+    const target = tabKeyTarget(event.key, index, count);
+    if (target === undefined) return;
+    event.preventDefault();
+    const next = useRepoTabs.getState().tabs[target];
+    if (next) actions.activateTab(next.id);
+    focusTab(target);
+  };
+
+  return (
+    <div
+      role="tab"
+      tabIndex={active ? 0 : -1}
+      aria-selected={active}
+      aria-label={`Open repository tab ${tab.name}`}
+      title={tabTooltip(tab.name, signal, active)}
+      data-tab-id={tab.id}
+      onClick={() => actions.activateTab(tab.id)}
+      onKeyDown={onKeyDown}
+      className={`group relative flex h-8 min-w-[96px] max-w-[170px] shrink-0 cursor-pointer items-center gap-1.5 rounded-t-lg border border-b-0 px-2 text-xs ${
+        active ? 'border-border bg-bg text-text' : 'border-transparent text-text-muted hover:bg-surface-hover'
+      }`}
+    >
+      {link ? (
+        <span className="shrink-0 rounded bg-surface-muted px-1 text-[9px] font-bold" title={`Opened as a ${link.kind} from ${link.parentName} (${link.relativePath})`}>
+          {linkBadge}
+        </span>
+      ) : null}
+      <span className="min-w-0 flex-1 truncate">{tab.name}</span>
+      <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal)} />
+      <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal)} />
+      {recovery.clickable ? (
+        <button type="button" data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint)}
+          onClick={(event) => {
+            event.stopPropagation();
+            requestRecovery(tab.id);
+          }}
+          className={`shrink-0 rounded px-1 font-mono text-[10px] leading-4 ${TONE_TEXT[recovery.tone]}`}>
+          {recovery.text}
+        </button>
+      ) : (
+        <span data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint)} className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60" />
+      )}
+      <button type="button" aria-label={`Close repository tab ${tab.name}`} title={`Close ${tab.name}`}
+        onClick={(event) => {
+          event.stopPropagation();
+          actions.removeTab(tab.id);
+        }}
+        className="shrink-0 rounded p-0.5 opacity-0 hover:bg-surface-hover focus:opacity-100 group-hover:opacity-100">
+        <X size={11} aria-hidden="true" />
+      </button>
+    </div>
+  );
+}
+
+export function TabStrip() {
+  const intl = useIntl();
+  const tabs = useRepoTabs((state) => state.tabs);
+  const actions = useRepoTabs((state) => state.actions);
+  const strip = useRef<HTMLDivElement>(null);
+  const focusTab = (index: number) => {
+    requestAnimationFrame(() => strip.current?.querySelectorAll<HTMLElement>('[role="tab"]')[index]?.focus());
+  };
+  const newTabName = intl.formatMessage({ id: 'topChrome.newTab', defaultMessage: 'New Tab' });
+  return (
+    <div className="flex min-w-0 items-end gap-1 self-end">
+      <div ref={strip} role="tablist" aria-label="Open repository tabs" className="no-scrollbar flex min-w-0 items-end gap-0.5 overflow-x-auto">
+        {tabs.map((tab, index) => (
+          <Tab key={tab.id} tab={tab} index={index} count={tabs.length} focusTab={focusTab} />
+        ))}
+      </div>
+      <button type="button" aria-label="Add workspace tab" title="Add workspace tab"
+        onClick={() => {
+          actions.addTab('', newTabName);
+          useRepoPicker.getState().openPicker('open');
+        }}
+        className="mb-1 flex h-6 w-6 shrink-0 items-center justify-center rounded-md text-text-muted hover:bg-surface-hover hover:text-text">
+        <Plus size={14} aria-hidden="true" />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,137 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { checkoutResults, createPaletteSearch } from '../../src/palette/paletteStore';
+import { isPaletteShortcut, type PaletteKey } from '../../src/palette/shortcut';
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const hit = (title: string) => ({ kind: 'file', title, subtitle: 'File', detail: null, key: `file:${title}` });
+
+describe('palette search', () => {
+  let now = 0;
+  beforeEach(() => {
+    now = 1_000;
+  });
+
+  it('answers a repeated query from the cache for 15 s, then asks again', async () => {
+    const call = vi.fn(async () => [hit('a.txt')]);
+    const store = createPaletteSearch(call as never, () => now);
+    await store.getState().search('r1', ' abc ');
+    await store.getState().search('r1', 'abc');
+    expect(call).toHaveBeenCalledTimes(1);
+    expect(store.getState().results.map((result) => result.title)).toEqual(['a.txt']);
+    now += 15_001;
+    await store.getState().search('r1', 'abc');
+    expect(call).toHaveBeenCalledTimes(2);
+    expect(call).toHaveBeenLastCalledWith('rpc_search_global', { repoId: 'r1', query: 'abc' });
+  });
+
+  it('shares one in-flight call between two searches of the same key', async () => {
+    const answer = deferred<unknown>();
+    const call = vi.fn(() => answer.promise);
+    const first = createPaletteSearch(call as never, () => now);
+    const a = first.getState().search('r1', 'abc');
+    const b = first.getState().search('r1', 'abc');
+    answer.resolve([hit('x')]);
+    await Promise.all([a, b]);
+    expect(call).toHaveBeenCalledTimes(1);
+    expect(first.getState().results).toHaveLength(1);
+  });
+
+  it('drops a late answer for "abc" after "abd" was asked', async () => {
+    const answers = new Map([['abc', deferred<unknown>()], ['abd', deferred<unknown>()]]);
+    const call = vi.fn((_name: string, args: Record<string, unknown>) => answers.get(args.query as string)!.promise);
+    const store = createPaletteSearch(call as never, () => now);
+    const slow = store.getState().search('r1', 'abc');
+    const fast = store.getState().search('r1', 'abd');
+    answers.get('abd')!.resolve([hit('new')]);
+    await fast;
+    answers.get('abc')!.resolve([hit('old')]);
+    await slow;
+    expect(store.getState().query).toBe('abd');
+    expect(store.getState().results.map((result) => result.title)).toEqual(['new']);
+  });
+
+  it('a failure gives empty results and the error text; no repository or a blank query asks nothing', async () => {
+    const call = vi.fn(async () => {
+      throw 'search service down';
+    });
+    const store = createPaletteSearch(call as never, () => now);
+    await store.getState().search('r1', 'abc');
+    expect(store.getState()).toMatchObject({ results: [], loading: false, error: 'search service down' });
+    await store.getState().search(null, 'abc');
+    await store.getState().search('r1', '   ');
+    expect(call).toHaveBeenCalledTimes(1);
+    expect(store.getState().error).toBeNull();
+  });
+
+  it('"checkout feat" narrows the branch list in any case; the list is fetched once per 15 s', async () => {
+    const call = vi.fn(async () => ['main', 'feature/Login', 'FEAT-2', 'fix']);
+    const store = createPaletteSearch(call as never, () => now);
+    await store.getState().search('r1', 'checkout feat');
+    expect(store.getState().results.map((result) => result.title)).toEqual(['feature/Login', 'FEAT-2']);
+    expect(store.getState().results[0]).toMatchObject({ kind: 'branch', subtitle: 'Branch', detail: 'Checkout this branch', key: 'branch-feature/Login' });
+    await store.getState().search('r1', 'Checkout');
+    expect(store.getState().results).toHaveLength(4);
+    expect(call).toHaveBeenCalledTimes(1);
+    expect(call).toHaveBeenCalledWith('rpc_repo_list_branches', { repoId: 'r1' });
+    expect(checkoutResults('checkout   ', ['a'])).toHaveLength(1);
+  });
+
+  it('clear drops an answer that arrives afterwards', async () => {
+    const answer = deferred<unknown>();
+    const store = createPaletteSearch((() => answer.promise) as never, () => now);
+    const pending = store.getState().search('r1', 'abc');
+    store.getState().clear();
+    answer.resolve([hit('late')]);
+    await pending;
+    expect(store.getState()).toMatchObject({ results: [], query: '', loading: false });
+  });
+});
+
+describe('palette search with the page timers', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('expires the cache by the clock', async () => {
+    const call = vi.fn(async () => [hit('a')]);
+    const store = createPaletteSearch(call as never);
+    await store.getState().search('r1', 'q');
+    vi.advanceTimersByTime(14_000);
+    await store.getState().search('r1', 'q');
+    expect(call).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(1_500);
+    await store.getState().search('r1', 'q');
+    expect(call).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('palette keys', () => {
+  const field = document.createElement('input');
+  const text = document.createElement('p');
+  const editable = document.createElement('div');
+  editable.setAttribute('contenteditable', 'true');
+  document.body.append(field, text, editable);
+  const key = (partial: Partial<PaletteKey>): PaletteKey => ({ key: '', ctrlKey: false, metaKey: false, altKey: false, defaultPrevented: false, target: text, ...partial });
+
+  it.each([
+    ['Ctrl+K on text', key({ key: 'k', ctrlKey: true }), true],
+    ['Ctrl+K in a field', key({ key: 'k', ctrlKey: true, target: field }), true],
+    ['Ctrl+K already handled', key({ key: 'K', ctrlKey: true, defaultPrevented: true }), true],
+    ['Command+K', key({ key: 'k', metaKey: true }), true],
+    ['"/" on text', key({ key: '/' }), true],
+    ['"/" in a field', key({ key: '/', target: field }), false],
+    ['"/" in editable content', key({ key: '/', target: editable }), false],
+    ['"/" taken by the history panel', key({ key: '/', defaultPrevented: true }), false],
+    ['plain k', key({ key: 'k' }), false],
+  ])('%s', (_name, event, expected) => {
+    expect(isPaletteShortcut(event)).toBe(expected);
+  });
+});
