@@ -5,8 +5,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-# The page first: the application embeds ui/dist when it is built.
-(cd "$root/ui" && npm run --silent build)
 "$root/scripts/build.sh"
 app="$root/build/ui/desktop/ostrel-app"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

@@ -172,6 +172,75 @@ Result<std::vector<v1::Submodule>> collect_submodules(const fs::path& repo_path)
   return out;
 }
 
+// What adding a submodule in process writes before its clone: the ".gitmodules" entry, the
+// repository's configuration section, the module folder and the checkout folder. Unless kept,
+// `failed` puts each back as it was.
+class SetupRollback {
+ public:
+  SetupRollback(const fs::path& repo_path, const Target& t)
+      : repo_path_(repo_path), rel_(t.rel), dir_(t.dir), gitmodules_(repo_path / ".gitmodules") {
+    std::ifstream in(gitmodules_, std::ios::binary);
+    if (in) {
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      old_gitmodules_ = bytes.str();
+    }
+    if (const char* gitdir = git_repository_path(t.repo.get())) modules_ = fs::path(gitdir) / "modules" / t.rel;
+    std::error_code ec;
+    modules_existed_ = !modules_.empty() && fs::exists(fs::symlink_status(modules_, ec));
+  }
+  void keep() { kept_ = true; }
+  Error failed(Error error) {
+    if (kept_) return error;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    if (!modules_existed_ && !modules_.empty()) fs::remove_all(modules_, ec);
+    if (old_gitmodules_) {
+      std::ofstream(gitmodules_, std::ios::binary | std::ios::trunc) << *old_gitmodules_;
+    } else {
+      fs::remove(gitmodules_, ec);
+    }
+    Libgit2Error err;
+    if (auto repo = open_repository(repo_path_, &err)) {
+      git_config* raw = nullptr;
+      if (git_repository_config(&raw, repo->get()) == 0) {
+        ConfigPtr config(raw);
+        // Only the submodule's own keys: "submodule.<name>.url" and the like.
+        const std::string pattern = "^submodule\\." + regex_escape(rel_) + "\\.";
+        git_config_iterator* it_raw = nullptr;
+        std::vector<std::string> names;
+        if (git_config_iterator_glob_new(&it_raw, raw, pattern.c_str()) == 0) {
+          GitPtr<git_config_iterator, git_config_iterator_free> it(it_raw);
+          git_config_entry* entry = nullptr;
+          while (git_config_next(&entry, it_raw) == 0) names.emplace_back(entry->name);
+        }
+        for (const auto& name : names) git_config_delete_entry(raw, name.c_str());
+      }
+    }
+    git_error_clear();
+    return error;
+  }
+
+ private:
+  static std::string regex_escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) out.push_back('\\');
+      out.push_back(c);
+    }
+    return out;
+  }
+
+  fs::path repo_path_;
+  std::string rel_;
+  fs::path dir_;
+  fs::path gitmodules_;
+  std::optional<std::string> old_gitmodules_;
+  fs::path modules_;
+  bool modules_existed_ = false;
+  bool kept_ = false;
+};
+
 Result<> add_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view url, std::string_view path,
                        bool force) {
   auto t = open_target(repo_path, path);
@@ -189,12 +258,16 @@ Result<> add_submodule(const ServiceContext& g, const fs::path& repo_path, std::
     auto run = run_git_command(g, repo_path, {"submodule", "add", "--", url_text, t->rel});
     if (!run) return fail(run.error().message);
   } else {
+    // libgit2 records the submodule before it clones; a clone that fails must take that record
+    // back, or a submodule that never came would stay listed.
+    SetupRollback rollback(repo_path, *t);
     git_submodule* raw = nullptr;
     if (int rc = git_submodule_add_setup(&raw, t->repo.get(), url_text.c_str(), t->rel.c_str(), 1); rc < 0)
-      return fail_libgit2(rc);
+      return rollback.failed(fail_libgit2(rc));
     SubmodulePtr sm(raw);
     git_repository* cloned = nullptr;
-    if (int rc = git_submodule_clone(&cloned, sm.get(), nullptr); rc < 0) return fail_libgit2(rc);
+    if (int rc = git_submodule_clone(&cloned, sm.get(), nullptr); rc < 0) return rollback.failed(fail_libgit2(rc));
+    rollback.keep();
     RepoPtr owned_clone(cloned);
     if (int rc = git_submodule_add_to_index(sm.get(), 0); rc < 0) return fail_libgit2(rc);
     if (int rc = git_submodule_add_finalize(sm.get()); rc < 0) return fail_libgit2(rc);

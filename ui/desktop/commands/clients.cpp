@@ -14,8 +14,10 @@ namespace {
 grpc::ChannelArguments channel_arguments() {
   grpc::ChannelArguments args = default_channel_arguments();
   args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
-  args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 100);
-  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+  // This is also the least time a connection attempt gets to finish its handshake: at 100 ms a
+  // busy machine's gateway missed it and the command failed as "Service was not ready".
+  args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 2000);
+  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 2000);
   return args;
 }
 

@@ -326,7 +326,7 @@ describe('repository guidance', () => {
     await page.getByTestId('command-stdout').waitFor({ state: 'detached' });
     await emitEvent(page, 'proposed_actions:update', { repoId: 'r1', actions: [{ ...action, name: 'Second follow-up' }] });
     await page.getByRole('heading', { name: 'Environment Changes Detected' }).waitFor();
-    await page.getByRole('button', { name: 'Dismiss' }).click();
+    await page.getByRole('button', { name: 'Dismiss', exact: true }).click();
     await page.getByRole('heading', { name: 'Environment Changes Detected' }).waitFor({ state: 'detached' });
     await emitEvent(page, 'proposed_actions:update', { repoId: 'r1', actions: [{ ...action, name: 'Second follow-up' }] });
     await page.waitForTimeout(300);

@@ -184,6 +184,19 @@ TEST(SubmoduleAdd, Refusals) {
   EXPECT_TRUE(fs::is_empty(outside));
   fs::remove(f.repo / "linked");
   EXPECT_EQ(testing::repo_state(f.repo), before);
+
+  // A local source that cannot be cloned: nothing of the submodule stays behind, in the files,
+  // the configuration or the listing, and a later add of a good source works.
+  const std::string config_before = run({"git", "config", "--local", "--list"}, f.repo).out;
+  EXPECT_FALSE(f.add((f.dir.path / "missing.git").string(), "sub", false).ok());
+  EXPECT_EQ(testing::repo_state(f.repo), before);
+  EXPECT_FALSE(fs::exists(f.repo / ".gitmodules"));
+  EXPECT_FALSE(fs::exists(f.repo / ".git" / "modules" / "sub"));
+  EXPECT_EQ(run({"git", "config", "--local", "--list"}, f.repo).out, config_before);
+  EXPECT_TRUE(f.list().empty());
+  auto added = f.add(f.lib.string(), "sub", false);
+  ASSERT_TRUE(added.ok()) << added.error_message();
+  EXPECT_EQ(f.list().size(), 1u);
 }
 
 // The working tree deleted, its git folder kept: update re-links and checks out the recorded

@@ -10,6 +10,7 @@
 #include "commands/agents/host_config.h"
 #include "ostrel/common/process.h"
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -17,18 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::HasSubstr;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
 
 // Python's own JSON reader is the oracle that the result is JSON.
 bool python_reads(const fs::path& p) {
@@ -57,13 +46,13 @@ const std::string kUserFile =
 TEST_F(AgentHosts, RegistrationKeepsEveryForeignValueAndTheFirstBackup) {
   Session& s = *session;
   fs::path config = home() / ".claude.json";
-  put(config, kUserFile);
+  write_file(config, kUserFile);
   ::chmod(config.c_str(), 0600);
 
   Reply r = s.call("mcp_connect_host", Json{{"hostId", "claude-code"}});
   ASSERT_TRUE(r.ok()) << *r.error;
   EXPECT_EQ(r.result, (Json{{"config_path", config.string()}, {"backed_up", true}}));
-  std::string text = slurp(config);
+  std::string text = read_file(config);
   for (const char* kept : {"123456789012345678901234567890", "\"\\u00e9\\ud83d\\ude00\\\"\"", "1.50", "1E+2",
                            "\"args\": []", "\"z\": {}"})
     EXPECT_THAT(text, HasSubstr(kept)) << text;
@@ -81,15 +70,15 @@ TEST_F(AgentHosts, RegistrationKeepsEveryForeignValueAndTheFirstBackup) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   fs::path backup = home() / ".claude.json.ostrel-backup";
-  EXPECT_EQ(slurp(backup), kUserFile);
+  EXPECT_EQ(read_file(backup), kUserFile);
   ASSERT_EQ(::stat(backup.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // Again: the file is our own output now, the backup still the user's original.
   Reply again = s.call("mcp_connect_host", Json{{"hostId", "claude-code"}});
   ASSERT_TRUE(again.ok()) << *again.error;
-  EXPECT_EQ(slurp(config), text);
-  EXPECT_EQ(slurp(backup), kUserFile);
+  EXPECT_EQ(read_file(config), text);
+  EXPECT_EQ(read_file(backup), kUserFile);
 
   Reply hosts = s.call("mcp_detect_hosts", Json::object());
   ASSERT_TRUE(hosts.ok());
@@ -113,11 +102,11 @@ TEST_F(AgentHosts, FilesThatAreNotAnObjectAreLeftUntouched) {
       {"{\"a\": 1,}", "Existing config is not valid JSON; not touching it: "},
   };
   for (const auto& c : cases) {
-    put(config, c.text);
+    write_file(config, c.text);
     Reply r = s.call("mcp_connect_host", Json{{"hostId", "cursor"}});
     ASSERT_FALSE(r.ok()) << c.text;
     EXPECT_THAT(*r.error, ::testing::StartsWith(c.error_prefix));
-    EXPECT_EQ(slurp(config), c.text);
+    EXPECT_EQ(read_file(config), c.text);
     EXPECT_FALSE(fs::exists(home() / ".cursor" / "mcp.json.ostrel-backup"));
   }
   for (const auto& [id, expected] : std::vector<std::pair<std::string, std::string>>{
@@ -134,14 +123,14 @@ TEST_F(AgentHosts, FilesThatAreNotAnObjectAreLeftUntouched) {
 TEST_F(AgentHosts, ALinkedConfigHasItsTargetRewrittenAndAMissingOneIsCreated) {
   Session& s = *session;
   fs::path real = home() / "dotfiles" / "mcp.json";
-  put(real, "  \n");
+  write_file(real, "  \n");
   fs::create_directories(home() / ".cursor");
   fs::create_symlink(real, home() / ".cursor" / "mcp.json");
   Reply r = s.call("mcp_connect_host", Json{{"hostId", "cursor"}});
   ASSERT_TRUE(r.ok()) << *r.error;
   EXPECT_EQ(r.result["backed_up"], true);  // white space is a byte the user had
   EXPECT_TRUE(fs::is_symlink(home() / ".cursor" / "mcp.json"));
-  EXPECT_TRUE(Json::parse(slurp(real))["mcpServers"].contains("ostrel"));
+  EXPECT_TRUE(Json::parse(read_file(real))["mcpServers"].contains("ostrel"));
 
   // Claude Desktop lives under ~/.config/Claude; an absent file is created, nothing backed up.
   fs::create_directories(home() / ".config" / "Claude");

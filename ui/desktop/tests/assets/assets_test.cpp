@@ -13,21 +13,16 @@
 #include "assets/asset_table.h"
 #include "ostrel/common/process.h"
 #include "shell/page_assets.h"
+#include "support/support.h"
 
 namespace ostrel::desktop {
 namespace {
 namespace fs = std::filesystem;
+using test::read_file;
 
 fs::path dist() {
   const char* dir = std::getenv("OSTREL_UI_DIST");
   return dir ? fs::path(dir) : fs::path();
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 std::vector<std::string> dist_keys() {

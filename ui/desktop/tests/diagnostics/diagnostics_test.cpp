@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -17,18 +18,6 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 unsigned mode_of(const fs::path& p) {
   struct stat st {};
@@ -74,7 +63,7 @@ TEST_F(SystemCommands, ExportWithoutSourcesWritesOnlyTheReadme) {
             "Local export only. Review before sharing; Ostrel does not upload diagnostics automatically.");
   fs::path dir = r.result["directory"].get<std::string>();
   EXPECT_EQ(dir.parent_path(), s.stack().run / "diagnostics");
-  std::string readme = slurp(dir / "README.txt");
+  std::string readme = read_file(dir / "README.txt");
   EXPECT_THAT(readme, StartsWith("Ostrel local diagnostic bundle\nGenerated: "));
   EXPECT_THAT(readme, HasSubstr("Bundle folder: " + dir.filename().string() + "\n"));
   EXPECT_THAT(readme, HasSubstr("Included files:\n- No diagnostic log files were available yet.\n\n"));
@@ -88,14 +77,14 @@ TEST_F(SystemCommands, NoPlantedSecretSurvivesTheExport) {
   std::string home = s.stack().env["HOME"].value_or("");
   ASSERT_GE(home.size(), 3u);
   fs::path run = s.stack().run;
-  put(run / "telemetry.json",
+  write_file(run / "telemetry.json",
       R"({"enabled": true, "api_key": "PLANTED-A1", "endpoint": "https://u:PLANTED-A2@t.example/x?token=PLANTED-A3",)"
       R"( "cache": ")" + home + R"(/cache"})");
-  put(run / "audit" / "mcp.jsonl",
+  write_file(run / "audit" / "mcp.jsonl",
       "{\"tool\":\"repo.status\",\"args\":\"--password=PLANTED-B1\",\"auth\":\"Bearer PLANTED-B2\"}\r\n"
       "{\"url\":\"https://h.example/p?access_token=PLANTED-B3&page=1\",\"refresh-token\":{\"v\":\"PLANTED-B4\"}}\n"
       "{\"note\":\"client_secret: PLANTED-B5\",\"repo\":\"" + home + "/work\"}\n");
-  put(run / "cred" / "diagnostics.json",
+  write_file(run / "cred" / "diagnostics.json",
       "helper started in " + home + "/.config\n"
       "token: PLANTED-C1\n"
       "sent Authorization: Bearer PLANTED-C2\n"
@@ -113,7 +102,7 @@ TEST_F(SystemCommands, NoPlantedSecretSurvivesTheExport) {
       {"MCP audit log", "mcp-audit.jsonl"},
       {"Credential helper diagnostics", "credential-helper-diagnostics.json"}};
   ASSERT_EQ(r.result["files"].size(), expected.size()) << r.result.dump();
-  std::string readme = slurp(dir / "README.txt");
+  std::string readme = read_file(dir / "README.txt");
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const Json& f = r.result["files"][i];
     EXPECT_EQ(f["label"], expected[i].first);
@@ -125,13 +114,13 @@ TEST_F(SystemCommands, NoPlantedSecretSurvivesTheExport) {
                                   " bytes at " + expected[i].second + "\n"));
   }
   for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string text = slurp(entry.path());
+    std::string text = read_file(entry.path());
     EXPECT_EQ(text.find("PLANTED"), std::string::npos) << entry.path() << ":\n" << text;
     EXPECT_EQ(text.find(home), std::string::npos) << entry.path() << ":\n" << text;
   }
-  EXPECT_THAT(slurp(dir / "mcp-audit.jsonl"), HasSubstr("\"repo\":\"~/work\""));
-  EXPECT_THAT(slurp(dir / "mcp-audit.jsonl"), HasSubstr("page=1"));
-  EXPECT_THAT(slurp(dir / "credential-helper-diagnostics.json"), HasSubstr("https://[REDACTED]@forge.example/r.git"));
+  EXPECT_THAT(read_file(dir / "mcp-audit.jsonl"), HasSubstr("\"repo\":\"~/work\""));
+  EXPECT_THAT(read_file(dir / "mcp-audit.jsonl"), HasSubstr("page=1"));
+  EXPECT_THAT(read_file(dir / "credential-helper-diagnostics.json"), HasSubstr("https://[REDACTED]@forge.example/r.git"));
 }
 
 TEST_F(SystemCommands, AKilledBackendIsNamedInTheHealthWarnings) {

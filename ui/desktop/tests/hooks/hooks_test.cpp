@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -18,16 +19,8 @@ using commands::Json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void put(const fs::path& p, const std::string& text, bool executable = false) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
+  write_file(p, text);
   if (executable) fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
 }
 
@@ -125,7 +118,7 @@ TEST_F(HookCommands, ListFollowsHooksPathRunReportsFailureAndSwitchingKeepsTheUs
   Reply on = s.call("rpc_hooks_set_enabled", Json{{"repoId", id}, {"kind", 1}, {"enabled", true}});
   ASSERT_TRUE(on.ok()) << *on.error;
   EXPECT_TRUE(on.result["enabled"].get<bool>());
-  EXPECT_EQ(slurp(hooks / "pre-commit"), user_hook) << "enabling must bring the user's own hook back";
+  EXPECT_EQ(read_file(hooks / "pre-commit"), user_hook) << "enabling must bring the user's own hook back";
 
   // The refusals of the git service come back as status texts.
   Reply bad_kind = s.call("rpc_hooks_set_enabled", Json{{"repoId", id}, {"kind", 42}, {"enabled", true}});
@@ -154,8 +147,8 @@ TEST_F(HookCommands, SampleInstallNeverOverwritesAnUnmarkedHookWithoutABackup) {
   EXPECT_TRUE(installed.result["enabled"].get<bool>());
   bool backed_up = false;
   for (const auto& e : fs::directory_iterator(hooks))
-    if (e.path().filename() != "pre-commit" && slurp(e.path()) == mine) backed_up = true;
-  EXPECT_TRUE(backed_up || slurp(hooks / "pre-commit") == mine) << "the user's hook was lost";
+    if (e.path().filename() != "pre-commit" && read_file(e.path()) == mine) backed_up = true;
+  EXPECT_TRUE(backed_up || read_file(hooks / "pre-commit") == mine) << "the user's hook was lost";
 
   Reply diff = s.call("rpc_hooks_diff", Json{{"repoId", id}, {"hookName", "post-merge"}});
   ASSERT_TRUE(diff.ok()) << *diff.error;
@@ -178,7 +171,7 @@ TEST_F(HookCommands, PreCommitToolInstallsFromALocalOnlyConfiguration) {
   Reply install = s.call("rpc_hooks_manage_pre_commit", Json{{"repoId", id}, {"action", 1}});
   ASSERT_TRUE(install.ok()) << *install.error;
   EXPECT_TRUE(install.result.is_null());
-  EXPECT_THAT(slurp(repo / ".git" / "hooks" / "pre-commit"), HasSubstr("pre-commit"));
+  EXPECT_THAT(read_file(repo / ".git" / "hooks" / "pre-commit"), HasSubstr("pre-commit"));
   Reply update = s.call("rpc_hooks_manage_pre_commit", Json{{"repoId", id}, {"action", 2}});
   ASSERT_TRUE(update.ok()) << *update.error;
   Reply bad = s.call("rpc_hooks_manage_pre_commit", Json{{"repoId", id}, {"action", 3}});
@@ -221,7 +214,7 @@ TEST_F(HookAuditFiles, ClearKeepsOtherLinesAndEverythingAfterADamagedLineExportT
   fs::path file = exported.result.get<std::string>();
   EXPECT_EQ(file.parent_path(), s.stack().run / "audit" / "exports");
   EXPECT_THAT(file.filename().string(), StartsWith("hooks-audit-A-"));
-  EXPECT_EQ(slurp(file), "{\"repo_id\":\"A\",\"event\":\"one\"}\n{\"repo_id\":\"A\",\"event\":\"three\"}\n");
+  EXPECT_EQ(read_file(file), "{\"repo_id\":\"A\",\"event\":\"one\"}\n{\"repo_id\":\"A\",\"event\":\"three\"}\n");
   Reply empty = s.call("rpc_hooks_export_audit", Json{{"repoId", "C"}});
   ASSERT_FALSE(empty.ok());
   EXPECT_EQ(*empty.error, "hooks.audit.empty");
@@ -229,7 +222,7 @@ TEST_F(HookAuditFiles, ClearKeepsOtherLinesAndEverythingAfterADamagedLineExportT
   Reply cleared = s.call("rpc_hooks_clear_audit", Json{{"repoId", "A "}});
   ASSERT_TRUE(cleared.ok()) << *cleared.error;
   EXPECT_TRUE(cleared.result.is_null());
-  EXPECT_EQ(slurp(log),
+  EXPECT_EQ(read_file(log),
             "{\"repo_id\":\"B\",\"event\":\"two\"}\n"
             "\n"
             "not json at all\n"
@@ -267,7 +260,7 @@ TEST_F(HookAuditFiles, ClearLosesNoLineThatAnotherProcessAppendsMeanwhile) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::istringstream lines(slurp(log));
+  std::istringstream lines(read_file(log));
   int kept = 0, late = 0, gone = 0;
   for (std::string line; std::getline(lines, line);) {
     kept += line.find("\"kept\"") != std::string::npos;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -15,18 +16,6 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class UpkeepCommands : public ::testing::Test {
  protected:
@@ -165,7 +154,7 @@ TEST_F(UpkeepCommands, StatusFilesAreReadStrictly) {
       {R"({"last_tasks": [)", std::nullopt, "line 1"},
   };
   for (const auto& c : cases) {
-    put(dir / "planted.json", c.content);
+    write_file(dir / "planted.json", c.content);
     Reply r = s.call("rpc_maintenance_get_status", Json{{"repoId", "planted"}});
     if (c.reply) {
       ASSERT_TRUE(r.ok()) << c.content << ": " << *r.error;
@@ -174,7 +163,7 @@ TEST_F(UpkeepCommands, StatusFilesAreReadStrictly) {
       ASSERT_FALSE(r.ok()) << c.content;
       EXPECT_THAT(*r.error, HasSubstr(c.names)) << c.content;
     }
-    EXPECT_EQ(slurp(dir / "planted.json"), c.content);
+    EXPECT_EQ(read_file(dir / "planted.json"), c.content);
   }
 }
 
@@ -218,7 +207,7 @@ TEST_F(UpkeepCommands, SparseProfileAppliesAsGitListsItAndSavedProfilesRoundTrip
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha2", "beta"}));
   EXPECT_EQ(loaded.result["profiles"][0].dump(),
             R"({"name":"Alpha","include":["docs","docs"],"exclude":[""],"cone":false})");
-  std::string text = slurp(file);
+  std::string text = read_file(file);
   EXPECT_THAT(text, StartsWith("{\n  \"profiles\": {\n    \""));
   EXPECT_NE(text.back(), '\n');
 
@@ -231,14 +220,14 @@ TEST_F(UpkeepCommands, SparseProfileAppliesAsGitListsItAndSavedProfilesRoundTrip
 
   // A broken file is reported by every command and never overwritten.
   const std::string broken = R"({"profiles": {"x": {"include": [], "exclude": []}}})";
-  put(file, broken);
+  write_file(file, broken);
   for (const char* cmd : {"rpc_sparse_profiles_load", "rpc_sparse_profiles_save", "rpc_sparse_profiles_delete"}) {
     Reply r = s.call(cmd, Json{{"repoId", id}, {"name", "x"}, {"include", Json::array()}, {"exclude", Json::array()},
                                {"cone", true}});
     ASSERT_FALSE(r.ok()) << cmd;
     EXPECT_THAT(*r.error, HasSubstr("cone")) << cmd;
   }
-  EXPECT_EQ(slurp(file), broken);
+  EXPECT_EQ(read_file(file), broken);
 }
 
 TEST_F(UpkeepCommands, PartialCloneConfiguresTheRemoteAndSavedSettingsRoundTrip) {
@@ -269,12 +258,12 @@ TEST_F(UpkeepCommands, PartialCloneConfiguresTheRemoteAndSavedSettingsRoundTrip)
   Reply saved = s.call("rpc_partial_save_config", Json{{"repoId", id}, {"config", config}});
   ASSERT_TRUE(saved.ok()) << *saved.error;
   fs::path file = s.stack().run / "ui_partial_configs" / (id + ".json");
-  EXPECT_EQ(slurp(file), "{\n  \"remote\": \"origin\",\n  \"filter\": \"  \",\n  \"fetch_now\": true\n}");
+  EXPECT_EQ(read_file(file), "{\n  \"remote\": \"origin\",\n  \"filter\": \"  \",\n  \"fetch_now\": true\n}");
   Reply read = s.call("rpc_partial_get_config", Json{{"repoId", id}});
   ASSERT_TRUE(read.ok()) << *read.error;
   EXPECT_EQ(read.result.dump(), R"({"remote":"origin","filter":"  ","fetch_now":true})");
 
-  put(file, R"({"remote": "origin", "filter": "blob:none"})");
+  write_file(file, R"({"remote": "origin", "filter": "blob:none"})");
   Reply broken = s.call("rpc_partial_get_config", Json{{"repoId", id}});
   ASSERT_FALSE(broken.ok());
   EXPECT_THAT(*broken.error, HasSubstr("fetch_now"));

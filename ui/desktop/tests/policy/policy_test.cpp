@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -16,18 +17,6 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 Json policy_json(bool signed_commits, bool dco, std::vector<std::string> signers, std::vector<std::string> branches) {
   Json p = Json::object();
@@ -105,8 +94,8 @@ TEST_F(PolicyCommands, SavedPolicyReachesGitConfigAndMarkedHooksAndValidatesComm
   ASSERT_TRUE(set.ok()) << *set.error;
   EXPECT_EQ(set.result["policy"], policy);
   EXPECT_EQ(s.git(repo, {"config", "--get", "commit.gpgsign"}), "true\n");
-  EXPECT_THAT(slurp(repo / ".git" / "hooks" / "commit-msg"), HasSubstr("# Ostrel policy enforcement hook"));
-  EXPECT_THAT(slurp(repo / ".git" / "hooks" / "pre-push"), HasSubstr("# Ostrel policy enforcement hook"));
+  EXPECT_THAT(read_file(repo / ".git" / "hooks" / "commit-msg"), HasSubstr("# Ostrel policy enforcement hook"));
+  EXPECT_THAT(read_file(repo / ".git" / "hooks" / "pre-push"), HasSubstr("# Ostrel policy enforcement hook"));
   Reply enf = s.call("rpc_policy_get_enforcement", Json{{"repoId", id}});
   ASSERT_TRUE(enf.ok());
   EXPECT_EQ(enf.result.dump(), R"({"commit_hook_installed":true,"pre_push_hook_installed":true})");
@@ -164,7 +153,7 @@ TEST_F(PolicyCommands, SavedPolicyReachesGitConfigAndMarkedHooksAndValidatesComm
 TEST_F(PolicyCommands, EnforcementLooksWhereGitRunsTheHooks) {
   Session& s = *session;
   const std::string marked = "#!/bin/sh\n# Ostrel policy enforcement hook\nexit 0\n";
-  auto register_path = [&](const std::string& id, const fs::path& path) { put(s.stack().run / "repos" / (id + ".path"), path.string() + "\n"); };
+  auto register_path = [&](const std::string& id, const fs::path& path) { write_file(s.stack().run / "repos" / (id + ".path"), path.string() + "\n"); };
   auto enforcement = [&](const std::string& id) {
     Reply r = s.call("rpc_policy_get_enforcement", Json{{"repoId", id}});
     EXPECT_TRUE(r.ok());
@@ -173,13 +162,13 @@ TEST_F(PolicyCommands, EnforcementLooksWhereGitRunsTheHooks) {
 
   fs::path bare = s.fresh_dir("bare.git");
   s.git(bare, {"init", "--bare", "-q"});
-  put(bare / "hooks" / "commit-msg", marked);
+  write_file(bare / "hooks" / "commit-msg", marked);
   register_path("enf-bare", bare);
   EXPECT_EQ(enforcement("enf-bare"), std::make_pair(true, false));
 
   fs::path main = s.make_repo("enf-main", {{"a.txt", "a\n"}});
-  put(main / ".git" / "hooks" / "pre-push", marked);
-  put(main / ".git" / "hooks" / "commit-msg", "#!/bin/sh\n# a user's own hook\n");
+  write_file(main / ".git" / "hooks" / "pre-push", marked);
+  write_file(main / ".git" / "hooks" / "commit-msg", "#!/bin/sh\n# a user's own hook\n");
   fs::path linked = s.fresh_dir("enf-linked");
   fs::remove(linked);
   s.git(main, {"worktree", "add", "-q", linked.string()});
@@ -189,9 +178,9 @@ TEST_F(PolicyCommands, EnforcementLooksWhereGitRunsTheHooks) {
   fs::path custom = s.make_repo("enf-hookspath", {{"a.txt", "a\n"}});
   fs::path folder = s.fresh_dir("enf-custom-hooks");
   s.git(custom, {"config", "core.hooksPath", folder.string()});
-  put(folder / "commit-msg", marked);
-  put(folder / "pre-push", "#!/bin/sh\n# Ostrel policy enforcement hook \xff\xfe\n");
-  put(custom / ".git" / "hooks" / "pre-push", marked);
+  write_file(folder / "commit-msg", marked);
+  write_file(folder / "pre-push", "#!/bin/sh\n# Ostrel policy enforcement hook \xff\xfe\n");
+  write_file(custom / ".git" / "hooks" / "pre-push", marked);
   register_path("enf-hookspath", custom);
   EXPECT_EQ(enforcement("enf-hookspath"), std::make_pair(true, false)) << "not UTF-8, and not where git looks";
   EXPECT_EQ(enforcement(" enf-hookspath"), std::make_pair(false, false)) << "looked up untrimmed";

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class RepositoryClone : public ::testing::Test {
  protected:
@@ -93,7 +87,7 @@ TEST_F(RepositoryClone, PartialShallowSparseCloneIsWhatGitSeesAndItsSettingsAreR
   EXPECT_EQ(s.git(target, {"rev-parse", "--is-shallow-repository"}), "true\n");
   EXPECT_EQ(s.git(target, {"sparse-checkout", "list"}), "src\n");
   EXPECT_FALSE(fs::exists(target / "docs" / "b.txt"));
-  EXPECT_EQ(read_all(s.stack().run / "ui_partial_configs" / (id + ".json")),
+  EXPECT_EQ(read_file(s.stack().run / "ui_partial_configs" / (id + ".json")),
             "{\n  \"remote\": \"origin\",\n  \"filter\": \"blob:none\",\n  \"fetch_now\": false\n}");
   Reply read = s.call("rpc_partial_get_config", Json{{"repoId", id}});
   ASSERT_TRUE(read.ok()) << *read.error;

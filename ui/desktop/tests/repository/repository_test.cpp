@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -127,11 +128,6 @@ TEST_F(RepositoryOpen, IdentityConfigurationReadsAndWritesWhereGitReadsIt) {
 void write_script(const fs::path& file, const std::string& body) {
   std::ofstream(file) << "#!/bin/sh\n" << body;
   fs::permissions(file, fs::perms::owner_all);
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST_F(RepositoryOpen, OpenPathHandsTheDesktopAnAbsolutePathOrTheFolderOfWhatWouldRun) {

@@ -10,19 +10,13 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
 
 namespace fs = std::filesystem;
 using commands::Json;
-
-std::string slurp_keys(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class SigningKeys : public ::testing::Test {
  protected:
@@ -48,18 +42,18 @@ TEST_F(SigningKeys, AddRemoveAndList) {
   ASSERT_TRUE(add("ssh", "a").ok());
   ASSERT_TRUE(add("gpg", "a").ok());
   ASSERT_TRUE(add("x509", "b").ok());
-  std::string before = slurp_keys(file());
+  std::string before = read_file(file());
   Reply wrong = add("GPG", "c");
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(*wrong.error, "Unknown key kind");
-  EXPECT_EQ(slurp_keys(file()), before);
+  EXPECT_EQ(read_file(file()), before);
 
   ASSERT_TRUE(s.call("rpc_security_remove_key", Json{{"kind", "ssh"}, {"id", "a"}}).ok());
   ASSERT_TRUE(s.call("rpc_security_remove_key", Json{{"kind", "x509"}, {"id", "none"}}).ok());
   Reply listed = s.call("rpc_security_list_keys", Json::object());
   EXPECT_EQ(listed.result.dump(),
             R"({"gpg":[{"id":"a","label":" L ","path":"/k"}],"ssh":[],"x509":[{"id":"b","label":" L ","path":"/k"}]})");
-  EXPECT_EQ(slurp_keys(file()).substr(0, 15), "{\n  \"gpg\": [\n  ");
+  EXPECT_EQ(read_file(file()).substr(0, 15), "{\n  \"gpg\": [\n  ");
 }
 
 TEST_F(SigningKeys, AnUnreadableFileListsEmptyButIsNeverReplaced) {
@@ -71,7 +65,7 @@ TEST_F(SigningKeys, AnUnreadableFileListsEmptyButIsNeverReplaced) {
     Reply add = s.call("rpc_security_add_key", Json{{"kind", "ssh"}, {"id", "x"}, {"label", "l"}, {"path", "p"}});
     ASSERT_FALSE(add.ok()) << text;
     EXPECT_THAT(*add.error, ::testing::HasSubstr("cannot be read"));
-    EXPECT_EQ(slurp_keys(file()), text);
+    EXPECT_EQ(read_file(file()), text);
   }
   fs::remove(file());
 }

@@ -9,6 +9,7 @@
 
 #include "ostrel/common/trust.h"
 #include "support/session.h"
+#include "support/support.h"
 
 namespace ostrel::desktop::test {
 namespace {
@@ -16,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::HasSubstr;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class TrustSettings : public ::testing::Test {
  protected:
@@ -80,7 +74,7 @@ TEST_F(TrustSettings, DefaultsWithoutAFileThenWrittenPinsReadBackNormalised) {
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string text = slurp(file());
+  std::string text = read_file(file());
   EXPECT_NE(text.back(), '\n');
   EXPECT_THAT(text, HasSubstr("\n  \"ca_bundle_path\": \"   \",\n"));  // kept as given, cleaned on reading
 
@@ -108,15 +102,15 @@ TEST_F(TrustSettings, DefaultsWithoutAFileThenWrittenPinsReadBackNormalised) {
   ASSERT_TRUE(again.ok());
   Reply twice = s.call("rpc_security_set_trust", Json{{"config", back.result}});
   ASSERT_TRUE(twice.ok());
-  std::string once = slurp(file());
+  std::string once = read_file(file());
   ASSERT_TRUE(s.call("rpc_security_set_trust", Json{{"config", back.result}}).ok());
-  EXPECT_EQ(slurp(file()), once);
+  EXPECT_EQ(read_file(file()), once);
 }
 
 TEST_F(TrustSettings, ABadPinOrArgumentRefusesTheSaveAndLeavesTheFile) {
   Session& s = *session;
   ASSERT_TRUE(s.call("rpc_security_set_trust", Json{{"config", {{"proxy_url", "http://127.0.0.1:1"}}}}).ok());
-  std::string before = slurp(file());
+  std::string before = read_file(file());
   struct Case {
     Json args;
     std::string expected;
@@ -140,7 +134,7 @@ TEST_F(TrustSettings, ABadPinOrArgumentRefusesTheSaveAndLeavesTheFile) {
     Reply r = s.call("rpc_security_set_trust", c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
     EXPECT_THAT(*r.error, ::testing::StartsWith(c.expected)) << c.args.dump();
-    EXPECT_EQ(slurp(file()), before);
+    EXPECT_EQ(read_file(file()), before);
   }
 }
 

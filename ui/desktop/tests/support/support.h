@@ -21,6 +21,10 @@ void install_test_handlers(commands::Dispatcher& dispatcher);
 
 std::string env_or_empty(const char* name);
 
+// A file's bytes (empty when it cannot be read), and a file written whole, folders made first.
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
 // A harness process with piped standard streams; killed (its group too) and reaped when destroyed.
 class HarnessProcess {
  public:
