@@ -10,6 +10,8 @@
 
 #include "base/git_runner.h"
 #include "base/libgit2.h"
+#include "hooks/proposals.h"
+#include "hooks/rules.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -403,7 +405,7 @@ std::string skipped_submodule_command(std::string_view name) {
   return "echo 'Submodule " + quoted + " has local changes. Please update manually.'";
 }
 
-Result<> post_operation_submodule_sync(const ServiceContext& g, const fs::path& repo_path, std::string_view repo_id) {
+Result<> post_operation_submodule_sync(ServiceContext& g, const fs::path& repo_path, std::string_view repo_id) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return fail(err.message);
@@ -432,10 +434,12 @@ Result<> post_operation_submodule_sync(const ServiceContext& g, const fs::path& 
     if (int rc = git_status_list_new(&list, sub.get(), &opts); rc < 0) return fail_libgit2(rc);
     StatusListPtr owned_list(list);
     if (git_status_list_entrycount(list) > 0) {
-      spdlog::info("Submodule '{}' skipped: local changes detected.", item.name);
-      // The proposed-action stream is not served yet: the action is logged for the user.
-      spdlog::info("Proposed action for repo {}: name=\"⚠️ Submodule '{}' skipped\" run=\"{}\"", repo_id, item.name,
-                   skipped_submodule_command(item.name));
+      spdlog::warn("Submodule '{}' skipped: local changes detected.", item.name);
+      // Offered to the user, as a task of its own: a slow listener must not hold up the operation.
+      hooks::HookRule rule{"⚠️ Submodule '" + item.name + "' skipped", {}, skipped_submodule_command(item.name), false};
+      g.background.post([&g, id = std::string(repo_id), action = hooks::proposed_action_from_rule(rule)](std::stop_token) {
+        hooks::send_proposed_actions(g, id, {action});
+      });
       continue;
     }
     git_oid current;

@@ -36,7 +36,7 @@ Result<bool> submodule_has_local_changes(git_repository* sub);
 // After a pull or merge: every clean submodule whose checkout differs from the recorded commit is
 // updated with git; a dirty one is skipped and offered to the user as a proposed action. Fails
 // only when the repository, the list or a submodule's status cannot be read.
-Result<> post_operation_submodule_sync(const ServiceContext& g, const std::filesystem::path& repo_path,
+Result<> post_operation_submodule_sync(ServiceContext& g, const std::filesystem::path& repo_path,
                                        std::string_view repo_id);
 
 // The proposed action's command for a skipped submodule, its name quoted for a POSIX shell.

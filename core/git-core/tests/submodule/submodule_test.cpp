@@ -3,12 +3,15 @@
 // submodule's commits. Submodule remotes are local bare repositories.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "repo/registry.h"
 #include "service/repository_service.h"
+#include "hooks/proposals.h"
 #include "submodule/operations.h"
 #include "ostrel/common/testing/git_http_server.h"
 #include "tests/support/credential_login.h"
@@ -304,6 +307,19 @@ TEST(SubmoduleSync, AfterPlainPull) {
   ASSERT_TRUE(post_operation_submodule_sync(g, work, "id").ok());
   EXPECT_EQ(trimmed(git(work / "deps" / "lib", {"rev-parse", "HEAD"})), head);
   EXPECT_TRUE(fs::exists(work / "deps" / "lib" / "scratch.txt"));
+  // The skip is offered to the user as a proposed action of that repository.
+  ASSERT_TRUE(g.proposals);
+  std::vector<ProposedAction> sent;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       sent.empty() && std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+    sent = g.proposals->sent("id");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].name(), "⚠️ Submodule 'library' skipped");
+  EXPECT_EQ(sent[0].run(), skipped_submodule_command("library"));
+  EXPECT_EQ(sent[0].category(), "environment");
+  EXPECT_EQ(sent[0].severity(), "medium");
+  EXPECT_EQ(sent[0].primary_label(), "Run");
 }
 
 TEST(SubmoduleSync, SkippedCommandQuotesTheName) {
