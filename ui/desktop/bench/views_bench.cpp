@@ -1,0 +1,125 @@
+// The views a user lives in, through the harness against git on the same repository, medians:
+//  1. history: 1,000 and 10,000 commits of a 100,000-commit repository (pages of at most 1,000),
+//     against one `git log -n N` with the same fields;
+//  2. status: a 100,000-file tree with 1,000 edited files, against `git status --porcelain=v2 -z`.
+// Run from the build tree with the programs' paths in the environment, as the tests get them:
+//   OSTREL_REAL_GATEWAY_BIN=... OSTREL_GIT_CORE_BIN=... OSTREL_DIFF_ENGINE_BIN=... OSTREL_CRED_BIN=...
+//   OSTREL_FAKE_BACKEND_BIN=... APP_HARNESS=.../ostrel-app-harness app_views_bench
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "support/session.h"
+
+namespace {
+
+using namespace ostrel::desktop;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+double median_ms(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// `count` linear commits, each changing one small file, written by fast-import.
+std::string commits_stream(int count) {
+  std::string s;
+  for (int i = 1; i <= count; ++i) {
+    std::string content = "commit " + std::to_string(i) + "\n";
+    s += "commit refs/heads/main\nmark :" + std::to_string(i) + "\n";
+    s += "committer Bench <bench@example.com> " + std::to_string(1700000000 + i) + " +0000\n";
+    std::string message = "change " + std::to_string(i) + "\n";
+    s += "data " + std::to_string(message.size()) + "\n" + message;
+    if (i > 1) s += "from :" + std::to_string(i - 1) + "\n";
+    s += "M 100644 inline f" + std::to_string(i % 100) + ".txt\ndata " + std::to_string(content.size()) + "\n" + content;
+  }
+  return s;
+}
+
+// One commit holding `files` files in folders of 20.
+std::string tree_stream(int files) {
+  std::string s = "commit refs/heads/main\ncommitter Bench <bench@example.com> 1700000000 +0000\ndata 5\ntree\n";
+  for (int i = 0; i < files; ++i) {
+    std::string content = "file " + std::to_string(i) + "\n";
+    s += "M 100644 inline d" + std::to_string(i / 20) + "/f" + std::to_string(i) + ".txt\ndata " +
+         std::to_string(content.size()) + "\n" + content;
+  }
+  return s;
+}
+
+int history_bench(test::Session& s) {
+  constexpr int kRuns = 5;
+  auto repo = s.fresh_dir("bench-history");
+  s.git(repo, {"init", "-q", "-b", "main"});
+  s.git(repo, {"fast-import", "--quiet"}, commits_stream(100000));
+  s.git(repo, {"reset", "-q", "--hard", "main"});
+  std::string id = s.open(repo);
+  for (int want : {1000, 10000}) {
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < kRuns; ++run) {
+      auto t = Clock::now();
+      int got = 0;
+      std::string token;
+      while (got < want) {
+        commands::Json args{{"repoId", id}, {"limit", std::min(1000, want - got)}};
+        if (!token.empty()) args["pageToken"] = token;
+        test::Reply r = s.call("rpc_history_fetch_page", args);
+        if (!r.ok() || r.result.empty()) {
+          std::cerr << "history: " << (r.ok() ? "empty page" : *r.error) << "\n";
+          return 1;
+        }
+        got += static_cast<int>(r.result.size());
+        token = r.result.back()["commit_id"].get<std::string>() + "^";
+      }
+      ours.push_back(ms_since(t));
+      t = Clock::now();
+      s.git(repo, {"log", "-n", std::to_string(want), "--format=%H%x00%P%x00%an%x00%at%x00%s"});
+      theirs.push_back(ms_since(t));
+    }
+    std::printf("history, %d commits: harness %.1f ms, git log %.1f ms, ratio %.2f\n", want, median_ms(ours),
+                median_ms(theirs), median_ms(ours) / median_ms(theirs));
+  }
+  return 0;
+}
+
+int status_bench(test::Session& s) {
+  constexpr int kRuns = 5;
+  auto repo = s.fresh_dir("bench-status");
+  s.git(repo, {"init", "-q", "-b", "main"});
+  s.git(repo, {"fast-import", "--quiet"}, tree_stream(100000));
+  s.git(repo, {"reset", "-q", "--hard", "main"});
+  for (int i = 0; i < 100000; i += 100)
+    std::ofstream(repo / ("d" + std::to_string(i / 20)) / ("f" + std::to_string(i) + ".txt"), std::ios::app) << "edit\n";
+  std::string id = s.open(repo);
+  std::vector<double> ours, theirs;
+  std::size_t listed = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    auto t = Clock::now();
+    test::Reply r = s.call("rpc_repo_get_status", commands::Json{{"repoId", id}});
+    ours.push_back(ms_since(t));
+    if (!r.ok()) {
+      std::cerr << "status: " << *r.error << "\n";
+      return 1;
+    }
+    listed = r.result.contains("changes") ? r.result["changes"].size() : 0;
+    t = Clock::now();
+    s.git(repo, {"status", "--porcelain=v2", "-z"});
+    theirs.push_back(ms_since(t));
+  }
+  std::printf("status, 100000 files, 1000 edited (%zu listed): harness %.1f ms, git status %.1f ms, ratio %.2f\n",
+              listed, median_ms(ours), median_ms(theirs), median_ms(ours) / median_ms(theirs));
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  test::Session s;
+  if (int rc = history_bench(s)) return rc;
+  return status_bench(s);
+}
