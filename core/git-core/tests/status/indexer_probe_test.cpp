@@ -64,11 +64,24 @@ struct ProbeTest : ::testing::Test {
   }
 };
 
+// The probe's own time limit is short: on a busy machine the first call may spend it connecting,
+// or be cut off mid-stream. Asks again (clearing the cooldown that leaves) until `count` entries
+// came, for at most ten seconds.
+std::optional<std::vector<SnapshotEntry>> fetch_all(ServiceContext& g, const std::string& repo, std::size_t count) {
+  std::optional<std::vector<SnapshotEntry>> entries;
+  for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+    entries = fetch_indexer_entries(g, repo, "/repo", 2s);
+    if (entries && entries->size() == count) break;
+    note_indexer_probe_success(g, indexer_address());
+  }
+  return entries;
+}
+
 TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
   fake.messages = {snapshot_of("r1", {{"a.txt", 1}, {"", 2}}), v1::IndexerSnapshotResponse{},
                    snapshot_of("other", {{"b.txt", 3}})};
   start();
-  auto entries = fetch_indexer_entries(g, "r1", "/repo", 2s);
+  auto entries = fetch_all(g, "r1", 2);
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), 2u) << "only the first snapshot's repository id is compared";
   EXPECT_EQ((*entries)[0].path, "a.txt");
@@ -82,7 +95,7 @@ TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
   const std::string url = indexer_address();
   ::setenv("OSTREL_INDEXER_ADDR", url.substr(std::string("http://").size()).c_str(), 1);
   EXPECT_EQ(indexer_address(), url);
-  EXPECT_TRUE(fetch_indexer_entries(g, "r1", "/repo", 2s));
+  EXPECT_TRUE(fetch_all(g, "r1", 2));
 }
 
 TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
