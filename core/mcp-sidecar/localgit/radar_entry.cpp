@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sstream>
 #include <system_error>
+#include <tuple>
 
 #include "localgit/git_helpers.h"
 #include "ostrel/common/utf8.h"
@@ -127,17 +127,9 @@ json fleet_radar_entry(const FleetRepoInput& input) {
   std::int64_t ahead = 0;
   std::int64_t behind = 0;
   bool counted = false;
-  if (auto counts = run_git_optional(repo, {"rev-list", "--left-right", "--count", "HEAD...@{u}"})) {
-    std::istringstream words(*counts);
-    std::string left, right;
-    words >> left >> right;
-    auto a = parse_signed(left);
-    auto b = parse_signed(right);
-    if (a && b) {
-      ahead = *a;
-      behind = *b;
-      counted = true;
-    }
+  if (auto counts = ahead_behind(repo, "HEAD", "@{u}")) {
+    std::tie(ahead, behind) = *counts;
+    counted = true;
   }
   if (!counted) {
     ahead = snapshot["ahead"].is_number_integer() ? snapshot["ahead"].get<std::int64_t>() : 0;
