@@ -1,10 +1,9 @@
 #include "engine/startup.h"
 
-#include <thread>
-
 #include <spdlog/spdlog.h>
 
 #include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/connect_backoff.h"
 #include "providers/endpoint_policy.h"
 
 namespace ostrel::ai_engine::engine {
@@ -25,28 +24,25 @@ Result<> check_address(std::string_view address) {
   return success();
 }
 
-Result<std::shared_ptr<grpc::Channel>> attempt(std::string_view address, const RetryPlan& plan) {
+ConnectAttempt attempt(std::string_view address, const RetryPlan& plan) {
   auto channel = make_backend_channel(address);
-  if (channel->WaitForConnected(std::chrono::system_clock::now() + plan.attempt_timeout)) return channel;
-  return Error{ErrorCode::kUnavailable, "transport error: connection refused or timed out"};
+  if (channel->WaitForConnected(std::chrono::system_clock::now() + plan.attempt_timeout)) return {channel, {}};
+  return {nullptr, "transport error: connection refused or timed out"};
 }
 
 }  // namespace
 
 Result<std::shared_ptr<grpc::Channel>> connect_with_retry(std::string_view address, const RetryPlan& plan) {
   if (auto ok = check_address(address); !ok) return ok.error();
-  auto wait = plan.first_wait;
-  for (int i = 0; i < plan.attempts_with_wait; ++i) {
-    auto channel = attempt(address, plan);
-    if (channel) return channel;
-    spdlog::warn("Failed to connect to credential service, retrying uri={} error={}", address, channel.error().message);
-    std::this_thread::sleep_for(wait);
-    wait = std::min(wait * 2, plan.max_wait);
-  }
-  auto channel = attempt(address, plan);
-  if (channel) return channel;
+  ConnectAttempt last = connect_with_backoff(
+      ConnectBackoff{plan.attempts_with_wait, plan.first_wait, plan.max_wait},
+      [&](bool) { return attempt(address, plan); },
+      [&](int, const std::string& error) {
+        spdlog::warn("Failed to connect to credential service, retrying uri={} error={}", address, error);
+      });
+  if (last.channel) return last.channel;
   return Error{ErrorCode::kUnavailable,
-               "Failed to connect to " + std::string(address) + " after retries: " + channel.error().message};
+               "Failed to connect to " + std::string(address) + " after retries: " + last.error};
 }
 
 }  // namespace ostrel::ai_engine::engine

@@ -1,9 +1,9 @@
 #include "forwarding/backend_clients.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "ostrel/common/endpoints.h"
+#include "ostrel/common/rpc/connect_backoff.h"
 #include "startup/loggers.h"
 
 namespace ostrel::gateway::forwarding {
@@ -16,12 +16,7 @@ bool is_scheme(std::string_view s) {
   });
 }
 
-struct Attempt {
-  std::shared_ptr<grpc::Channel> channel;
-  std::string error;
-};
-
-Attempt try_connect(const std::string& address, std::optional<std::chrono::milliseconds> limit) {
+ConnectAttempt try_connect(const std::string& address, std::optional<std::chrono::milliseconds> limit) {
   auto channel = make_gateway_backend_channel(address, limit.value_or(std::chrono::milliseconds(20000)));
   auto deadline = limit ? std::chrono::system_clock::now() + *limit : std::chrono::system_clock::time_point::max();
   auto state = channel->GetState(true);
@@ -65,18 +60,18 @@ std::shared_ptr<grpc::Channel> make_gateway_backend_channel(const std::string& a
 }
 
 Result<std::shared_ptr<grpc::Channel>> connect_with_retry(const std::string& address, const RetryTiming& timing) {
-  auto log = startup::logger(startup::kLogClients);
-  auto pause = timing.first_pause;
   if (std::string error = endpoint_uri_error(address); !error.empty())
     return invalid_argument("invalid endpoint URI: " + error);
-  for (int attempt = 1; attempt <= timing.attempts; ++attempt) {
-    Attempt a = try_connect(address, timing.connect_limit);
-    if (a.channel) return a.channel;
-    log->warn("Failed to connect, retrying attempt={} uri={} error={}", attempt, address, a.error);
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, timing.max_pause);
-  }
-  Attempt last = try_connect(address, std::nullopt);
+  auto log = startup::logger(startup::kLogClients);
+  // The last attempt waits without a limit: a backend that is merely slow to start is still reached.
+  ConnectAttempt last = connect_with_backoff(
+      ConnectBackoff{timing.attempts, timing.first_pause, timing.max_pause},
+      [&](bool final_attempt) {
+        return try_connect(address, final_attempt ? std::nullopt : std::optional(timing.connect_limit));
+      },
+      [&](int attempt, const std::string& error) {
+        log->warn("Failed to connect, retrying attempt={} uri={} error={}", attempt, address, error);
+      });
   if (last.channel) return last.channel;
   return Error{ErrorCode::kUnavailable, "failed to connect after retries: " + last.error};
 }

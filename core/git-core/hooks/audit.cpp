@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/file_lock.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/utf8.h"
 
@@ -24,22 +25,6 @@ namespace {
 
 std::string dump(const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-// Holds an exclusive flock on a file for its lifetime; an open or lock failure leaves it unheld
-// (the append still goes ahead: a lost lock must not lose the record).
-struct FileLock {
-  int fd = -1;
-  explicit FileLock(const fs::path& file) {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~FileLock() {
-    if (fd >= 0) ::close(fd);  // closing releases the lock
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-};
 
 }  // namespace
 
@@ -48,11 +33,7 @@ std::optional<fs::path> audit_path(const fs::path& run_dir, std::string_view fil
   return run_dir / "audit" / std::string(file_name);
 }
 
-fs::path audit_lock_path(const fs::path& log) {
-  fs::path lock = log;
-  lock += ".lock";
-  return lock;
-}
+fs::path audit_lock_path(const fs::path& log) { return FileLock::lock_path(log); }
 
 std::string audit_line(const AuditRecord& rec) {
   return "{\"timestamp_unix\":" + std::to_string(rec.timestamp_unix) + ",\"repo_id\":" + dump(rec.repo_id) +
@@ -66,7 +47,8 @@ void append_audit_line(const fs::path& log, std::string_view line) {
     spdlog::warn("Failed to create audit directory error={}", ec.message());
     return;
   }
-  FileLock lock(audit_lock_path(log));
+  // A lost lock must not lose the record: the append goes ahead without it.
+  auto lock = FileLock::acquire(log);
   try {
     append_line(log, line);
   } catch (const std::exception& e) {

@@ -227,26 +227,6 @@ Result<std::string> read_whole_file(const fs::path& file) {
 
 // ---- lock ------------------------------------------------------------------------------------
 
-Result<FileLock> FileLock::acquire(const fs::path& file) {
-  fs::path lock = file;
-  lock += ".lock";
-  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return settings_error(std::strerror(errno));
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    int err = errno;
-    ::close(fd);
-    return settings_error(std::strerror(err));
-  }
-  return FileLock(fd);
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 // ---- readers ---------------------------------------------------------------------------------
 
 Result<PartialUiConfig> read_partial_ui_config(const Json& v) {

@@ -13,26 +13,15 @@
 #include "commands/bridge.h"
 #include "commands/integration_records.h"
 #include "ostrel/common/error.h"
+#include "ostrel/common/file_lock.h"
 
 namespace ostrel::desktop::commands {
 
 // Refused before anything is touched: an id that is not one plain file name.
 inline constexpr std::string_view kRepoIdNotFileName = "Repository id must be a single file name";
 
-// Holds an exclusive advisory lock on `<file>.lock` for its lifetime. git-core's audit appender
-// takes the same lock, so a rewrite and an append never interleave.
-class FileLock {
- public:
-  static Result<FileLock> acquire(const std::filesystem::path& file);
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&&) = delete;
-  FileLock(const FileLock&) = delete;
-  ~FileLock();
-
- private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
-};
+// The lock every writer of a shared settings or log file takes (git-core's audit appender too).
+using ostrel::FileLock;
 
 // The whole file's bytes, or the system's text.
 Result<std::string> read_whole_file(const std::filesystem::path& file);

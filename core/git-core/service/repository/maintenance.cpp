@@ -1,7 +1,7 @@
 // Maintenance runs; the reply never carries the status file, which the application reads itself.
 #include "maintenance/run.h"
 #include "ostrel/common/rpc/status.h"
-#include "service/operation_done.h"
+#include "service/replies.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 

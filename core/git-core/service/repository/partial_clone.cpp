@@ -3,7 +3,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 #include "partial/configure.h"
-#include "service/operation_done.h"
+#include "service/replies.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 

@@ -6,7 +6,7 @@
 #include "rewrite/reset.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
-#include "service/sync_reply.h"
+#include "service/replies.h"
 
 namespace ostrel::git_core::service {
 

@@ -3,7 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ostrel/common/rpc/status.h"
-#include "service/operation_done.h"
+#include "service/replies.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "sparse/apply.h"

@@ -3,7 +3,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
-#include "service/sync_reply.h"
+#include "service/replies.h"
 #include "sync/operations.h"
 #include "sync/seams.h"
 

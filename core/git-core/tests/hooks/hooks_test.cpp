@@ -432,7 +432,10 @@ TEST(HooksRun, OutcomesOfAHookRun) {
     bool timed_out;
     std::string stderr_has;
   };
+  // Only the case that must run out of time gets the short limit: on a busy machine a plain
+  // shell script can take longer than 300 ms to start.
   hooks::RunLimits quick{std::chrono::milliseconds(300), 4096};
+  hooks::RunLimits roomy{std::chrono::seconds(20), 4096};
   for (const Case& c : std::vector<Case>{
            {"absent", "", 0755, true, 0, false, "Hook not enabled"},
            {"ok reads empty input", "#!/bin/sh\ncat\necho done\n", 0755, true, 0, false, ""},
@@ -444,7 +447,7 @@ TEST(HooksRun, OutcomesOfAHookRun) {
        }) {
     fs::remove(hook);
     if (!c.script.empty()) make_script(hook, c.script, c.mode);
-    auto r = hooks::run_named_hook(f.g, f.repo, "pre-commit", quick);
+    auto r = hooks::run_named_hook(f.g, f.repo, "pre-commit", c.timed_out ? quick : roomy);
     ASSERT_TRUE(r.ok()) << c.name;
     EXPECT_EQ(r->success(), c.success) << c.name;
     EXPECT_EQ(r->exit_code(), c.exit_code) << c.name;
