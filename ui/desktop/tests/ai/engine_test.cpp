@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 class ChatProvider {
  public:
   explicit ChatProvider(std::chrono::milliseconds delay) : delay_(delay) {
-    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
       int now = ++active_;
       for (int seen = most_; now > seen && !most_.compare_exchange_weak(seen, now);) {
       }
