@@ -14,10 +14,7 @@ namespace ostrel::desktop::commands::forge {
 
 namespace {
 
-constexpr char kGitHubApiHost[] = "api.github.com";
-constexpr char kBitbucketApiHost[] = "api.bitbucket.org";
-
-Error failed(std::string text) { return Error{ErrorCode::kFailedPrecondition, std::move(text)}; }
+Error account_test_failure(std::string text) { return Error{ErrorCode::kFailedPrecondition, std::move(text)}; }
 
 std::vector<const char*> hint_keys(const std::string& provider) {
   if (provider == "github") return {"login", "name"};
@@ -57,7 +54,7 @@ Json to_json(const ForgeAccountTestPayload& p) {
 Result<std::string> resolve_forge_account_test_host(std::string_view provider_id, std::string_view host) {
   if (std::string h = normalize_forge_host(host); !h.empty()) return h;
   if (std::string h = default_forge_host(provider_id); !h.empty()) return h;
-  return failed("Unsupported forge provider");
+  return account_test_failure("Unsupported forge provider");
 }
 
 std::optional<std::string> extract_forge_account_hint(std::string_view provider_id, const Json& value) {
@@ -78,7 +75,7 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
   auto target = resolve_forge_account_test_host(provider, host);
   if (!target) return std::move(target).error();
   std::string token(trim_unicode_white_space(secret));
-  if (token.empty()) return failed("A non-empty token is required before testing the forge account.");
+  if (token.empty()) return account_test_failure("A non-empty token is required before testing the forge account.");
 
   std::string display = forge_provider_display_name(provider);
   ForgeTestRequest request;
@@ -90,16 +87,16 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
   } else if (provider == "gitea") {
     request.url = "https://" + *target + "/api/v1/user";
   } else if (provider == "azure") {
-    return failed(
+    return account_test_failure(
         "Azure DevOps account tests are not available from the host-level account panel yet. Save the PAT and "
         "validate it against an organization-scoped repository remote.");
   } else if (provider == "bitbucket") {
     if (*target != default_forge_host("bitbucket"))
-      return failed("Bitbucket connection tests currently support " + default_forge_host("bitbucket") +
+      return account_test_failure("Bitbucket connection tests currently support " + default_forge_host("bitbucket") +
                     " only. Save the credential and validate self-hosted Bitbucket against a real repository remote.");
     request.url = std::string("https://") + kBitbucketApiHost + "/2.0/user";
   } else {
-    return failed("Unsupported forge provider");
+    return account_test_failure("Unsupported forge provider");
   }
 
   auto client = build_forge_test_client(security::load_trust_config());
@@ -118,25 +115,25 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
   } else if (provider == "gitea") {
     request.headers = {"Authorization: token " + token};
   } else {
-    if (!user) return failed("Bitbucket connection tests require both username and app password.");
+    if (!user) return account_test_failure("Bitbucket connection tests require both username and app password.");
     request.basic = std::make_pair(*user, token);
   }
 
   auto response = client->get(request);
-  if (!response) return failed("Failed to reach " + display + ": " + response.error().message);
+  if (!response) return account_test_failure("Failed to reach " + display + ": " + response.error().message);
   if (response->status < 200 || response->status > 299) {
     std::string body = response->body_error ? std::string() : response->body;
     auto excerpt = trim_response_excerpt(body);
-    return failed(display + " rejected the token for " + *target + " with " +
+    return account_test_failure(display + " rejected the token for " + *target + " with " +
                   agents::status_with_reason(response->status) + "." + (excerpt ? " " + *excerpt : std::string()));
   }
   if (response->body_error)
-    return failed("Unable to read " + display + " response body: " + *response->body_error);
+    return account_test_failure("Unable to read " + display + " response body: " + *response->body_error);
   Json value;
   try {
     value = Json::parse(response->body);
   } catch (const std::exception& e) {
-    return failed("Unable to decode " + display + " response: " + e.what());
+    return account_test_failure("Unable to decode " + display + " response: " + e.what());
   }
   auto hint = extract_forge_account_hint(provider, value);
   std::string message = "Validated " + display + " account for " + *target + (hint ? " as " + *hint : "") + ".";

@@ -11,6 +11,10 @@
 
 namespace ostrel::desktop::commands::forge {
 
+// The API hosts of the two forges whose public API lives apart from their web host.
+inline constexpr char kGitHubApiHost[] = "api.github.com";
+inline constexpr char kBitbucketApiHost[] = "api.bitbucket.org";
+
 // The answer of the account test and of the remote account and transport tests.
 struct ForgeAccountTestPayload {
   std::string provider_id;

@@ -17,14 +17,11 @@ namespace ostrel::desktop::commands::forge {
 
 namespace {
 
-constexpr char kGitHubApiHost[] = "api.github.com";
-constexpr char kBitbucketApiHost[] = "api.bitbucket.org";
-
 // The git service's reading of the trust file, so git here runs as it does there.
 constexpr TrustFileRules kGitTrustRules{true, true, TrustFileRules::Repeats::AnyTopLevelKey};
 constexpr PinProbeOptions kPinProbe{10000, 10000, false};
 
-Error failed(std::string text) { return Error{ErrorCode::kFailedPrecondition, std::move(text)}; }
+Error remote_test_failure(std::string text) { return Error{ErrorCode::kFailedPrecondition, std::move(text)}; }
 
 Forge forge_of(const std::string& provider) {
   if (provider == "github") return Forge::GitHub;
@@ -133,7 +130,7 @@ Result<std::string> bitbucket_repo_test_endpoint(std::string_view host, std::str
   if (host == default_forge_host("bitbucket"))
     return std::string("https://") + kBitbucketApiHost + "/2.0/repositories/" + std::string(repository);
   auto split = split_remote_host_and_path(remote_url);
-  if (!split) return failed("Unable to derive the Bitbucket repository path from the remote URL.");
+  if (!split) return remote_test_failure("Unable to derive the Bitbucket repository path from the remote URL.");
   std::string_view path = split->path;
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
@@ -146,7 +143,7 @@ Result<std::string> bitbucket_repo_test_endpoint(std::string_view host, std::str
       break;
     }
   auto repo = segments(repository);
-  if (repo.size() != 2) return failed("Unable to derive the Bitbucket project and repository from the remote URL.");
+  if (repo.size() != 2) return remote_test_failure("Unable to derive the Bitbucket project and repository from the remote URL.");
   std::string out = "https://" + std::string(host);
   if (!context.empty()) out += "/" + context;
   return out + "/rest/api/latest/projects/" + repo[0] + "/repos/" + repo[1];
@@ -155,7 +152,7 @@ Result<std::string> bitbucket_repo_test_endpoint(std::string_view host, std::str
 Result<std::string> azure_repo_test_endpoint(std::string_view host, std::string_view repository) {
   auto parts = segments(repository);
   if (parts.size() != 3)
-    return failed("Unable to derive the Azure DevOps organization, project, and repository from the remote URL.");
+    return remote_test_failure("Unable to derive the Azure DevOps organization, project, and repository from the remote URL.");
   return "https://" + std::string(host) + "/" + parts[0] + "/" + parts[1] + "/_apis/git/repositories/" + parts[2] +
          "?api-version=7.1";
 }
@@ -168,14 +165,14 @@ Result<RepoRemoteAccountTestRequest> build_repo_remote_account_test_request(std:
   std::string host = normalize_forge_host(binding_host);
   if (host.empty()) host = normalize_forge_host(remote_url);
   if (host.empty()) host = default_forge_host(provider);
-  if (host.empty()) return failed("Unsupported forge provider");
+  if (host.empty()) return remote_test_failure("Unsupported forge provider");
   std::string display = forge_provider_display_name(provider);
   Forge kind = forge_of(provider);
   auto parsed = parse_forge_remote_repository(remote_url, kind);
   if (!parsed)
-    return failed("Unable to derive the repository identity from the linked remote URL for " + display + ".");
+    return remote_test_failure("Unable to derive the repository identity from the linked remote URL for " + display + ".");
   if (kind == Forge::Unspecified || parsed->forge != kind)
-    return failed("The linked " + display + " account does not match the selected remote URL.");
+    return remote_test_failure("The linked " + display + " account does not match the selected remote URL.");
   RepoRemoteAccountTestRequest request;
   request.provider_id = provider;
   request.host = host;
@@ -213,7 +210,7 @@ Result<RepoRemoteAccountTestRequest> build_repo_remote_account_test_request(std:
       break;
     }
     default:
-      return failed("Unsupported forge provider");
+      return remote_test_failure("Unsupported forge provider");
   }
   return request;
 }
@@ -226,7 +223,7 @@ std::string credential_token_host(std::string_view provider_id, std::string_view
 Result<ForgeAccountTestPayload> run_repo_remote_account_test_blocking(RepoRemoteAccountTestRequest request,
                                                                       std::string token) {
   std::string secret(trim_unicode_white_space(token));
-  if (secret.empty()) return failed("A non-empty token is required before validating the linked remote account.");
+  if (secret.empty()) return remote_test_failure("A non-empty token is required before validating the linked remote account.");
   auto client = build_forge_test_client(security::load_trust_config());
   if (!client) return std::move(client).error();
   std::string display = forge_provider_display_name(request.provider_id);
@@ -244,10 +241,10 @@ Result<ForgeAccountTestPayload> run_repo_remote_account_test_blocking(RepoRemote
   }
   auto response = client->get(get);
   if (!response)
-    return failed("Failed to reach " + display + " for " + request.repository + ": " + response.error().message);
+    return remote_test_failure("Failed to reach " + display + " for " + request.repository + ": " + response.error().message);
   if (response->status < 200 || response->status > 299) {
     auto excerpt = trim_response_excerpt(response->body_error ? std::string() : response->body);
-    return failed(display + " rejected the linked account for " + request.repository + " on " + request.host +
+    return remote_test_failure(display + " rejected the linked account for " + request.repository + " on " + request.host +
                   " with " + agents::status_with_reason(response->status) + "." +
                   (excerpt ? " " + *excerpt : std::string()));
   }
@@ -270,13 +267,13 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
     const std::string& helper_program, std::string_view provider_id, std::string_view host,
     std::optional<std::string> account_hint) {
   // Anything git could read as an option is refused as a name.
-  if (auto refusal = git::refuse_option_name(remote_name, "Remote name")) return failed(*refusal);
+  if (auto refusal = git::refuse_option_name(remote_name, "Remote name")) return remote_test_failure(*refusal);
   git::GitRun list;
   list.args = {"remote"};
   list.cwd = repo_dir;
   list.read_only = true;
   auto names = git::run_git_query(list);
-  if (!names) return failed(names.error().message);
+  if (!names) return remote_test_failure(names.error().message);
   bool known = false;
   for (std::size_t i = 0; i < names->size();) {
     std::size_t j = names->find('\n', i);
@@ -284,17 +281,17 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
     if (names->compare(i, j - i, remote_name) == 0) known = true;
     i = j + 1;
   }
-  if (!known) return failed("No such remote: " + bounded_quote(remote_name));
+  if (!known) return remote_test_failure("No such remote: " + bounded_quote(remote_name));
   git::GitRun get_url;
   get_url.args = {"ls-remote", "--get-url", "--", remote_name};
   get_url.cwd = repo_dir;
   get_url.read_only = true;
   auto url = git::run_git_query(get_url);
-  if (!url) return failed(url.error().message);
+  if (!url) return remote_test_failure(url.error().message);
   std::string remote_url = first_line(*url);
   // Our helper answers only HTTP(S) requests: any other transport would pass without the account.
   if (!is_http_url(remote_url))
-    return failed("Remote " + remote_name +
+    return remote_test_failure("Remote " + remote_name +
                   " does not use HTTP(S), so its linked account is not used by Git transport and was not tested.");
 
   TrustSettings trust = load_trust_settings(run_dir_path() / "security" / "trust.json", kGitTrustRules);
@@ -303,7 +300,7 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
     for (const auto& pin : trust.pinned_certs) {
       if (remote_host.empty() || !pin_host_covers(pin.host, remote_host)) continue;
       PinCheck check = check_pin(remote_host, pin, kPinProbe);
-      if (!check.ok()) return failed(pin_failure_text(check, remote_host, pin));
+      if (!check.ok()) return remote_test_failure(pin_failure_text(check, remote_host, pin));
     }
   }
 
@@ -322,15 +319,15 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
   run.env.emplace_back("OSTREL_ACTIVE_REPO_ID", repo_id);
   run.env.emplace_back("OSTREL_ACTIVE_REMOTE_NAME", remote_name);
   git::GitResult result = git::run_git(run);
-  if (!result.started) return failed("Unable to execute git ls-remote: " + std::string(std::strerror(result.start_errno)));
+  if (!result.started) return remote_test_failure("Unable to execute git ls-remote: " + std::string(std::strerror(result.start_errno)));
   if (!result.ok()) {
     std::string err(trim_unicode_white_space(lossy_utf8(result.err)));
-    if (!err.empty()) return failed(err);
+    if (!err.empty()) return remote_test_failure(err);
     std::string out(trim_unicode_white_space(lossy_utf8(result.out)));
-    if (!out.empty()) return failed(out);
+    if (!out.empty()) return remote_test_failure(out);
     if (result.exit_code < 0)
-      return failed("git ls-remote exited with status signal: " + std::to_string(result.term_signal));
-    return failed("git ls-remote exited with status exit status: " + std::to_string(result.exit_code));
+      return remote_test_failure("git ls-remote exited with status signal: " + std::to_string(result.term_signal));
+    return remote_test_failure("git ls-remote exited with status exit status: " + std::to_string(result.exit_code));
   }
   std::string provider = normalize_provider_id(provider_id);
   if (provider.empty()) provider = provider_of(infer_forge_from_host(host));

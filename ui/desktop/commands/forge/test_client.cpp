@@ -73,24 +73,24 @@ CURLcode install_pin_check(CURL*, void* ssl_ctx, void* user) {
   return CURLE_OK;
 }
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t append_forge_body(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
 }
 
-struct Url {
+struct ForgeUrl {
   std::string scheme, host;
   long port = 0;
 };
 
-std::optional<Url> parse_url(const std::string& text, std::string* error) {
+std::optional<ForgeUrl> parse_forge_url(const std::string& text, std::string* error) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
   CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0);
   if (rc != CURLUE_OK) {
     if (error) *error = curl_url_strerror(rc);
     return std::nullopt;
   }
-  Url out;
+  ForgeUrl out;
   auto part = [&](CURLUPart which, unsigned flags) -> std::string {
     char* p = nullptr;
     if (curl_url_get(u.get(), which, &p, flags) != CURLUE_OK || !p) return {};
@@ -121,7 +121,7 @@ Result<ForgeTestClient> build_forge_test_client(const UiTrustConfig& trust) {
     if (!text.empty()) {
       if (text.find("://") == std::string::npos) text = "http://" + text;
       std::string error;
-      auto url = parse_url(text, &error);
+      auto url = parse_forge_url(text, &error);
       if (!url) return Error{ErrorCode::kInvalidArgument, "Invalid proxy URL in trust settings: " + error};
       if (!is_proxy_scheme(url->scheme))
         return Error{ErrorCode::kInvalidArgument,
@@ -136,7 +136,7 @@ Result<ForgeTestClient> build_forge_test_client(const UiTrustConfig& trust) {
 
 Result<ForgeTestResponse> ForgeTestClient::get(const ForgeTestRequest& request) const {
   std::string url_error;
-  auto url = parse_url(request.url, &url_error);
+  auto url = parse_forge_url(request.url, &url_error);
   if (!url) return Error{ErrorCode::kInvalidArgument, "builder error: " + url_error};
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return Error{ErrorCode::kInternal, "the HTTP client could not start"};
@@ -159,7 +159,7 @@ Result<ForgeTestResponse> ForgeTestClient::get(const ForgeTestRequest& request) 
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_forge_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
   if (request.basic) {
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
