@@ -16,6 +16,7 @@
 #include "commands/maintenance/maintenance_commands.h"
 #include "commands/policy/policy_commands.h"
 #include "commands/credentials/credential_commands.h"
+#include "commands/forge/account_test.h"
 #include "commands/forge/accounts.h"
 #include "commands/forge/ci_checks.h"
 #include "commands/forge/pull_requests.h"
@@ -39,6 +40,7 @@
 #include "commands/status/radar.h"
 #include "commands/submodules/submodule_commands.h"
 #include "commands/sync/pull_push.h"
+#include "commands/sync/remote_account_tests.h"
 #include "commands/sync/remote_bindings.h"
 #include "commands/sync/remote_commands.h"
 #include "commands/worktrees/worktree_commands.h"
@@ -71,6 +73,7 @@ void install_handlers(Dispatcher& dispatcher) {
   forge::install_pull_requests(dispatcher);
   forge::install_ci(dispatcher);
   forge::install_accounts(dispatcher);
+  forge::install_account_test(dispatcher);
   ai::install_relays(dispatcher);
   agents::install_proposals(dispatcher);
   agents::install_hosts(dispatcher);
@@ -87,6 +90,7 @@ void install_handlers(Dispatcher& dispatcher) {
   sync::install(dispatcher);
   sync::install_remotes(dispatcher);
   sync::install_bindings(dispatcher);
+  sync::install_remote_account_tests(dispatcher);
   stash::install(dispatcher);
   worktrees::install(dispatcher);
   submodules::install(dispatcher);

@@ -144,6 +144,25 @@ void logout_auth(AppState& app, CommandRequest req) {
                [](const v1::LogoutAiAuthResponse& r) { return success_message(r.success(), r.message()); });
 }
 
+// Only starts the sign-in: the engine waits for the browser on its own, so the client's lock is
+// held just for this call.
+void start_browser_auth(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(provider, args.text("provider"), req);
+  OSTREL_READ_ARG(auth_mode, text_or_empty(args, "authMode"), req);
+  v1::StartAiBrowserAuthRequest request;
+  request.set_provider(*provider);
+  request.set_auth_mode(*auth_mode);
+  answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::StartBrowserAuth, request,
+               [](const v1::StartAiBrowserAuthResponse& r) {
+                 Json out = Json::object();
+                 out["ok"] = r.ok();
+                 out["message"] = r.message();
+                 out["auth_url"] = r.auth_url();
+                 return out;
+               });
+}
+
 void generate_commit_message(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(diff, args.text("diffSummary"), req);
@@ -206,6 +225,7 @@ void install_relays(Dispatcher& dispatcher) {
   dispatcher.add("rpc_ai_test_connection", test_connection);
   dispatcher.add("rpc_ai_get_auth_status", get_auth_status);
   dispatcher.add("rpc_ai_logout_auth", logout_auth);
+  dispatcher.add("rpc_ai_start_browser_auth", start_browser_auth);
   dispatcher.add("rpc_ai_generate_commit_message", generate_commit_message);
   dispatcher.add("rpc_ai_get_config", get_config);
   dispatcher.add("rpc_ai_list_models", list_models);

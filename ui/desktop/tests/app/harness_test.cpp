@@ -113,8 +113,10 @@ TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {
   EXPECT_EQ(d["id"], 3);
   EXPECT_THAT(d["error"].get<std::string>(), ::testing::StartsWith("duplicate key \"a\""));
   EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":"x","error":"Command rpc_stage  not found"})");
-  // A name of the table whose handler has not joined yet.
-  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":5,"error":"Command rpc_forge_accounts_test not found"})");
+  // A command of the table answers through its handler, here with its argument error.
+  EXPECT_EQ(parse(h.read_line()).dump(),
+            R"({"id":5,"error":"invalid args `providerId` for command `rpc_forge_accounts_test`: command )"
+            R"(rpc_forge_accounts_test missing required key providerId"})");
   h.close_input();
   EXPECT_EQ(h.wait(), 0);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "commands/branches/branch_commands.h"
+#include "ostrel/common/process.h"
 #include "support/session.h"
 
 namespace ostrel::desktop::test {
@@ -329,6 +330,39 @@ TEST_F(BranchCommands, CreatedTagsHaveTheKindGitReports) {
   }
   EXPECT_EQ(s.git(repo, {"tag", "-l"}), "light\nnote\n");
   EXPECT_EQ(s.git(repo, {"rev-parse", "note^{commit}"}), s.git(repo, {"rev-parse", "HEAD"}));
+}
+
+TEST_F(BranchCommands, SignedTagsVerifyWithGitAndAFailedSignatureCreatesNothing) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("signed", {{"a.txt", "a\n"}});
+  // A throw-away SSH key signs; git verifies against it as the one allowed signer.
+  fs::path key = s.stack().dir / "signing_key";
+  s.git(repo, {"config", "gpg.format", "ssh"});
+  ostrel::ProcessRun keygen;
+  keygen.argv = {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "t@example.com", "-f", key.string()};
+  ASSERT_EQ(ostrel::run_process(keygen).exit_code, 0);
+  std::ifstream pub(key.string() + ".pub");
+  std::string public_key((std::istreambuf_iterator<char>(pub)), {});
+  fs::path allowed = s.stack().dir / "allowed_signers";
+  write(allowed, "t@example.com " + public_key);
+  s.git(repo, {"config", "gpg.ssh.allowedSignersFile", allowed.string()});
+  s.git(repo, {"config", "user.signingkey", key.string()});
+  std::string id = s.open(repo);
+
+  Reply made = s.call("rpc_repo_create_tag", Json{{"repoId", id}, {"name", "v1"}, {"signed", true}, {"message", " first "}});
+  ASSERT_TRUE(made.ok()) << *made.error;
+  EXPECT_EQ(s.git(repo, {"cat-file", "-t", "refs/tags/v1"}), "tag\n");
+  EXPECT_THAT(s.git(repo, {"cat-file", "-p", "refs/tags/v1"}), ::testing::HasSubstr("-----BEGIN SSH SIGNATURE-----"));
+  s.git(repo, {"tag", "-v", "v1"});  // fails the test unless the signature is good
+
+  // A signing program that fails. (git 2.39's SSH signing with a missing key exits 0 with an
+  // unsigned tag, so the failure is made where git does report it.)
+  s.git(repo, {"config", "--unset", "gpg.format"});
+  s.git(repo, {"config", "gpg.program", "false"});
+  Reply failed = s.call("rpc_repo_create_tag", Json{{"repoId", id}, {"name", "v2"}, {"signed", true}, {"message", "second"}});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(*failed.error, ::testing::HasSubstr("GIT.TAG.CREATE_FAILED"));
+  EXPECT_EQ(s.git(repo, {"tag", "-l"}), "v1\n");
 }
 
 TEST(BranchRecords, MappersFillTheirDefaults) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "ostrel/common/process.h"
 
@@ -54,6 +55,39 @@ Reply Session::call(const std::string& cmd, const Json& args) {
   }
   ADD_FAILURE() << cmd << ": no answer; " << harness_->stderr_text();
   return Reply{nullptr, "no answer"};
+}
+
+std::vector<Reply> Session::call_together(const std::vector<std::pair<std::string, Json>>& calls) {
+  std::map<long, std::size_t> slot;
+  for (const auto& [cmd, args] : calls) {
+    long id = next_id_++;
+    slot[id] = slot.size();
+    Json line = Json::object();
+    line["id"] = id;
+    line["cmd"] = cmd;
+    line["args"] = args;
+    harness_->send(line.dump());
+  }
+  std::vector<Reply> out(calls.size(), Reply{nullptr, "no answer"});
+  std::size_t left = calls.size();
+  while (left > 0) {
+    auto text = harness_->read_line(std::chrono::seconds(60));
+    if (!text) break;
+    Json j = Json::parse(*text);
+    if (j.contains("event")) {
+      events_.push_back(std::move(j));
+      continue;
+    }
+    auto it = slot.find(j["id"].get<long>());
+    if (it == slot.end()) {
+      ADD_FAILURE() << "answer to another call: " << j.dump();
+      continue;
+    }
+    out[it->second] = j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
+    --left;
+  }
+  if (left > 0) ADD_FAILURE() << "calls left without an answer; " << harness_->stderr_text();
+  return out;
 }
 
 Json Session::next_event(const std::string& name, std::chrono::milliseconds timeout) {

@@ -29,6 +29,9 @@ class Session {
 
   // Sends one command and waits for its answer; events that arrive meanwhile are kept.
   Reply call(const std::string& cmd, const commands::Json& args);
+  // Sends every command before reading any answer, so they run side by side; the answers in the
+  // order of the calls.
+  std::vector<Reply> call_together(const std::vector<std::pair<std::string, commands::Json>>& calls);
   // The next event named `name` (earlier events of other names are dropped), or null at the deadline.
   commands::Json next_event(const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 

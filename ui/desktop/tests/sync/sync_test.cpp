@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "support/git_daemon.h"
 #include "support/session.h"
 
 namespace ostrel::desktop::test {
@@ -193,6 +194,73 @@ TEST_F(SyncCommands, RemoteChangesAgreeWithGitRemote) {
     ASSERT_FALSE(bad_fetch.ok()) << name;
   }
   EXPECT_EQ(s.git(r.work, {"remote"}), "origin\n");
+}
+
+TEST_F(SyncCommands, FetchPullAndPushOverGitDaemon) {
+  Session& s = *session;
+  fs::path served = s.stack().dir / "daemon";
+  fs::create_directories(served);
+  fs::path seed = s.make_repo("daemon-seed", {{"a.txt", "a\n"}});
+  s.git(s.stack().dir, {"clone", "-q", "--bare", seed.string(), (served / "origin.git").string()});
+  GitDaemon daemon(served);
+  fs::path work = s.stack().dir / "daemon-work", other = s.stack().dir / "daemon-other";
+  s.git(s.stack().dir, {"clone", "-q", daemon.url("origin.git"), work.string()});
+  s.git(s.stack().dir, {"clone", "-q", daemon.url("origin.git"), other.string()});
+  std::string id = s.open(work);
+  auto far = [&](const std::string& ref) {
+    std::string out = s.git(work, {"ls-remote", "origin", ref});
+    return out.substr(0, out.find('\t'));
+  };
+
+  commit_file(s, other, "b.txt", "b\n");
+  s.git(other, {"push", "-q", "origin", "main", "main:side"});
+  Reply fetched = s.call("rpc_git_fetch", Json{{"repoId", id}, {"remote", "origin"}});
+  ASSERT_TRUE(fetched.ok()) << *fetched.error;
+  EXPECT_EQ(head(s, work, "refs/remotes/origin/side"), head(s, other));
+  Reply pulled = s.call("rpc_git_pull", Json{{"repoId", id}, {"remote", "origin"}, {"branch", "main"}});
+  ASSERT_TRUE(pulled.ok()) << *pulled.error;
+  EXPECT_EQ(head(s, work), head(s, other));
+
+  commit_file(s, work, "c.txt", "c\n");
+  Reply pushed = s.call("rpc_git_push", Json{{"repoId", id}});
+  ASSERT_TRUE(pushed.ok()) << *pushed.error;
+  EXPECT_EQ(far("refs/heads/main"), head(s, work));
+  EXPECT_EQ(s.git(work, {"rev-parse", "@{u}"}), s.git(work, {"rev-parse", "HEAD"}));
+
+  // A push the far end refuses (not a fast-forward) is a failure, and nothing moved.
+  s.git(other, {"pull", "-q", "--ff-only"});
+  commit_file(s, other, "d.txt", "d\n");
+  s.git(other, {"push", "-q", "origin", "main"});
+  commit_file(s, work, "e.txt", "e\n");
+  Reply refused = s.call("rpc_git_push", Json{{"repoId", id}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_THAT(*refused.error, StartsWith("status: "));
+  EXPECT_EQ(far("refs/heads/main"), head(s, other));
+}
+
+TEST_F(SyncCommands, CheckoutOfARemoteBranchCreatesItsTrackingBranch) {
+  Session& s = *session;
+  Remote r = make_remote(s, "tracking");
+  s.git(r.other, {"checkout", "-q", "-b", "feature"});
+  commit_file(s, r.other, "f.txt", "f\n");
+  s.git(r.other, {"push", "-q", "origin", "feature"});
+  ASSERT_TRUE(s.call("rpc_git_fetch", Json{{"repoId", r.id}, {"remote", "origin"}}).ok());
+
+  Reply made = s.call("rpc_repo_checkout", Json{{"repoId", r.id}, {"target", "origin/feature"}, {"force", false},
+                                                {"createBranch", true}});
+  ASSERT_TRUE(made.ok()) << *made.error;
+  EXPECT_EQ(s.git(r.work, {"symbolic-ref", "HEAD"}), "refs/heads/feature\n");
+  EXPECT_EQ(s.git(r.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/feature"}),
+            "refs/heads/feature refs/remotes/origin/feature \n");
+  EXPECT_THAT(s.git(r.work, {"branch", "-vv"}), ::testing::HasSubstr("[origin/feature]"));
+
+  // Back on main, the full remote name switches to the existing branch instead of a second one.
+  ASSERT_TRUE(s.call("rpc_repo_checkout", Json{{"repoId", r.id}, {"target", "main"}, {"force", false}}).ok());
+  Reply again = s.call("rpc_repo_checkout", Json{{"repoId", r.id}, {"target", "refs/remotes/origin/feature"},
+                                                 {"force", false}, {"createBranch", true}});
+  ASSERT_TRUE(again.ok()) << *again.error;
+  EXPECT_EQ(s.git(r.work, {"symbolic-ref", "HEAD"}), "refs/heads/feature\n");
+  EXPECT_EQ(s.git(r.work, {"for-each-ref", "--format=%(refname)", "refs/heads"}), "refs/heads/feature\nrefs/heads/main\n");
 }
 
 }  // namespace

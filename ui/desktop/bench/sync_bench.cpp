@@ -1,0 +1,80 @@
+// Pull and push of one commit over a loopback `git daemon` through the harness, against git pull
+// and git push doing the same on a twin clone. Median of several rounds each.
+// Run from the build tree with the programs' paths in the environment, as the tests get them:
+//   OSTREL_REAL_GATEWAY_BIN=... OSTREL_GIT_CORE_BIN=... OSTREL_DIFF_ENGINE_BIN=... OSTREL_CRED_BIN=...
+//   OSTREL_FAKE_BACKEND_BIN=... APP_HARNESS=.../ostrel-app-harness app_sync_bench [rounds]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "support/git_daemon.h"
+#include "support/session.h"
+
+namespace {
+
+using namespace ostrel::desktop;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+double median_ms(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+void commit(test::Session& s, const fs::path& repo, const std::string& name) {
+  std::ofstream(repo / name) << name << "\n";
+  s.git(repo, {"add", name});
+  s.git(repo, {"commit", "-qm", name});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int kRounds = argc > 1 ? std::atoi(argv[1]) : 9;
+  test::Session s;
+  fs::path served = s.stack().dir / "served";
+  fs::create_directories(served);
+  fs::path seed = s.make_repo("bench-sync-seed", {{"a.txt", "a\n"}});
+  s.git(s.stack().dir, {"clone", "-q", "--bare", seed.string(), (served / "origin.git").string()});
+  test::GitDaemon daemon(served);
+  // Ours pulls and pushes through the harness; git's twin does the same with the git program; a
+  // third clone makes the commit each side pulls.
+  fs::path ours = s.stack().dir / "ours", twin = s.stack().dir / "twin", writer = s.stack().dir / "writer";
+  for (const auto& dir : {ours, twin, writer}) s.git(s.stack().dir, {"clone", "-q", daemon.url("origin.git"), dir.string()});
+  std::string id = s.open(ours);
+
+  std::vector<double> pull_ours, pull_git, push_ours, push_git;
+  for (int i = 0; i < kRounds; ++i) {
+    std::string n = std::to_string(i);
+    commit(s, writer, "w" + n);
+    s.git(writer, {"push", "-q", "origin", "main"});
+    auto t = Clock::now();
+    test::Reply r = s.call("rpc_git_pull", ostrel::desktop::commands::Json{{"repoId", id}});
+    pull_ours.push_back(ms_since(t));
+    if (!r.ok()) return std::cerr << *r.error << "\n", 1;
+    t = Clock::now();
+    s.git(twin, {"pull", "-q", "--no-rebase", "origin", "main"});
+    pull_git.push_back(ms_since(t));
+
+    commit(s, ours, "o" + n);
+    t = Clock::now();
+    r = s.call("rpc_git_push", ostrel::desktop::commands::Json{{"repoId", id}});
+    push_ours.push_back(ms_since(t));
+    if (!r.ok()) return std::cerr << *r.error << "\n", 1;
+    // git's push goes to a branch of its own, so the rounds never collide.
+    commit(s, twin, "t" + n);
+    t = Clock::now();
+    s.git(twin, {"push", "-q", "origin", "HEAD:refs/heads/twin"});
+    push_git.push_back(ms_since(t));
+    s.git(writer, {"pull", "-q", "--no-rebase", "origin", "main"});
+  }
+  double po = median_ms(pull_ours), pg = median_ms(pull_git), so = median_ms(push_ours), sg = median_ms(push_git);
+  std::printf("pull of one commit over git daemon: harness %.1f ms, git pull %.1f ms, ratio %.2f\n", po, pg, po / pg);
+  std::printf("push of one commit over git daemon: harness %.1f ms, git push %.1f ms, ratio %.2f\n", so, sg, so / sg);
+  return 0;
+}

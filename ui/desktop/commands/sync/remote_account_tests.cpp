@@ -1,0 +1,126 @@
+#include "commands/sync/remote_account_tests.h"
+
+#include <exception>
+#include <system_error>
+
+#include "backend/launch.h"
+#include "commands/answer.h"
+#include "commands/forge/remote_tests.h"
+#include "commands/sync/tracked_remotes.h"
+#include "ostrel/common/accounts.h"
+#include "ostrel/common/forge.h"
+#include "ostrel/common/text.h"
+#include "ostrel/proto/gitclient.h"
+
+namespace ostrel::desktop::commands::sync {
+namespace v1 = ::gitclient::v1;
+
+namespace {
+
+// The binding of the remote, or the text the command fails with.
+Result<RepoRemoteAccountBinding> find_binding(const std::string& repo_id, const std::string& remote) {
+  std::vector<RepoRemoteAccountBinding> bindings;
+  try {
+    bindings = load_repo_remote_account_bindings().bindings;
+  } catch (const std::system_error& e) {
+    return Error{ErrorCode::kInternal, e.what()};
+  }
+  const RepoRemoteAccountBinding* found = find_repo_remote_account_binding(bindings, repo_id, remote);
+  if (!found) return Error{ErrorCode::kNotFound, "No linked account is configured for remote " + remote + "."};
+  return *found;
+}
+
+// The revealed credential, checked to be a usable token.
+Result<v1::CredentialSecret> reveal_token(AppState& app, const std::string& credential_id) {
+  v1::RevealCredentialRequest request;
+  request.set_id(credential_id);
+  auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::RevealCredential, request);
+  if (auto* f = std::get_if<CallFailure>(&r)) return Error{ErrorCode::kInternal, status_text(*f)};
+  auto secret = std::get<v1::CredentialSecret>(std::move(r));
+  if (!secret.has_credential()) return Error{ErrorCode::kNotFound, "The linked credential could not be loaded."};
+  return secret;
+}
+
+bool usable_token(const v1::CredentialSecret& secret) {
+  return secret.credential().kind() == 1 && !is_blank(secret.secret());
+}
+
+void account_test(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_arg, args.text("repoId"), req);
+  OSTREL_READ_ARG(remote_arg, args.text("remoteName"), req);
+  std::string repo_id(trim_unicode_white_space(*repo_arg));
+  std::string remote(trim_unicode_white_space(*remote_arg));
+  if (repo_id.empty()) return req.responder.fail("A repository must be open before validating a linked remote account.");
+  if (remote.empty()) return req.responder.fail("A remote name is required.");
+  auto binding = find_binding(repo_id, remote);
+  if (!binding) return req.responder.fail(binding.error().message);
+  std::optional<std::string> url;
+  {
+    std::lock_guard lock(app.remotes.mu);
+    url = resolve_tracked_remote_url(app.remotes, repo_id, remote);
+  }
+  if (!url)
+    return req.responder.fail("The remote URL for " + remote +
+                              " is not available yet. Refresh the repository and try again.");
+  auto secret = reveal_token(app, binding->credential_id);
+  if (!secret) return req.responder.fail(secret.error().message);
+  if (!usable_token(*secret))
+    return req.responder.fail("The linked remote account must reference an available token credential.");
+  auto request = forge::build_repo_remote_account_test_request(binding->provider_id, binding->host, *url,
+                                                               secret->credential().username());
+  if (!request) return req.responder.fail(request.error().message);
+  // The token may only travel to the host its credential was saved for.
+  if (forge::credential_token_host(request->provider_id, secret->credential().host()) != request->host)
+    return req.responder.fail("The selected credential belongs to a different forge host");
+  Result<forge::ForgeAccountTestPayload> r = Error{ErrorCode::kInternal, ""};
+  try {
+    r = forge::run_repo_remote_account_test_blocking(std::move(*request), secret->secret());
+  } catch (const std::exception& e) {
+    return req.responder.fail(std::string("Failed to validate the linked remote account: ") + e.what());
+  }
+  if (!r) return req.responder.fail(r.error().message);
+  req.responder.ok(forge::to_json(*r));
+}
+
+void transport_test(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_arg, args.text("repoId"), req);
+  OSTREL_READ_ARG(path_arg, args.text("repoPath"), req);
+  OSTREL_READ_ARG(remote_arg, args.text("remoteName"), req);
+  std::string repo_id(trim_unicode_white_space(*repo_arg));
+  std::string repo_path(trim_unicode_white_space(*path_arg));
+  std::string remote(trim_unicode_white_space(*remote_arg));
+  if (repo_id.empty()) return req.responder.fail("A repository must be open before testing Git transport.");
+  if (repo_path.empty()) return req.responder.fail("A repository path is required before testing Git transport.");
+  if (remote.empty()) return req.responder.fail("A remote name is required.");
+  auto binding = find_binding(repo_id, remote);
+  if (!binding) return req.responder.fail(binding.error().message);
+  auto secret = reveal_token(app, binding->credential_id);
+  if (!secret) return req.responder.fail(secret.error().message);
+  std::optional<std::string> label;
+  if (!is_blank(secret->credential().label())) label = secret->credential().label();
+  else if (!is_blank(secret->credential().username())) label = secret->credential().username();
+  if (!usable_token(*secret))
+    return req.responder.fail("The linked remote account must reference an available token credential.");
+  auto helper = backend::resolve_backend_binary_path(backend::LaunchSettings::from_process(), "ostrel-git-core");
+  if (!helper) return req.responder.fail("Unable to locate the Git credential helper: " + helper.error().message);
+  Result<forge::ForgeAccountTestPayload> r = Error{ErrorCode::kInternal, ""};
+  try {
+    r = forge::run_repo_remote_transport_test_blocking(repo_id, repo_path, remote, helper->string(),
+                                                       binding->provider_id, binding->host, std::move(label));
+  } catch (const std::exception& e) {
+    return req.responder.fail(std::string("Failed to test Git transport: ") + e.what());
+  }
+  if (!r) return req.responder.fail(r.error().message);
+  req.responder.ok(forge::to_json(*r));
+}
+
+}  // namespace
+
+void install_remote_account_tests(Dispatcher& dispatcher) {
+  dispatcher.add("rpc_repo_remote_account_test", account_test);
+  dispatcher.add("rpc_repo_remote_transport_test", transport_test);
+}
+
+}  // namespace ostrel::desktop::commands::sync
