@@ -122,7 +122,7 @@ function TelemetryCard() {
           <div className="mt-2 rounded-md border border-risk-low-border bg-risk-low-bg p-2 text-xs text-text" data-testid="settings-export-result">
             <p className="font-semibold text-success">{intl.formatMessage({ id: 'settings.general.diagnostics.bundleCreated', defaultMessage: 'Diagnostic bundle created locally.' })}</p>
             <p><LtrData>{diagnostics.result.directory}</LtrData></p>
-            <p>{intl.formatMessage({ id: 'settings.general.diagnostics.manifest', defaultMessage: 'Manifest: {path}' }, { path: <LtrData>{diagnostics.result.manifest_path}</LtrData> })}</p>
+            <p>{intl.formatMessage({ id: 'settings.general.diagnostics.manifest', defaultMessage: 'Manifest: {path}' }, { path: <LtrData key="path">{diagnostics.result.manifest_path}</LtrData> })}</p>
             <p className="text-text-muted">{diagnostics.result.privacy_note}</p>
           </div>
         ) : null}
