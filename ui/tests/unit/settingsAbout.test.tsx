@@ -245,7 +245,7 @@ describe('clipboard lines', () => {
   });
 
   it('the feedback package is shown and copied; send needs an address', async () => {
-    const clipboard = { writeText: vi.fn(async () => {}) };
+    const clipboard = { writeText: vi.fn(async (_text: string) => {}) };
     withClipboard(clipboard);
     renderSettings(<AboutSettings updater={createSignedUpdater(fakeShell().shell)} feedbackAddress="" />);
     expect((screen.getByText('Copy feedback package') as HTMLButtonElement).disabled).toBe(true);
