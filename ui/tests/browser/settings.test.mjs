@@ -92,3 +92,177 @@ describe('settings sections', () => {
     });
   }
 });
+
+const switchState = (page, testId) => page.getByTestId(testId).getAttribute('aria-checked');
+
+describe('general', () => {
+  it('the telemetry switch shows what the backend reports after the change', async () => {
+    const { page } = await start({ answers: { rpc_system_set_telemetry: null } });
+    const toggle = page.getByTestId('settings-telemetry-switch');
+    await page.waitForFunction(() => !document.querySelector('[data-testid="settings-telemetry-switch"]').disabled);
+    assert.equal(await switchState(page, 'settings-telemetry-switch'), 'false');
+    // The backend keeps the preference off: the switch stays off.
+    await clearCalls(page);
+    await toggle.click();
+    await page.waitForFunction(() => window.__bridgeCalls.filter((call) => call.name === 'rpc_system_get_health').length === 1);
+    await page.waitForFunction(() => !document.querySelector('[data-testid="settings-telemetry-switch"]').disabled);
+    assert.equal(await switchState(page, 'settings-telemetry-switch'), 'false');
+    assert.deepEqual((await callsNamed(page, 'rpc_system_set_telemetry')).map((call) => call.args), [{ enabled: true }]);
+    // Now it reports on.
+    await setAnswer(page, 'rpc_system_get_health', { telemetry_enabled: true });
+    await toggle.click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-telemetry-switch"]').getAttribute('aria-checked') === 'true');
+    // A failing backend: the text shows and the switch keeps its value.
+    await setAnswer(page, 'rpc_system_set_telemetry', { reject: 'telemetry.json is not writable' });
+    await toggle.click();
+    await page.getByTestId('settings-telemetry-error').waitFor();
+    assert.equal(await page.getByTestId('settings-telemetry-error').innerText(), 'telemetry.json is not writable');
+    assert.equal(await switchState(page, 'settings-telemetry-switch'), 'true');
+  });
+
+  it('language ar then de; theme nord survives a reload from the first paint', async () => {
+    const { page } = await start();
+    const select = page.getByLabel('Language', { exact: true });
+    await select.selectOption('ar');
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl');
+    assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), 'ar');
+    await page.getByLabel('Language', { exact: true }).selectOption('de');
+    await page.waitForFunction(() => document.documentElement.dir === 'ltr');
+    assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), 'de');
+    await page.locator('[data-testid="side-panel"] nav button').nth(1).click();
+    await page.getByTestId('theme-nord').click();
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'nord');
+    await page.addInitScript(() => {
+      document.addEventListener('DOMContentLoaded', () => (window.__firstTheme = document.documentElement.dataset.theme), { once: true });
+    });
+    await page.reload();
+    await page.locator('[data-section="appearance"]').waitFor();
+    assert.equal(await page.evaluate(() => window.__firstTheme), 'nord');
+    assert.equal(await page.getByTestId('theme-nord').getAttribute('aria-pressed'), 'true');
+  });
+});
+
+function systemHasFont(family) {
+  try {
+    return execFileSync('fc-list', [':', 'family'], { encoding: 'utf8' }).split('\n').some((line) => line.split(',').includes(family));
+  } catch {
+    return false;
+  }
+}
+
+describe('font packs', () => {
+  for (const [id, family, system] of [['cjk', 'AureaCJK', 'Noto Sans CJK SC'], ['emoji', 'AureaEmoji', 'Noto Color Emoji']]) {
+    const present = systemHasFont(system);
+    it(`${id}: download ${present ? 'loads the system face' : 'is refused without the system face'}, remove undoes it`, async () => {
+      const { page } = await start({ section: 'appearance' });
+      const status = page.getByTestId(`font-pack-status-${id}`);
+      await page.getByTestId(`font-pack-action-${id}`).click();
+      if (present) {
+        await page.waitForFunction((pack) => document.querySelector(`[data-testid="font-pack-status-${pack}"]`).textContent === 'Installed', id);
+        assert.equal(await page.evaluate((name) => document.fonts.check(`16px "${name}"`), family), true);
+        assert.equal(await page.locator(`style#font-pack-style-${id}`).count(), 1);
+        assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.fontPacks')), JSON.stringify([id]));
+        await page.reload();
+        await page.waitForFunction((pack) => document.querySelector(`[data-testid="font-pack-status-${pack}"]`)?.textContent === 'Installed', id);
+        assert.equal(await page.locator(`style#font-pack-style-${id}`).count(), 1);
+        await page.getByTestId(`font-pack-action-${id}`).click();
+        await page.waitForFunction((pack) => document.querySelector(`[data-testid="font-pack-status-${pack}"]`).textContent === 'Not installed', id);
+      } else {
+        await page.getByTestId('font-pack-error').waitFor();
+        assert.match(await page.getByTestId('font-pack-error').innerText(), new RegExp(`^Unable to manage font packs: .*${system}`));
+        assert.equal(await status.innerText(), 'Not installed');
+        assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.fontPacks')), null);
+      }
+      assert.equal(await page.locator(`style#font-pack-style-${id}`).count(), 0);
+      assert.equal(await page.evaluate((attribute) => document.documentElement.hasAttribute(attribute), `data-font-pack-${id}`), false);
+      await page.screenshot({ path: `${shots}/font-packs-${id}.png` });
+    });
+  }
+});
+
+describe('agents', () => {
+  const host = { id: 'claude-code', name: 'Claude Code', config_path: '/home/u/.claude.json', installed: true, connected: false };
+
+  it('adds a host, reports a refused one, and the demo proposal reaches no command', async () => {
+    const { page } = await start({ section: 'agents', answers: { mcp_detect_hosts: [host, { ...host, id: 'cursor', name: 'Cursor', config_path: '/home/u/.cursor/mcp.json' }], mcp_connect_host: { reject: 'Config at /home/u/.cursor/mcp.json is not valid JSON' } } });
+    const chip = (id) => page.locator(`[data-host="${id}"]`);
+    await chip('cursor').getByRole('button', { name: 'Add Ostrel' }).click();
+    await page.getByText('Could not connect Cursor: Config at /home/u/.cursor/mcp.json is not valid JSON').waitFor();
+    assert.equal(await chip('cursor').getAttribute('data-host-state'), 'connect');
+    await setAnswer(page, 'mcp_connect_host', { config_path: '/home/u/.claude.json', backed_up: true });
+    await setAnswer(page, 'mcp_detect_hosts', [{ ...host, connected: true }]);
+    await chip('claude-code').getByRole('button', { name: 'Add Ostrel' }).click();
+    await page.getByText('Ostrel added to Claude Code. Restart it to load the connection. Config: /home/u/.claude.json (previous config backed up next to it)').waitFor();
+    await page.waitForFunction(() => document.querySelector('[data-host="claude-code"]')?.dataset.hostState === 'connected');
+    assert.deepEqual((await callsNamed(page, 'mcp_connect_host')).map((call) => call.args), [{ hostId: 'cursor' }, { hostId: 'claude-code' }]);
+
+    await page.getByRole('button', { name: 'Test connection' }).click();
+    assert.equal(await page.getByTestId('mcp-test-result').innerText(), 'MCP sidecar bundled · read tools and approved proposals: MCP sidecar is bundled.');
+
+    await clearCalls(page);
+    await page.getByRole('button', { name: 'Try it: simulate an agent proposal' }).click();
+    const card = page.getByTestId('agent-proposal-card');
+    await card.waitFor();
+    await page.screenshot({ path: `${shots}/agents-demo-card.png` });
+    // With no repository open the demo can only be declined; neither way reaches the application.
+    assert.equal(await card.getByTestId('agent-approve').isDisabled(), true);
+    await card.getByRole('button', { name: 'Cancel' }).click();
+    await card.waitFor({ state: 'detached' });
+    const calls = await page.evaluate(() => window.__bridgeCalls.map((call) => call.name));
+    assert.deepEqual(calls.filter((name) => name !== 'mcp_pending_agent_proposals'), []);
+  });
+
+  it('the guide opens through the shell opener', async () => {
+    const { page } = await start({ section: 'agents' });
+    await page.getByRole('button', { name: /Read the public MCP guide/ }).click();
+    await page.waitForFunction(() => window.__bridgeCalls.some((call) => call.name === 'shell:open_url'));
+    assert.deepEqual((await callsNamed(page, 'shell:open_url')).map((call) => call.args), [{ url: 'https://ostrel.app/guides/mcp' }]);
+  });
+});
+
+describe('about', () => {
+  it('check, then install with progress; release notes stay text', async () => {
+    const { page } = await start({
+      section: 'about',
+      answers: {
+        'shell:updater_check': { version: '0.2.0', currentVersion: '0.1.0', date: '2026-12-01', body: '<img src=x onerror="window.__pwned=1">' },
+        'shell:updater_download_and_install': { version: '0.2.0' },
+      },
+    });
+    assert.equal(await page.getByTestId('settings-update-version').innerText(), 'Current: 0.1.0');
+    await page.getByRole('button', { name: 'Check signed desktop update' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-update-version"]').textContent === 'Ready: 0.2.0');
+    assert.equal(await page.getByTestId('settings-update-notes').innerText(), '<img src=x onerror="window.__pwned=1">');
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    await page.evaluate(() => (window.__updaterEvents = [{ event: 'started', contentLength: 100 }, { event: 'progress', chunkLength: 60 }, { event: 'progress', chunkLength: 90 }, { event: 'finished' }]));
+    await page.getByRole('button', { name: 'Install signed update' }).click();
+    await page.getByTestId('settings-update-downloaded').waitFor();
+    assert.equal(await page.getByTestId('settings-update-downloaded').innerText(), 'Downloaded 150 bytes of 100.');
+    assert.equal(await page.getByTestId('settings-update-message').innerText(), 'Signed update installed. On Windows the app may close while the installer finishes.');
+    assert.deepEqual((await callsNamed(page, 'shell:updater_')).map((call) => [call.name, call.args]), [
+      ['shell:updater_check', { headers: { 'X-Ostrel-Update-Channel': 'beta' }, timeout: 30000 }],
+      ['shell:updater_download_and_install', { headers: { 'X-Ostrel-Update-Channel': 'beta' }, timeout: 120000 }],
+    ]);
+    await page.screenshot({ path: `${shots}/about-updated.png` });
+  });
+
+  it('a refused shell operation shows the fixed sentence', async () => {
+    const { page } = await start({ section: 'about', answers: { 'shell:updater_check': { reject: 'Shell operation shell:updater_check is not allowed' } } });
+    await page.getByRole('button', { name: 'Check signed desktop update' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-update-message"]').textContent.startsWith('The signed updater works only'));
+  });
+
+  it('copies the diagnostics and the feedback package to the clipboard', async () => {
+    const { page } = await start({ section: 'about', permissions: ['clipboard-read', 'clipboard-write'] });
+    await page.getByRole('button', { name: 'Copy diagnostics' }).click();
+    await page.getByTestId('settings-diagnostics-copy').waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'Ostrel 0.1.0\nStage: BETA\nEngine: KESTRON 1.0\nChannel: beta');
+    await page.getByPlaceholder(/What happened/).fill('The log froze');
+    await page.getByRole('button', { name: 'Copy feedback package' }).click();
+    await page.getByTestId('settings-feedback-copy').waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(copied, /^Ostrel Beta Feedback\n\nCategory: bug\nContact: not provided\n\nMessage:\nThe log froze\n/);
+    assert.ok(copied.endsWith('Diagnostics:\nnot included'));
+    assert.equal(await page.getByRole('button', { name: 'Send feedback' }).isDisabled(), true);
+  });
+});
