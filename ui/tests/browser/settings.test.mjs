@@ -4,6 +4,7 @@
 // agent hosts, the updater's progress and the clipboard.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -264,5 +265,90 @@ describe('about', () => {
     assert.match(copied, /^Ostrel Beta Feedback\n\nCategory: bug\nContact: not provided\n\nMessage:\nThe log froze\n/);
     assert.ok(copied.endsWith('Diagnostics:\nnot included'));
     assert.equal(await page.getByRole('button', { name: 'Send feedback' }).isDisabled(), true);
+  });
+});
+
+// A loopback feedback service that records what it is sent; the page's policy lists it in
+// connect-src, as the policy generator does for a configured feedback address.
+async function startFeedbackServer() {
+  const received = [];
+  let reply = { status: 201, body: JSON.stringify({ id: 'T-42', message: 'Thanks, <b>beta</b> tester.' }) };
+  const server = createServer((request, response) => {
+    const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': 'content-type', 'Access-Control-Allow-Methods': 'POST' };
+    if (request.method === 'OPTIONS') {
+      response.writeHead(204, cors);
+      response.end();
+      return;
+    }
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', () => {
+      received.push({ method: request.method, path: request.url, type: request.headers['content-type'], body: JSON.parse(body) });
+      response.writeHead(reply.status, { ...cors, 'Content-Type': 'application/json' });
+      response.end(reply.body);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    received,
+    answer: (next) => (reply = next),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+  };
+}
+
+describe('feedback to a configured service', () => {
+  const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
+  let feedback;
+  let harness;
+  before(async () => {
+    feedback = await startFeedbackServer();
+    harness = await startPageServer(harnessDist, { policyTransform: (text) => text.replace(/connect-src([^;]*)/, (_whole, sources) => `connect-src${sources} ${feedback.origin}`) });
+  });
+  after(async () => {
+    await harness?.close();
+    await feedback?.close();
+  });
+
+  it('sends the message, with the summary only when asked, and reports the ticket; a closed port says so', async () => {
+    const session = await openPage(browser, {});
+    opened.push(session);
+    const { page } = session;
+    await page.goto(`${harness.origin}/?sheet=settings-feedback&feedback=${encodeURIComponent(`${feedback.origin}/`)}`);
+    await page.locator('[data-section="about"]').waitFor();
+    await page.getByText('Remote inbox ready').waitFor();
+    await page.getByPlaceholder(/What happened/).fill('  Push hung  ');
+    await page.getByRole('button', { name: 'Send feedback' }).click();
+    await page.getByTestId('settings-feedback-result').waitFor();
+    assert.equal(await page.getByTestId('settings-feedback-result').innerText(), 'Thanks, <b>beta</b> tester. Ticket: T-42');
+    await page.getByLabel(/Include diagnostics summary/).check();
+    await page.locator('select').first().selectOption('idea');
+    await page.getByRole('textbox', { name: 'Email optional' }).fill(' ada@example.com ');
+    await page.getByRole('button', { name: 'Send feedback' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-feedback-result"]') !== null);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.deepEqual(feedback.received.map(({ method, path, type }) => [method, path, type]), [
+      ['POST', '/v1/feedback', 'application/json'],
+      ['POST', '/v1/feedback', 'application/json'],
+    ]);
+    assert.deepEqual(feedback.received[0].body, { category: 'bug', message: 'Push hung', contact_email: null, diagnostics_summary: null });
+    const summary = feedback.received[1].body.diagnostics_summary;
+    assert.deepEqual(Object.keys(summary), ['appName', 'appVersion', 'stage', 'channel', 'platform', 'uiLanguage']);
+    assert.equal(summary.appVersion, '0.1.0');
+    assert.equal(feedback.received[1].body.contact_email, 'ada@example.com');
+    assert.equal(feedback.received[1].body.category, 'idea');
+
+    feedback.answer({ status: 500, body: JSON.stringify({ error: { code: 'privacy_violation', message: 'Remove the path.' } }) });
+    await page.getByRole('button', { name: 'Send feedback' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-feedback-result"]').textContent === 'Remove the path.');
+    await page.screenshot({ path: `${shots}/feedback-sent.png` });
+
+    await feedback.close();
+    await page.getByRole('button', { name: 'Send feedback' }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-feedback-result"]').textContent === 'Feedback server is not reachable. Copy the feedback package instead.');
+    feedback = undefined;
   });
 });
