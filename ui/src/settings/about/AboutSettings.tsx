@@ -145,17 +145,21 @@ function FeedbackCard({ address }: { address: string }) {
       id="settings-feedback"
       testId="settings-feedback"
       icon={<MessageSquare size={16} />}
-      title={intl.formatMessage({ id: 'settings.about.feedback.heading', defaultMessage: 'Send a bug, friction point or idea' })}
+      title={
+        <>
+          <span className="flex flex-wrap items-center gap-2">
+            <span className="text-[11px] font-semibold uppercase tracking-widest text-accent">{intl.formatMessage({ id: 'settings.about.feedback.title', defaultMessage: 'Beta feedback' })}</span>
+            {address ? (
+              <Pill tone="success">{intl.formatMessage({ id: 'settings.about.feedback.remoteReady', defaultMessage: 'Remote inbox ready' })}</Pill>
+            ) : (
+              <Pill tone="warning">{intl.formatMessage({ id: 'settings.about.feedback.copyOnly', defaultMessage: 'Copy-only fallback' })}</Pill>
+            )}
+          </span>
+          <span className="mt-1 block">{intl.formatMessage({ id: 'settings.about.feedback.heading', defaultMessage: 'Send a bug, friction point or idea' })}</span>
+        </>
+      }
       description={`${PRIVACY_NOTE} ${intl.formatMessage({ id: 'settings.about.feedback.privacySuffix', defaultMessage: 'Diagnostics are off by default. No paths, remotes, branch names, commit ids, diffs, file names or secrets are sent by default; if you opt in, only the sanitized summary fields listed below are included.' })}`}
     >
-      <div className="flex flex-wrap items-center gap-2">
-        <span className="text-[11px] font-semibold uppercase tracking-widest text-accent">{intl.formatMessage({ id: 'settings.about.feedback.title', defaultMessage: 'Beta feedback' })}</span>
-        {address ? (
-          <Pill tone="success">{intl.formatMessage({ id: 'settings.about.feedback.remoteReady', defaultMessage: 'Remote inbox ready' })}</Pill>
-        ) : (
-          <Pill tone="warning">{intl.formatMessage({ id: 'settings.about.feedback.copyOnly', defaultMessage: 'Copy-only fallback' })}</Pill>
-        )}
-      </div>
       <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
         <label className="flex flex-col gap-1 text-xs text-text-muted">
           {intl.formatMessage({ id: 'settings.about.feedback.category', defaultMessage: 'Category' })}
