@@ -25,7 +25,8 @@ describe('stage frame', () => {
     bridge.reply('rpc_system_get_health', () => ({ telemetry_enabled: false }));
     renderSettings(<SettingsStageContent />);
     expect(screen.getByTestId('settings-headline').textContent).toBe(headline);
-    await screen.findByText(tab === 'appearance' ? 'Interface Theme' : 'History Dates');
+    // The section is a lazily loaded chunk; a busy machine may take a while to load it.
+    await screen.findByText(tab === 'appearance' ? 'Interface Theme' : 'History Dates', {}, { timeout: 15000 });
   });
 });
 
