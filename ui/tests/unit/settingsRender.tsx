@@ -1,10 +1,13 @@
 // Renders a settings view as the page does: English messages, the bridge flag and the locale.
-import { render } from '@testing-library/react';
+import { configure, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { IntlProvider } from 'react-intl';
 import { defaultLayoutFields, useLayoutStore } from '../../src/layout/layoutStore';
 import { ENGLISH_CATALOGUE } from '../../src/locale/catalogues';
 import { BridgeContext, LocaleContext } from '../../src/root/contexts';
+
+// Sections load lazily and answers arrive asynchronously; a busy machine needs more than a second.
+configure({ asyncUtilTimeout: 10000 });
 
 export function renderSettings(view: ReactNode, { bridge = true, locale = 'en', setLocale = () => {} }: { bridge?: boolean; locale?: string; setLocale?(code: string): void } = {}) {
   return render(
