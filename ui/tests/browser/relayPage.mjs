@@ -148,3 +148,23 @@ export async function openRepo(page, repo) {
   assert.ok(repoId, 'the repository opened');
   return repoId;
 }
+
+/**
+ * `count` linear commits on `branch` written by fast-import, one second apart so that git's date
+ * order is the parent order; the working tree is left at the tip.
+ */
+export function importCommits(relay, repo, count, { branch = 'main', from = null, prefix = 'c', start = 1_700_000_000 } = {}) {
+  let stream = '';
+  for (let i = 1; i <= count; i += 1) {
+    const message = `${prefix} ${i}\n`;
+    const content = `${prefix} ${i}\n`;
+    stream += `commit refs/heads/${branch}\nmark :${i}\ncommitter Relay Tester <relay@example.com> ${start + i} +0000\n`;
+    stream += `data ${Buffer.byteLength(message)}\n${message}`;
+    if (i > 1) stream += `from :${i - 1}\n`;
+    else if (from) stream += `from ${from}\n`;
+    stream += `M 100644 inline ${prefix}-${i % 7}.txt\ndata ${Buffer.byteLength(content)}\n${content}`;
+  }
+  relay.git(repo, ['fast-import', '--quiet'], { input: stream });
+}
+
+export const realIds = (view) => view.ids.filter((id) => id !== 'WIP_NODE');

@@ -6,7 +6,7 @@ import { renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { HARNESS_MISSING, freePort, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, expectStatusMatchesGit, makeRepo, openRepo, startStack, statusLines, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, expectStatusMatchesGit, importCommits, makeRepo, openRepo, realIds, startStack, statusLines, writeFiles } from './relayPage.mjs';
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
@@ -83,6 +83,43 @@ describe('repository state on the real core', { skip }, () => {
     writeFiles(a, { 'later.txt': 'l\n' });
     await expectStatusMatchesGit(page, relay, a);
   });
+  it('history for all refs and for one branch, loaded to the end, and an outside commit', async () => {
+    const repo = relay.tempDir('history');
+    relay.git(repo, ['init', '-q', '-b', 'main']);
+    importCommits(relay, repo, 230);
+    const fork = relay.git(repo, ['rev-parse', 'main~130']).trim();
+    importCommits(relay, repo, 40, { branch: 'side', from: fork, prefix: 's', start: 1_700_100_000 });
+    relay.git(repo, ['reset', '-q', '--hard', 'main']);
+    const page = await stack.openStores();
+    await openRepo(page, repo);
+
+    const loadAll = async () => {
+      let view = await eventually(() => page.evaluate(() => window.stores.views.history()), (v) => !v.loading && v.ids.length > 0);
+      assert.equal(view.error, null);
+      while (view.hasMore) {
+        const before = realIds(view).length;
+        await page.evaluate(() => window.stores.history.getState().loadMore());
+        view = await page.evaluate(() => window.stores.views.history());
+        assert.equal(view.error, null);
+        if (realIds(view).length === before) break;
+      }
+      return view;
+    };
+    const logOf = (args) => relay.git(repo, ['log', ...args, '--format=%H %P']).trim().split('\n');
+    const linesOf = (view) => view.ids.map((id, i) => [id, ...view.parents[i]].join(' ')).filter((line) => !line.startsWith('WIP_NODE'));
+
+    const all = await loadAll();
+    assert.equal(all.hasMore, false);
+    assert.equal(new Set(realIds(all)).size, realIds(all).length, 'no commit listed twice');
+    assert.deepEqual([...linesOf(all)].sort(), [...logOf(['--all'])].sort());
+
+    await page.evaluate(() => window.stores.history.getState().setRevision('main'));
+    const main = await loadAll();
+    assert.deepEqual(linesOf(main), logOf(['main']));
+
+    const outside = commitFile(relay, repo, 'outside.txt', 'o\n', 'outside commit');
+    const shown = await eventually(() => page.evaluate(() => window.stores.views.history()), (v) => v.ids.includes(outside));
+    assert.equal(realIds(shown)[0], outside);
+  });
 });
 
-export { freePort };
