@@ -121,5 +121,135 @@ describe('repository state on the real core', { skip }, () => {
     const shown = await eventually(() => page.evaluate(() => window.stores.views.history()), (v) => v.ids.includes(outside));
     assert.equal(realIds(shown)[0], outside);
   });
+  it('stash operations refuse a position that an outside stash moved; worktrees follow git', async () => {
+    const repo = makeRepo(relay, 'stash', { 'a.txt': 'a\n' });
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    const stashList = () => relay.git(repo, ['stash', 'list', '--format=%gs']).trim();
+
+    writeFiles(repo, { 'a.txt': 'first\n', 'u.txt': 'untracked\n' });
+    await page.evaluate((id) => window.stores.stashes.getState().create(id, 'first work', true), repoId);
+    assert.match(stashList(), /first work/);
+    assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '', 'tracked and untracked work stashed');
+    await page.evaluate((id) => window.stores.stashes.getState().load(id), repoId);
+    const chosen = await page.evaluate(() => window.stores.stashes.getState().stashes[0].id);
+
+    // Meanwhile an outside stash takes position 0.
+    writeFiles(repo, { 'a.txt': 'outside\n' });
+    relay.git(repo, ['stash', 'push', '-q', '-m', 'outside work']);
+    const before = stashList();
+    const refused = await page.evaluate(
+      ([id, stash]) => window.stores.stashes.getState().drop(id, 0, stash).then(() => null, (error) => String(error?.message ?? error)),
+      [repoId, chosen],
+    );
+    assert.match(refused ?? '', /no longer the stash you chose/);
+    assert.equal(stashList(), before, 'nothing dropped');
+    const reloaded = await page.evaluate(() => window.stores.stashes.getState().stashes.map((stash) => stash.id));
+    assert.equal(reloaded[1], chosen, 'the list was reloaded');
+
+    // At its new position the chosen stash pops.
+    await page.evaluate(([id, stash]) => window.stores.stashes.getState().pop(id, 1, stash), [repoId, chosen]);
+    assert.doesNotMatch(stashList(), /first work/);
+    assert.match(stashList(), /outside work/);
+    assert.equal(relay.git(repo, ['show', ':a.txt']).trim(), 'a', 'index untouched');
+    assert.match(relay.git(repo, ['status', '--porcelain', '--untracked-files=all']), /u\.txt/);
+
+    // Worktrees.
+    const tree = join(relay.tempDir('worktree'), 'wt');
+    await page.evaluate(([id, path]) => {
+      window.stores.worktrees.getState().load(id);
+      return window.stores.worktrees.getState().create({ path, branch: 'wt-branch', createBranch: true });
+    }, [repoId, tree]);
+    const listed = () => relay.git(repo, ['worktree', 'list', '--porcelain']).split('\n').filter((line) => line.startsWith('worktree ')).map((line) => line.slice(9));
+    assert.ok(listed().includes(tree));
+    const shownPaths = await eventually(
+      () => page.evaluate(() => window.stores.worktrees.getState().items.map((item) => item.path)),
+      (paths) => paths.includes(tree),
+    );
+    assert.ok(shownPaths.includes(tree));
+    await page.evaluate((path) => window.stores.worktrees.getState().remove(path, false), tree);
+    assert.ok(!listed().includes(tree));
+  });
+
+  it('fetch, pull and push with a file:// remote; a diverged push; a closed port', async () => {
+    const bare = relay.tempDir('remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    const repo = makeRepo(relay, 'sync', { 'a.txt': 'a\n' });
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'main']);
+    const other = relay.tempDir('other');
+    relay.git(other, ['clone', '-q', `file://${bare}`, '.']);
+
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    const remoteMain = () => relay.git(repo, ['ls-remote', 'origin', 'refs/heads/main']).split('\t')[0];
+
+    // Push a local commit.
+    const local = commitFile(relay, repo, 'b.txt', 'b\n');
+    await page.evaluate((id) => window.stores.sync.getState().push(id, { remote: 'origin', branch: 'main' }), repoId);
+    assert.equal(remoteMain(), local);
+
+    // Someone else pushes; fetch shows us behind, pull brings it.
+    const theirs = commitFile(relay, other, 'c.txt', 'c\n');
+    relay.git(other, ['push', '-q', 'origin', 'main']);
+    await page.evaluate((id) => window.stores.sync.getState().fetch(id), repoId);
+    const counts = () => relay.git(repo, ['rev-list', '--left-right', '--count', 'main...origin/main']).trim().split(/\s+/).map(Number);
+    assert.deepEqual(counts(), [0, 1]);
+    const behind = await eventually(() => page.evaluate(() => window.stores.sync.getState().behind), (value) => value === 1);
+    assert.equal(behind, 1);
+    await page.evaluate((id) => window.stores.sync.getState().pull(id), repoId);
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), theirs);
+
+    // Diverged: both sides commit, our push is refused and offers to fetch first.
+    commitFile(relay, other, 'd.txt', 'd\n');
+    relay.git(other, ['push', '-q', 'origin', 'main']);
+    commitFile(relay, repo, 'e.txt', 'e\n');
+    const pushed = remoteMain();
+    const failure = await page.evaluate((id) => window.stores.sync.getState().push(id, { remote: 'origin', branch: 'main' }).then(() => null, (e) => String(e?.message ?? e)), repoId);
+    assert.ok(failure, 'the diverged push fails');
+    assert.equal(remoteMain(), pushed, 'the remote is untouched');
+    const diverged = await page.evaluate(() => window.stores.views.recovery());
+    assert.equal(diverged.spec.scenario, 'diverged');
+    assert.ok(diverged.spec.actions.some((action) => action.id === 'fetch-and-refresh-push'));
+    await page.evaluate(() => window.stores.recovery.getState().close());
+
+    // A closed loopback port stands for an unreachable server.
+    const port = await freePort();
+    relay.git(repo, ['remote', 'add', 'down', `http://127.0.0.1:${port}/repo.git`]);
+    const down = await page.evaluate((id) => window.stores.sync.getState().fetchRemote(id, 'down').then(() => null, (e) => String(e?.message ?? e)), repoId);
+    assert.ok(down, 'the fetch fails');
+    const network = await page.evaluate(() => window.stores.views.recovery());
+    assert.equal(network.spec.scenario, 'network');
+    assert.ok(network.spec.actions.length > 0, 'a way forward is offered');
+  });
+
+  it('commit details, the tree listing and a patch from hunks agree with git', async () => {
+    const repo = makeRepo(relay, 'details', { 'src/a.txt': 'one\ntwo\nthree\n', 'b.txt': 'b\n', 'gone.txt': 'g\n' });
+    writeFiles(repo, { 'src/a.txt': 'one\n2\nthree\nfour\n', 'src/new.txt': 'n\n' });
+    relay.git(repo, ['rm', '-q', 'gone.txt']);
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-q', '-m', 'second']);
+    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+
+    await page.evaluate(([id, commit]) => window.stores.details.getState().loadDetails(id, commit), [repoId, head]);
+    const changes = await page.evaluate(() => window.stores.details.getState().changes.map(({ path, additions, deletions }) => `${additions}\t${deletions}\t${path}`));
+    const numstat = relay.git(repo, ['show', '--numstat', '--format=', head]).trim().split('\n');
+    assert.deepEqual([...changes].sort(), [...numstat].sort());
+
+    await page.evaluate(([id, commit]) => window.stores.details.getState().loadTree(id, commit, ''), [repoId, head]);
+    const entries = await page.evaluate(() => window.stores.details.getState().treeEntries.map((entry) => entry.path ?? entry.name));
+    const lsTree = relay.git(repo, ['ls-tree', '--name-only', head]).trim().split('\n');
+    assert.deepEqual([...entries].sort(), [...lsTree].sort());
+
+    // The patch built from the application's hunks of parent..HEAD is exactly that change: it
+    // applies in reverse to HEAD's index.
+    const parent = relay.git(repo, ['rev-parse', 'HEAD~1']).trim();
+    const diff = await page.evaluate(([id, oldSha, newSha]) => window.__OSTREL_BRIDGE__.invoke('rpc_diff_get', { repoId: id, path: 'src/a.txt', oldSha, newSha }), [repoId, parent, head]);
+    const patch = await page.evaluate((hunks) => window.stores.textHunksToPatch(hunks), diff?.hunks ?? []);
+    assert.ok(patch.length > 0, 'hunks came back');
+    relay.git(repo, ['apply', '--check', '--reverse', '--cached', '-'], { input: `--- a/src/a.txt\n+++ b/src/a.txt\n${patch}` });
+  });
 });
 
