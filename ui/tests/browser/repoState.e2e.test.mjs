@@ -177,8 +177,6 @@ describe('repository state on the real core', { skip }, () => {
     const repo = makeRepo(relay, 'sync', { 'a.txt': 'a\n' });
     relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
     relay.git(repo, ['push', '-q', '-u', 'origin', 'main']);
-    const other = relay.tempDir('other');
-    relay.git(other, ['clone', '-q', `file://${bare}`, '.']);
 
     const page = await stack.openStores();
     const repoId = await openRepo(page, repo);
@@ -190,6 +188,8 @@ describe('repository state on the real core', { skip }, () => {
     assert.equal(remoteMain(), local);
 
     // Someone else pushes; fetch shows us behind, pull brings it.
+    const other = relay.tempDir('other');
+    relay.git(other, ['clone', '-q', `file://${bare}`, '.']);
     const theirs = commitFile(relay, other, 'c.txt', 'c\n');
     relay.git(other, ['push', '-q', 'origin', 'main']);
     await page.evaluate((id) => window.stores.sync.getState().fetch(id), repoId);
@@ -209,8 +209,13 @@ describe('repository state on the real core', { skip }, () => {
     assert.ok(failure, 'the diverged push fails');
     assert.equal(remoteMain(), pushed, 'the remote is untouched');
     const diverged = await page.evaluate(() => window.stores.views.recovery());
-    assert.equal(diverged.spec.scenario, 'diverged');
-    assert.ok(diverged.spec.actions.some((action) => action.id === 'fetch-and-refresh-push'));
+    assert.equal(diverged.spec.scenario, 'diverged', diverged.spec.errorMessage);
+    // The offered fetch brings the remote's side in: both sides one commit ahead.
+    const fetched = await page.evaluate(() =>
+      window.stores.recovery.getState().spec.actions.find((action) => action.id === 'fetch-and-refresh-push').run().then(() => null, (e) => String(e?.message ?? e)),
+    );
+    assert.equal(fetched, null);
+    assert.deepEqual(counts(), [1, 1]);
     await page.evaluate(() => window.stores.recovery.getState().close());
 
     // A closed loopback port stands for an unreachable server.
@@ -250,6 +255,93 @@ describe('repository state on the real core', { skip }, () => {
     const patch = await page.evaluate((hunks) => window.stores.textHunksToPatch(hunks), diff?.hunks ?? []);
     assert.ok(patch.length > 0, 'hunks came back');
     relay.git(repo, ['apply', '--check', '--reverse', '--cached', '-'], { input: `--- a/src/a.txt\n+++ b/src/a.txt\n${patch}` });
+  });
+  it('checkout over local changes, then stash and retry or discard and retry', async () => {
+    const repo = makeRepo(relay, 'checkout', { 'a.txt': 'base\n' });
+    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
+    commitFile(relay, repo, 'a.txt', 'topic\n');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const topic = relay.git(repo, ['rev-parse', 'topic']).trim();
+    const page = await stack.openStores();
+    // With auto-stash on, the application carries the work over itself; the refusal needs it off.
+    await page.evaluate(() => window.stores.layout.getState().actions.setAutoStashEnabled(false));
+    await openRepo(page, repo);
+    const run = (id) =>
+      page.evaluate(async (actionId) => {
+        const action = window.stores.recovery.getState().spec?.actions?.find((candidate) => candidate.id === actionId);
+        if (!action) return `no action ${actionId}`;
+        return action.run().then(() => null, (error) => String(error?.message ?? error));
+      }, id);
+    const checkout = (target) => page.evaluate((ref) => window.stores.repo.getState().checkout(ref).then(() => null, (e) => String(e?.message ?? e)), target);
+
+    // Local work that the checkout would overwrite, plus an untracked file.
+    writeFiles(repo, { 'a.txt': 'local work\n', 'notes.txt': 'untracked\n' });
+    assert.ok(await checkout('refs/heads/topic'), 'the checkout is refused');
+    assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(), 'main');
+    const offered = await page.evaluate(() => window.stores.views.recovery());
+    assert.deepEqual(offered.spec.actions.map((action) => action.id), ['stash-and-checkout', 'discard-and-checkout']);
+
+    assert.equal(await run('stash-and-checkout'), null);
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), topic);
+    assert.equal(relay.git(repo, ['stash', 'list', '--format=%gs']).trim().split('\n')[0].replace(/^On main: /, ''), 'Ostrel safety stash before checkout topic');
+    assert.match(relay.git(repo, ['stash', 'show', '--include-untracked', '--name-only', 'stash@{0}']), /notes\.txt/);
+    assert.equal(await page.evaluate(() => window.stores.repo.getState().head), 'refs/heads/topic');
+
+    // Back on main with new local work: discard and retry.
+    relay.git(repo, ['checkout', '-q', 'main']);
+    writeFiles(repo, { 'a.txt': 'more local work\n', 'scratch.txt': 'x\n' });
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    assert.ok(await checkout('refs/heads/topic'));
+    const stashes = relay.git(repo, ['stash', 'list']);
+    assert.equal(await run('discard-and-checkout'), null);
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), topic);
+    assert.equal(relay.git(repo, ['status', '--porcelain', '--untracked-files=all']).trim(), '', 'tracked and untracked work gone');
+    assert.equal(relay.git(repo, ['stash', 'list']), stashes, 'no stash made');
+    await expectStatusMatchesGit(page, relay, repo);
+  });
+
+  it('reset behind a safety stash, batch cherry-pick, force delete of an unmerged branch, a tag checkout', async () => {
+    const repo = makeRepo(relay, 'operations', { 'a.txt': 'a\n' });
+    const first = commitFile(relay, repo, 'b.txt', 'b\n');
+    const second = commitFile(relay, repo, 'c.txt', 'c\n');
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    const stashCount = () => relay.git(repo, ['stash', 'list']).trim().split('\n').filter(Boolean).length;
+
+    // Clean tree: no stash.
+    await page.evaluate((target) => window.stores.repo.getState().resetToCommit(target, 'hard', { createSafetyStash: true }), first);
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), first);
+    assert.equal(stashCount(), 0);
+
+    // Dirty tree: the work is stashed first.
+    writeFiles(repo, { 'a.txt': 'dirty\n' });
+    await expectStatusMatchesGit(page, relay, repo);
+    await page.evaluate(() => window.stores.repo.getState().resetToCommit('HEAD~1', 'hard', { createSafetyStash: true, targetLabel: 'refs/heads/main' }));
+    assert.equal(stashCount(), 1);
+    assert.match(relay.git(repo, ['stash', 'list', '--format=%gs']), /Ostrel safety stash before hard reset main/);
+    assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
+
+    // Both commits back, in the order given.
+    await page.evaluate((commits) => window.stores.repo.getState().cherryPickBatch(commits), [first, second]);
+    assert.deepEqual(relay.git(repo, ['log', '--format=%s', '-3']).trim().split('\n'), ['change c.txt', 'change b.txt', 'initial']);
+
+    // An unmerged branch: plain delete refused, the offered force delete removes it.
+    relay.git(repo, ['checkout', '-q', '-b', 'unmerged']);
+    commitFile(relay, repo, 'u.txt', 'u\n');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    await page.evaluate((id) => window.stores.branches.getState().remove(id, 'unmerged').catch(() => {}), repoId);
+    assert.match(relay.git(repo, ['branch', '--list', 'unmerged']), /unmerged/);
+    const force = await page.evaluate(() => window.stores.recovery.getState().spec?.actions?.find((action) => action.id === 'force-delete-branch')?.run().then(() => 'ran'));
+    assert.equal(force, 'ran');
+    assert.equal(relay.git(repo, ['branch', '--list', 'unmerged']).trim(), '');
+
+    // A tag checks out detached through the session store.
+    relay.git(repo, ['tag', 'v1', first]);
+    await page.evaluate(() => window.stores.branches.getState().load(window.stores.repo.getState().repoId));
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.evaluate(() => window.stores.repo.getState().checkout('refs/tags/v1'));
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), first);
+    assert.equal(relay.git(repo, ['symbolic-ref', '-q', 'HEAD'], { allowFailure: true }).status, 1, 'detached');
   });
 });
 

@@ -14,6 +14,7 @@ import { useStatus } from '../../../src/status/statusStore';
 import { useHistory } from '../../../src/history/historyStore';
 import { useSync } from '../../../src/sync/syncStore';
 import { useToastStore } from '../../../src/notices/toastStore';
+import { useLayoutStore } from '../../../src/layout/layoutStore';
 
 const stores = {
   repo: useRepo,
@@ -28,6 +29,7 @@ const stores = {
   details: useCommitDetails,
   recovery: useRecoveryDialog,
   toasts: useToastStore,
+  layout: useLayoutStore,
 };
 
 /** Plain snapshots the tests compare with git. */
