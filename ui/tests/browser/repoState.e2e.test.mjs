@@ -285,7 +285,9 @@ describe('repository state on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), topic);
     assert.equal(relay.git(repo, ['stash', 'list', '--format=%gs']).trim().split('\n')[0].replace(/^On main: /, ''), 'Ostrel safety stash before checkout topic');
     assert.match(relay.git(repo, ['stash', 'show', '--include-untracked', '--name-only', 'stash@{0}']), /notes\.txt/);
-    assert.equal(await page.evaluate(() => window.stores.repo.getState().head), 'refs/heads/topic');
+    // The stream may still carry the old head for a moment; it settles on the new one.
+    const head = await eventually(() => page.evaluate(() => window.stores.repo.getState().head), (value) => value === 'refs/heads/topic');
+    assert.equal(head, 'refs/heads/topic');
 
     // Back on main with new local work: discard and retry.
     relay.git(repo, ['checkout', '-q', 'main']);

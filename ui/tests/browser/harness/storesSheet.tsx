@@ -15,6 +15,9 @@ import { useHistory } from '../../../src/history/historyStore';
 import { useSync } from '../../../src/sync/syncStore';
 import { useToastStore } from '../../../src/notices/toastStore';
 import { useLayoutStore } from '../../../src/layout/layoutStore';
+import { useSparse } from '../../../src/repoShape/sparseStore';
+import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
+import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
 
 const stores = {
   repo: useRepo,
@@ -30,6 +33,9 @@ const stores = {
   recovery: useRecoveryDialog,
   toasts: useToastStore,
   layout: useLayoutStore,
+  sparse: useSparse,
+  partialClone: usePartialClone,
+  maintenance: useMaintenance,
 };
 
 /** Plain snapshots the tests compare with git. */
