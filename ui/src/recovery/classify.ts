@@ -132,7 +132,13 @@ const RULES: readonly Rule[] = [
     ],
     scenario: 'network',
   },
-  { applies: any, phrases: ['has diverged', 'diverged from'], scenario: 'diverged' },
+  // A rejected push reads "non-fast-forward" / "fetch first" from git and "not present locally" from
+  // the application's own push; all three mean the remote moved on.
+  {
+    applies: any,
+    phrases: ['has diverged', 'diverged from', 'non-fast-forward', 'fetch first', 'contains commits that are not present locally'],
+    scenario: 'diverged',
+  },
   {
     applies: (action) => isBranchAction(action) || isTagAction(action) || action === 'stash-branch',
     phrases: ['a branch named', 'a tag named', 'tag already exists', 'reference already exists', 'already exists'],

@@ -35,6 +35,12 @@ export interface CheckoutRefInput {
   onInfo?: (message: string) => void;
 }
 
+/** A tag checkout through the page's session store (detached HEAD; its failures open their recovery). */
+async function sessionCheckout(ref: string): Promise<void> {
+  const { useRepo } = await import('../session/pageSession');
+  await useRepo.getState().checkout(ref);
+}
+
 export async function checkoutRefByName(input: CheckoutRefInput): Promise<boolean> {
   const { refName, headRef, onSuccess, onError, onInfo } = input;
   if (!refName) {
@@ -52,8 +58,7 @@ export async function checkoutRefByName(input: CheckoutRefInput): Promise<boolea
   }
   try {
     if (isTagRef(refName)) {
-      const checkout = input.checkout;
-      if (!checkout) throw new Error('The checkout flow is not available.');
+      const checkout = input.checkout ?? sessionCheckout;
       await checkout(refName);
       onSuccess?.(`Checked out tag ${short} in detached HEAD.`);
       return true;

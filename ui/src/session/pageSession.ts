@@ -5,12 +5,51 @@ import { conflictWorkspaceRegistry } from '../recovery/conflictWorkspace';
 import { useBranches, useReflog, useTags } from '../references/referenceStores';
 import { useStashes } from '../references/stashStore';
 import { useWorktrees } from '../references/worktreeStore';
-import { useStatus } from '../status/statusStore';
+import { fetchStatusChangesForRepo, optimisticallyRemoveStatusPathsForRepo, useStatus } from '../status/statusStore';
+import { useActiveDiff } from '../diffPanel/activeDiffStore';
+import { useLayoutStore } from '../layout/layoutStore';
+import { useToastStore } from '../notices/toastStore';
+import { useRecoveryDialog } from '../recovery/recoveryStore';
+import { refreshScheduler } from '../refresh/scheduler';
+import { openCheckoutOverwriteRecovery } from './checkoutOverwriteRecovery';
 import { useRecents, useRecoveryTimeline, useRepoTabs } from '../workspaceTabs/repoTabs';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
 import { createRepoSession, requestSessionRefresh, sessionRegistry } from './repoSession';
 
 export const { useRepo, reportRepoActionFailure } = createRepoSession({
+  operations: {
+    requestRefresh: (repoId, flags) => refreshScheduler.requestRepoRefresh(repoId, flags),
+    status: () => useStatus.getState(),
+    fetchStatusChanges: fetchStatusChangesForRepo,
+    shownChanges: () => useStatus.getState().changes,
+    removeStatusPaths: (repoId, paths) => optimisticallyRemoveStatusPathsForRepo(repoId, paths),
+    createStash: (repoId, message, includeUntracked) => useStashes.getState().create(repoId, message, includeUntracked),
+    setCheckoutHint: (target) => useHistory.getState().setCheckoutHint(target),
+    revealRef: (ref) => useHistory.getState().requestRevealRef(ref, { behavior: 'smooth', allowScopeExpand: true }),
+    revealCommit: (commit) => useHistory.getState().requestRevealCommit(commit),
+    checkoutSettings: () => ({ autoStash: useLayoutStore.getState().autoStashEnabled, enableHooks: useLayoutStore.getState().hooksEnabled }),
+    openCheckoutOverwriteRecovery: ({ repoId, target, options, error, operations }) =>
+      openCheckoutOverwriteRecovery({
+        repoId,
+        target,
+        options,
+        error,
+        operations,
+        head: useRepo.getState().head,
+        autoStashEnabled: useLayoutStore.getState().autoStashEnabled,
+        createStash: (id, message, includeUntracked) => useStashes.getState().create(id, message, includeUntracked),
+        openRecovery: (spec) => useRecoveryDialog.getState().open(spec),
+        openFailure: (failure) => void useRecoveryDialog.getState().openFromFailure(failure),
+        report: (failure) => reportRepoActionFailure(failure),
+        notify: (message) => void useToastStore.getState().success(message),
+      }),
+    closeActiveDiffFor(paths) {
+      const active = useActiveDiff.getState().activeDiff;
+      if (active && paths.includes(active.path)) useActiveDiff.getState().closeDiff();
+    },
+    refreshTree: () => window.dispatchEvent(new Event('ostrel:refreshTree')),
+    rememberCheckpoint: (path, record) => useRecoveryTimeline.getState().rememberCheckpoint(path, record),
+  },
   participants: {
     subscribeStatus: (repoId, onHead) => useStatus.getState().subscribe(repoId, onHead),
     subscribeHistory: (repoId, revision) => useHistory.getState().subscribe(repoId, revision),

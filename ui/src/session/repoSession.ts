@@ -12,6 +12,7 @@ import { guardBridgeFailure, useRecoveryDialog } from '../recovery/recoveryStore
 import type { RepoActionId } from '../recovery/actions';
 import { refreshScheduler } from '../refresh/scheduler';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
+import { createHistoryOperations, type HistoryOperationParts, type HistoryOperations } from './historyOperations';
 
 export const PATH_REQUIRED_MESSAGE = 'Path is required.';
 
@@ -40,7 +41,7 @@ export interface SessionParticipants {
   closeTabOf(path: string): void;
 }
 
-export interface RepoSessionState {
+export interface RepoSessionState extends HistoryOperations {
   repoId: string | null;
   path: string | null;
   head: string | null;
@@ -64,17 +65,26 @@ interface OpenReply {
   remotes?: Array<{ name?: string; urls?: string[] }>;
 }
 
+export interface FailureReport {
+  action: RepoActionId;
+  error: unknown;
+  target?: string | null;
+  summary?: string | null;
+  resetMode?: string | null;
+}
+
 const actionLabel = (action: RepoActionId) =>
   action === 'repo-open' ? 'Open repository' : action === 'cherry-pick' ? 'Cherry-pick' : action.charAt(0).toUpperCase() + action.slice(1);
 
 export interface SessionOptions {
   call?: <T>(command: string, args: Record<string, unknown>) => Promise<T>;
   participants: SessionParticipants;
+  operations: HistoryOperationParts;
 }
 
 export function createRepoSession(options: SessionOptions): {
   useRepo: UseBoundStore<StoreApi<RepoSessionState>>;
-  reportRepoActionFailure(input: { action: RepoActionId; error: unknown; target?: string | null; summary?: string | null }): HandledError;
+  reportRepoActionFailure(input: FailureReport): HandledError;
 } {
   const call = options.call ?? (<T,>(command: string, args: Record<string, unknown>) => callCommand<T>(command, args));
   const parts = options.participants;
@@ -85,10 +95,17 @@ export function createRepoSession(options: SessionOptions): {
   const mapRemotes = (remotes: OpenReply['remotes']): Remote[] =>
     (remotes ?? []).map((remote) => ({ name: String(remote.name ?? ''), urls: Array.isArray(remote.urls) ? remote.urls.map(String) : [] }));
 
-  function reportRepoActionFailure(input: { action: RepoActionId; error: unknown; target?: string | null; summary?: string | null }): HandledError {
+  function reportRepoActionFailure(input: FailureReport): HandledError {
     const guarded = guardBridgeFailure(input.error, actionLabel(input.action));
     if (guarded) return guarded;
-    const failure = { action: input.action, error: input.error, currentRef: useRepo.getState().head, targetRef: input.target, targetSummary: input.summary };
+    const failure = {
+      action: input.action,
+      error: input.error,
+      currentRef: useRepo.getState().head,
+      targetRef: input.target,
+      targetSummary: input.summary,
+      ...(input.resetMode ? { resetMode: input.resetMode } : {}),
+    };
     const spec = buildActionRecovery(failure);
     if (spec.scenario === 'invalid-repo' && input.action === 'repo-open' && input.target) {
       const target = input.target;
@@ -157,7 +174,20 @@ export function createRepoSession(options: SessionOptions): {
       return true;
     }
 
+    const operations = createHistoryOperations(
+      {
+        call,
+        state: () => get(),
+        update: (patch) => set(patch),
+        readCheckpoint: (repoId) => readCheckpoint(repoId, true),
+        report: reportRepoActionFailure,
+        errorText: errorToText,
+      },
+      options.operations,
+    );
+
     const api: RepoSessionState = {
+      ...operations,
       repoId: null,
       path: null,
       head: null,

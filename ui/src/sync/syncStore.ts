@@ -12,6 +12,9 @@ import { noHead, type HeadSource } from '../references/actionFailure';
 import { defaultCall, useBranches, type Call } from '../references/referenceStores';
 import type { BranchDetail } from '../references/referenceRecords';
 import { useStatus } from '../status/statusStore';
+import { isOverwriteError } from '../recovery/failureKinds';
+import { useStashes } from '../references/stashStore';
+import { openPullRecovery } from './pullRecovery';
 import { divergedPushAction, fetchRetryAction, pushRetryAction, remoteNameOfTarget, securityShortcuts } from './syncRecovery';
 
 export interface PushOptions {
@@ -49,6 +52,20 @@ export interface SyncModuleOptions {
   /** Switches to the security mode and brings a section into view. */
   openSecuritySection?: (section: string) => Promise<void>;
   now?: () => number;
+  autoStashEnabled?: () => boolean;
+  createStash?: (repoId: string, message: string, includeUntracked: boolean) => Promise<unknown>;
+  discardAllLocalChanges?: (repoId: string) => Promise<{ refreshActiveStatus(): Promise<void> }>;
+  /** Re-reads the session's restore point after a rebasing pull, when the session shows the repository. */
+  reloadRestorePoint?: (repoId: string) => Promise<unknown>;
+}
+
+async function pageSession() {
+  return (await import('../session/pageSession')).useRepo.getState();
+}
+
+async function reloadSessionRestorePoint(repoId: string): Promise<unknown> {
+  const session = await pageSession();
+  return session.repoId === repoId ? session.loadRebaseCheckpoint() : null;
 }
 
 const INITIAL = { repoId: null, ahead: 0, behind: 0, upstream: null, loading: false, lastFetch: 0 };
@@ -70,6 +87,10 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
   const openSection = options.openSecuritySection ?? openSecuritySectionOnPage;
   const now = options.now ?? Date.now;
   const notices = () => useToastStore.getState();
+  const autoStashEnabled = options.autoStashEnabled ?? (() => useLayoutStore.getState().autoStashEnabled);
+  const createStash = options.createStash ?? ((repoId: string, message: string, untracked: boolean) => useStashes.getState().create(repoId, message, untracked));
+  const discardAll = options.discardAllLocalChanges ?? (async (repoId: string) => (await pageSession()).discardAllLocalChanges(repoId));
+  const reloadRestorePoint = options.reloadRestorePoint ?? reloadSessionRestorePoint;
 
   const useSync: UseBoundStore<StoreApi<SyncState>> = create<SyncState>()((set, get) => {
     const shows = (repoId: string) => get().repoId === repoId;
@@ -192,13 +213,35 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
       async pull(repoId, { rebase = false } = {}) {
         if (!repoId) return;
         try {
-          await frame(repoId, () => call('rpc_git_pull', { repoId, enableHooks: hooksEnabled(), rebase }));
+          await frame(
+            repoId,
+            () => call('rpc_git_pull', { repoId, enableHooks: hooksEnabled(), rebase }),
+            rebase ? () => void reloadRestorePoint(repoId).catch(() => {}) : undefined,
+          );
         } catch (error) {
           const guarded = guardBridgeFailure(error, rebase ? 'Pull with rebase' : 'Pull');
           if (guarded) throw guarded;
           const shownStatus = status();
-          if (shownStatus.repoId === repoId) await shownStatus.refresh();
-          openRecovery('pull', error, get().upstream ?? undefined, []);
+          if (shownStatus.repoId === repoId) await shownStatus.refresh().catch(() => {});
+          const upstream = get().upstream ?? undefined;
+          if (isOverwriteError(error)) {
+            throw openPullRecovery({
+              repoId,
+              error,
+              head: headSource.head(),
+              target: upstream,
+              rebase,
+              autoStashEnabled: autoStashEnabled(),
+              retry: () => get().pull(repoId, { rebase }),
+              onRetryFailure: (retryError) => openRecovery('pull', retryError, upstream, []),
+              createStash,
+              discardAllLocalChanges: discardAll,
+              openRecovery: (spec) => useRecoveryDialog.getState().open(spec),
+              openFailure: (failure) => void useRecoveryDialog.getState().openFromFailure(failure),
+              notify: (message) => void notices().success(message),
+            });
+          }
+          openRecovery('pull', error, upstream, []);
           throw markActionHandled(error);
         }
       },

@@ -1,6 +1,12 @@
-// Builds the dialog test page from the interface's modules, then runs the browser tests on it and
-// on ui/dist.
+// Builds the browser tests' own page from the interface's modules, then runs the browser tests on
+// it and on ui/dist. Every tests/browser/*.test.mjs file is a test file; the *.e2e.test.mjs ones
+// drive the real application core through the relay and form a suite of their own.
+//   node run.mjs          build the test page, then both suites
+//   node run.mjs build    only build the test page
+//   node run.mjs page     only the page suite (test page already built)
+//   node run.mjs e2e      only the real-core suite (test page already built)
 import { spawnSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
 const ui = fileURLToPath(new URL('../..', import.meta.url));
@@ -8,5 +14,17 @@ const run = (command, args) => {
   const result = spawnSync(command, args, { cwd: ui, stdio: 'inherit' });
   if (result.status !== 0) process.exit(result.status ?? 1);
 };
-run(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'tests/browser/harness/vite.config.ts']);
-run(process.execPath, ['--test', '--test-concurrency=1', 'tests/browser/page.test.mjs', 'tests/browser/localisation.test.mjs', 'tests/browser/diff.test.mjs', 'tests/browser/history.test.mjs', 'tests/browser/refs.test.mjs', 'tests/browser/frame.test.mjs', 'tests/browser/settings.test.mjs']);
+const files = readdirSync(new URL('.', import.meta.url))
+  .filter((name) => name.endsWith('.test.mjs'))
+  .sort();
+const suite = (e2e) => files.filter((name) => name.endsWith('.e2e.test.mjs') === e2e).map((name) => `tests/browser/${name}`);
+const runSuite = (e2e) => {
+  const chosen = suite(e2e);
+  if (chosen.length > 0) run(process.execPath, ['--test', '--test-concurrency=1', ...chosen]);
+};
+
+const step = process.argv[2] ?? 'all';
+if (step === 'all' || step === 'build')
+  run(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'tests/browser/harness/vite.config.ts']);
+if (step === 'all' || step === 'page') runSuite(false);
+if (step === 'all' || step === 'e2e') runSuite(true);

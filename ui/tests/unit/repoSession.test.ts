@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { isActionHandled } from '../../src/recovery/handled';
 import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
 import { createRepoSession, PATH_REQUIRED_MESSAGE, type SessionParticipants } from '../../src/session/repoSession';
+import { inertOperationParts } from './sessionFakes';
 
 let log: string[];
 let heads: Array<(head: string) => void>;
@@ -38,6 +39,7 @@ function setUp(reply: (command: string, args: Record<string, unknown>) => unknow
       return (await reply(command, args)) as T;
     },
     participants: participants(),
+    operations: inertOperationParts(),
   });
   return { ...session, calls };
 }

@@ -105,6 +105,67 @@ describe('network failures', () => {
     expect([...log, `recovery open: ${useRecoveryDialog.getState().isOpen}`]).toEqual(['recovery open: false', 'status refresh', 'recovery open: true']);
   });
 
+  describe('a pull blocked by local changes', () => {
+    const OVERWRITE = 'error: Your local changes to the following files would be overwritten by merge:\n\ta.txt';
+
+    function blocked(pullReplies: Array<() => unknown>, extra: Partial<SyncModuleOptions> = {}) {
+      const useSync = setUp({
+        autoStashEnabled: () => true,
+        createStash: async (repoId, message, untracked) => void log.push(`stash ${repoId} "${message}" ${untracked}`),
+        discardAllLocalChanges: async (repoId) => {
+          log.push(`discard ${repoId}`);
+          return { refreshActiveStatus: async () => void log.push('active status refresh') };
+        },
+        reloadRestorePoint: async () => void log.push('restore point'),
+        ...extra,
+      });
+      useSync.setState({ upstream: 'refs/remotes/origin/main' });
+      bridge.reply('rpc_git_pull', () => {
+        const next = pullReplies.shift();
+        return next ? next() : null;
+      });
+      return useSync;
+    }
+    const fail = (text: string) => () => {
+      throw text;
+    };
+    const action = (id: string) => useRecoveryDialog.getState().spec!.actions!.find((candidate) => candidate.id === id)!;
+
+    it('offers stash or discard, named after the pull and its upstream', async () => {
+      const useSync = blocked([fail(OVERWRITE)]);
+      const error = await useSync.getState().pull('r').catch((thrown) => thrown);
+      expect(isActionHandled(error)).toBe(true);
+      expect(actionIds()).toEqual(['stash-and-pull', 'discard-and-pull']);
+      expect(useRecoveryDialog.getState().spec!.details).toContainEqual({ label: 'Smart Workspaces', value: 'Auto-stash Enabled' });
+      await action('stash-and-pull').run();
+      expect(log.filter((line) => !line.startsWith('refresh'))).toEqual(['status refresh', 'stash r "Ostrel safety stash before pull origin/main" true']);
+      expect(bridge.calls.filter((call) => call.name === 'rpc_git_pull')).toHaveLength(2);
+    });
+
+    it('discard and pull with rebase: discards, pulls again, re-reads the restore point, refreshes status', async () => {
+      const useSync = blocked([fail(OVERWRITE)]);
+      await useSync.getState().pull('r', { rebase: true }).catch(() => {});
+      expect(action('discard-and-pull').label).toBe('Discard and pull with rebase');
+      await action('discard-and-pull').run();
+      expect(log.filter((line) => !line.startsWith('refresh'))).toEqual(['status refresh', 'discard r', 'restore point', 'active status refresh']);
+    });
+
+    it('a second failure opens the plain pull recovery and is thrown handled', async () => {
+      const useSync = blocked([fail(OVERWRITE), fail('fatal: refusing to merge unrelated histories')]);
+      await useSync.getState().pull('r').catch(() => {});
+      const error = await action('stash-and-pull').run().catch((thrown) => thrown);
+      expect(isActionHandled(error)).toBe(true);
+      expect(useRecoveryDialog.getState().spec!.errorMessage).toContain('unrelated histories');
+      expect(actionIds()).not.toContain('stash-and-pull');
+    });
+
+    it('other pull failures get the plain recovery', async () => {
+      const useSync = blocked([fail('fatal: Not possible to fast-forward, aborting.')]);
+      await useSync.getState().pull('r').catch(() => {});
+      expect(actionIds()).not.toContain('stash-and-pull');
+    });
+  });
+
   it.each([
     ['refs/remotes/upstream/main', 'upstream'],
     ['origin/feature/x', 'origin'],

@@ -20,6 +20,7 @@ import { DiffSheet, installDiffSheetBridge } from './diffSheet';
 import { HistorySheet, installHistorySheetBridge } from './historySheet';
 import { RefsSheet, installRefsSheetBridge } from './refsSheet';
 import { SettingsFeedbackSheet } from './settingsSheet';
+import { StoresSheet, installStoresSheet } from './storesSheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -79,6 +80,7 @@ function HarnessPage() {
   if (sheet === 'history') return <HistorySheet />;
   if (sheet === 'refs') return <RefsSheet />;
   if (sheet === 'settings-feedback') return <SettingsFeedbackSheet />;
+  if (sheet === 'stores') return <StoresSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -108,6 +110,7 @@ function HarnessPage() {
 if (new URLSearchParams(window.location.search).get('sheet') === 'diff') installDiffSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'history') installHistorySheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
+if (new URLSearchParams(window.location.search).get('sheet') === 'stores') installStoresSheet();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

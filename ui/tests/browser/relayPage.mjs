@@ -1,0 +1,170 @@
+// What the end-to-end browser tests share: one relay to the real core per test file, the stores
+// page on a loopback server, fixture repositories made with git, git's own answers in the shape
+// the stores keep, and waiting for the stores to agree with git.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, openPage } from './browser.mjs';
+import { installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
+import { startPageServer } from './server.mjs';
+
+const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
+
+// Generous: the stream, the fingerprint poll and a busy machine all take their time.
+export const CONVERGENCE_MS = 45_000;
+
+/** The relay, the browser and the page server for one test file; `close()` ends all three. */
+export async function startStack() {
+  const relay = await startRelay();
+  let browser;
+  let pages;
+  try {
+    browser = await launchBrowser();
+    pages = await startPageServer(harnessDist, { policyTransform: relayPolicy(relay) });
+  } catch (error) {
+    await browser?.close();
+    await relay.close();
+    throw error;
+  }
+  const opened = [];
+  return {
+    relay,
+    /** The stores page connected to the relay; fails the test on page errors or policy violations. */
+    async openStores() {
+      const session = await openPage(browser);
+      opened.push(session);
+      await installRelayBridge(session.page, relay);
+      await session.page.goto(`${pages.origin}/?sheet=stores`);
+      await session.page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+      return session.page;
+    },
+    async closePages() {
+      for (const { context, violations, pageErrors } of opened.splice(0)) {
+        await context.close();
+        assert.deepEqual(violations, [], 'content security policy violations');
+        assert.deepEqual(pageErrors, [], 'page errors');
+      }
+    },
+    async close() {
+      await browser?.close();
+      await pages?.close();
+      await relay.close();
+    },
+  };
+}
+
+/** Writes files (name -> text) under a folder, making folders first. */
+export function writeFiles(root, files) {
+  for (const [name, text] of Object.entries(files)) {
+    mkdirSync(dirname(join(root, name)), { recursive: true });
+    writeFileSync(join(root, name), text);
+  }
+}
+
+/** A repository with one commit of `files`. */
+export function makeRepo(relay, name, files = { 'README.md': 'hello\n' }) {
+  const repo = relay.tempDir(name);
+  relay.git(repo, ['init', '-q', '-b', 'main']);
+  writeFiles(repo, files);
+  relay.git(repo, ['add', '-A']);
+  relay.git(repo, ['commit', '-q', '-m', 'initial']);
+  return repo;
+}
+
+export function commitFile(relay, repo, name, text, message = `change ${name}`) {
+  writeFiles(repo, { [name]: text });
+  relay.git(repo, ['add', '--', name]);
+  relay.git(repo, ['commit', '-q', '-m', message]);
+  return relay.git(repo, ['rev-parse', 'HEAD']).trim();
+}
+
+const CHANGE_OF_LETTER = { A: 1, M: 2, T: 2, D: 3, R: 4, C: 1 };
+
+/**
+ * `git status --porcelain=v2 -z` (renames as a deletion and an addition, as the application lists
+ * them) as sorted lines "<staged|unstaged> <change> <path>", conflicted
+ * paths as "conflicted <path>"; the status store's records are put the same way by `statusLines`.
+ */
+export function gitStatusLines(relay, repo) {
+  const fields = relay.git(repo, ['status', '--porcelain=v2', '-z', '--no-renames', '--untracked-files=all']).split('\0');
+  const lines = [];
+  for (let i = 0; i < fields.length; i += 1) {
+    const field = fields[i];
+    if (!field) continue;
+    const kind = field[0];
+    if (kind === '?') lines.push(`unstaged 1 ${field.slice(2)}`);
+    else if (kind === 'u') lines.push(`conflicted ${field.split(' ').slice(10).join(' ')}`);
+    else if (kind === '1' || kind === '2') {
+      const parts = field.split(' ');
+      const [x, y] = parts[1];
+      const path = parts.slice(kind === '1' ? 8 : 9).join(' ');
+      if (kind === '2') i += 1; // the original path follows as its own field
+      if (x !== '.') lines.push(`staged ${CHANGE_OF_LETTER[x] ?? 2} ${path}`);
+      if (y !== '.') lines.push(`unstaged ${CHANGE_OF_LETTER[y] ?? 2} ${path}`);
+    }
+  }
+  return [...new Set(lines)].sort();
+}
+
+export function statusLines(view) {
+  const lines = view.changes.map((record) =>
+    record.conflicted ? `conflicted ${record.path}` : `${record.staged ? 'staged' : 'unstaged'} ${record.change} ${record.path}`,
+  );
+  return [...new Set(lines)].sort();
+}
+
+/**
+ * Polls `read` until `check(value)` holds, up to CONVERGENCE_MS; returns the last value (the
+ * caller asserts on it, so a timeout shows the difference).
+ */
+export async function eventually(read, check, timeoutMs = CONVERGENCE_MS) {
+  const deadline = Date.now() + timeoutMs;
+  let value = await read();
+  while (!check(value) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    value = await read();
+  }
+  return value;
+}
+
+/** Waits until the status store agrees with git on the repository, then asserts it. */
+export async function expectStatusMatchesGit(page, relay, repo) {
+  let expected = gitStatusLines(relay, repo);
+  const shown = await eventually(
+    async () => statusLines(await page.evaluate(() => window.stores.views.status())),
+    (lines) => {
+      expected = gitStatusLines(relay, repo);
+      return JSON.stringify(lines) === JSON.stringify(expected);
+    },
+  );
+  assert.deepEqual(shown, expected);
+}
+
+/** Opens the repository in the page's session store and waits for its status subscription. */
+export async function openRepo(page, repo) {
+  await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+  const repoId = await page.evaluate(() => window.stores.repo.getState().repoId);
+  assert.ok(repoId, 'the repository opened');
+  return repoId;
+}
+
+/**
+ * `count` linear commits on `branch` written by fast-import, one second apart so that git's date
+ * order is the parent order; the working tree is left at the tip.
+ */
+export function importCommits(relay, repo, count, { branch = 'main', from = null, prefix = 'c', start = 1_700_000_000 } = {}) {
+  let stream = '';
+  for (let i = 1; i <= count; i += 1) {
+    const message = `${prefix} ${i}\n`;
+    const content = `${prefix} ${i}\n`;
+    stream += `commit refs/heads/${branch}\nmark :${i}\ncommitter Relay Tester <relay@example.com> ${start + i} +0000\n`;
+    stream += `data ${Buffer.byteLength(message)}\n${message}`;
+    if (i > 1) stream += `from :${i - 1}\n`;
+    else if (from) stream += `from ${from}\n`;
+    stream += `M 100644 inline ${prefix}-${i % 7}.txt\ndata ${Buffer.byteLength(content)}\n${content}`;
+  }
+  relay.git(repo, ['fast-import', '--quiet'], { input: stream });
+}
+
+export const realIds = (view) => view.ids.filter((id) => id !== 'WIP_NODE');

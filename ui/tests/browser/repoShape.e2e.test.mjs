@@ -1,0 +1,78 @@
+// The sparse checkout, partial clone and maintenance stores on the real core (through the relay),
+// against git on the same repository.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { makeRepo, openRepo, startStack } from './relayPage.mjs';
+
+const skip = harnessProgram() ? false : HARNESS_MISSING;
+if (skip) console.log(`# ${HARNESS_MISSING}`);
+const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+
+let stack;
+let relay;
+
+describe('repository shape on the real core', { skip }, () => {
+  before(async () => {
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('a sparse profile applied through the store is what git lists', async () => {
+    const repo = makeRepo(relay, 'sparse', { 'docs/a.md': 'a\n', 'src/main.c': 'int main;\n', 'tools/t.sh': 't\n', 'README.md': 'r\n' });
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    await page.evaluate((id) => window.stores.sparse.getState().load(id), repoId);
+    await page.evaluate(() => window.stores.sparse.getState().apply(['src', 'docs'], [], true));
+    const listed = relay.git(repo, ['sparse-checkout', 'list']).trim().split('\n').sort();
+    assert.deepEqual(listed, ['docs', 'src']);
+    assert.equal(existsSync(join(repo, 'tools', 't.sh')), false, 'outside the profile is not checked out');
+    assert.equal(existsSync(join(repo, 'src', 'main.c')), true);
+    const shown = await page.evaluate(() => window.stores.sparse.getState().include);
+    assert.deepEqual([...shown].sort(), ['docs', 'src']);
+  });
+
+  it('a partial clone filter configured through the store is in the repository settings', async () => {
+    const bare = relay.tempDir('partial-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    const repo = makeRepo(relay, 'partial');
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', 'origin', 'main']);
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    await page.evaluate((id) => window.stores.partialClone.getState().hydrate(id), repoId);
+    await page.evaluate(() => window.stores.partialClone.getState().configure({ remote: 'origin', filter: 'blob:none', fetchNow: false }));
+    assert.equal(relay.git(repo, ['config', 'remote.origin.partialclonefilter']).trim(), 'blob:none');
+    assert.equal(relay.git(repo, ['config', 'remote.origin.promisor']).trim(), 'true');
+  });
+
+  it('maintenance writes the commit graph; without a task it refuses before any command', async () => {
+    const repo = makeRepo(relay, 'maintenance');
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    const graph = join(repo, '.git', 'objects', 'info', 'commit-graph');
+    await page.evaluate((id) => {
+      const store = window.stores.maintenance.getState();
+      store.setRepo(id);
+      for (const task of ['gc', 'repack', 'commitGraph', 'bloomFilters']) store.setTask(task, false);
+    }, repoId);
+    const refused = await page.evaluate(() => window.stores.maintenance.getState().run().then(() => null, (e) => String(e?.message ?? e)));
+    assert.equal(refused, 'maintenance.selectTask');
+    assert.equal(existsSync(graph), false);
+    assert.equal(existsSync(join(repo, '.git', 'objects', 'info', 'commit-graphs')), false);
+    await page.evaluate(() => window.stores.maintenance.getState().setTask('commitGraph', true));
+    await page.evaluate(() => window.stores.maintenance.getState().run());
+    const chain = join(repo, '.git', 'objects', 'info', 'commit-graphs', 'commit-graph-chain');
+    assert.ok(existsSync(graph) || existsSync(chain), `git wrote the commit graph: ${relay.git(repo, ['count-objects', '-v'])} ${JSON.stringify(await page.evaluate(() => ({ s: window.stores.maintenance.getState().statusMessage, e: window.stores.maintenance.getState().error })))}`);
+    assert.equal(await page.evaluate(() => window.stores.maintenance.getState().statusMessage), 'maintenance.success');
+    relay.git(repo, ['commit-graph', 'verify']);
+  });
+});
