@@ -2,7 +2,7 @@
 // would do, and the repository's recent restore points. Undo and redo belong to the caller; before
 // calling either, the dialog reads the repository's latest restore point again, because the
 // commands act on that one and not on the one drawn here.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useIntl, type IntlShape } from 'react-intl';
 import { ModalShell } from '../dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, ErrorBox } from '../dialogs/DialogSections';
@@ -126,13 +126,8 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
   const [fresh, setFresh] = useState<RestorePoint | null>(null);
   const [notice, setNotice] = useState<Notice | null>(null);
   const [busy, setBusy] = useState(false);
-  const givenKey = restorePointKey(checkpoint);
-  useEffect(() => {
-    setFresh(null);
-    setNotice(null);
-  }, [givenKey]);
-
-  const point = fresh ?? checkpoint;
+  // The given restore point wins once it names the same one (its flags may be newer).
+  const point = fresh && restorePointKey(fresh) !== restorePointKey(checkpoint) ? fresh : checkpoint;
   const operation = operationLabel(point).toLowerCase();
   const result = resultText(intl, point);
   const kind = recoveryKind(point);
