@@ -224,8 +224,8 @@ export function FleetStageContent() {
                   className="flex w-full items-center gap-2 rounded-lg px-2 py-1 text-start text-sm hover:bg-surface-hover">
                   <LtrData className="w-5 shrink-0 text-text-muted">{index + 1}</LtrData>
                   <bdi className="shrink-0 font-medium">{entry.name}</bdi>
-                  <span className="min-w-0 flex-1 truncate text-xs text-text-muted">{entry.actionHint}</span>
-                  <span className={`shrink-0 rounded-full border px-2 text-xs ${STATE_TONE[entry.state]}`}>{entry.attentionLabel}</span>
+                  <bdi className="min-w-0 flex-1 truncate text-xs text-text-muted">{entry.actionHint}</bdi>
+                  <bdi className={`shrink-0 rounded-full border px-2 text-xs ${STATE_TONE[entry.state]}`}>{entry.attentionLabel}</bdi>
                 </button>
               </li>
             ))}
@@ -302,8 +302,8 @@ export function FleetStageContent() {
                       </td>
                       <td className="px-3 py-2">
                         <span className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap ${STATE_TONE[entry.state]}`}>{stateLabel(intl, entry.state)}</span>
-                        <p className="mt-1 text-xs" data-testid="fleet-attention">{attention.label}</p>
-                        <p className="text-xs text-text-muted" data-testid="fleet-hint">{attention.hint}</p>
+                        <p className="mt-1 text-xs" data-testid="fleet-attention"><bdi>{attention.label}</bdi></p>
+                        <p className="text-xs text-text-muted" data-testid="fleet-hint"><bdi>{attention.hint}</bdi></p>
                       </td>
                       <td className="px-3 py-2 text-xs">
                         <LtrData>{snapshotText(entry.metrics)}</LtrData>
@@ -316,7 +316,7 @@ export function FleetStageContent() {
                                 ? intl.formatMessage({ id: 'fleet.observed.stale', defaultMessage: 'Stale snapshot' })
                                 : intl.formatMessage({ id: 'fleet.observed.local', defaultMessage: 'Local snapshot' })}
                             </span>
-                            <div>{ageText(observed)}</div>
+                            <div><bdi>{ageText(observed)}</bdi></div>
                           </>
                         ) : (
                           <>

@@ -14,7 +14,8 @@ import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { applyDrop, splitPatternText } from './sparseDrop';
 
-const FIELD = 'w-full rounded-lg border border-border bg-surface px-2.5 py-1.5 text-sm';
+const FIELD_BASE = 'rounded-lg border border-border bg-surface px-2.5 py-1.5 text-sm';
+const FIELD = `w-full ${FIELD_BASE}`;
 
 type ApplyStatus = 'success' | 'error' | null;
 
@@ -235,9 +236,9 @@ export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
             {preset.label}
           </button>
         ))}
-        <input className={`${FIELD} w-48 font-mono`} dir="ltr" placeholder="blob:none" value={filter} onChange={(event) => setFilter(event.target.value)} data-testid="ops-partial-filter"
+        <input className={`${FIELD_BASE} w-48 font-mono`} dir="ltr" placeholder="blob:none" value={filter} onChange={(event) => setFilter(event.target.value)} data-testid="ops-partial-filter"
           aria-label={intl.formatMessage({ id: 'ops.partial.filter', defaultMessage: 'Filter' })} />
-        <input className={`${FIELD} w-32`} dir="ltr" placeholder="origin" value={remote} onChange={(event) => setRemote(event.target.value)}
+        <input className={`${FIELD_BASE} w-32`} dir="ltr" placeholder="origin" value={remote} onChange={(event) => setRemote(event.target.value)}
           aria-label={intl.formatMessage({ id: 'ops.partial.remote', defaultMessage: 'Remote' })} />
         <label className="flex items-center gap-1.5 text-sm">
           <input type="checkbox" checked={fetchNow} onChange={(event) => setFetchNow(event.target.checked)} />

@@ -49,6 +49,8 @@ async function openSheet(view, { locale, dark, width = 1280, height = 900 } = {}
   if (dark) {
     await page.evaluate(() => window.harness.setTheme('dark'));
     await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    // Let colour transitions finish before screenshots.
+    await page.waitForTimeout(400);
   }
   return { page, consoleLines };
 }

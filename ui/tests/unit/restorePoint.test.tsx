@@ -130,7 +130,7 @@ describe('restore point dialog', () => {
   });
 
   it('writes an interactive rebase plan as pills and a hostile surgery label as text', () => {
-    renderDialog(point({ operation: 'interactive-rebase', reset_mode: undefined, surgery_label: '<img src=x onerror=alert(1)>', plan: { pick_count: 3, squash_count: 1, drop_count: 0 } }), async () => null);
+    renderDialog(point({ operation: 'interactive-rebase', reset_mode: undefined, surgery_label: '<img src=x onerror=alert(1)>', plan: { pick_count: 3, squash_count: 1, drop_count: 0 } as unknown as unknown[] }), async () => null);
     expect(Array.from(document.querySelectorAll('[data-step]'), (node) => node.textContent)).toEqual(['Pick 3', 'Squash 1']);
     expect(document.querySelector('img')).toBeNull();
     expect(screen.getByTestId('restore-tile-operation').textContent).toContain('<img src=x onerror=alert(1)>');
