@@ -6,6 +6,8 @@ import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import { useBridgeAvailable } from '../root/contexts';
 import { useRepo } from '../session/pageSession';
 import { suppressPageMenu } from '../fleet/FleetStageContent';
+import { AgentControlPanel } from '../commandLog/AgentControlPanel';
+import { CommandLogView } from '../commandLog/CommandLogView';
 import { MaintenanceSection, PartialSection, SparseSection } from './ShapeSections';
 import { WorktreesSection } from './WorktreesSection';
 
@@ -33,8 +35,8 @@ export function OpsStageContent({ commandLog, agentControl, conflictWorkspace }:
   const bridgeReady = useBridgeAvailable();
   const repoId = useRepo((state) => state.repoId);
   const mergeActive = useMergeWorkspace((state) => state.isMergeActive && state.repoId === repoId && !!repoId);
-  const log = commandLog ?? <PendingPanel testId="ops-command-log-pending" />;
-  const agents = agentControl ?? <PendingPanel testId="ops-agent-control-pending" />;
+  const log = commandLog ?? <CommandLogView />;
+  const agents = agentControl ?? <AgentControlPanel />;
 
   if (mergeActive) {
     return (
