@@ -1,7 +1,7 @@
 // The agent control panel: the MCP sidecar's runtime state, observed sessions, approval policy, an
 // activity report and the audit stream. It shows evidence; agents act only through proposals.
 import { useEffect, useState } from 'react';
-import { useIntl, type IntlShape } from 'react-intl';
+import { useIntl, type IntlShape, type MessageDescriptor } from 'react-intl';
 import { useAgentControl } from '../agents/agentControlStore';
 import type { SessionStatus } from '../agents/agentRuntime';
 import { useHistory } from '../history/historyStore';
@@ -36,29 +36,30 @@ function statusLabel(intl: IntlShape, status: SessionStatus): string {
   }
 }
 
-const READ_ONLY_TOOLS: Array<[string, string]> = [
-  ['repo.brief', 'Read-only one-call situational brief: branch, ahead/behind, in-progress operation, working tree, stashes, submodule drift, recent commits and next-step hints.'],
-  ['fleet.radar', 'Read-only multi-repo attention stack from cached local signals; no fetch or mutation.'],
-  ['repo.status', 'Read-only sidecar snapshot of local, remote, submodule and conflict state.'],
-  ['repo.refs', 'Read-only refs, remotes, tags, stashes and HEAD context.'],
-  ['repo.branchStack', 'Read-only current/upstream/base/related branch stack context over real refs; no virtual branch writes.'],
-  ['repo.conflictPreflight', 'Read-only merge/rebase what-if via merge-tree: predicts conflicts without fetch or mutation.'],
-  ['repo.reflog', 'Read-only local movement timeline for explaining resets, rebases, checkouts and rescue options.'],
-  ['repo.history', 'Read-only commit list context for graph orientation and selected refs.'],
-  ['commit.details', 'Read-only commit metadata and changed-file context.'],
-  ['worktree.changes', 'Read-only staged, unstaged and untracked worktree summary.'],
-  ['worktree.list', 'Read-only list of main and linked worktrees with branch, HEAD and locked/prunable flags.'],
-  ['submodule.status', 'Read-only submodule state and dirtiness summary.'],
-  ['diff.text', 'Standard text diff payload.'],
-  ['diff.semantic', 'Semantic diff payload or explicit text fallback metadata.'],
-  ['diff.semanticFallbacks', 'Per-file semantic fallback metadata.'],
-  ['safety.timeline', 'Read-only Safety Timeline events from restore points, reflog and app safety signals.'],
-  ['safety.eventDetails', 'Read-only detail for one Safety Timeline event; recovery execution stays in Ostrel.'],
-  ['quarn.latestRestorePoint', 'Read-only latest restore point metadata; no undo or redo execution.'],
-  ['quarn.restorePoints', 'Read-only recovery context; agents can inspect restore points but cannot execute undo or redo.'],
-  ['quarn.restorePointDetails', 'Read-only restore point detail and safety metadata.'],
-  ['blocked write attempts', 'Any non-whitelisted mutation request is rejected and recorded in the audit stream.'],
-  ['audit stream fields', 'Every sidecar tool call appears here with result, duration, approval state, args fingerprint and read-only state when runtime audit is available.'],
+// Tool names and their descriptions, in the sidecar's read-only tool order, then two model rows.
+const READ_ONLY_TOOLS: Array<{ tool: MessageDescriptor; description: MessageDescriptor }> = [
+  { tool: { defaultMessage: 'repo.brief' }, description: { id: 'agentControl.tool.repo.brief', defaultMessage: 'Read-only one-call situational brief: branch, ahead/behind, in-progress operation, working tree, stashes, submodule drift, recent commits and next-step hints.' } },
+  { tool: { defaultMessage: 'fleet.radar' }, description: { id: 'agentControl.tool.fleet.radar', defaultMessage: 'Read-only multi-repo attention stack from cached local signals; no fetch or mutation.' } },
+  { tool: { defaultMessage: 'repo.status' }, description: { id: 'agentControl.tool.repo.status', defaultMessage: 'Read-only sidecar snapshot of local, remote, submodule and conflict state.' } },
+  { tool: { defaultMessage: 'repo.refs' }, description: { id: 'agentControl.tool.repo.refs', defaultMessage: 'Read-only refs, remotes, tags, stashes and HEAD context.' } },
+  { tool: { defaultMessage: 'repo.branchStack' }, description: { id: 'agentControl.tool.repo.branchStack', defaultMessage: 'Read-only current/upstream/base/related branch stack context over real refs; no virtual branch writes.' } },
+  { tool: { defaultMessage: 'repo.conflictPreflight' }, description: { id: 'agentControl.tool.repo.conflictPreflight', defaultMessage: 'Read-only merge/rebase what-if via merge-tree: predicts conflicts without fetch or mutation.' } },
+  { tool: { defaultMessage: 'repo.reflog' }, description: { id: 'agentControl.tool.repo.reflog', defaultMessage: 'Read-only local movement timeline for explaining resets, rebases, checkouts and rescue options.' } },
+  { tool: { defaultMessage: 'repo.history' }, description: { id: 'agentControl.tool.repo.history', defaultMessage: 'Read-only commit list context for graph orientation and selected refs.' } },
+  { tool: { defaultMessage: 'commit.details' }, description: { id: 'agentControl.tool.commit.details', defaultMessage: 'Read-only commit metadata and changed-file context.' } },
+  { tool: { defaultMessage: 'worktree.changes' }, description: { id: 'agentControl.tool.worktree.changes', defaultMessage: 'Read-only staged, unstaged and untracked worktree summary.' } },
+  { tool: { defaultMessage: 'worktree.list' }, description: { id: 'agentControl.tool.worktree.list', defaultMessage: 'Read-only list of main and linked worktrees with branch, HEAD and locked/prunable flags.' } },
+  { tool: { defaultMessage: 'submodule.status' }, description: { id: 'agentControl.tool.submodule.status', defaultMessage: 'Read-only submodule state and dirtiness summary.' } },
+  { tool: { defaultMessage: 'diff.text' }, description: { id: 'agentControl.tool.diff.text', defaultMessage: 'Standard text diff payload.' } },
+  { tool: { defaultMessage: 'diff.semantic' }, description: { id: 'agentControl.tool.diff.semantic', defaultMessage: 'Semantic diff payload or explicit text fallback metadata.' } },
+  { tool: { defaultMessage: 'diff.semanticFallbacks' }, description: { id: 'agentControl.tool.diff.semanticFallbacks', defaultMessage: 'Per-file semantic fallback metadata.' } },
+  { tool: { defaultMessage: 'safety.timeline' }, description: { id: 'agentControl.tool.safety.timeline', defaultMessage: 'Read-only Safety Timeline events from restore points, reflog and app safety signals.' } },
+  { tool: { defaultMessage: 'safety.eventDetails' }, description: { id: 'agentControl.tool.safety.eventDetails', defaultMessage: 'Read-only detail for one Safety Timeline event; recovery execution stays in Ostrel.' } },
+  { tool: { defaultMessage: 'quarn.latestRestorePoint' }, description: { id: 'agentControl.tool.quarn.latestRestorePoint', defaultMessage: 'Read-only latest restore point metadata; no undo or redo execution.' } },
+  { tool: { defaultMessage: 'quarn.restorePoints' }, description: { id: 'agentControl.tool.quarn.restorePoints', defaultMessage: 'Read-only recovery context; agents can inspect restore points but cannot execute undo or redo.' } },
+  { tool: { defaultMessage: 'quarn.restorePointDetails' }, description: { id: 'agentControl.tool.quarn.restorePointDetails', defaultMessage: 'Read-only restore point detail and safety metadata.' } },
+  { tool: { id: 'agentControl.tool.blockedWrites.name', defaultMessage: 'blocked write attempts' }, description: { id: 'agentControl.tool.blockedWrites', defaultMessage: 'Any non-whitelisted mutation request is rejected and recorded in the audit stream.' } },
+  { tool: { id: 'agentControl.tool.auditFields.name', defaultMessage: 'audit stream fields' }, description: { id: 'agentControl.tool.auditFields', defaultMessage: 'Every sidecar tool call appears here with result, duration, approval state, args fingerprint and read-only state when runtime audit is available.' } },
 ];
 
 export function AgentControlPanel() {
@@ -122,8 +123,9 @@ export function AgentControlPanel() {
             })}
           </p>
           <p className="mt-1 text-sm">
-            <span className={`font-semibold ${STATUS_TONE[serverStatus]}`} data-testid="agent-status">{statusLabel(intl, serverStatus)}</span>{' '}
-            <span className="text-text-muted">{serverMessage}</span>
+            <span className={`font-semibold ${STATUS_TONE[serverStatus]}`} data-testid="agent-status">
+              {intl.formatMessage({ id: 'agentControl.header.state', defaultMessage: '{status}: {message}' }, { status: statusLabel(intl, serverStatus), message: serverMessage })}
+            </span>
           </p>
         </div>
         <button type="button" className="rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50" disabled={checking} onClick={() => void refresh()}>
@@ -175,19 +177,23 @@ export function AgentControlPanel() {
         <div className="mt-1 grid gap-1 sm:grid-cols-2">
           <label className="flex items-center gap-2">
             <input type="checkbox" role="switch" checked={policy.readOnlyAutoRun} onChange={() => useAgentControl.getState().setPolicy({ readOnlyAutoRun: !policy.readOnlyAutoRun })} data-testid="agent-policy-read" />
-            Read: {policy.readOnlyAutoRun ? 'Allowed with audit' : 'Manual approval'}
+            {policy.readOnlyAutoRun
+              ? intl.formatMessage({ id: 'agentControl.policy.readAuto', defaultMessage: 'Read: Allowed with audit' })
+              : intl.formatMessage({ id: 'agentControl.policy.readManual', defaultMessage: 'Read: Manual approval' })}
           </label>
           <label className="flex items-center gap-2">
             <input type="checkbox" role="switch" checked={policy.preferSemanticDiffs} onChange={() => useAgentControl.getState().setPolicy({ preferSemanticDiffs: !policy.preferSemanticDiffs })} />
-            Semantic diffs: {policy.preferSemanticDiffs ? 'Preferred' : 'Text first'}
+            {policy.preferSemanticDiffs
+              ? intl.formatMessage({ id: 'agentControl.policy.semanticPreferred', defaultMessage: 'Semantic diffs: Preferred' })
+              : intl.formatMessage({ id: 'agentControl.policy.textFirst', defaultMessage: 'Semantic diffs: Text first' })}
           </label>
           {[
-            ['Write', 'Preview required'],
-            ['Quarn undo/redo', 'App approval only'],
-            ['Destructive', 'Checkpoint + approval'],
-            ['Credentials', 'Blocked from MCP'],
-          ].map(([label, value]) => (
-            <p key={label} className="text-xs"><span className="text-text-muted">{label}:</span> {value}</p>
+            intl.formatMessage({ id: 'agentControl.policy.write', defaultMessage: 'Write: Preview required' }),
+            intl.formatMessage({ id: 'agentControl.policy.undoRedo', defaultMessage: 'Quarn undo/redo: App approval only' }),
+            intl.formatMessage({ id: 'agentControl.policy.destructive', defaultMessage: 'Destructive: Checkpoint + approval' }),
+            intl.formatMessage({ id: 'agentControl.policy.credentials', defaultMessage: 'Credentials: Blocked from MCP' }),
+          ].map((line) => (
+            <p key={line} className="text-xs">{line}</p>
           ))}
         </div>
       </section>
@@ -232,14 +238,16 @@ export function AgentControlPanel() {
           ) : null}
         </div>
         {auditEvents.length === 0 ? (
-          <dl className="mt-1 grid grid-cols-[max-content_1fr] gap-x-3 gap-y-0.5 text-xs">
-            {READ_ONLY_TOOLS.map(([tool, description]) => (
-              <div key={tool} className="contents">
-                <dt><LtrData className="font-mono">{tool}</LtrData></dt>
-                <dd className="text-text-muted">{description}</dd>
-              </div>
+          <ul className="mt-1 space-y-0.5 text-xs" data-testid="agent-tool-reference">
+            {READ_ONLY_TOOLS.map(({ tool, description }) => (
+              <li key={String(tool.defaultMessage)}>
+                {intl.formatMessage(
+                  { id: 'agentControl.tool.row', defaultMessage: '{tool} — {description}' },
+                  { tool: tool.id ? intl.formatMessage(tool) : String(tool.defaultMessage), description: intl.formatMessage(description) },
+                )}
+              </li>
             ))}
-          </dl>
+          </ul>
         ) : (
           <ul className="mt-1 divide-y divide-border text-sm">
             {auditEvents.slice(0, AUDIT_SHOWN).map((event) => (

@@ -201,7 +201,7 @@ export function FleetStageContent() {
         {tiles.map(([id, label, value]) => (
           <div key={id} data-tile={id} className="rounded-xl border border-border bg-surface px-3 py-2">
             <div className="text-xs font-semibold tracking-wide text-text-muted uppercase">{label}</div>
-            <LtrData className="text-xl font-bold">{value}</LtrData>
+            <LtrData className="text-xl font-bold">{intl.formatMessage({ id: 'fleet.summary.value', defaultMessage: '{count, number}' }, { count: value })}</LtrData>
           </div>
         ))}
       </div>

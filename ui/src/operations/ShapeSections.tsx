@@ -181,15 +181,15 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
 }
 
 const STRATEGIES = [
-  { filter: '', title: 'Full Clone', body: 'Download everything. Best for backups or offline work.' },
-  { filter: 'blob:none', title: 'Blobless (Recommended)', body: 'Download commits & trees. Blobs fetched on demand. Fast.' },
-  { filter: 'tree:0', title: 'Treeless', body: 'Download only latest commit. Very fast, but log/blame is slow.' },
+  { filter: '', title: { id: 'ops.partial.full', defaultMessage: 'Full Clone' }, body: { id: 'ops.partial.fullBody', defaultMessage: 'Download everything. Best for backups or offline work.' } },
+  { filter: 'blob:none', title: { id: 'ops.partial.blobless', defaultMessage: 'Blobless (Recommended)' }, body: { id: 'ops.partial.bloblessBody', defaultMessage: 'Download commits & trees. Blobs fetched on demand. Fast.' } },
+  { filter: 'tree:0', title: { id: 'ops.partial.treeless', defaultMessage: 'Treeless' }, body: { id: 'ops.partial.treelessBody', defaultMessage: 'Download only latest commit. Very fast, but log/blame is slow.' } },
 ] as const;
 
 const PRESETS = [
-  { filter: 'blob:none', label: 'Blobless' },
-  { filter: 'blob:limit=5m', label: 'Blob limit 5m' },
-  { filter: 'tree:0', label: 'Treeless' },
+  { filter: 'blob:none', label: { id: 'ops.partial.preset.blobless', defaultMessage: 'Blobless' } },
+  { filter: 'blob:limit=5m', label: { id: 'ops.partial.preset.blobLimit', defaultMessage: 'Blob limit 5m' } },
+  { filter: 'tree:0', label: { id: 'ops.partial.preset.treeless', defaultMessage: 'Treeless' } },
 ] as const;
 
 export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
@@ -223,17 +223,17 @@ export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
       {store.error ? <ErrorBox>{store.error}</ErrorBox> : null}
       <div className="grid gap-2 sm:grid-cols-3">
         {STRATEGIES.map((strategy) => (
-          <button key={strategy.title} type="button" aria-pressed={filter === strategy.filter} onClick={() => setFilter(strategy.filter)}
+          <button key={strategy.filter} type="button" aria-pressed={filter === strategy.filter} onClick={() => setFilter(strategy.filter)}
             className={`rounded-xl border px-3 py-2 text-start text-sm ${filter === strategy.filter ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}>
-            <span className="block font-semibold">{strategy.title}</span>
-            <span className="block text-xs text-text-muted">{strategy.body}</span>
+            <span className="block font-semibold">{intl.formatMessage(strategy.title)}</span>
+            <span className="block text-xs text-text-muted">{intl.formatMessage(strategy.body)}</span>
           </button>
         ))}
       </div>
       <div className="flex flex-wrap items-center gap-2">
         {PRESETS.map((preset) => (
           <button key={preset.filter} type="button" className="rounded-full border border-border px-2 py-0.5 text-xs hover:bg-surface-hover" onClick={() => setFilter(preset.filter)}>
-            {preset.label}
+            {intl.formatMessage(preset.label)}
           </button>
         ))}
         <input className={`${FIELD_BASE} w-48 font-mono`} dir="ltr" placeholder="blob:none" value={filter} onChange={(event) => setFilter(event.target.value)} data-testid="ops-partial-filter"

@@ -133,7 +133,14 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
           {formOpen ? intl.formatMessage({ id: 'ops.worktrees.cancel', defaultMessage: 'Cancel' }) : intl.formatMessage({ id: 'ops.worktrees.new', defaultMessage: 'New' })}
         </button>
       </div>
-      {!bridgeReady ? <ErrorBox>{bridgeRequiredMessage('Create or open worktree')}</ErrorBox> : null}
+      {!bridgeReady ? (
+        <ErrorBox>
+          {intl.formatMessage({
+            id: 'ops.worktrees.bridgeRequired',
+            defaultMessage: "Create or open worktree requires the Ostrel desktop backend. Start the desktop shell (in development, with the project's development start command) or open the packaged Ostrel desktop application.",
+          })}
+        </ErrorBox>
+      ) : null}
       {shownError ? <ErrorBox>{shownError}</ErrorBox> : null}
 
       {formOpen ? (
