@@ -1,14 +1,31 @@
 // The surfaces mounted once above every mode: the command palette, the agent proposal cards, the
-// repository guidance dialog with its output dialog. The guidance list follows the open repository.
-import { useEffect } from 'react';
+// repository guidance dialog with its output dialog, the repository picker and the restore point
+// dialog of a tab's recovery signal. The guidance list follows the open repository.
+import { lazy, Suspense, useEffect } from 'react';
 import { AgentProposalCards } from '../agentCards/AgentProposalCards';
 import { CommandPalette } from '../palette/CommandPalette';
 import { useProposedActions } from '../proposedActions/proposedActionsStore';
 import { CommandOutputDialog, GuidanceDialog } from '../repoGuidance/GuidanceDialogs';
 import { useRepo } from '../session/pageSession';
+import { useRepoPicker } from './repoPickerStore';
+import { useTabRecovery } from '../workspaceTabs/tabRecovery';
+
+const RestorePointHost = lazy(() => import('../restorePoint/RestorePointHost'));
+const RepoPicker = lazy(() => import('../repoPicker/RepoPicker'));
+
+function RepoPickerSurface() {
+  const { isOpen, mode, closePicker } = useRepoPicker();
+  if (!isOpen) return null;
+  return (
+    <Suspense fallback={null}>
+      <RepoPicker showTrigger={false} open initialMode={mode} onOpenChange={(open) => (open ? undefined : closePicker())} />
+    </Suspense>
+  );
+}
 
 export default function GlobalSurfaces() {
   const repoId = useRepo((state) => state.repoId);
+  const recoveryRequested = useTabRecovery((state) => state.requestedTabId !== null);
   useEffect(() => {
     if (!repoId) {
       useProposedActions.getState().clear();
@@ -22,6 +39,12 @@ export default function GlobalSurfaces() {
       <CommandOutputDialog />
       <CommandPalette />
       <AgentProposalCards />
+      <RepoPickerSurface />
+      {recoveryRequested ? (
+        <Suspense fallback={null}>
+          <RestorePointHost />
+        </Suspense>
+      ) : null}
     </>
   );
 }

@@ -1,4 +1,10 @@
-// The fleet mode's stage; its views arrive with the Parts that build them.
+// The fleet mode's stage: the fleet radar.
+import { FleetStageContent } from '../fleet/FleetStageContent';
+
 export default function FleetStage() {
-  return <div className="layout-stage" data-stage="fleet" />;
+  return (
+    <div className="layout-stage h-full min-h-0" data-stage="fleet">
+      <FleetStageContent />
+    </div>
+  );
 }

@@ -1,4 +1,10 @@
-// The operations mode's stage; its views arrive with the Parts that build them.
+// The operations mode's stage.
+import { OpsStageContent } from '../operations/OpsStageContent';
+
 export default function OperationsStage() {
-  return <div className="layout-stage" data-stage="operations" />;
+  return (
+    <div className="layout-stage h-full min-h-0" data-stage="operations">
+      <OpsStageContent />
+    </div>
+  );
 }

@@ -21,6 +21,7 @@ import { HistorySheet, installHistorySheetBridge } from './historySheet';
 import { RefsSheet, installRefsSheetBridge } from './refsSheet';
 import { SettingsFeedbackSheet } from './settingsSheet';
 import { StoresSheet, installStoresSheet } from './storesSheet';
+import { OpsSheet, installOpsSheetBridge } from './opsSheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -81,6 +82,7 @@ function HarnessPage() {
   if (sheet === 'refs') return <RefsSheet />;
   if (sheet === 'settings-feedback') return <SettingsFeedbackSheet />;
   if (sheet === 'stores') return <StoresSheet />;
+  if (sheet === 'ops') return <OpsSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -111,6 +113,7 @@ if (new URLSearchParams(window.location.search).get('sheet') === 'diff') install
 if (new URLSearchParams(window.location.search).get('sheet') === 'history') installHistorySheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'stores') installStoresSheet();
+if (new URLSearchParams(window.location.search).get('sheet') === 'ops') installOpsSheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

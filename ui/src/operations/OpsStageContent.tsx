@@ -1,0 +1,77 @@
+// The operations stage: worktrees, sparse checkout, partial clone, maintenance, the command log
+// and the agent control panel; while a conflicted operation is paused, the conflict workspace.
+import type { ReactNode } from 'react';
+import { useIntl } from 'react-intl';
+import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
+import { useBridgeAvailable } from '../root/contexts';
+import { useRepo } from '../session/pageSession';
+import { suppressPageMenu } from '../fleet/FleetStageContent';
+import { AgentControlPanel } from '../commandLog/AgentControlPanel';
+import { CommandLogView } from '../commandLog/CommandLogView';
+import { MaintenanceSection, PartialSection, SparseSection } from './ShapeSections';
+import { WorktreesSection } from './WorktreesSection';
+
+function Block({ id, title, children }: { id: string; title: string; children: ReactNode }) {
+  return (
+    <section id={id} className="rounded-xl border border-border bg-surface p-3">
+      <h2 className="mb-2 font-semibold">{title}</h2>
+      {children}
+    </section>
+  );
+}
+
+/** Stands in for a panel that is built elsewhere and not mounted yet. */
+function PendingPanel({ testId }: { testId: string }) {
+  const intl = useIntl();
+  return (
+    <p data-testid={testId} className="text-sm text-text-muted">
+      {intl.formatMessage({ id: 'ops.panel.pending', defaultMessage: 'This panel is not available in this build yet.' })}
+    </p>
+  );
+}
+
+export function OpsStageContent({ commandLog, agentControl, conflictWorkspace }: { commandLog?: ReactNode; agentControl?: ReactNode; conflictWorkspace?: ReactNode }) {
+  const intl = useIntl();
+  const bridgeReady = useBridgeAvailable();
+  const repoId = useRepo((state) => state.repoId);
+  const mergeActive = useMergeWorkspace((state) => state.isMergeActive && state.repoId === repoId && !!repoId);
+  const log = commandLog ?? <CommandLogView />;
+  const agents = agentControl ?? <AgentControlPanel />;
+
+  if (mergeActive) {
+    return (
+      <div className="grid h-full min-h-0 gap-3 overflow-auto p-4 lg:grid-cols-[1fr_2fr_1fr]" data-testid="ops-stage" data-layout="conflict" onContextMenu={suppressPageMenu}>
+        <div className="lg:col-span-2">{conflictWorkspace ?? <PendingPanel testId="ops-conflicts-pending" />}</div>
+        <aside aria-label="Conflict evidence" className="space-y-3">
+          <h2 className="text-xs font-semibold tracking-wide text-text-muted uppercase">{intl.formatMessage({ id: 'ops.conflictEvidence', defaultMessage: 'Conflict evidence' })}</h2>
+          {log}
+          {agents}
+        </aside>
+      </div>
+    );
+  }
+
+  return (
+    <div className="h-full min-h-0 space-y-3 overflow-auto p-4 text-text" data-testid="ops-stage" onContextMenu={suppressPageMenu}>
+      <h1 className="text-lg font-bold">{intl.formatMessage({ id: 'opsStage.operations', defaultMessage: 'Operations' })}</h1>
+      <Block id="ops-worktrees" title={intl.formatMessage({ id: 'ops.section.worktrees', defaultMessage: 'Worktrees' })}>
+        <WorktreesSection bridgeReady={bridgeReady} />
+      </Block>
+      <Block id="ops-sparse" title={intl.formatMessage({ id: 'ops.section.sparse', defaultMessage: 'Sparse checkout' })}>
+        <SparseSection bridgeReady={bridgeReady} />
+      </Block>
+      <Block id="ops-partial" title={intl.formatMessage({ id: 'ops.section.partial', defaultMessage: 'Partial clone' })}>
+        <PartialSection bridgeReady={bridgeReady} />
+      </Block>
+      <Block id="ops-maintenance" title={intl.formatMessage({ id: 'ops.section.maintenance', defaultMessage: 'Maintenance' })}>
+        <MaintenanceSection bridgeReady={bridgeReady} />
+      </Block>
+      <Block id="ops-command-log" title={intl.formatMessage({ id: 'ops.section.commandLog', defaultMessage: 'Command log' })}>
+        {log}
+      </Block>
+      <Block id="ops-agent-control" title={intl.formatMessage({ id: 'ops.section.agentControl', defaultMessage: 'Agent control' })}>
+        {agents}
+      </Block>
+    </div>
+  );
+}

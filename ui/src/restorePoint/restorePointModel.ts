@@ -1,0 +1,66 @@
+// What the restore point dialog shows, as pure functions: the recovery state, the plan pills, the
+// history list and whether the restore point shown is still the repository's latest one.
+import { restorePointKey, restorePointLabel, type RestorePoint } from '../workspaceTabs/repoTabs';
+
+export type RecoveryKind = 'both' | 'undo' | 'redo' | 'compare';
+
+export const recoveryKind = (point: RestorePoint): RecoveryKind =>
+  point.can_undo === true ? (point.can_redo === true ? 'both' : 'undo') : point.can_redo === true ? 'redo' : 'compare';
+
+export const operationLabel = (point: RestorePoint) => restorePointLabel(point.operation, point.reset_mode);
+
+export const PLAN_STEPS = ['pick', 'reword', 'squash', 'fixup', 'drop'] as const;
+export type PlanStep = (typeof PLAN_STEPS)[number];
+
+/** The non-zero plan counts in the fixed order; a count that is not a positive number is left out. */
+export function planPills(plan: unknown): Array<{ step: PlanStep; count: number }> {
+  if (typeof plan !== 'object' || plan === null || Array.isArray(plan)) return [];
+  const record = plan as Record<string, unknown>;
+  return PLAN_STEPS.flatMap((step) => {
+    const value = record[`${step}_count`];
+    const count = typeof value === 'number' && Number.isFinite(value) ? Math.trunc(value) : 0;
+    return count > 0 ? [{ step, count }] : [];
+  });
+}
+
+export const HISTORY_LIMIT = 8;
+
+/** The shown restore point first, then the recent ones, each identity once, at most eight. */
+export function historyEntries(shown: RestorePoint, recent: readonly RestorePoint[]): Array<{ point: RestorePoint; current: boolean }> {
+  const currentKey = restorePointKey(shown);
+  const seen = new Set<string>();
+  const entries: Array<{ point: RestorePoint; current: boolean }> = [];
+  for (const point of [shown, ...recent]) {
+    const key = restorePointKey(point);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    entries.push({ point, current: key === currentKey });
+    if (entries.length === HISTORY_LIMIT) break;
+  }
+  return entries;
+}
+
+/** A reference without its namespace, or undefined when there is none. */
+export function referenceText(ref: unknown): string | undefined {
+  if (typeof ref !== 'string' || !ref.trim()) return undefined;
+  return ref.replace(/^refs\/(heads|remotes|tags)\//, '');
+}
+
+export const shortCommit = (commit: unknown) => (typeof commit === 'string' ? commit.slice(0, 7) : '');
+
+/** Creation time in milliseconds, or undefined when the record carries none. */
+export function createdAtMs(point: RestorePoint): number | undefined {
+  const value = typeof point.created_at === 'string' ? Number(point.created_at) : point.created_at;
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value * 1000 : undefined;
+}
+
+export type Freshness = 'current' | 'gone' | 'newer';
+
+/**
+ * Undo and redo act on whatever restore point the repository holds now, not on one named by the
+ * page: the action may run only when the latest one is still the one the user is looking at.
+ */
+export function freshness(shown: RestorePoint, latest: RestorePoint | null | undefined): Freshness {
+  if (!latest) return 'gone';
+  return restorePointKey(latest) === restorePointKey(shown) ? 'current' : 'newer';
+}

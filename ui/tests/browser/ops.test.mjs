@@ -1,0 +1,250 @@
+// The restore point dialog, the repository picker and the fleet, operations and review stages on
+// the test page over a scripted bridge: that undo never acts on a restore point the user has not
+// seen, that the size check sends the token only to the forge and keeps it nowhere, that a clone
+// failure never shows a URL's password, that forge text stays text and that only http(s) links
+// open, and how each view reads in light, dark and right-to-left.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, openPage } from './browser.mjs';
+import { startPageServer } from './server.mjs';
+
+const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
+const shots = fileURLToPath(new URL('../../build/screenshots/ops', import.meta.url));
+const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
+
+let browser;
+let harness;
+let opened = [];
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  browser = await launchBrowser();
+  harness = await startPageServer(harnessDist);
+});
+
+after(async () => {
+  await browser?.close();
+  await harness?.close();
+});
+
+afterEach(async () => {
+  for (const { context, violations, pageErrors } of opened) {
+    await context.close();
+    assert.deepEqual(violations, [], 'content security policy violations');
+    assert.deepEqual(pageErrors, [], 'page errors');
+  }
+  opened = [];
+});
+
+async function openSheet(view, { locale, dark, width = 1280, height = 900 } = {}) {
+  const session = await openPage(browser, { viewport: { width, height } });
+  opened.push(session);
+  const { page } = session;
+  const consoleLines = [];
+  page.on('console', (message) => consoleLines.push(message.text()));
+  await page.goto(`${harness.origin}/?sheet=ops&view=${view}${locale ? `&locale=${locale}` : ''}`);
+  await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
+  if (dark) {
+    await page.evaluate(() => window.harness.setTheme('dark'));
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    // Let colour transitions finish before screenshots.
+    await page.waitForTimeout(400);
+  }
+  return { page, consoleLines };
+}
+
+const calls = (page, name) => page.evaluate((wanted) => window.opsSheet.calls.filter((call) => call.name === wanted), name);
+
+describe('restore point dialog', () => {
+  it('shows the restore point as text, refuses an undo once another operation recorded a newer one, then acts on the one shown', async () => {
+    const { page } = await openSheet('restore');
+    const dialog = page.locator('[data-testid="restore-point-dialog"]');
+    await dialog.waitFor();
+    await page.screenshot({ path: `${shots}/restore-light.png` });
+    assert.equal(await page.locator('[role="dialog"] img').count(), 0);
+    assert.ok((await page.locator('[data-testid="restore-tile-operation"]').innerText()).includes('<img src=x onerror=alert(1)>'));
+    assert.equal(await page.locator('[data-history-row]').count(), 3);
+    assert.equal(await page.locator('[data-history-row][data-current="true"]').count(), 1);
+    assert.equal(await page.locator('[data-testid="restore-undo"]').innerText(), 'Undo hard reset');
+
+    // Another operation through the harness while the dialog is open.
+    await page.evaluate(() => {
+      window.opsSheet.latest = { operation: 'merge', branch_ref: 'refs/heads/main', before_commit: '2222222eeee', after_commit: '7777777ffff', created_at: 1765000500, can_undo: true, can_redo: false };
+    });
+    await page.locator('[data-testid="restore-undo"]').click();
+    await page.locator('[data-testid="restore-notice"][data-notice="newer"]').waitFor();
+    assert.equal((await calls(page, 'rpc_undo_latest_rebase')).length, 0);
+    assert.equal(await page.locator('[data-testid="restore-undo"]').innerText(), 'Undo merge');
+
+    await page.locator('[data-testid="restore-undo"]').click();
+    await page.locator('[data-testid="restore-redo"]').waitFor();
+    assert.equal((await calls(page, 'rpc_undo_latest_rebase')).length, 1);
+    assert.ok((await page.locator('[data-testid="restore-recovery"]').innerText()).includes('Redo is available'));
+    await page.locator('[data-testid="restore-redo"]').click();
+    await page.locator('[data-testid="restore-undo"]').waitFor();
+    assert.equal((await calls(page, 'rpc_redo_latest_rebase')).length, 1);
+  });
+
+  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+    it(`reads in ${name}`, async () => {
+      const { page } = await openSheet('restore', options);
+      await page.locator('[data-testid="restore-point-dialog"]').waitFor();
+      await page.screenshot({ path: `${shots}/restore-${name}.png` });
+    });
+  }
+});
+
+describe('repository picker clone form', () => {
+  it('estimates the size with the token sent only to the forge API and kept nowhere', async () => {
+    const { page, consoleLines } = await openSheet('picker');
+    const seen = [];
+    await page.route('https://api.github.com/**', (route) => {
+      seen.push({ url: route.request().url(), headers: route.request().headers() });
+      route.fulfill({ status: 200, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: JSON.stringify({ size: 300000 }) });
+    });
+    await page.locator('[data-testid="clone-url"]').fill('https://github.com/acme/tool.git');
+    await page.locator('[data-testid="clone-browse"]').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="clone-parent"]').value === '/home/ada/src');
+    assert.equal(await page.locator('[data-testid="clone-final-path"]').innerText(), '/home/ada/src/tool');
+    await page.locator('[data-testid="clone-readiness-label"]', { hasText: 'Saved account ready' }).waitFor();
+    await page.locator('[data-testid="clone-analyze"]').click();
+    await page.locator('[data-testid="clone-preflight-size"]').waitFor();
+    assert.equal(await page.locator('[data-testid="clone-preflight-size"]').innerText(), '293 MB');
+    assert.equal(await page.locator('[data-testid="clone-preflight-result"]').getAttribute('data-recommendation'), 'large');
+    assert.equal(seen.length, 1);
+    assert.equal(seen[0].url, 'https://api.github.com/repos/acme/tool');
+    assert.equal(seen[0].headers.authorization, 'Bearer ghp_SHEETSECRET123');
+    assert.equal(seen[0].headers.cookie, undefined);
+    const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }) + document.body.innerHTML);
+    assert.ok(!stored.includes('ghp_SHEETSECRET123'), 'the token reached storage or the page');
+    assert.ok(!consoleLines.some((line) => line.includes('ghp_SHEETSECRET123')), 'the token reached the console');
+    await page.screenshot({ path: `${shots}/picker-clone-light.png`, fullPage: true });
+    await page.locator('[data-testid="clone-use-large"]').click();
+    assert.equal(await page.locator('[data-testid="clone-mode-badge"]').innerText(), 'Recommended mode on');
+  });
+
+  it('refuses bad depth without calling git, and shows a clone failure without the URL password, keeping the fields', async () => {
+    const { page } = await openSheet('picker');
+    await page.locator('[data-testid="clone-url"]').fill('https://ada:hunter2@git.example.test/team/app.git');
+    await page.locator('[data-testid="clone-parent"]').fill('/home/ada/src');
+    await page.locator('[data-preset="quick"]').click();
+    await page.locator('[data-testid="clone-depth"]').fill('-1');
+    await page.locator('[data-testid="clone-submit"]').click();
+    assert.equal(await page.locator('[data-testid="clone-error"]').innerText(), 'Shallow clone depth must be a positive number, such as 1.');
+    assert.equal((await calls(page, 'rpc_clone_repo')).length, 0);
+
+    await page.locator('[data-testid="clone-depth"]').fill('1');
+    await page.locator('[data-testid="clone-folder"]').fill('taken');
+    await page.locator('[data-testid="clone-submit"]').click();
+    const recovery = page.getByText('destination path already exists', { exact: false });
+    await recovery.first().waitFor();
+    assert.ok(!(await page.content()).replace(/value="[^"]*"/g, '').includes('hunter2'), 'the URL password was shown');
+    assert.equal(await page.locator('[data-testid="clone-url"]').inputValue(), 'https://ada:hunter2@git.example.test/team/app.git');
+    const [clone] = await calls(page, 'rpc_clone_repo');
+    assert.deepEqual(clone.args, { url: 'https://ada:hunter2@git.example.test/team/app.git', path: '/home/ada/src/taken', partialFilter: 'blob:none', shallowDepth: 1, recurseSubmodules: true });
+  });
+
+  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+    it(`reads in ${name}`, async () => {
+      const { page } = await openSheet('picker', options);
+      await page.locator('[data-testid="clone-form"]').waitFor();
+      await page.screenshot({ path: `${shots}/picker-clone-${name}.png`, fullPage: true });
+    });
+  }
+});
+
+describe('fleet radar', () => {
+  it('merges tabs and recents by path, refreshes open tabs and keeps a failed tab as it was', async () => {
+    const { page } = await openSheet('fleet');
+    await page.locator('[data-testid="fleet-table"]').waitFor();
+    // "/work/APP" differs only in case on a POSIX path: a separate recent entry; "/srv/archive" is recent only.
+    assert.equal(await page.locator('tr[data-entry^="recent:"]').count(), 2);
+    assert.equal(await page.locator('tr[data-state="recovery"] [data-testid="fleet-observed"]').innerText().then((text) => /Last observed \w/.test(text)), true);
+    const lib = page.locator('tr[data-entry] >> text=lib').first();
+    assert.ok(await lib.count());
+    assert.ok((await page.locator('tr[data-state="behind"] [data-testid="fleet-attention"]').innerText()).startsWith('Stale: 3 behind'));
+    await page.locator('[data-testid="fleet-refresh"]').click();
+    await page.locator('[data-testid="fleet-message"]').waitFor();
+    assert.equal(await page.locator('[data-testid="fleet-message"]').innerText(), 'lib: repository not found');
+    await page.locator('tr[data-state="diverged"]').waitFor();
+    assert.equal(await page.locator('tr[data-state="diverged"] [data-testid="fleet-attention"]').innerText(), 'Local: Diverged +2/-3');
+    assert.ok((await page.locator('[data-testid="fleet-preflight"]').innerText()).includes('docs/a.md, docs/b.md, docs/c.md'));
+    assert.equal(await page.locator('tr[data-state="behind"]').count(), 1, 'the failed tab kept its signal');
+    const [radar] = await calls(page, 'rpc_repo_get_radar');
+    assert.deepEqual([...radar.args.repoIds].sort(), ['r-app', 'r-docs', 'r-lib', 'r-old']);
+    assert.equal(radar.args.maxConcurrency, 4);
+    await page.screenshot({ path: `${shots}/fleet-light.png`, fullPage: true });
+  });
+
+  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+    it(`reads in ${name}`, async () => {
+      const { page } = await openSheet('fleet', options);
+      await page.locator('[data-testid="fleet-table"]').waitFor();
+      await page.screenshot({ path: `${shots}/fleet-${name}.png`, fullPage: true });
+    });
+  }
+});
+
+describe('operations stage', () => {
+  it('lists worktrees with the main one first and refuses a sparse drop from outside the repository', async () => {
+    const { page } = await openSheet('ops');
+    await page.locator('[data-testid="ops-worktree-list"]').waitFor();
+    assert.deepEqual(await page.locator('[data-worktree]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-worktree'))), ['/work/repo', '/work/repo-login', '/work/repo-spike']);
+    assert.equal(await page.locator('[data-worktree="/work/repo"] [data-action="delete"]').count(), 0);
+    assert.equal(await page.locator('[data-worktree="/work/repo"] [data-action="open"]').isDisabled(), true);
+
+    const dropText = async (text) =>
+      page.evaluate((value) => {
+        const target = document.querySelector('[data-testid="ops-sparse-include"]');
+        const data = new DataTransfer();
+        data.setData('text/uri-list', value);
+        target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+      }, text);
+    await page.waitForFunction(() => document.querySelector('[data-testid="ops-sparse-include"]').value === 'docs/**');
+    await dropText('# file manager\nfile:///work/repo/src/app/');
+    await page.waitForFunction(() => document.querySelector('[data-testid="ops-sparse-include"]').value === 'docs/**\nsrc/app/**');
+    await dropText('file:///home/ada/elsewhere/');
+    await page.locator('[data-testid="ops-sparse-drop-error"]').waitFor();
+    assert.equal(await page.locator('[data-testid="ops-sparse-include"]').inputValue(), 'docs/**\nsrc/app/**');
+    await page.screenshot({ path: `${shots}/ops-light.png`, fullPage: true });
+  });
+
+  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+    it(`reads in ${name}`, async () => {
+      const { page } = await openSheet('ops', options);
+      await page.locator('[data-testid="ops-worktree-list"]').waitFor();
+      await page.screenshot({ path: `${shots}/ops-${name}.png`, fullPage: true });
+    });
+  }
+});
+
+describe('review stage', () => {
+  it('orders the inbox by risk, shows forge text as text and opens only http(s) run links', async () => {
+    const { page } = await openSheet('review');
+    await page.locator('[data-testid="review-inbox"]').waitFor();
+    assert.deepEqual(await page.locator('[data-proposal]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-proposal'))), ['p-discard', 'p-merge']);
+    await page.screenshot({ path: `${shots}/review-inbox-light.png`, fullPage: true });
+    await page.locator('[data-pr="1:origin:42"]').click();
+    await page.locator('[data-testid="review-detail"]').waitFor();
+    await page.locator('[data-check="ci-2"]').waitFor();
+    assert.equal(await page.locator('[data-testid="review-state"]').innerText(), 'Draft');
+    assert.equal(await page.locator('[data-testid="review-detail"] img, [data-testid="review-detail"] b, [data-testid="review-detail"] script').count(), 0);
+    assert.equal(await page.locator('[data-check="ci-2"] [data-testid="forge-link"]').count(), 0);
+    assert.equal(await page.locator('[data-check="ci-2"] [data-testid="forge-link-text"]').innerText(), 'javascript:alert(1)');
+    await page.locator('[data-check="ci-1"] [data-testid="forge-link"]').click();
+    await page.waitForFunction(() => window.opsSheet.calls.some((call) => call.name === 'shell:open_url'));
+    assert.deepEqual((await calls(page, 'shell:open_url')).map((call) => call.args), [{ url: 'https://ci.example.test/run/1' }]);
+    await page.screenshot({ path: `${shots}/review-detail-light.png`, fullPage: true });
+  });
+
+  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+    it(`reads in ${name}`, async () => {
+      const { page } = await openSheet('review', options);
+      await page.locator('[data-pr="1:origin:42"]').click();
+      await page.locator('[data-testid="review-detail"]').waitFor();
+      await page.screenshot({ path: `${shots}/review-${name}.png`, fullPage: true });
+    });
+  }
+});

@@ -1,0 +1,76 @@
+import { describe, expect, it } from 'vitest';
+import { applyDrop, PATH_PAYLOAD_TYPE, type DropData } from '../../src/operations/sparseDrop';
+import { looksLikeIdentifier, workspaceLabel, worktreeItems, worktreePlan, EMPTY_FORM } from '../../src/operations/worktreeModel';
+
+const drop = (data: Record<string, string>, files?: DropData['files']): DropData => ({ getData: (type) => data[type] ?? '', files });
+
+describe('sparse drops', () => {
+  const root = '/home/u/repo';
+  it.each([
+    ['own payload, a folder, cone', drop({ [PATH_PAYLOAD_TYPE]: JSON.stringify({ path: 'docs', isDir: true }) }), true, 'docs/**'],
+    ['own payload, a folder, no cone', drop({ [PATH_PAYLOAD_TYPE]: JSON.stringify({ path: 'docs/', isDir: true }) }), false, 'docs'],
+    ['own payload, a file', drop({ [PATH_PAYLOAD_TYPE]: JSON.stringify({ path: './src/main.ts', isDir: false }) }), true, 'src/main.ts'],
+    ['a broken own payload falls back to text', drop({ [PATH_PAYLOAD_TYPE]: '{nope', 'text/plain': 'docs/' }), true, 'docs/**'],
+    ['uri-list with comments, escaped file URL inside the repository', drop({ 'text/uri-list': '# from the file manager\r\n\r\nfile:///home/u/repo/my%20docs/\r\n' }), true, 'my docs/**'],
+    ['file URL with a host', drop({ 'text/uri-list': 'file://localhost/home/u/repo/src/a.c' }), true, 'src/a.c'],
+    ['a malformed escape keeps its raw text', drop({ 'text/uri-list': 'file:///home/u/repo/100%/x%20y' }), false, '100%/x y'],
+    ['another URL stays text', drop({ 'text/uri-list': 'https://example.com/x' }), false, 'https://example.com/x'],
+    ['plain text with backslashes', drop({ 'text/plain': 'lib\\util\\' }), true, 'lib/util/**'],
+    ['the repository root itself', drop({ 'text/plain': '/home/u/repo/' }), true, '**'],
+    ['a dropped file object with no type is a folder', drop({}, [{ name: 'assets', type: '' }]), true, 'assets/**'],
+  ])('%s', (_case, data, cone, pattern) => {
+    expect(applyDrop('', data, cone, root)).toMatchObject({ kind: 'added', pattern });
+  });
+
+  it.each([
+    ['outside the repository', '/home/u/other/docs/'],
+    ['a sibling sharing the prefix', '/home/u/repo-old/docs/'],
+  ])('refuses a path %s and changes nothing', (_case, path) => {
+    const outcome = applyDrop('keep/**', drop({ 'text/plain': path }), true, root);
+    expect(outcome.kind).toBe('error');
+    expect(outcome.kind === 'error' && outcome.message).toContain('is outside this repository');
+  });
+
+  it('makes a Windows path relative regardless of letter case', () => {
+    expect(applyDrop('', drop({ 'text/plain': 'C:\\Work\\Repo\\Docs\\' }), true, 'c:/work/repo')).toMatchObject({ kind: 'added', pattern: 'Docs/**' });
+  });
+
+  it('adds nothing for a pattern already listed, or an empty drop', () => {
+    expect(applyDrop('a\ndocs/**\n', drop({ 'text/plain': 'docs/' }), true, root)).toEqual({ kind: 'unchanged' });
+    expect(applyDrop('a', drop({}), true, root)).toEqual({ kind: 'unchanged' });
+    expect(applyDrop('a\n\n', drop({ 'text/plain': 'b' }), true, root)).toMatchObject({ kind: 'added', text: 'a\nb' });
+  });
+});
+
+describe('worktrees', () => {
+  it.each([
+    ['/home/u/0123456789abcdef0123456789abcdef01234567', 'Current workspace'],
+    ['3f2b6c1e-1b2c-4d5e-8f90-0a1b2c3d4e5f', 'Current workspace'],
+    ['/home/u/app', 'app'],
+    ['/home/u/deadbeef', 'deadbeef'],
+    ['repo-id-1', 'Current workspace'],
+  ])('%s is labelled %s', (path, label) => {
+    expect(workspaceLabel(path, 'repo-id-1')).toBe(label);
+  });
+
+  it('treats a path with a separator as no identifier', () => {
+    expect(looksLikeIdentifier('a/0123456789abcdef0123456789', null)).toBe(false);
+  });
+
+  it('lists the main worktree first, then by path', () => {
+    const items = worktreeItems([{ path: '/w/z' }, { path: '/w/b', locked: true }, { path: '/w/main', is_main: true }, { head: 'no path' }]);
+    expect(items.map((item) => item.path)).toEqual(['/w/main', '/w/b', '/w/z']);
+    expect(items[1].locked).toBe(true);
+  });
+
+  it.each([
+    [{ detach: true, createBranch: false, force: true }, 'detached', 'high'],
+    [{ detach: true, createBranch: false }, 'detached', 'medium'],
+    [{ branch: ' topic ', force: true }, 'create', 'medium'],
+    [{}, 'create', 'low'],
+    [{ createBranch: false, branch: 'main' }, 'reuse', 'low'],
+  ])('plan %j is %s with risk %s', (patch, kind, risk) => {
+    const plan = worktreePlan({ ...EMPTY_FORM, ...patch });
+    expect([plan.kind, plan.risk]).toEqual([kind, risk]);
+  });
+});

@@ -1,0 +1,120 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { ProposalBody } from '../../src/agents/proposals';
+import { createReviewListStore } from '../../src/review/reviewListStore';
+import { checkStateLabel, inboxProposals, machineCommits, openableLink, providerFromUrl, reviewReadiness, stateLabel, type ReadinessInput } from '../../src/review/reviewModel';
+import { installFakeBridge, type FakeBridge } from './fakeBridge';
+
+const base = (patch: Partial<ReadinessInput> = {}): ReadinessInput => ({
+  repoId: 'r1',
+  remotes: [{ name: 'origin', urls: ['https://github.com/acme/app.git'] }],
+  forgeHint: 1,
+  remote: 'origin',
+  accounts: { repoId: 'r1', loading: false, error: null, bindings: [{ remoteName: 'origin', providerId: 'github', host: 'github.com', credentialId: 'c1' }] },
+  credentials: { loading: false, error: null, items: [] },
+  ...patch,
+});
+
+describe('review readiness', () => {
+  it.each([
+    ['bound and matching', base(), true, 'GitHub account ready for origin.'],
+    ['no repository', base({ repoId: null }), false, 'Open a repository before using PR review actions.'],
+    ['unknown remote', base({ remote: 'fork' }), false, 'Remote fork is not configured for this repository.'],
+    ['remote without URL', base({ remotes: [{ name: 'origin', urls: ['  '] }] }), false, 'Remote origin does not have a fetch URL yet.'],
+    ['hint GitHub, URL GitLab', base({ remotes: [{ name: 'origin', urls: ['git@gitlab.com:g/app.git'] }] }), false, 'Pull request provider does not match remote origin.'],
+    ['self-hosted gitlab host, hint 0', base({ forgeHint: 0, remotes: [{ name: 'origin', urls: ['https://gitlab.corp.example/g/app'] }], accounts: { repoId: 'r1', loading: false, error: null, bindings: [{ remoteName: 'origin', providerId: 'gitlab', host: 'gitlab.corp.example', credentialId: 'c' }] } }), true, 'GitLab account ready for origin.'],
+    ['unsupported host', base({ forgeHint: 0, remotes: [{ name: 'origin', urls: ['https://git.example.org/app'] }] }), false, 'Remote origin is not a supported PR review beta provider.'],
+    ['bindings of another repository', base({ accounts: { repoId: 'r0', loading: false, error: null, bindings: [] } }), false, 'Checking linked forge account for origin.'],
+    ['binding on another host', base({ remotes: [{ name: 'origin', urls: ['https://github.com/acme/app.git'] }], accounts: { repoId: 'r1', loading: false, error: null, bindings: [{ remoteName: 'origin', providerId: 'github', host: 'github.example.com', credentialId: 'c' }] } }), false, 'Linked account for origin is configured for github.example.com, but the remote points to github.com.'],
+    ['binding of another provider', base({ accounts: { repoId: 'r1', loading: false, error: null, bindings: [{ remoteName: 'origin', providerId: 'gitlab', host: 'github.com', credentialId: 'c' }] } }), false, 'Linked account for origin does not match the pull request provider.'],
+    ['unbound, saved account for the host', base({ accounts: { repoId: 'r1', loading: false, error: null, bindings: [] }, credentials: { loading: false, error: null, items: [{ id: 'c', label: 'work', username: 'me', kind: 1, service: 'github', host: 'github.com' }] } }), true, 'GitHub account ready for origin. Remote is not explicitly linked yet, but a saved account exists for github.com.'],
+    ['unbound, nothing saved', base({ accounts: { repoId: 'r1', loading: false, error: null, bindings: [] } }), false, 'Link a saved GitHub account to remote origin before using PR review actions.'],
+  ])('%s', (_case, input, ready, message) => {
+    expect(reviewReadiness(input)).toMatchObject({ ready, message });
+  });
+
+  it.each([
+    ['https://github.com/a/b', 'github'],
+    ['ssh://git@ssh.dev.azure.com/v3/o/p/r', 'azure'],
+    ['https://acme.visualstudio.com/p/_git/r', 'azure'],
+    ['https://git.example.org/scm/bitbucket/r.git', 'bitbucket'],
+    ['https://code.example.org/r', undefined],
+  ])('%s belongs to %s', (url, provider) => {
+    expect(providerFromUrl(url)).toBe(provider);
+  });
+});
+
+describe('review inbox and labels', () => {
+  const proposal = (previewId: string, body: Partial<ProposalBody> & { simulated?: boolean }) => ({ previewId, operationType: 'merge', reason: previewId, ...body }) as ProposalBody & { previewId: string; simulated?: boolean };
+
+  it('orders by risk, keeps the order of equal risks, and leaves out simulated ones', () => {
+    const list = inboxProposals([
+      proposal('m1', { operationType: 'merge' }),
+      proposal('r-soft', { operationType: 'reset', mode: 'soft' }),
+      proposal('d1', { operationType: 'discard' }),
+      proposal('sim', { operationType: 'discard', simulated: true }),
+      proposal('plan-hard', { operationType: 'plan', steps: [{ operationType: 'merge' }, { operationType: 'reset', mode: 'hard' }] }),
+      proposal('p1', { operationType: 'patch' }),
+    ]);
+    expect(list.map(({ proposal: entry, risk }) => `${entry.previewId}:${risk}`)).toEqual(['d1:high', 'plan-hard:high', 'r-soft:medium', 'p1:medium', 'm1:low']);
+  });
+
+  it('lists eight machine-authored commits and counts the rest', () => {
+    const entries = [{ id: 'wip', isWip: true, isAiAuthored: true }, ...Array.from({ length: 10 }, (_, index) => ({ id: `c${index}`, isWip: false, isAiAuthored: true })), { id: 'h', isWip: false, isAiAuthored: false }];
+    const { shown, more } = machineCommits(entries);
+    expect(shown.map((entry) => entry.id)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', 'c7']);
+    expect(more).toBe(2);
+  });
+
+  it.each([
+    [1, true, 'Draft'],
+    [1, false, 'Open'],
+    [3, false, 'Merged'],
+    [9, false, 'Unknown'],
+  ])('state %s draft %s reads %s', (state, draft, label) => {
+    expect(stateLabel(state, draft)).toBe(label);
+  });
+
+  it('maps check states outside the table to Unknown', () => {
+    expect([checkStateLabel(4), checkStateLabel(7), checkStateLabel('3'), checkStateLabel(-1)]).toEqual(['Failed', 'Unknown', 'Unknown', 'Unknown']);
+  });
+
+  it.each([
+    ['https://ci.example.com/run/1', 'https://ci.example.com/run/1'],
+    ['http://ci.example.com/x', 'http://ci.example.com/x'],
+    ['javascript:alert(1)', undefined],
+    ['file:///etc/passwd', undefined],
+    ['data:text/html,<b>x</b>', undefined],
+    ['/relative', undefined],
+    [42, undefined],
+  ])('the link %j opens as %j', (url, opened) => {
+    expect(openableLink(url)).toBe(opened);
+  });
+});
+
+describe('review list store', () => {
+  let bridge: FakeBridge;
+  beforeEach(() => {
+    bridge = installFakeBridge();
+  });
+
+  it('sends the filter as a state, remembers the selection per repository and restores it after a restart', async () => {
+    const storage = window.localStorage;
+    bridge.reply('rpc_pr_list', (args) => (args.stateFilter === 1 ? [{ id: 7, forge_hint: 1, remote: 'origin', title: 'Seven', updated_unix: 1 }] : []));
+    bridge.reply('rpc_pr_view', (args) => ({ summary: { id: args.prId, forge_hint: 1, remote: 'origin', title: 'Seven (fresh)', updated_unix: 2 }, body: 'b' }));
+    const first = createReviewListStore(storage);
+    await first.getState().load('r1');
+    expect(first.getState().selectedPrId).toBeNull();
+    await first.getState().selectPr('r1', 7);
+    expect(bridge.calls.find((call) => call.name === 'rpc_pr_view')?.args).toEqual({ repoId: 'r1', prId: 7, forgeHint: 1, remote: 'origin' });
+    expect(first.getState().items[0].title).toBe('Seven (fresh)');
+
+    const restarted = createReviewListStore(storage);
+    await restarted.getState().load('r1');
+    expect(restarted.getState().selectedPrKey).toBe('1:origin:7');
+    expect(restarted.getState().detail?.body).toBe('b');
+
+    await restarted.getState().setFilter('closed');
+    expect(bridge.calls.filter((call) => call.name === 'rpc_pr_list').map((call) => call.args.stateFilter)).toEqual([1, 1, 4]);
+    expect(restarted.getState().selectedPrId).toBeNull();
+  });
+});
