@@ -2,9 +2,9 @@
 // with the same calls and contract: send the command, update the repository store, refresh, and
 // on failure open the recovery dialog and rethrow the error marked handled.
 import { callCommand } from '../bridge/bridge';
-import { useLayoutStore } from '../layout/layoutStore';
 import { reportReferenceFailure } from '../references/actionFailure';
 import { refreshScheduler } from '../refresh/scheduler';
+import { useRemoteManager } from '../remoteManager/remoteManagerStore';
 import { useRepo } from '../session/pageSession';
 import type { RepoActionId } from '../recovery/actions';
 
@@ -46,12 +46,12 @@ export const testRemoteAccount = (repoId: string, remoteName: string) => callCom
 export const testRemoteTransport = (repoId: string, repoPath: string, remoteName: string) =>
   callCommand<{ message?: string }>('rpc_repo_remote_transport_test', { repoId, repoPath, remoteName });
 
-/**
- * Where remotes and their accounts are managed until the remote manager dialog is drawn here: the
- * settings mode on its integrations section.
- */
+/** Opens the page's remote manager dialog on the open repository. */
 export function openRemotesAndAccounts(): void {
-  const actions = useLayoutStore.getState().actions;
-  actions.setActiveMode('settings');
-  actions.setActiveSettingsTab('integrations');
+  useRemoteManager.getState().openManager();
+}
+
+/** Opens the add-remote form on its own. */
+export function openAddRemote(): void {
+  useRemoteManager.getState().openAdd();
 }
