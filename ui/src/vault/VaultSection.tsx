@@ -123,6 +123,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
 
   // A revealed secret never outlives this view (leaving the security mode unmounts it).
   useEffect(() => () => useCredentials.getState().clearSecret(), []);
+  useEffect(() => useCredentials.getState().noteShownRepository(repoId), [repoId]);
 
   useEffect(() => {
     if (bridgeReady) useCredentials.getState().load().catch(() => {});
