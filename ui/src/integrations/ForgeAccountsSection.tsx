@@ -12,7 +12,7 @@ import { useToastStore } from '../notices/toastStore';
 import { errorText, isActionHandled } from '../recovery/handled';
 import { StatusLine, type RowStatus } from '../remoteManager/readinessParts';
 import { useRepo } from '../session/pageSession';
-import { LtrData } from '../shared/DataText';
+import { LtrData, WrittenText } from '../shared/DataText';
 import { formatMessage } from '../shared/messages';
 import { SecretInput, type SecretInputHandle } from '../vault/SecretInput';
 import { preferencesFromReply } from '../vault/vaultModel';
@@ -325,7 +325,7 @@ export function ForgeAccountsSection({
                 <div key={account.credential.id} data-account={account.credential.id} className="flex flex-wrap items-center justify-between gap-2 rounded border border-border p-2">
                   <div className="min-w-0">
                     <p className="font-medium [overflow-wrap:anywhere]">
-                      {account.accountLabel}
+                      <WrittenText>{account.accountLabel}</WrittenText>
                       {isDefault ? <span className="ms-2 rounded-full border border-branch-border bg-branch-bg px-2 text-xs text-branch" data-badge="default">{f(M.defaultFor, { host: account.host })}</span> : null}
                       {account.isLegacy ? <span className="ms-2 rounded-full border border-border px-2 text-xs">{f(M.legacy)}</span> : null}
                     </p>

@@ -12,10 +12,10 @@ import { BUTTON_NEUTRAL, ErrorBox, Note } from '../dialogs/DialogSections';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
 import { errorText } from '../recovery/handled';
-import { describeRepoAuthReadiness, describeVaultReadiness, TRANSPORT_TEST_SESSION_REQUIRED } from '../remoteManager/readiness';
+import { describeRepoAuthReadiness, describeVaultReadiness } from '../remoteManager/readiness';
 import { BANNER_TONE, StatusLine, type RowStatus } from '../remoteManager/readinessParts';
 import { bindingStatusFor } from '../remoteManager/RepoRemoteManagerDialog';
-import { testRemoteAccount, testRemoteTransport } from '../remoteManager/remoteFlows';
+import { CHECK_MESSAGES, runRemoteCheck, type RemoteCheck } from '../remoteManager/remoteChecks';
 import { useRemoteManager } from '../remoteManager/remoteManagerStore';
 import { useVaultReadiness, vaultActionsBlockedReason } from '../remoteManager/useVaultReadiness';
 import { useBridgeAvailable } from '../root/contexts';
@@ -83,12 +83,8 @@ const M = {
     id: 'settings.integrations.remote.hostValidationHelp',
     defaultMessage: 'Host {host}. Validate forge access checks the provider API. Test Git transport performs a real Git authentication round-trip for this remote path.',
   },
-  validate: { id: 'settings.integrations.remote.validateForgeAccess', defaultMessage: 'Validate forge access' },
-  transport: { id: 'settings.integrations.remote.testGitTransport', defaultMessage: 'Test Git transport' },
-  validating: { id: 'settings.integrations.remote.validating', defaultMessage: 'Validating {remote}...' },
-  validationFailed: { id: 'settings.integrations.remote.validationFailed', defaultMessage: 'Validation failed: {message}' },
-  testingTransport: { id: 'settings.integrations.remote.testingTransport', defaultMessage: 'Testing Git transport for {remote}...' },
-  transportFailed: { id: 'settings.integrations.remote.transportFailed', defaultMessage: 'Git transport failed: {message}' },
+  validate: CHECK_MESSAGES.validate,
+  transport: CHECK_MESSAGES.transport,
   toastValidate: { id: 'settings.integrations.toast.failedValidateLinked', defaultMessage: 'Failed to validate linked account: {message}' },
   toastTransport: { id: 'settings.integrations.toast.failedTransport', defaultMessage: 'Failed to test Git transport: {message}' },
   noLinked: {
@@ -158,24 +154,11 @@ export function IntegrationSettings() {
   const forgeAccountCount = useMemo(() => credentials.filter((credential) => credentialToForgeAccount(credential)).length, [credentials]);
   const credentialLabel = (id: string) => credentials.find((credential) => credential.id === id)?.label;
 
-  async function check(remote: string, kind: 'validate' | 'transport') {
-    const put = (status: RowStatus) => setChecks((old) => ({ ...old, [remote]: status }));
-    if (!repoId) return;
-    if (kind === 'transport' && !path) {
-      put({ tone: 'error', message: TRANSPORT_TEST_SESSION_REQUIRED });
-      return;
-    }
-    put({ tone: 'loading', message: kind === 'validate' ? f(M.validating, { remote }) : f(M.testingTransport, { remote }) });
-    try {
-      const reply = kind === 'validate' ? await testRemoteAccount(repoId, remote) : await testRemoteTransport(repoId, path!, remote);
-      const message = reply?.message ?? '';
-      put({ tone: 'success', message });
-      if (message) toast.success(message);
-    } catch (failure) {
-      const message = errorText(failure);
-      put({ tone: 'error', message: kind === 'validate' ? f(M.validationFailed, { message }) : f(M.transportFailed, { message }) });
-      toast.error(kind === 'validate' ? f(M.toastValidate, { message }) : f(M.toastTransport, { message }));
-    }
+  async function check(remote: string, kind: RemoteCheck) {
+    const outcome = await runRemoteCheck(kind, repoId, path, remote, (status) => setChecks((old) => ({ ...old, [remote]: status })));
+    if (!outcome) return;
+    if (outcome.failure !== undefined) toast.error(f(kind === 'validate' ? M.toastValidate : M.toastTransport, { message: outcome.failure }));
+    else if (outcome.status.tone === 'success' && outcome.status.message) toast.success(outcome.status.message);
   }
 
   async function saveIdentity(scope: 'global' | 'repository', form: IdentityForm, reset = false) {

@@ -14,11 +14,12 @@ import { errorText, isActionHandled } from '../recovery/handled';
 import { useBridgeAvailable } from '../root/contexts';
 import { useRepo } from '../session/pageSession';
 import type { Remote } from '../session/repoSession';
-import { LtrData } from '../shared/DataText';
+import { LtrData, WrittenText } from '../shared/DataText';
 import { useSync } from '../sync/syncStore';
 import { AddRemoteDialog } from './AddRemoteDialog';
-import { describeRepoAuthReadiness, describeVaultReadiness, TRANSPORT_TEST_SESSION_REQUIRED, type LoadStatus } from './readiness';
-import { pruneRemoteFlow, removeRemoteFlow, renameRemoteFlow, setRemoteUrlFlow, testRemoteAccount, testRemoteTransport } from './remoteFlows';
+import { describeRepoAuthReadiness, describeVaultReadiness, type LoadStatus } from './readiness';
+import { CHECK_MESSAGES, runRemoteCheck, type RemoteCheck } from './remoteChecks';
+import { pruneRemoteFlow, removeRemoteFlow, renameRemoteFlow, setRemoteUrlFlow } from './remoteFlows';
 import { ReadinessBanner, StatusLine, type RowStatus } from './readinessParts';
 import { useVaultReadiness } from './useVaultReadiness';
 
@@ -48,8 +49,6 @@ const M = {
   prune: { id: 'repoRemoteManager.action.prune', defaultMessage: 'Prune' },
   remove: { id: 'repoRemoteManager.action.remove', defaultMessage: 'Remove' },
   accountBinding: { id: 'repoRemoteManager.accountBinding', defaultMessage: 'Account binding' },
-  validate: { id: 'settings.integrations.remote.validateForgeAccess', defaultMessage: 'Validate forge access' },
-  transport: { id: 'settings.integrations.remote.testGitTransport', defaultMessage: 'Test Git transport' },
   unlink: { id: 'repoRemoteManager.action.unlink', defaultMessage: 'Unlink' },
   bindingHelp: {
     id: 'repoRemoteManager.binding.help',
@@ -71,10 +70,6 @@ const M = {
   linkFailed: { id: 'repoRemotes.status.linkFailed', defaultMessage: 'Link failed: {error}' },
   unlinked: { id: 'repoRemotes.status.unlinked', defaultMessage: 'Unlinked {remote}.' },
   unlinkFailed: { id: 'repoRemotes.status.unlinkFailed', defaultMessage: 'Unlink failed: {error}' },
-  validating: { id: 'settings.integrations.remote.validating', defaultMessage: 'Validating {remote}...' },
-  validationFailed: { id: 'settings.integrations.remote.validationFailed', defaultMessage: 'Validation failed: {message}' },
-  testingTransport: { id: 'settings.integrations.remote.testingTransport', defaultMessage: 'Testing Git transport for {remote}...' },
-  transportFailed: { id: 'settings.integrations.remote.transportFailed', defaultMessage: 'Git transport failed: {message}' },
   renameTitle: { id: 'repoRemoteManager.dialog.rename.title', defaultMessage: 'Rename {remote}' },
   renameDescription: { id: 'repoRemoteManager.dialog.rename.description', defaultMessage: 'Update the remote name and keep the repository state in sync.' },
   renameConfirm: { id: 'repoRemoteManager.dialog.rename.confirm', defaultMessage: 'Rename remote' },
@@ -103,6 +98,8 @@ const M = {
   },
   removeConfirm: { id: 'repoRemoteManager.dialog.remove.confirm', defaultMessage: 'Remove remote' },
   remoteFallback: { id: 'repoRemoteManager.remoteFallback', defaultMessage: 'remote' },
+  validate: CHECK_MESSAGES.validate,
+  transport: CHECK_MESSAGES.transport,
 } satisfies Record<string, MessageDescriptor>;
 
 type Pending = { kind: 'rename' | 'fetchUrl' | 'pushUrl' | 'prune' | 'remove'; remote: Remote } | null;
@@ -177,30 +174,7 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
     }
   }
 
-  async function validate(remote: string) {
-    if (!repoId) return;
-    setState(remote, { tone: 'loading', message: f(M.validating, { remote }) });
-    try {
-      const reply = await testRemoteAccount(repoId, remote);
-      setState(remote, { tone: 'success', message: reply?.message ?? '' });
-    } catch (failure) {
-      setState(remote, { tone: 'error', message: f(M.validationFailed, { message: errorText(failure) }) });
-    }
-  }
-
-  async function transport(remote: string) {
-    if (!repoId || !path) {
-      setState(remote, { tone: 'error', message: TRANSPORT_TEST_SESSION_REQUIRED });
-      return;
-    }
-    setState(remote, { tone: 'loading', message: f(M.testingTransport, { remote }) });
-    try {
-      const reply = await testRemoteTransport(repoId, path, remote);
-      setState(remote, { tone: 'success', message: reply?.message ?? '' });
-    } catch (failure) {
-      setState(remote, { tone: 'error', message: f(M.transportFailed, { message: errorText(failure) }) });
-    }
-  }
+  const check = (remote: string, kind: RemoteCheck) => void runRemoteCheck(kind, repoId, path, remote, (state) => setState(remote, state));
 
   const closePending = () => setPending(null);
   const pendingName = pending?.remote.name ?? f(M.remoteFallback);
@@ -261,10 +235,10 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
                     <h4 className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.accountBinding)}</h4>
                     {binding ? (
                       <>
-                        <span className="font-medium">{remoteBindingLabel(binding)}</span>
+                        <WrittenText className="font-medium">{remoteBindingLabel(binding)}</WrittenText>
                         <div className="flex flex-wrap gap-2">
-                          <button type="button" className={BUTTON_NEUTRAL} disabled={checksDisabled} title={auth.ready ? undefined : auth.reason} onClick={() => void validate(remote.name)}>{f(M.validate)}</button>
-                          <button type="button" className={BUTTON_NEUTRAL} disabled={checksDisabled} title={auth.ready ? undefined : auth.reason} onClick={() => void transport(remote.name)}>{f(M.transport)}</button>
+                          <button type="button" className={BUTTON_NEUTRAL} disabled={checksDisabled} title={auth.ready ? undefined : auth.reason} onClick={() => check(remote.name, 'validate')}>{f(M.validate)}</button>
+                          <button type="button" className={BUTTON_NEUTRAL} disabled={checksDisabled} title={auth.ready ? undefined : auth.reason} onClick={() => check(remote.name, 'transport')}>{f(M.transport)}</button>
                           <button
                             type="button"
                             className={BUTTON_NEUTRAL}

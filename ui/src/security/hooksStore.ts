@@ -206,6 +206,21 @@ export function hooksRecovery(action: HookAction, error: unknown, target: string
   };
 }
 
+const idleFields = () => ({
+  execution: undefined,
+  actionKind: null,
+  preCommitAction: null,
+  preCommitMessage: null,
+  installingSampleId: null,
+  sampleMessage: null,
+  audit: [] as AuditEntry[],
+  auditError: null,
+  auditLoading: false,
+  diff: undefined,
+  diffError: null,
+  diffLoading: false,
+});
+
 const EMPTY_LISTS = () => ({ items: [] as Hook[], hasPreCommitConfig: false, preCommitPath: '', samples: [] as HookSample[] });
 
 export const useHooks = create<HooksState>()((set, get) => {
@@ -227,18 +242,7 @@ export const useHooks = create<HooksState>()((set, get) => {
     ...EMPTY_LISTS(),
     loading: false,
     error: null,
-    execution: undefined,
-    actionKind: null,
-    preCommitAction: null,
-    preCommitMessage: null,
-    installingSampleId: null,
-    sampleMessage: null,
-    audit: [],
-    auditError: null,
-    auditLoading: false,
-    diff: undefined,
-    diffError: null,
-    diffLoading: false,
+    ...idleFields(),
 
     load(repoId) {
       if (!repoId) {
@@ -365,24 +369,7 @@ export const useHooks = create<HooksState>()((set, get) => {
     },
 
     clear() {
-      set({
-        repoId: null,
-        ...EMPTY_LISTS(),
-        loading: false,
-        error: null,
-        execution: undefined,
-        actionKind: null,
-        preCommitAction: null,
-        preCommitMessage: null,
-        installingSampleId: null,
-        sampleMessage: null,
-        audit: [],
-        auditError: null,
-        auditLoading: false,
-        diff: undefined,
-        diffError: null,
-        diffLoading: false,
-      });
+      set({ repoId: null, ...EMPTY_LISTS(), loading: false, error: null, ...idleFields() });
     },
   };
 });

@@ -8,7 +8,7 @@ import { useLayoutStore } from '../layout/layoutStore';
 import { isActionHandled } from '../recovery/handled';
 import { useHooks, type PreCommitAction } from '../security/hooksStore';
 import { useRepo } from '../session/pageSession';
-import { LtrData } from '../shared/DataText';
+import { LtrData, WrittenText } from '../shared/DataText';
 import { CARD, SectionHeader, Switch } from './stageParts';
 
 const M = {
@@ -151,7 +151,7 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
           <ul className="flex flex-col gap-1 text-sm" data-testid="hooks-audit">
             {hooks.audit.map((entry, index) => (
               <li key={index} className="flex justify-between gap-3 rounded border border-border px-2 py-1">
-                <span className="[overflow-wrap:anywhere]">{entry.event}</span>
+                <WrittenText className="[overflow-wrap:anywhere]">{entry.event}</WrittenText>
                 <span className="shrink-0 text-text-muted">{new Date(entry.timestamp * 1000).toLocaleString(intl.locale)}</span>
               </li>
             ))}
@@ -185,7 +185,7 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
             <li key={`${hook.kind}:${hook.path}`} data-hook={hook.name} className="flex items-center justify-between gap-3 rounded-lg border border-border p-3">
               <span className="min-w-0">
                 <LtrData className="block font-medium">{hook.name}</LtrData>
-                <span className="block text-text-muted [overflow-wrap:anywhere]">{hook.description || f(M.noDescription)}</span>
+                <span className="block text-text-muted [overflow-wrap:anywhere]">{hook.description ? <WrittenText>{hook.description}</WrittenText> : f(M.noDescription)}</span>
               </span>
               <span className="flex items-center gap-3">
                 <button

@@ -1,6 +1,7 @@
 // Commit policy of the open repository, its local enforcement hooks and a simulator that checks a
 // made-up commit against the saved policy. Unsaved edits survive reloads of the same repository.
 import { useEffect, useState } from 'react';
+import { WrittenText } from '../shared/DataText';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../dialogs/DialogSections';
 import { useToastStore } from '../notices/toastStore';
@@ -172,7 +173,7 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
             ) : (
               <ul className="list-disc ps-5 text-sm text-danger" data-testid="policy-result">
                 {validation.violations.map((violation, index) => (
-                  <li key={index}>{violation.message}</li>
+                  <li key={index}><WrittenText>{violation.message}</WrittenText></li>
                 ))}
               </ul>
             )

@@ -10,7 +10,7 @@ import { ModalShell } from '../dialogs/ModalShell';
 import { errorText, isActionHandled } from '../recovery/handled';
 import { KEY_KINDS, useSecurity, type KeyKind, type SigningKey } from '../security/securityStore';
 import type { TrustSettings } from '../security/trustSettings';
-import { LtrData } from '../shared/DataText';
+import { LtrData, WrittenText } from '../shared/DataText';
 import { trustScore, type TrustFinding } from './securityModel';
 import { CARD, SectionHeader, Switch } from './stageParts';
 
@@ -216,7 +216,7 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
             <li key={`${kind}:${key.id}`} data-key={key.id} className="flex items-center gap-3 rounded-lg border border-border p-3 text-sm">
               <Avatar name={kind} />
               <div className="min-w-0 grow">
-                <p className="font-medium [overflow-wrap:anywhere]">{key.label}</p>
+                <p className="font-medium [overflow-wrap:anywhere]"><WrittenText>{key.label}</WrittenText></p>
                 <p className="text-xs text-text-muted">
                   {kind.toUpperCase()} · <LtrData>{key.id}</LtrData>
                   {key.path ? (

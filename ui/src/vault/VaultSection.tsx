@@ -11,14 +11,13 @@ import { readBindings, type RemoteBinding } from '../credentials/remoteAccountsS
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, ErrorBox } from '../dialogs/DialogSections';
 import { useRepoPicker } from '../frame/repoPickerStore';
-import { errorText } from '../recovery/handled';
-import { describeRepoAuthReadiness, describeVaultReadiness, TRANSPORT_TEST_SESSION_REQUIRED, type LoadStatus } from '../remoteManager/readiness';
+import { describeRepoAuthReadiness, describeVaultReadiness, type LoadStatus } from '../remoteManager/readiness';
 import { ReadinessBanner, StatusLine, type RowStatus } from '../remoteManager/readinessParts';
-import { testRemoteAccount, testRemoteTransport } from '../remoteManager/remoteFlows';
+import { CHECK_MESSAGES, runRemoteCheck, type RemoteCheck } from '../remoteManager/remoteChecks';
 import { useRemoteManager } from '../remoteManager/remoteManagerStore';
 import { useVaultReadiness } from '../remoteManager/useVaultReadiness';
 import { useRepo } from '../session/pageSession';
-import { LtrData } from '../shared/DataText';
+import { LtrData, WrittenText } from '../shared/DataText';
 import { CARD, SectionHeader } from '../securityStage/stageParts';
 import { CredentialDialog } from './CredentialDialog';
 import { credentialKindLabel, describeCredential, preferencesFromReply, remotesMatchingHost } from './vaultModel';
@@ -67,12 +66,8 @@ const M = {
   matchingOne: { id: 'vault.forge.matchingOne', defaultMessage: 'This repository has 1 remote matching {host}. Use Remotes and Accounts to link or replace bindings.' },
   matchingMany: { id: 'vault.forge.matchingMany', defaultMessage: 'This repository has {count} remotes matching {host}. Use Remotes and Accounts to link or replace bindings.' },
   matchingNone: { id: 'vault.forge.matchingNone', defaultMessage: 'No current repo remote matches {host} yet. Use Remotes and Accounts to add a remote or review bindings.' },
-  validate: { id: 'settings.integrations.remote.validateForgeAccess', defaultMessage: 'Validate forge access' },
-  transport: { id: 'settings.integrations.remote.testGitTransport', defaultMessage: 'Test Git transport' },
-  validating: { id: 'settings.integrations.remote.validating', defaultMessage: 'Validating {remote}...' },
-  validationFailed: { id: 'settings.integrations.remote.validationFailed', defaultMessage: 'Validation failed: {message}' },
-  testingTransport: { id: 'settings.integrations.remote.testingTransport', defaultMessage: 'Testing Git transport for {remote}...' },
-  transportFailed: { id: 'settings.integrations.remote.transportFailed', defaultMessage: 'Git transport failed: {message}' },
+  validate: CHECK_MESSAGES.validate,
+  transport: CHECK_MESSAGES.transport,
   review: { id: 'vault.forge.review', defaultMessage: 'Review in Remotes & Accounts' },
   noUsername: { id: 'vault.card.noUsername', defaultMessage: 'No username' },
   service: { id: 'vault.card.service', defaultMessage: 'Service: {service}' },
@@ -174,22 +169,8 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
           ? f(M.bindingOne)
           : f(M.bindingMany, { count: repoLinks.bindings.length });
 
-  async function runTest(credentialId: string, remote: string, kind: 'validate' | 'transport') {
-    const key = `${credentialId}:${remote}`;
-    const put = (status: RowStatus) => setTests((old) => ({ ...old, [key]: status }));
-    if (kind === 'transport' && (!repoId || !path)) {
-      put({ tone: 'error', message: TRANSPORT_TEST_SESSION_REQUIRED });
-      return;
-    }
-    if (!repoId) return;
-    put({ tone: 'loading', message: kind === 'validate' ? f(M.validating, { remote }) : f(M.testingTransport, { remote }) });
-    try {
-      const reply = kind === 'validate' ? await testRemoteAccount(repoId, remote) : await testRemoteTransport(repoId, path!, remote);
-      put({ tone: 'success', message: reply?.message ?? '' });
-    } catch (failure) {
-      put({ tone: 'error', message: kind === 'validate' ? f(M.validationFailed, { message: errorText(failure) }) : f(M.transportFailed, { message: errorText(failure) }) });
-    }
-  }
+  const runTest = (credentialId: string, remote: string, kind: RemoteCheck) =>
+    void runRemoteCheck(kind, repoId, path, remote, (status) => setTests((old) => ({ ...old, [`${credentialId}:${remote}`]: status })));
 
   return (
     <div className="flex flex-col gap-4">
@@ -274,8 +255,8 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
                           <div key={remote} className="flex flex-col gap-1" data-linked-remote={remote}>
                             <div className="flex flex-wrap items-center gap-2">
                               <LtrData className="font-medium">{remote}</LtrData>
-                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => void runTest(item.id, remote, 'validate')}>{f(M.validate)}</button>
-                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => void runTest(item.id, remote, 'transport')}>{f(M.transport)}</button>
+                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => runTest(item.id, remote, 'validate')}>{f(M.validate)}</button>
+                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => runTest(item.id, remote, 'transport')}>{f(M.transport)}</button>
                               <button type="button" className={BUTTON_NEUTRAL} onClick={openManager}>{f(M.review)}</button>
                             </div>
                             {state ? <StatusLine status={state} /> : null}
@@ -288,7 +269,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
               ) : null}
               <div className="flex flex-wrap items-start justify-between gap-2">
                 <div className="min-w-0 text-sm">
-                  <p className="text-base font-semibold [overflow-wrap:anywhere]" data-field="label">{item.label}</p>
+                  <p className="text-base font-semibold [overflow-wrap:anywhere]" data-field="label"><WrittenText>{item.label}</WrittenText></p>
                   <p className="text-text-muted">{credentialKindLabel(item.kind)}</p>
                   <p className="[overflow-wrap:anywhere]">{item.username ? <LtrData>{item.username}</LtrData> : f(M.noUsername)}</p>
                   {item.service ? <p className="text-text-muted">{f(M.service, { service: item.service })}</p> : null}

@@ -218,11 +218,11 @@ describe('screenshots', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`security stage and integrations, ${name}`, async () => {
-      const { page } = await openSheet({ ...options, height: 4200 });
+      const { page } = await openSheet({ ...options, height: 3000 });
       await page.locator('[data-credential="c1"]').waitFor();
       await page.locator('[data-hook="pre-commit"]').waitFor();
       await page.screenshot({ path: `${shots}/stage-${name}.png`, fullPage: true });
-      const integrations = await openSheet({ ...options, query: '&part=integrations', height: 3200 });
+      const integrations = await openSheet({ ...options, query: "&part=integrations", height: 2400 });
       await integrations.page.locator('[data-account="c1"]').waitFor();
       await integrations.page.screenshot({ path: `${shots}/integrations-${name}.png`, fullPage: true });
       await integrations.page.getByRole('button', { name: /Remotes/ }).first().click();
