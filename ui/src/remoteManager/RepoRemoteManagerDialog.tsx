@@ -15,6 +15,7 @@ import { useBridgeAvailable } from '../root/contexts';
 import { useRepo } from '../session/pageSession';
 import type { Remote } from '../session/repoSession';
 import { LtrData, WrittenText } from '../shared/DataText';
+import { displayRemoteUrl } from '../shared/remoteUrl';
 import { useSync } from '../sync/syncStore';
 import { AddRemoteDialog } from './AddRemoteDialog';
 import { describeRepoAuthReadiness, describeVaultReadiness, type LoadStatus } from './readiness';
@@ -101,6 +102,9 @@ const M = {
   validate: CHECK_MESSAGES.validate,
   transport: CHECK_MESSAGES.transport,
 } satisfies Record<string, MessageDescriptor>;
+
+// Recoveries name a remote by its address without any user name or password in it.
+const shownUrl = (remote: Remote) => (remote.urls[0] ? displayRemoteUrl(remote.urls[0]) : undefined);
 
 type Pending = { kind: 'rename' | 'fetchUrl' | 'pushUrl' | 'prune' | 'remove'; remote: Remote } | null;
 
@@ -219,9 +223,9 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
                   </div>
                   <dl className="grid grid-cols-[max-content_1fr] gap-x-4 gap-y-1">
                     <dt className="text-text-muted">{f(M.fetch)}</dt>
-                    <dd data-field="fetch-url" className="[overflow-wrap:anywhere]">{fetchUrl ? <LtrData>{fetchUrl}</LtrData> : f(M.noFetchUrl)}</dd>
+                    <dd data-field="fetch-url" className="[overflow-wrap:anywhere]">{fetchUrl ? <LtrData>{displayRemoteUrl(fetchUrl)}</LtrData> : f(M.noFetchUrl)}</dd>
                     <dt className="text-text-muted">{f(M.push)}</dt>
-                    <dd data-field="push-url" className="[overflow-wrap:anywhere]">{pushUrl ? <LtrData>{pushUrl}</LtrData> : f(M.usesFetchUrl)}</dd>
+                    <dd data-field="push-url" className="[overflow-wrap:anywhere]">{pushUrl ? <LtrData>{displayRemoteUrl(pushUrl)}</LtrData> : f(M.usesFetchUrl)}</dd>
                   </dl>
                   <div className="flex flex-wrap gap-2">
                     <button type="button" className={BUTTON_NEUTRAL} disabled={syncLoading} onClick={() => void fetchRemote(remote.name)}>{f(M.fetch)}</button>
@@ -308,7 +312,7 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
         onClose={closePending}
         onConfirm={async (value) => {
           if (!pending || !repoId || !value) return;
-          await renameRemoteFlow({ repoId, remoteName: pending.remote.name, nextName: value, currentUrl: pending.remote.urls[0] ?? pending.remote.name, renameRemote: session.renameRemote });
+          await renameRemoteFlow({ repoId, remoteName: pending.remote.name, nextName: value, currentUrl: shownUrl(pending.remote) ?? pending.remote.name, renameRemote: session.renameRemote });
           toast.success(f(M.renamed, { remote: pending.remote.name, next: value }));
         }}
       />
@@ -354,7 +358,7 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
         onClose={closePending}
         onConfirm={async () => {
           if (!pending || !repoId) return;
-          await pruneRemoteFlow({ repoId, remoteName: pending.remote.name, currentUrl: pending.remote.urls[0] });
+          await pruneRemoteFlow({ repoId, remoteName: pending.remote.name, currentUrl: shownUrl(pending.remote) });
           toast.success(f(M.pruned, { remote: pending.remote.name }));
         }}
       />
@@ -368,7 +372,7 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
         onClose={closePending}
         onConfirm={async () => {
           if (!pending || !repoId) return;
-          await removeRemoteFlow({ repoId, remoteName: pending.remote.name, currentUrl: pending.remote.urls[0], removeRemote: session.removeRemote });
+          await removeRemoteFlow({ repoId, remoteName: pending.remote.name, currentUrl: shownUrl(pending.remote), removeRemote: session.removeRemote });
           toast.success(f(M.removed, { remote: pending.remote.name }));
         }}
       />

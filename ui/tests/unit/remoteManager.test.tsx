@@ -117,11 +117,12 @@ describe('remote manager', () => {
     bridge.reply('rpc_repo_remote_account_bindings_list', () => [{ remote_name: 'origin', provider_id: 'github', host: 'github.com', credential_id: 'c1', credential_label: 'Work' }]);
     bridge.reply('rpc_repo_remote_account_test', () => ({ message: 'Token accepted for jane.' }));
     bridge.reply('rpc_repo_set_remote_url', () => null);
-    useRepo.setState({ repoId: 'r1', path: '/r1', remotes: [{ name: 'origin', urls: ['https://github.com/o/r.git', 'git@github.com:o/r.git'] }, { name: 'fork', urls: ['https://github.com/me/r.git'] }] });
+    useRepo.setState({ repoId: 'r1', path: '/r1', remotes: [{ name: 'origin', urls: ['https://github.com/o/r.git', 'git@github.com:o/r.git'] }, { name: 'fork', urls: ['https://me:tok_pass1234@github.com/me/r.git'] }] });
     const view = render(wrap(<RepoRemoteManagerDialog isOpen onClose={() => {}} />));
     const banner = await screen.findByTestId('readiness-banner');
     await waitFor(() => expect(banner.textContent).toContain('1 of 2 remotes linked'));
     expect(banner.textContent).toContain('1 remote still needs an account binding.');
+    expect(document.querySelector('[data-remote="fork"] [data-field="fetch-url"]')!.textContent).toBe('https://github.com/me/r.git');
 
     const origin = document.querySelector<HTMLElement>('[data-remote="origin"]')!;
     await act(async () => fireEvent.click(within(origin).getByRole('button', { name: 'Validate forge access' })));
