@@ -3,6 +3,7 @@
 // failed read never writes defaults over the user's CA bundle, proxy and pins.
 import { useEffect, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
+import { ShieldCheck, TriangleAlert, X } from 'lucide-react';
 import { Avatar } from '../avatars/Avatar';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, ErrorBox } from '../dialogs/DialogSections';
@@ -27,6 +28,7 @@ const M = {
     defaultMessage: 'Use a corporate CA bundle or proxy when your organization intercepts TLS or requires authenticated network egress.',
   },
   score: { id: 'security.trustScore', defaultMessage: 'Trust Score' },
+  scoreValue: { id: 'security.trustScore.value', defaultMessage: '{score}/100' },
   factors: { id: 'security.scoreFactors', defaultMessage: 'Score factors' },
   tlsDisabled: { id: 'security.finding.tlsDisabled', defaultMessage: 'TLS verification is disabled. Re-enable it after temporary troubleshooting.' },
   noKeys: { id: 'security.finding.noKeys', defaultMessage: 'No signing keys are registered in Ostrel yet.' },
@@ -84,7 +86,11 @@ const M = {
 const FINDING_TEXT: Record<TrustFinding['id'], MessageDescriptor> = { tlsDisabled: M.tlsDisabled, noKeys: M.noKeys, noCa: M.noCa, clean: M.clean };
 const FINDING_CLASS: Record<TrustFinding['tone'], string> = { danger: 'text-danger', warning: 'text-risk-medium', good: 'text-branch' };
 const SCORE_CLASS = { success: 'text-branch', warning: 'text-risk-medium', danger: 'text-danger' } as const;
-const KIND_LABEL: Record<KeyKind, string> = { gpg: 'GPG', ssh: 'SSH', x509: 'X.509' };
+const KIND_LABEL: Record<KeyKind, MessageDescriptor> = {
+  gpg: { id: 'security.keyKind.gpg', defaultMessage: 'GPG' },
+  ssh: { id: 'security.keyKind.ssh', defaultMessage: 'SSH' },
+  x509: { id: 'security.keyKind.x509', defaultMessage: 'X.509' },
+};
 
 const copyTrust = (trust: TrustSettings): TrustSettings => ({ ...trust, pinnedCerts: trust.pinnedCerts.map((pin) => ({ ...pin })) });
 
@@ -141,8 +147,8 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
           <div>
             <p className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.score)}</p>
             <p data-testid="trust-score" data-tone={score.tone} className={`text-3xl font-semibold ${SCORE_CLASS[score.tone]}`}>
-              <span aria-hidden>{score.score > 80 ? '✓ ' : '⚠ '}</span>
-              {score.score}/100
+              {score.score > 80 ? <ShieldCheck aria-hidden className="me-1 inline h-6 w-6" /> : <TriangleAlert aria-hidden className="me-1 inline h-6 w-6" />}
+              {f(M.scoreValue, { score: score.score })}
             </p>
           </div>
           <div className="min-w-0 grow">
@@ -198,7 +204,7 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
         <div className="grid gap-3 sm:grid-cols-2" data-testid="agents">
           {(['ssh', 'gpg'] as const).map((kind) => (
             <div key={kind} data-agent={kind} data-running={agents[kind].running} className="flex items-center justify-between rounded-lg border border-border p-3 text-sm">
-              <span className="font-medium">{kind.toUpperCase()}</span>
+              <span className="font-medium">{f(KIND_LABEL[kind])}</span>
               <span className={agents[kind].running ? 'text-branch' : 'text-text-muted'}>
                 {agents[kind].running ? f(M.running) : f(M.stopped)}
                 {agents[kind].pid ? <LtrData> #{agents[kind].pid}</LtrData> : null}
@@ -217,18 +223,14 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
               <Avatar name={kind} />
               <div className="min-w-0 grow">
                 <p className="font-medium [overflow-wrap:anywhere]"><WrittenText>{key.label}</WrittenText></p>
-                <p className="text-xs text-text-muted">
-                  {kind.toUpperCase()} · <LtrData>{key.id}</LtrData>
-                  {key.path ? (
-                    <>
-                      {' · '}
-                      <LtrData>{key.path}</LtrData>
-                    </>
-                  ) : null}
+                <p className="flex flex-wrap gap-x-2 text-xs text-text-muted">
+                  <span>{f(KIND_LABEL[kind])}</span>
+                  <LtrData>{key.id}</LtrData>
+                  {key.path ? <LtrData>{key.path}</LtrData> : null}
                 </p>
               </div>
-              <button type="button" className={BUTTON_DANGER} aria-label={f(M.removeKeyLabel, { kind: KIND_LABEL[kind], label: key.label })} onClick={() => setRemoving({ kind, key })}>
-                ✕
+              <button type="button" className={BUTTON_DANGER} aria-label={f(M.removeKeyLabel, { kind: f(KIND_LABEL[kind]), label: key.label })} onClick={() => setRemoving({ kind, key })}>
+                <X aria-hidden className="h-4 w-4" />
               </button>
             </li>
           ))}
@@ -245,7 +247,7 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
         danger
         riskLevel="medium"
         details={[
-          { label: f(M.type), value: removing ? KIND_LABEL[removing.kind] : '' },
+          { label: f(M.type), value: removing ? f(KIND_LABEL[removing.kind]) : '' },
           { label: f(M.keyLabel), value: removing?.key.label ?? '' },
           { label: f(M.identifier), value: removing?.key.id ?? '' },
           { label: f(M.pathDetail), value: removing?.key.path || f(M.notSet) },
@@ -315,7 +317,7 @@ function KeyDialog({ isOpen, onClose, f }: { isOpen: boolean; onClose(): void; f
           <span className="font-medium">{f(M.type)}</span>
           <select value={kind} onChange={(event) => setKind(event.target.value as KeyKind)} className="px-2 py-1.5">
             {KEY_KINDS.map((value) => (
-              <option key={value} value={value}>{KIND_LABEL[value]}</option>
+              <option key={value} value={value}>{f(KIND_LABEL[value])}</option>
             ))}
           </select>
         </label>
@@ -333,7 +335,7 @@ function KeyDialog({ isOpen, onClose, f }: { isOpen: boolean; onClose(): void; f
         </label>
         <dl className="grid grid-cols-[max-content_1fr] gap-x-4 gap-y-1 rounded-xl border border-border bg-surface-muted/40 px-3 py-2.5">
           <dt className="text-text-muted">{f(M.type)}</dt>
-          <dd>{KIND_LABEL[kind]}</dd>
+          <dd>{f(KIND_LABEL[kind])}</dd>
           <dt className="text-text-muted">{f(M.keyLabel)}</dt>
           <dd className="[overflow-wrap:anywhere]">{label.trim() || f(M.pending)}</dd>
           <dt className="text-text-muted">{f(M.keyId)}</dt>

@@ -44,12 +44,6 @@ const M = {
   cancel: { id: 'vault.form.cancel', defaultMessage: 'Cancel' },
 } satisfies Record<string, MessageDescriptor>;
 
-const KIND_TEXT: Record<number, MessageDescriptor> = {
-  1: { id: 'vault.kind.token', defaultMessage: 'Token' },
-  2: { id: 'vault.kind.sshPassphrase', defaultMessage: 'SSH Passphrase' },
-  3: { id: 'vault.kind.proxy', defaultMessage: 'Proxy' },
-  4: { id: 'vault.kind.other', defaultMessage: 'Other' },
-};
 
 interface Form {
   id?: string;
@@ -156,8 +150,8 @@ export function CredentialDialog({ state, onClose }: { state: { mode: 'add' } | 
         <label className="flex flex-col gap-1">
           <span className="font-medium">{f(M.type)}</span>
           <select value={form.kind} onChange={(event) => setForm({ ...form, kind: Number(event.target.value) })} className="px-2 py-1.5">
-            {CREDENTIAL_KINDS.map(([value]) => (
-              <option key={value} value={value}>{f(KIND_TEXT[value])}</option>
+            {CREDENTIAL_KINDS.map(([value, text]) => (
+              <option key={value} value={value}>{f(text)}</option>
             ))}
           </select>
         </label>

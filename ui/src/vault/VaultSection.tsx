@@ -20,7 +20,7 @@ import { useRepo } from '../session/pageSession';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { CARD, SectionHeader } from '../securityStage/stageParts';
 import { CredentialDialog } from './CredentialDialog';
-import { credentialKindLabel, describeCredential, preferencesFromReply, remotesMatchingHost } from './vaultModel';
+import { describeCredential, kindText, preferencesFromReply, remotesMatchingHost } from './vaultModel';
 
 const M = {
   title: { id: 'vault.title', defaultMessage: 'Credentials Vault' },
@@ -270,7 +270,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
               <div className="flex flex-wrap items-start justify-between gap-2">
                 <div className="min-w-0 text-sm">
                   <p className="text-base font-semibold [overflow-wrap:anywhere]" data-field="label"><WrittenText>{item.label}</WrittenText></p>
-                  <p className="text-text-muted">{credentialKindLabel(item.kind)}</p>
+                  <p className="text-text-muted">{f(kindText(item.kind))}</p>
                   <p className="[overflow-wrap:anywhere]">{item.username ? <LtrData>{item.username}</LtrData> : f(M.noUsername)}</p>
                   {item.service ? <p className="text-text-muted">{f(M.service, { service: item.service })}</p> : null}
                   {item.host ? <p className="text-text-muted">{f(M.host, { host: item.host })}</p> : null}
@@ -289,9 +289,8 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
                 </div>
               </div>
               <p className="text-xs text-text-muted">{f(M.cardNote)}</p>
-              <p className="text-xs text-text-muted">
+              <p className="flex flex-wrap gap-x-3 text-xs text-text-muted">
                 {item.updatedAt ? f(M.updated, { date: date(item.updatedAt) }) : null}
-                {item.updatedAt && item.createdAt ? ' · ' : null}
                 {item.createdAt ? f(M.created, { date: date(item.createdAt) }) : null}
               </p>
             </article>
@@ -310,7 +309,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
         riskLevel="high"
         details={[
           { label: f(M.credential), value: deleting?.label ?? '' },
-          { label: f(M.type), value: deleting ? credentialKindLabel(deleting.kind) : '' },
+          { label: f(M.type), value: deleting ? f(kindText(deleting.kind)) : '' },
           { label: f(M.usernameOrHost), value: deleting?.username || f(M.notSet) },
         ]}
         infoBoxes={[{ title: f(M.afterTitle), tone: 'danger', items: [f(M.deleteAfter1), f(M.deleteAfter2), f(M.deleteAfter3)] }]}

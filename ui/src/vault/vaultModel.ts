@@ -1,17 +1,20 @@
 // What the vault shows for each stored credential: the forge account it stands for, whether it is
 // that host's default, and which remotes of the open repository use it.
+import type { MessageDescriptor } from '../shared/messages';
 import { credentialToForgeAccount, isBoundAccount, normalizeForgeHost, type AccountPreference, type CredentialEntry, type ForgeAccount } from '../credentials/forgeAccounts';
 import type { RemoteBinding } from '../credentials/remoteAccountsStore';
 
-export const CREDENTIAL_KINDS: Array<[number, string]> = [
-  [1, 'Token'],
-  [2, 'SSH Passphrase'],
-  [3, 'Proxy'],
-  [4, 'Other'],
+export const CREDENTIAL_KINDS: Array<[number, MessageDescriptor]> = [
+  [1, { id: 'vault.kind.token', defaultMessage: 'Token' }],
+  [2, { id: 'vault.kind.sshPassphrase', defaultMessage: 'SSH Passphrase' }],
+  [3, { id: 'vault.kind.proxy', defaultMessage: 'Proxy' }],
+  [4, { id: 'vault.kind.other', defaultMessage: 'Other' }],
 ];
 
-export function credentialKindLabel(kind: number): string {
-  return CREDENTIAL_KINDS.find(([value]) => value === kind)?.[1] ?? 'Unknown';
+const UNKNOWN_KIND: MessageDescriptor = { id: 'vault.kind.unknown', defaultMessage: 'Unknown' };
+
+export function kindText(kind: number): MessageDescriptor {
+  return CREDENTIAL_KINDS.find(([value]) => value === kind)?.[1] ?? UNKNOWN_KIND;
 }
 
 export function preferencesFromReply(reply: unknown): AccountPreference[] {
