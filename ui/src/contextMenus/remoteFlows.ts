@@ -23,7 +23,7 @@ export function setRemoteUrlFlow(context: FlowContext, url: string, options: { p
     repoId: context.repoId,
     remoteName: context.name,
     nextUrl: url,
-    target: options.pushUrl || options.clearPushUrl ? 'push' : 'fetch',
+    target: options.pushUrl ? 'push' : 'fetch',
     clearPushUrl: options.clearPushUrl === true,
     updateRemoteUrl: useRepo.getState().updateRemoteUrl,
   });
