@@ -1,12 +1,11 @@
-// The remote operations the remote menu confirms. They stand in for the remote manager's flows
-// with the same calls and contract: send the command, update the repository store, refresh, and
-// on failure open the recovery dialog and rethrow the error marked handled.
-import { callCommand } from '../bridge/bridge';
-import { useLayoutStore } from '../layout/layoutStore';
-import { reportReferenceFailure } from '../references/actionFailure';
-import { refreshScheduler } from '../refresh/scheduler';
+// The remote menu's view of the shared remote flows: the menu names a remote by its context, the
+// flows take the repository session's update functions. Opening the remote manager goes through
+// the page's one remote dialog host.
+import { useRemoteManager } from '../remoteManager/remoteManagerStore';
+import * as flows from '../remoteManager/remoteFlows';
 import { useRepo } from '../session/pageSession';
-import type { RepoActionId } from '../recovery/actions';
+
+export { testRemoteAccount, testRemoteTransport } from '../remoteManager/remoteFlows';
 
 export const REMOTE_SESSION_REQUIRED = 'Open a repository before managing remotes.';
 
@@ -16,42 +15,31 @@ interface FlowContext {
   summary?: string;
 }
 
-async function runFlow(action: RepoActionId, label: string, context: FlowContext, command: string, args: Record<string, unknown>, apply: () => void) {
-  try {
-    await callCommand(command, { repoId: context.repoId, name: context.name, ...args });
-  } catch (error) {
-    throw reportReferenceFailure(label, { action, error, currentRef: useRepo.getState().head, targetRef: context.name, targetSummary: context.summary ?? null });
-  }
-  apply();
-  await refreshScheduler.requestRepoRefresh(context.repoId, { branches: true, history: true, sync: true });
-}
-
 export const renameRemoteFlow = (context: FlowContext, newName: string) =>
-  runFlow('remote-rename', 'Rename remote', context, 'rpc_repo_rename_remote', { newName }, () => useRepo.getState().renameRemote(context.name, newName));
+  flows.renameRemoteFlow({ repoId: context.repoId, remoteName: context.name, nextName: newName, currentUrl: context.summary, renameRemote: useRepo.getState().renameRemote });
 
 export function setRemoteUrlFlow(context: FlowContext, url: string, options: { pushUrl?: boolean; clearPushUrl?: boolean } = {}) {
-  const args: Record<string, unknown> = { url };
-  if (options.pushUrl) args.pushUrl = true;
-  if (options.clearPushUrl) args.clearPushUrl = true;
-  return runFlow('remote-set-url', 'Update remote URL', context, 'rpc_repo_set_remote_url', args, () => useRepo.getState().updateRemoteUrl(context.name, url, options));
+  return flows.setRemoteUrlFlow({
+    repoId: context.repoId,
+    remoteName: context.name,
+    nextUrl: url,
+    target: options.pushUrl ? 'push' : 'fetch',
+    clearPushUrl: options.clearPushUrl === true,
+    updateRemoteUrl: useRepo.getState().updateRemoteUrl,
+  });
 }
 
-export const pruneRemoteFlow = (context: FlowContext) => runFlow('remote-prune', 'Prune remote', context, 'rpc_repo_prune_remote', {}, () => {});
+export const pruneRemoteFlow = (context: FlowContext) => flows.pruneRemoteFlow({ repoId: context.repoId, remoteName: context.name, currentUrl: context.summary });
 
 export const removeRemoteFlow = (context: FlowContext) =>
-  runFlow('remote-remove', 'Remove remote', context, 'rpc_repo_remove_remote', {}, () => useRepo.getState().removeRemote(context.name));
+  flows.removeRemoteFlow({ repoId: context.repoId, remoteName: context.name, currentUrl: context.summary, removeRemote: useRepo.getState().removeRemote });
 
-export const testRemoteAccount = (repoId: string, remoteName: string) => callCommand<{ message?: string }>('rpc_repo_remote_account_test', { repoId, remoteName });
-
-export const testRemoteTransport = (repoId: string, repoPath: string, remoteName: string) =>
-  callCommand<{ message?: string }>('rpc_repo_remote_transport_test', { repoId, repoPath, remoteName });
-
-/**
- * Where remotes and their accounts are managed until the remote manager dialog is drawn here: the
- * settings mode on its integrations section.
- */
+/** Opens the page's remote manager dialog on the open repository. */
 export function openRemotesAndAccounts(): void {
-  const actions = useLayoutStore.getState().actions;
-  actions.setActiveMode('settings');
-  actions.setActiveSettingsTab('integrations');
+  useRemoteManager.getState().openManager();
+}
+
+/** Opens the add-remote form on its own. */
+export function openAddRemote(): void {
+  useRemoteManager.getState().openAdd();
 }

@@ -9,7 +9,7 @@ import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partit
 import { useBranchContextMenu, useTagContextMenu } from '../contextMenus/contextMenuStores';
 import { useRemoteContextMenu, useStashContextMenu, useStashInspector, useSubmoduleContextMenu, useWorktreeContextMenu } from '../contextMenus/objectMenuStores';
 import { displayRemoteUrl } from '../contextMenus/remoteMenuModel';
-import { openRemotesAndAccounts } from '../contextMenus/remoteFlows';
+import { openAddRemote, openRemotesAndAccounts } from '../contextMenus/remoteFlows';
 import { findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../credentials/remoteAccountsStore';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { useHistory } from '../history/historyStore';
@@ -485,7 +485,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
             <button type="button" className={ICON_BUTTON} title={f(M.manageRemotes)} aria-label={f(M.manageRemotes)} onClick={openRemotesAndAccounts}>
               <MoreHorizontal aria-hidden className="h-3.5 w-3.5" />
             </button>
-            <button type="button" className={ICON_BUTTON} title={f(M.addRemote)} aria-label={f(M.addRemote)} onClick={openRemotesAndAccounts}>
+            <button type="button" className={ICON_BUTTON} title={f(M.addRemote)} aria-label={f(M.addRemote)} onClick={openAddRemote}>
               <Plus aria-hidden className="h-3.5 w-3.5" />
             </button>
           </span>
@@ -493,7 +493,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
       >
         {groups.length === 0 ? (
           <EmptyNote title={f(M.noRemotes)} hint={f(M.noRemotesHint)}>
-            <button type="button" className="w-fit rounded-md border border-border px-2 py-0.5 text-xs text-text hover:bg-surface-hover" onClick={openRemotesAndAccounts}>
+            <button type="button" className="w-fit rounded-md border border-border px-2 py-0.5 text-xs text-text hover:bg-surface-hover" onClick={openAddRemote}>
               {f(M.addRemoteCta)}
             </button>
           </EmptyNote>

@@ -34,7 +34,8 @@ import {
   type ClonePreset,
 } from './cloneModel';
 import { runSizePreflight, type PreflightState } from './sizePreflightRun';
-import { describeVaultReadiness, useVaultReadiness } from './vaultReadiness';
+import { describeVaultReadiness } from '../remoteManager/readiness';
+import { useVaultReadiness } from '../remoteManager/useVaultReadiness';
 
 export interface CloneFormProps {
   onCloned(path: string): unknown;

@@ -3,7 +3,7 @@
 // advice.
 import { FORGE_PROVIDERS, normalizeForgeHost, type ForgeAccount } from '../credentials/forgeAccounts';
 import { forgeRepoMetadataTarget, type ForgeRepoTarget } from '../credentials/sizePreflight';
-import type { VaultReadiness, VaultSummary } from './vaultReadiness';
+import type { VaultReadiness, VaultSummary } from '../remoteManager/readiness';
 
 export interface CloneSource {
   transport: string;

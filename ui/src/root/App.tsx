@@ -39,6 +39,7 @@ const STAGES: Record<string, StageEntry> = {
 };
 
 const GlobalOverlays = lazy(() => loadChunk(() => import('../overlays/GlobalOverlays')));
+const RemoteManagerHost = lazy(() => loadChunk(() => import('../remoteManager/RemoteManagerHost')));
 const CheckoutDecisionDialog = lazy(() => loadChunk(() => import('../overlays/CheckoutDecisionDialog')));
 
 function CentredMuted({ children }: { children: string }) {
@@ -66,6 +67,7 @@ export default function App() {
       <Suspense fallback={null}>
         <GlobalOverlays />
         <CheckoutDecisionDialog />
+        <RemoteManagerHost />
       </Suspense>
       <RecoveryDialog />
     </>

@@ -9,7 +9,7 @@ import { resolveSettingsSection, SETTINGS_SECTIONS, type SettingsSectionId } fro
 const SECTIONS: Record<SettingsSectionId, LazyExoticComponent<ComponentType>> = {
   general: lazy(() => loadChunk(() => import('./general/GeneralSettings'))),
   appearance: lazy(() => loadChunk(() => import('./appearance/AppearanceSettings'))),
-  integrations: lazy(() => loadChunk(() => import('./integrations/IntegrationSettings'))),
+  integrations: lazy(() => loadChunk(() => import('../integrations/IntegrationSettings'))),
   ai: lazy(() => loadChunk(() => import('./ai/AiSettings'))),
   agents: lazy(() => loadChunk(() => import('./agents/AgentMcpSettings'))),
   about: lazy(() => loadChunk(() => import('./about/AboutSettings'))),

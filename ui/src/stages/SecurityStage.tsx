@@ -1,4 +1,10 @@
-// The security mode's stage; its views arrive with the Parts that build them.
+// The security mode's stage.
+import { SecurityStageContent } from '../securityStage/SecurityStageContent';
+
 export default function SecurityStage() {
-  return <div className="layout-stage" data-stage="security" />;
+  return (
+    <div className="layout-stage" data-stage="security">
+      <SecurityStageContent />
+    </div>
+  );
 }

@@ -22,7 +22,7 @@ import {
   type CloneFields,
 } from '../../src/repoPicker/cloneModel';
 import { runSizePreflight, TIMED_OUT_MESSAGE } from '../../src/repoPicker/sizePreflightRun';
-import { describeVaultReadiness, type VaultReadiness } from '../../src/repoPicker/vaultReadiness';
+import { describeVaultReadiness, type VaultReadiness } from '../../src/remoteManager/readiness';
 import { normalizeTrust } from '../../src/security/trustSettings';
 
 const account = (label: string, host = 'github.com', providerId = 'github', providerName = 'GitHub', id = label): ForgeAccount => ({

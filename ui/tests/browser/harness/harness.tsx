@@ -22,6 +22,7 @@ import { RefsSheet, installRefsSheetBridge } from './refsSheet';
 import { SettingsFeedbackSheet } from './settingsSheet';
 import { StoresSheet, installStoresSheet } from './storesSheet';
 import { OpsSheet, installOpsSheetBridge } from './opsSheet';
+import { SecuritySheet, installSecuritySheetBridge } from './securitySheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -83,6 +84,7 @@ function HarnessPage() {
   if (sheet === 'settings-feedback') return <SettingsFeedbackSheet />;
   if (sheet === 'stores') return <StoresSheet />;
   if (sheet === 'ops') return <OpsSheet />;
+  if (sheet === 'security') return <SecuritySheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -114,6 +116,7 @@ if (new URLSearchParams(window.location.search).get('sheet') === 'history') inst
 if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'stores') installStoresSheet();
 if (new URLSearchParams(window.location.search).get('sheet') === 'ops') installOpsSheetBridge();
+if (new URLSearchParams(window.location.search).get('sheet') === 'security') installSecuritySheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

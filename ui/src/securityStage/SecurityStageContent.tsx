@@ -1,0 +1,32 @@
+// The security mode: trust and signing, commit policy, the credentials vault and the hooks, one
+// block each with the element id the side panel scrolls to.
+import { useIntl } from 'react-intl';
+import { useBridgeAvailable } from '../root/contexts';
+import { VaultSection } from '../vault/VaultSection';
+import { HooksSection } from './HooksSection';
+import { PolicySection } from './PolicySection';
+import { TrustSection } from './TrustSection';
+
+export function SecurityStageContent() {
+  const intl = useIntl();
+  const bridgeReady = useBridgeAvailable();
+  return (
+    <div className="h-full overflow-y-auto" data-testid="security-stage">
+      <div className="mx-auto flex max-w-6xl flex-col gap-6 p-6 text-text">
+        <h2 className="text-xl font-semibold">{intl.formatMessage({ id: 'app.mode.security', defaultMessage: 'Security' })}</h2>
+        <div id="sec-trust">
+          <TrustSection bridgeReady={bridgeReady} />
+        </div>
+        <div id="sec-policies">
+          <PolicySection bridgeReady={bridgeReady} />
+        </div>
+        <div id="sec-credentials">
+          <VaultSection bridgeReady={bridgeReady} />
+        </div>
+        <div id="sec-hooks">
+          <HooksSection bridgeReady={bridgeReady} />
+        </div>
+      </div>
+    </div>
+  );
+}
