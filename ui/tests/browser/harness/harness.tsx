@@ -19,6 +19,7 @@ import { DataSheet, IconSheet } from './sheets';
 import { DiffSheet, installDiffSheetBridge } from './diffSheet';
 import { HistorySheet, installHistorySheetBridge } from './historySheet';
 import { RefsSheet, installRefsSheetBridge } from './refsSheet';
+import { CommitSheet, installCommitSheetBridge } from './commitSheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -77,6 +78,7 @@ function HarnessPage() {
   if (sheet === 'diff') return <DiffSheet />;
   if (sheet === 'history') return <HistorySheet />;
   if (sheet === 'refs') return <RefsSheet />;
+  if (sheet === 'commit') return <CommitSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -106,6 +108,7 @@ function HarnessPage() {
 if (new URLSearchParams(window.location.search).get('sheet') === 'diff') installDiffSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'history') installHistorySheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
+if (new URLSearchParams(window.location.search).get('sheet') === 'commit') installCommitSheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
