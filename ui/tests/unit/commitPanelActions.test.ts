@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { changeLetter, discardChanges, isActiveRow, moveChanges, type ChangeActionDependencies } from '../../src/commitPanel/changeActions';
 import { generateMessage, isAssistantCollapsed } from '../../src/commitPanel/composerModel';
+import type { DiscardInput } from '../../src/repoActions/discardWorkingTree';
 import type { ChangeRecord } from '../../src/status/changeRecords';
 
 function recorder(fail?: unknown) {
@@ -59,9 +60,9 @@ describe('discarding from the panel', () => {
     ['every unstaged change, never a staged one', [change('a.txt', false), change('a.txt', true), change('new.txt', false, false)], ['a.txt', 'new.txt'], 'ok Unstaged changes discarded safely.'],
   ])('%s', async (_name, changes, discarded, notice) => {
     const { log, deps } = recorder();
-    const discard = vi.fn(async () => {});
+    const discard = vi.fn(async (_input: DiscardInput) => {});
     expect(await discardChanges('r', changes, { ...deps, discard, activeDiff: null, closeDiff: () => {} })).toBe(true);
-    expect(discard.mock.calls[0][0].targetChanges.map((entry: ChangeRecord) => entry.path)).toEqual(discarded);
+    expect(discard.mock.calls[0]?.[0].targetChanges.map((entry) => entry.path)).toEqual(discarded);
     expect(log).toEqual([notice]);
   });
 
