@@ -4,6 +4,7 @@ import { lazy, Suspense, useEffect, useRef, useState, type PointerEvent } from '
 import { useIntl } from 'react-intl';
 import { useHistory } from '../history/historyStore';
 import { HistoryPanel } from '../historyPanel/HistoryPanel';
+import { RepoToolbar } from '../repoToolbar/RepoToolbar';
 import { WIP_NODE_ID } from '../history/historyEntries';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
@@ -135,17 +136,20 @@ export default function CodeStageContent() {
     <div className={`flex h-full min-h-0 ${bottom ? 'flex-col' : 'flex-row'}`} data-testid="code-workspace">
       <div className="relative min-h-0 min-w-0 flex-1">
         <ConflictWorkspaceBanner />
-        <div className="flex h-full min-h-0">
-          <div className="min-w-0 flex-1">
-            <HistoryPanel renderRefContextMenus={false} />
-          </div>
-          {selectedCommitId && selectedCommitId !== WIP_NODE_ID ? (
-            <div data-testid="inspector-dock" className="h-full shrink-0 overflow-hidden border-s border-border bg-surface" style={{ width: Math.min(1200, Math.max(300, inspectorWidth)) }}>
-              <Suspense fallback={null}>
-                <CommitInspector />
-              </Suspense>
+        <div className="flex h-full min-h-0 flex-col">
+          <RepoToolbar />
+          <div className="flex min-h-0 flex-1">
+            <div className="min-w-0 flex-1">
+              <HistoryPanel renderRefContextMenus={false} />
             </div>
-          ) : null}
+            {selectedCommitId && selectedCommitId !== WIP_NODE_ID ? (
+              <div data-testid="inspector-dock" className="h-full shrink-0 overflow-hidden border-s border-border bg-surface" style={{ width: Math.min(1200, Math.max(300, inspectorWidth)) }}>
+                <Suspense fallback={null}>
+                  <CommitInspector />
+                </Suspense>
+              </div>
+            ) : null}
+          </div>
         </div>
       </div>
       {collapsed ? null : (
