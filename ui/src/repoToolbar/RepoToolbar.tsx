@@ -24,7 +24,7 @@ import { useRepoTabs } from '../workspaceTabs/repoTabs';
 import { BranchCheckoutDropdown } from './BranchCheckoutDropdown';
 import { pullRisk, pushDefaults, toolbarState } from './toolbarModel';
 
-const BUTTON = 'inline-flex items-center gap-1 rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
+const BUTTON = 'inline-flex items-center gap-1 whitespace-nowrap rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 const BADGE = 'rounded bg-accent/20 px-1 text-[10px] font-semibold';
 
 type Dialog = 'pull' | 'push' | 'branch' | 'tag' | 'stash' | null;
@@ -144,12 +144,12 @@ export function RepoToolbar() {
   );
 
   return (
-    <div data-testid="repo-toolbar" className={`relative flex shrink-0 items-center gap-3 overflow-x-auto border-b border-border bg-surface px-3 text-text ${clean ? 'h-12' : 'h-14'}`}>
+    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 items-center gap-3 border-b border-border bg-surface px-3 text-text ${clean ? 'h-12' : 'h-14'}`}>
       {group(
         t('repoToolbar.section.context', 'Repository context'),
         <>
           <div ref={branchArea} className="relative">
-            <button type="button" data-testid="branch-button" className="flex min-w-[118px] max-w-[164px] items-center gap-1 rounded border border-border px-2 py-0.5 text-start hover:bg-surface-hover" aria-expanded={dropdown} onClick={() => setDropdown((value) => !value)}>
+            <button type="button" data-testid="branch-button" className="flex min-w-[118px] max-w-[164px] shrink-0 items-center gap-1 rounded border border-border px-2 py-0.5 text-start hover:bg-surface-hover" aria-expanded={dropdown} onClick={() => setDropdown((value) => !value)}>
               <span className="min-w-0 flex-1">
                 <span className="block text-[10px] text-text-muted">{contextLabel}</span>
                 <LtrData className="block truncate text-xs font-semibold">{state.label}</LtrData>

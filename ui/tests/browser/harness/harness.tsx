@@ -20,6 +20,7 @@ import { DiffSheet, installDiffSheetBridge } from './diffSheet';
 import { HistorySheet, installHistorySheetBridge } from './historySheet';
 import { RefsSheet, installRefsSheetBridge } from './refsSheet';
 import { CommitSheet, installCommitSheetBridge } from './commitSheet';
+import { WorkspaceSheet, installWorkspaceSheetBridge } from './workspaceSheet';
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -79,6 +80,7 @@ function HarnessPage() {
   if (sheet === 'history') return <HistorySheet />;
   if (sheet === 'refs') return <RefsSheet />;
   if (sheet === 'commit') return <CommitSheet />;
+  if (sheet === 'workspace') return <WorkspaceSheet />;
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -109,6 +111,7 @@ if (new URLSearchParams(window.location.search).get('sheet') === 'diff') install
 if (new URLSearchParams(window.location.search).get('sheet') === 'history') installHistorySheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'commit') installCommitSheetBridge();
+if (new URLSearchParams(window.location.search).get('sheet') === 'workspace') installWorkspaceSheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
