@@ -61,7 +61,7 @@ export function installCommitSheetBridge() {
   };
 }
 
-export function CommitSheet() {
+export default function CommitSheet() {
   useEffect(() => {
     useRepo.setState({ repoId: 'sheet', path: '/tmp/sheet', head: window.commitSheet.head });
     window.commitSheet.setHead = (head) => useRepo.setState({ head });
@@ -79,3 +79,6 @@ export function CommitSheet() {
     </div>
   );
 }
+
+// Loaded only for its own sheet, so the scripted bridge is in place before the sheet renders.
+installCommitSheetBridge();

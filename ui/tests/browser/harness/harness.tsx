@@ -1,7 +1,7 @@
 // A test page built from the interface's own modules: the root providers, the dialogs, the
 // recovery dialog and the notices, plus a stand-in for an overlay that closes on Escape. The
 // browser tests drive it through window.harness.
-import { StrictMode, useEffect, useState } from 'react';
+import { lazy, StrictMode, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../src/theme/styles.css';
 import { ActionDialog, type ActionDialogProps } from '../../../src/dialogs/ActionDialog';
@@ -19,8 +19,10 @@ import { DataSheet, IconSheet } from './sheets';
 import { DiffSheet, installDiffSheetBridge } from './diffSheet';
 import { HistorySheet, installHistorySheetBridge } from './historySheet';
 import { RefsSheet, installRefsSheetBridge } from './refsSheet';
-import { CommitSheet, installCommitSheetBridge } from './commitSheet';
-import { WorkspaceSheet, installWorkspaceSheetBridge } from './workspaceSheet';
+
+// The commit and workspace sheets pull in large parts of the page; they load only when asked for.
+const CommitSheet = lazy(() => import('./commitSheet'));
+const WorkspaceSheet = lazy(() => import('./workspaceSheet'));
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -79,8 +81,9 @@ function HarnessPage() {
   if (sheet === 'diff') return <DiffSheet />;
   if (sheet === 'history') return <HistorySheet />;
   if (sheet === 'refs') return <RefsSheet />;
-  if (sheet === 'commit') return <CommitSheet />;
-  if (sheet === 'workspace') return <WorkspaceSheet />;
+  if (sheet === 'commit' || sheet === 'workspace') {
+    return <Suspense fallback={null}>{sheet === 'commit' ? <CommitSheet /> : <WorkspaceSheet />}</Suspense>;
+  }
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
@@ -110,8 +113,6 @@ function HarnessPage() {
 if (new URLSearchParams(window.location.search).get('sheet') === 'diff') installDiffSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'history') installHistorySheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
-if (new URLSearchParams(window.location.search).get('sheet') === 'commit') installCommitSheetBridge();
-if (new URLSearchParams(window.location.search).get('sheet') === 'workspace') installWorkspaceSheetBridge();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -62,7 +62,7 @@ export function installWorkspaceSheetBridge() {
   };
 }
 
-export function WorkspaceSheet() {
+export default function WorkspaceSheet() {
   useEffect(() => {
     useRepo.setState({ repoId: 'sheet', path: '/tmp/sheet', head: 'refs/heads/main', remotes: [{ name: 'origin' }] as never });
     useStatus.setState({ repoId: 'sheet', refresh: async () => {} });
@@ -84,3 +84,6 @@ export function WorkspaceSheet() {
     </div>
   );
 }
+
+// Loaded only for its own sheet, so the scripted bridge is in place before the sheet renders.
+installWorkspaceSheetBridge();
