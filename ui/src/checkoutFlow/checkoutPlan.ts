@@ -30,6 +30,9 @@ export interface CheckoutPlan {
   ahead?: number;
   behind?: number;
   isCurrentBranch?: boolean;
+  commitId?: string;
+  summary?: string;
+  force?: boolean;
 }
 
 export interface LocalBranch {

@@ -4,6 +4,8 @@ import { lazy, Suspense, useEffect, useRef, useState, type PointerEvent } from '
 import { useIntl } from 'react-intl';
 import { useHistory } from '../history/historyStore';
 import { HistoryPanel } from '../historyPanel/HistoryPanel';
+import { RepoToolbar } from '../repoToolbar/RepoToolbar';
+import { WIP_NODE_ID } from '../history/historyEntries';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import { useRepo } from '../session/pageSession';
@@ -21,6 +23,7 @@ import {
 
 // The commit panel arrives with its own module; until then its place is held.
 const CommitPanelSlot = lazy(() => import('./CommitPanelSlot'));
+const CommitInspector = lazy(() => import('../commitInspector/CommitInspector').then((module) => ({ default: module.CommitInspector })));
 
 function ConflictWorkspaceBanner() {
   const intl = useIntl();
@@ -94,6 +97,7 @@ export default function CodeStageContent() {
   const dock = useLayoutStore((s) => s.commitPanelDock);
   const width = useLayoutStore((s) => s.commitPanelWidth);
   const height = useLayoutStore((s) => s.commitPanelHeight);
+  const inspectorWidth = useLayoutStore((s) => s.inspectorWidth);
   const [reopened, setReopened] = useState(false);
   const resize = useRef<{ start: number; at: number } | null>(null);
 
@@ -132,7 +136,21 @@ export default function CodeStageContent() {
     <div className={`flex h-full min-h-0 ${bottom ? 'flex-col' : 'flex-row'}`} data-testid="code-workspace">
       <div className="relative min-h-0 min-w-0 flex-1">
         <ConflictWorkspaceBanner />
-        <HistoryPanel renderRefContextMenus={false} />
+        <div className="flex h-full min-h-0 flex-col">
+          <RepoToolbar />
+          <div className="flex min-h-0 flex-1">
+            <div className="min-w-0 flex-1">
+              <HistoryPanel renderRefContextMenus={false} />
+            </div>
+            {selectedCommitId && selectedCommitId !== WIP_NODE_ID ? (
+              <div data-testid="inspector-dock" className="h-full shrink-0 overflow-hidden border-s border-border bg-surface" style={{ width: Math.min(1200, Math.max(300, inspectorWidth)) }}>
+                <Suspense fallback={null}>
+                  <CommitInspector />
+                </Suspense>
+              </div>
+            ) : null}
+          </div>
+        </div>
       </div>
       {collapsed ? null : (
         <div

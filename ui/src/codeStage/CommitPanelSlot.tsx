@@ -1,4 +1,6 @@
-// Holds the commit panel's place in the code stage until its module lands.
+// The commit panel in the code stage's dock.
+import CommitPanel from '../commitPanel/CommitPanel';
+
 export default function CommitPanelSlot() {
-  return <div className="h-full" data-testid="commit-panel-slot" />;
+  return <CommitPanel />;
 }

@@ -90,3 +90,73 @@ export async function runCommit(request: CommitRequest, deps: CommitDependencies
   }
   return 'committed';
 }
+
+/** Collapsed when the user said so, or while the provider needs setup and the user has not opened it here. */
+export const isAssistantCollapsed = (storedCollapsed: boolean, needsSetup: boolean, toggledHere: boolean) => storedCollapsed || (needsSetup && !toggledHere);
+
+export interface GenerationFeedback {
+  kind: 'success' | 'warning';
+  title: string;
+  message: string;
+  meta?: string;
+}
+
+export interface GenerateInput {
+  repoId: string | null;
+  stagedCount: number;
+  provider: string;
+  providerName: string;
+  /** Why the provider cannot be used yet, if it cannot. */
+  setupMessage?: string;
+}
+
+export interface GenerateDependencies {
+  readStagedDiff(): Promise<string>;
+  generate(diff: string): Promise<string>;
+  text(id: string, defaultMessage: string, values?: Record<string, unknown>): string;
+}
+
+export interface GenerateOutcome {
+  feedback: GenerationFeedback;
+  message?: { subject: string; description: string };
+  notice: { kind: 'success' | 'error'; text: string } | null;
+}
+
+/** Writes the message from the staged diff; every way this can stop is a feedback card, never a silent no-op. */
+export async function generateMessage(input: GenerateInput, deps: GenerateDependencies): Promise<GenerateOutcome> {
+  const t = deps.text;
+  if (!input.repoId || input.stagedCount === 0) {
+    const message = t('commitComposer.generate.stageBefore', 'Stage changes before generating a commit message.');
+    return { feedback: { kind: 'warning', title: t('commitComposer.generate.nothingTitle', 'Nothing to generate'), message }, notice: { kind: 'error', text: message } };
+  }
+  if (input.setupMessage) {
+    return { feedback: { kind: 'warning', title: t('commitComposer.generate.providerSetupNeeded', 'Provider setup needed'), message: input.setupMessage }, notice: null };
+  }
+  try {
+    const diff = await deps.readStagedDiff();
+    if (!diff.trim()) {
+      return {
+        feedback: {
+          kind: 'warning',
+          title: t('commitComposer.generate.noStagedDiffTitle', 'No staged diff found'),
+          message: t('commitComposer.generate.noStagedDiff', 'No staged diff is available to summarize.'),
+        },
+        notice: null,
+      };
+    }
+    const answer = await deps.generate(diff);
+    const message = splitMessage(answer);
+    const from =
+      input.stagedCount === 1
+        ? t('commitComposer.generate.generatedFromOne', 'Generated from 1 staged file with {provider}.', { provider: input.providerName })
+        : t('commitComposer.generate.generatedFromMany', 'Generated from {count} staged files with {provider}.', { count: input.stagedCount, provider: input.providerName });
+    return {
+      feedback: { kind: 'success', title: t('commitComposer.generate.generatedTitle', 'Commit message generated'), message: from, meta: message.subject },
+      message,
+      notice: { kind: 'success', text: t('commitComposer.generate.generatedToast', 'Commit message generated with {provider}.', { provider: input.providerName }) },
+    };
+  } catch (error) {
+    const text = error instanceof Error ? error.message : String(error);
+    return { feedback: { kind: 'warning', title: t('commitComposer.generate.failedTitle', 'Generation failed'), message: text }, notice: { kind: 'error', text } };
+  }
+}

@@ -1,4 +1,10 @@
-// Always mounted; shows itself from the checkout flow store, which arrives with the checkout flow.
+// Always mounted; shows the checkout flow's plan and runs it on confirmation.
+import { useCheckoutFlowStore } from '../checkoutFlow/pageCheckoutFlow';
+import { CheckoutDecision } from '../checkoutFlow/CheckoutDecision';
+
 export default function CheckoutDecisionDialog() {
-  return null;
+  const isOpen = useCheckoutFlowStore((state) => state.isOpen);
+  const plan = useCheckoutFlowStore((state) => state.plan);
+  if (!isOpen || !plan) return null;
+  return <CheckoutDecision plan={plan} store={useCheckoutFlowStore} />;
 }

@@ -44,7 +44,8 @@ async function openDiffSheet(locale) {
   return page;
 }
 
-const actionCalls = (page) => page.evaluate(() => window.diffSheet.calls.filter((call) => !call.name.startsWith('rpc_diff')));
+// Only what acts on the repository: reads (diffs, configuration) are left out.
+const actionCalls = (page) => page.evaluate(() => window.diffSheet.calls.filter((call) => /^rpc_(stage|unstage|discard)/.test(call.name)));
 
 describe('diff panel', () => {
   it('stages the hunk shown, refuses one that changed outside, and shows file text as text', async () => {

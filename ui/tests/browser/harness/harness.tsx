@@ -1,7 +1,7 @@
 // A test page built from the interface's own modules: the root providers, the dialogs, the
 // recovery dialog and the notices, plus a stand-in for an overlay that closes on Escape. The
 // browser tests drive it through window.harness.
-import { StrictMode, useEffect, useState } from 'react';
+import { lazy, StrictMode, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../src/theme/styles.css';
 import { ActionDialog, type ActionDialogProps } from '../../../src/dialogs/ActionDialog';
@@ -23,6 +23,10 @@ import { SettingsFeedbackSheet } from './settingsSheet';
 import { StoresSheet, installStoresSheet } from './storesSheet';
 import { OpsSheet, installOpsSheetBridge } from './opsSheet';
 import { SecuritySheet, installSecuritySheetBridge } from './securitySheet';
+
+// The commit and workspace sheets pull in large parts of the page; they load only when asked for.
+const CommitSheet = lazy(() => import('./commitSheet'));
+const WorkspaceSheet = lazy(() => import('./workspaceSheet'));
 
 type DialogProps = Omit<ActionDialogProps, 'isOpen' | 'onClose' | 'onConfirm'> & { confirmOutcome?: 'hang' | 'fail' };
 
@@ -85,6 +89,9 @@ function HarnessPage() {
   if (sheet === 'stores') return <StoresSheet />;
   if (sheet === 'ops') return <OpsSheet />;
   if (sheet === 'security') return <SecuritySheet />;
+  if (sheet === 'commit' || sheet === 'workspace') {
+    return <Suspense fallback={null}>{sheet === 'commit' ? <CommitSheet /> : <WorkspaceSheet />}</Suspense>;
+  }
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
