@@ -1,6 +1,6 @@
 // Status over gRPC against `git status --porcelain=v2` on one generated repository, in one run:
 // GetStatusSnapshot cold (a service with empty caches) and warm (unchanged tree, past the
-// freshness window), and GetStatusSummary, after touching some files.
+// freshness window, once the background record is taken), and GetStatusSummary, after touching some files.
 //   git_core_status_bench [files=100000] [folders=5000] [touched=100] [runs=5] [existing repository]
 // With an existing repository (already touched as wanted) nothing is generated, so profiles and
 // repeated runs skip the minutes of generation.
@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
     t = Clock::now();
     changes = cold.snapshot();
     cold_ms.push_back(ms_since(t));
+    // The record that makes the next call warm is taken after the answer, in the background.
+    cold.globals.background.wait_idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the 150 ms freshness window
     t = Clock::now();
     cold.snapshot();

@@ -1,6 +1,7 @@
 #include "status/warm.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "base/libgit2.h"
 #include "status/engine.h"
@@ -51,14 +53,22 @@ StatKey stat_key(const std::string& path) {
   return k;
 }
 
-unsigned thread_count() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
+// Threads for the walks: the cores this process may run on (not every core of the machine).
+unsigned thread_count() {
+  cpu_set_t set;
+  unsigned n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                              : std::thread::hardware_concurrency();
+  return std::clamp(n, 2u, 8u);
+}
 
 // Parallel walk of the working tree: every folder and every entry in it, except `.git`.
 class TreeWalk {
  public:
+  explicit TreeWalk(std::stop_token stop) : stop_(std::move(stop)) {}
+
   bool run(const std::string& root, std::vector<std::pair<std::string, StatKey>>& out) {
     queue_.push_back(root);
-    unsigned n = std::max(2u, thread_count() / 2);  // libgit2's walk runs alongside on one core
+    unsigned n = thread_count();
     std::vector<std::vector<std::pair<std::string, StatKey>>> parts(n);
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < n; ++i) threads.emplace_back([this, &parts, i] { work(parts[i]); });
@@ -89,7 +99,7 @@ class TreeWalk {
         std::lock_guard lock(mu_);
         --busy_;
         count_ += out.size() - before;
-        if (!ok || count_ > kMaxPaths) failed_ = true;
+        if (!ok || count_ > kMaxPaths || stop_.stop_requested()) failed_ = true;
         for (auto& s : subdirs) queue_.push_back(std::move(s));
       }
       cv_.notify_all();
@@ -127,6 +137,7 @@ class TreeWalk {
     return ok;
   }
 
+  std::stop_token stop_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::string> queue_;
@@ -270,45 +281,52 @@ RepoState read_repo_state(git_repository* repo) {
   return s;
 }
 
-WitnessRecorder::WitnessRecorder(git_repository* repo, const std::string& root) {
-  if (git_repository_is_bare(repo)) return;
-  start_ns_ = now_ns();
-  before_ = read_repo_state(repo);
-  witness_ = std::make_unique<TreeWitness>();
-  witness_->root = root;
-  worker_ = std::thread([this] { walked_ok_ = TreeWalk().run(witness_->root, witness_->paths); });
+std::optional<WitnessStart> begin_witness(git_repository* repo) {
+  if (git_repository_is_bare(repo)) return std::nullopt;
+  return WitnessStart{repo_root_text(repo), now_ns(), read_repo_state(repo)};
 }
 
-WitnessRecorder::~WitnessRecorder() {
-  if (worker_.joinable()) worker_.join();
-}
-
-std::shared_ptr<const TreeWitness> WitnessRecorder::finish(git_repository* repo,
-                                                         std::vector<std::pair<std::string, StatKey>> extra) {
-  if (!witness_) return nullptr;
-  worker_.join();
-  if (!walked_ok_) return nullptr;
-  witness_->state = read_repo_state(repo);
-  if (!(witness_->state == *before_)) return nullptr;
-  witness_->paths.insert(witness_->paths.end(), std::make_move_iterator(extra.begin()),
-                         std::make_move_iterator(extra.end()));
-  for (auto& f : repository_files(repo)) {
-    StatKey k = stat_key(f);
-    witness_->paths.emplace_back(std::move(f), k);
+std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop) {
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, start.root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+    git_error_clear();
+    return nullptr;
   }
+  git::RepoPtr repo(raw);
+  if (git_repository_is_bare(repo.get()) || repo_root_text(repo.get()) != start.root) return nullptr;
+  auto witness = std::make_unique<TreeWitness>();
+  witness->root = start.root;
+  witness->state = read_repo_state(repo.get());
+  if (!(witness->state == start.before)) return nullptr;
+  if (!TreeWalk(stop).run(witness->root, witness->paths)) return nullptr;
+  // The index read now, not the one the computation used: its own stat data joins the record
+  // below, so an index rewritten since the start fails the timestamp check.
+  git_index* raw_index = nullptr;
+  if (git_repository_index(&raw_index, repo.get()) != 0) {
+    git_error_clear();
+    return nullptr;
+  }
+  IndexPtr index(raw_index);
+  // Submodules have state of their own (HEAD, index, refs) outside the walked tree.
+  if (!add_submodule_files(index.get(), start.root, witness->paths)) return nullptr;
+  for (auto& f : repository_files(repo.get())) {
+    StatKey k = stat_key(f);
+    witness->paths.emplace_back(std::move(f), k);
+  }
+  if (stop.stop_requested() || !(read_repo_state(repo.get()) == start.before)) return nullptr;
   // Timestamps only tell changes apart outside their resolution. A filesystem that keeps no
   // sub-second part may round a change made during the computation down to before it.
-  bool coarse = std::none_of(witness_->paths.begin(), witness_->paths.end(),
+  bool coarse = std::none_of(witness->paths.begin(), witness->paths.end(),
                              [](const auto& p) { return p.second.exists && p.second.mtime_nsec != 0; });
   const int64_t margin = coarse ? int64_t{2'000'000'000} : int64_t{100'000'000};
-  const int64_t limit = start_ns_ - margin;
-  for (const auto& [path, k] : witness_->paths) {
+  const int64_t limit = start.start_ns - margin;
+  for (const auto& [path, k] : witness->paths) {
     if (!k.exists) continue;
     if (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit || k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit) {
       return nullptr;
     }
   }
-  return std::shared_ptr<const TreeWitness>(std::move(witness_));
+  return std::shared_ptr<const TreeWitness>(std::move(witness));
 }
 
 bool witness_holds(const TreeWitness& w, git_repository* repo) {
@@ -356,27 +374,27 @@ Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& 
     }
   }
   warm.erase(repo_id);
-  std::optional<WitnessRecorder> recorder;
-  if (!git_repository_is_bare(repo)) recorder.emplace(repo, repo_root_text(repo));
+  auto start = begin_witness(repo);
   auto seed = collect_probe_seed(g, repo, root);
-  if (!seed || !recorder) return seed;
-  StatusContext& ctx = *seed->context;
-  git_index* index = ctx.git_fallback ? nullptr : ctx.index();
-  if (!index) return seed;
-  // Submodules have state of their own (HEAD, index, refs) outside the walked tree.
-  std::vector<std::pair<std::string, StatKey>> submodule_files;
-  if (!add_submodule_files(index, repo_root_text(repo), submodule_files)) return seed;
-  auto witness = recorder->finish(repo, std::move(submodule_files));
-  if (!witness) return seed;
+  if (!seed || !start || seed->context->git_fallback) return seed;
   auto kept = std::make_shared<WarmSeed>();
-  kept->witness = std::move(witness);
   kept->root = root;
   kept->head_label = seed->head_label;
   kept->fingerprint = seed->fingerprint;
   kept->change_count = seed->change_count;
   kept->dirty = seed->dirty;
   kept->entries = seed->entries;
-  warm.put(repo_id, std::move(kept));
+  kept->start_ns = start->start_ns;
+  g.background.post([&g, repo_id, start = std::move(*start), kept](std::stop_token stop) {
+    auto lock = status_lock(g, repo_id);
+    std::lock_guard guard(*lock);
+    // A record of a later computation is never replaced by an older one.
+    if (auto newer = status_caches(g).warm_seeds.get(repo_id); newer && *newer && (*newer)->start_ns > kept->start_ns) {
+      return;
+    }
+    kept->witness = record_witness(start, stop);
+    if (kept->witness) status_caches(g).warm_seeds.put(repo_id, kept);
+  });
   return seed;
 }
 
