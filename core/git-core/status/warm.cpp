@@ -1,6 +1,8 @@
 #include "status/warm.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -33,10 +35,9 @@ int64_t now_ns() {
   return ns_of(t);
 }
 
-StatKey stat_key(const std::string& path) {
+StatKey key_of(int rc, const struct stat& st) {
   StatKey k;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (rc != 0) {
     // Distinguish "missing" from "unreadable" so a permission change is still a difference.
     k.mode = static_cast<uint32_t>(errno);
     return k;
@@ -53,6 +54,24 @@ StatKey stat_key(const std::string& path) {
   return k;
 }
 
+StatKey stat_key(const std::string& path) {
+  struct stat st;
+  int rc = ::lstat(path.c_str(), &st);
+  return key_of(rc, st);
+}
+
+// An entry by its name inside an open folder: the kernel looks up one name instead of the whole path.
+StatKey stat_key_at(int dir_fd, const char* name) {
+  struct stat st;
+  int rc = ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW);
+  return key_of(rc, st);
+}
+
+// A folder itself (never what a symbolic link in its place points to); -1 when it cannot be opened.
+int open_folder(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // Threads for the walks: the cores this process may run on (not every core of the machine).
 unsigned thread_count() {
   cpu_set_t set;
@@ -66,10 +85,10 @@ class TreeWalk {
  public:
   explicit TreeWalk(std::stop_token stop) : stop_(std::move(stop)) {}
 
-  bool run(const std::string& root, std::vector<std::pair<std::string, StatKey>>& out) {
+  bool run(const std::string& root, std::vector<WitnessFolder>& out) {
     queue_.push_back(root);
     unsigned n = thread_count();
-    std::vector<std::vector<std::pair<std::string, StatKey>>> parts(n);
+    std::vector<std::vector<WitnessFolder>> parts(n);
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < n; ++i) threads.emplace_back([this, &parts, i] { work(parts[i]); });
     for (auto& t : threads) t.join();
@@ -81,7 +100,7 @@ class TreeWalk {
   }
 
  private:
-  void work(std::vector<std::pair<std::string, StatKey>>& out) {
+  void work(std::vector<WitnessFolder>& out) {
     for (;;) {
       std::string dir;
       {
@@ -93,12 +112,15 @@ class TreeWalk {
         ++busy_;
       }
       std::vector<std::string> subdirs;
-      std::size_t before = out.size();
-      bool ok = scan(dir, out, subdirs);
+      WitnessFolder folder;
+      folder.path = std::move(dir);
+      bool ok = scan(folder, subdirs);
+      std::size_t found = folder.entries.size() + 1;
+      out.push_back(std::move(folder));
       {
         std::lock_guard lock(mu_);
         --busy_;
-        count_ += out.size() - before;
+        count_ += found;
         if (!ok || count_ > kMaxPaths || stop_.stop_requested()) failed_ = true;
         for (auto& s : subdirs) queue_.push_back(std::move(s));
       }
@@ -106,31 +128,33 @@ class TreeWalk {
     }
   }
 
-  static bool scan(const std::string& dir, std::vector<std::pair<std::string, StatKey>>& out,
-                   std::vector<std::string>& subdirs) {
-    StatKey self = stat_key(dir);
-    if (!self.exists || !S_ISDIR(self.mode)) return false;
-    out.emplace_back(dir, self);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
-    bool ok = true;
-    while (dirent* e = ::readdir(d)) {
+  static bool scan(WitnessFolder& folder, std::vector<std::string>& subdirs) {
+    int fd = open_folder(folder.path);
+    if (fd < 0) return false;
+    struct stat st;
+    folder.self = key_of(::fstat(fd, &st), st);
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+      ::close(fd);
+      return false;
+    }
+    bool ok = folder.self.exists && S_ISDIR(folder.self.mode);
+    while (dirent* e = ok ? ::readdir(d) : nullptr) {
       const char* name = e->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, ".git") == 0) continue;
-      std::string path = dir + "/" + name;
       if (e->d_type == DT_DIR) {
-        subdirs.push_back(std::move(path));
+        subdirs.push_back(folder.path + "/" + name);
         continue;
       }
-      StatKey k = stat_key(path);
+      StatKey k = stat_key_at(::dirfd(d), name);
       if (!k.exists) {  // gone while walking: the tree is changing
         ok = false;
         break;
       }
       if (S_ISDIR(k.mode)) {
-        subdirs.push_back(std::move(path));
+        subdirs.push_back(folder.path + "/" + name);
       } else {
-        out.emplace_back(std::move(path), k);
+        folder.entries.emplace_back(name, k);
       }
     }
     ::closedir(d);
@@ -145,6 +169,19 @@ class TreeWalk {
   std::size_t count_ = 0;
   bool failed_ = false;
 };
+
+// Whether a recorded folder and every entry recorded in it still have their stat data.
+bool folder_holds(const WitnessFolder& f) {
+  int fd = open_folder(f.path);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = key_of(::fstat(fd, &st), st) == f.self;
+  for (std::size_t i = 0; same && i < f.entries.size(); ++i) {
+    same = stat_key_at(fd, f.entries[i].first.c_str()) == f.entries[i].second;
+  }
+  ::close(fd);
+  return same;
+}
 
 std::string home_path(const std::string& value) {
   if (value.rfind("~/", 0) == 0) {
@@ -298,7 +335,7 @@ std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std
   witness->root = start.root;
   witness->state = read_repo_state(repo.get());
   if (!(witness->state == start.before)) return nullptr;
-  if (!TreeWalk(stop).run(witness->root, witness->paths)) return nullptr;
+  if (!TreeWalk(stop).run(witness->root, witness->folders)) return nullptr;
   // The index read now, not the one the computation used: its own stat data joins the record
   // below, so an index rewritten since the start fails the timestamp check.
   git_index* raw_index = nullptr;
@@ -316,31 +353,48 @@ std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std
   if (stop.stop_requested() || !(read_repo_state(repo.get()) == start.before)) return nullptr;
   // Timestamps only tell changes apart outside their resolution. A filesystem that keeps no
   // sub-second part may round a change made during the computation down to before it.
-  bool coarse = std::none_of(witness->paths.begin(), witness->paths.end(),
-                             [](const auto& p) { return p.second.exists && p.second.mtime_nsec != 0; });
-  const int64_t margin = coarse ? int64_t{2'000'000'000} : int64_t{100'000'000};
-  const int64_t limit = start.start_ns - margin;
-  for (const auto& [path, k] : witness->paths) {
-    if (!k.exists) continue;
-    if (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit || k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit) {
-      return nullptr;
+  bool fine = false;
+  const int64_t start_ns = start.start_ns;
+  // Anything changed since a moment before the computation began, as far as timestamps can tell.
+  auto recent = [&](const StatKey& k, int64_t limit) {
+    return k.exists && (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit ||
+                        k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit);
+  };
+  auto each_key = [&](const auto& visit) {
+    for (const auto& f : witness->folders) {
+      if (visit(f.self)) return true;
+      for (const auto& e : f.entries) {
+        if (visit(e.second)) return true;
+      }
     }
-  }
+    for (const auto& p : witness->paths) {
+      if (visit(p.second)) return true;
+    }
+    return false;
+  };
+  each_key([&](const StatKey& k) { return fine = fine || (k.exists && k.mtime_nsec != 0); });
+  // Timestamps only tell changes apart outside their resolution. A filesystem that keeps no
+  // sub-second part may round a change made during the computation down to before it.
+  const int64_t margin = fine ? int64_t{100'000'000} : int64_t{2'000'000'000};
+  if (each_key([&](const StatKey& k) { return recent(k, start_ns - margin); })) return nullptr;
   return std::shared_ptr<const TreeWitness>(std::move(witness));
 }
 
 bool witness_holds(const TreeWitness& w, git_repository* repo) {
   if (!(read_repo_state(repo) == w.state)) return false;
+  for (const auto& [path, key] : w.paths) {
+    if (!(stat_key(path) == key)) return false;
+  }
   std::atomic<bool> same{true};
   std::atomic<std::size_t> next{0};
-  constexpr std::size_t kChunk = 512;
+  constexpr std::size_t kChunk = 16;  // folders per claim
   auto check = [&] {
     for (;;) {
       std::size_t begin = next.fetch_add(kChunk);
-      if (begin >= w.paths.size() || !same.load(std::memory_order_relaxed)) return;
-      std::size_t end = std::min(begin + kChunk, w.paths.size());
+      if (begin >= w.folders.size() || !same.load(std::memory_order_relaxed)) return;
+      std::size_t end = std::min(begin + kChunk, w.folders.size());
       for (std::size_t i = begin; i < end; ++i) {
-        if (!(stat_key(w.paths[i].first) == w.paths[i].second)) {
+        if (!folder_holds(w.folders[i])) {
           same = false;
           return;
         }

@@ -40,9 +40,18 @@ struct RepoState {
   bool operator==(const RepoState&) const = default;
 };
 
+// One folder of the working tree and its entries other than folders, checked through the open
+// folder so the kernel resolves one name per entry.
+struct WitnessFolder {
+  std::string path;  // absolute
+  StatKey self;
+  std::vector<std::pair<std::string, StatKey>> entries;  // names inside `path`
+};
+
 struct TreeWitness {
   std::string root;                                    // working directory, no trailing "/"
-  std::vector<std::pair<std::string, StatKey>> paths;  // absolute paths
+  std::vector<WitnessFolder> folders;                  // every folder of the tree
+  std::vector<std::pair<std::string, StatKey>> paths;  // files outside it (absolute paths)
   RepoState state;
 };
 
