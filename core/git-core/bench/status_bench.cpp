@@ -1,9 +1,10 @@
 // Status over gRPC against `git status --porcelain=v2` on one generated repository, in one run:
 // GetStatusSnapshot cold (a service with empty caches) and warm (unchanged tree, past the
-// freshness window), and GetStatusSummary, after touching some files.
-//   git_core_status_bench [files=100000] [folders=5000] [touched=100] [runs=5] [existing repository]
+// freshness window, once the background record is taken), and GetStatusSummary, after touching some files.
+//   git_core_status_bench [files=100000] [folders=5000] [touched=100] [runs=5] [existing repository | submodule]
 // With an existing repository (already touched as wanted) nothing is generated, so profiles and
-// repeated runs skip the minutes of generation.
+// repeated runs skip the minutes of generation. "submodule" generates the repository with one
+// checked-out submodule of 100 files (e.g. 5000 250 5 5 submodule).
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -95,14 +96,25 @@ struct Service {
   }
 };
 
-void generate(const fs::path& repo, int files, int folders, int touched) {
+void import_into(const fs::path& repo, int files, int folders) {
   using ostrel::git_core::testing::run;
   fs::create_directories(repo);
-  auto t0 = Clock::now();
   run({"git", "init", "-q", "-b", "main"}, repo);
   auto imported = run({"git", "fast-import", "--quiet"}, repo, import_stream(files, folders));
   if (imported.status != 0) throw std::runtime_error("fast-import failed: " + imported.err);
   run({"git", "reset", "-q", "--hard", "main"}, repo);
+}
+
+void generate(const fs::path& repo, int files, int folders, int touched, bool submodule) {
+  using ostrel::git_core::testing::run;
+  auto t0 = Clock::now();
+  import_into(repo, files, folders);
+  if (submodule) {
+    fs::path origin = repo.parent_path() / "sub-origin";
+    import_into(origin, 100, 10);
+    run({"git", "-c", "protocol.file.allow=always", "submodule", "add", "-q", origin.string(), "sub"}, repo);
+    run({"git", "-c", "user.name=Bench", "-c", "user.email=b@example.com", "commit", "-q", "-m", "sub"}, repo);
+  }
   run({"git", "status", "--porcelain=v2"}, repo);  // settle the index's stat data once
   std::printf("generated %d files in %d folders in %.0f ms\n", files, folders, ms_since(t0));
   for (int i = 0; i < touched; ++i) {
@@ -121,8 +133,10 @@ int main(int argc, char** argv) {
   ::setenv("OSTREL_SERVICE_TOKEN", "bench-token", 1);
   using ostrel::git_core::testing::run;
   ostrel::git_core::testing::TempDir dir;
-  fs::path repo = argc > 5 ? fs::path(argv[5]) : dir.path / "repo";
-  if (argc <= 5) generate(repo, files, folders, touched);
+  bool submodule = argc > 5 && std::string(argv[5]) == "submodule";
+  bool existing = argc > 5 && !submodule;
+  fs::path repo = existing ? fs::path(argv[5]) : dir.path / "repo";
+  if (!existing) generate(repo, files, folders, touched, submodule);
 
   std::vector<double> git_ms, cold_ms, warm_ms, summary_ms;
   std::size_t git_lines = 0;
@@ -138,6 +152,8 @@ int main(int argc, char** argv) {
     t = Clock::now();
     changes = cold.snapshot();
     cold_ms.push_back(ms_since(t));
+    // The record that makes the next call warm is taken after the answer, in the background.
+    cold.globals.background.wait_idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the 150 ms freshness window
     t = Clock::now();
     cold.snapshot();

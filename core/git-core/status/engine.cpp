@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "base/context.h"
 #include "base/git_runner.h"
@@ -302,11 +303,23 @@ git_status_options default_status_options() {
 Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
                                                           const git_status_options& opts) {
   std::vector<CandidateEntry> out;
-  IndexPtr index = git_repository_is_bare(ctx.repo) ? nullptr : open_index(ctx.repo);
   bool bare = git_repository_is_bare(ctx.repo);
-  if (!bare && !index) ctx.git_fallback = true;
-  if (!bare && (ctx.git_fallback ||
-                (default_listing(opts) && git_index_entrycount(index.get()) >= status_caches(g).git_listing_min_entries))) {
+  bool git_lists = !bare && default_listing(opts) && status_caches(g).git_listing_min_entries == 0;
+  IndexPtr index;
+  if (git_lists) {
+    // git lists the entries whatever the index holds; reading it here (only to learn whether
+    // libgit2 can) takes as long as a third of git's whole status on a large index, so it runs
+    // on another thread while git works.
+    std::jthread reader([&] { index = open_index(ctx.repo); });
+    auto listed = candidates_from_git(g, ctx, meta);
+    reader.join();
+    if (!index) ctx.git_fallback = true;
+    if (!listed) return listed;
+    out = std::move(*listed);
+  } else if (!bare && ((index = open_index(ctx.repo)) == nullptr ||
+                       (default_listing(opts) &&
+                        git_index_entrycount(index.get()) >= status_caches(g).git_listing_min_entries))) {
+    if (!index) ctx.git_fallback = true;
     auto listed = candidates_from_git(g, ctx, meta);
     if (!listed) return listed;
     out = std::move(*listed);

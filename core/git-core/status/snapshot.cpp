@@ -60,10 +60,6 @@ Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std:
   return success();
 }
 
-std::shared_ptr<std::mutex> status_lock(ServiceContext& g, const std::string& repo_id) {
-  return status_caches(g).locks.get_or_create(repo_id, [] { return std::make_shared<std::mutex>(); });
-}
-
 }  // namespace
 
 bool is_fresh(Clock::time_point cached_at) { return Clock::now() - cached_at <= kFreshFor; }

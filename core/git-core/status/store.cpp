@@ -14,4 +14,8 @@ StatusCaches& status_caches(ServiceContext& globals) {
   return *expected;
 }
 
+std::shared_ptr<std::mutex> status_lock(ServiceContext& globals, const std::string& repo_id) {
+  return status_caches(globals).locks.get_or_create(repo_id, [] { return std::make_shared<std::mutex>(); });
+}
+
 }  // namespace ostrel::git_core::status

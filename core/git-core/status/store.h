@@ -138,4 +138,7 @@ struct StatusCaches {
 // The tables of this process, made on first use.
 StatusCaches& status_caches(ServiceContext& globals);
 
+// The lock that lets one status computation (or the recording that follows it) run per repository.
+std::shared_ptr<std::mutex> status_lock(ServiceContext& globals, const std::string& repo_id);
+
 }  // namespace ostrel::git_core::status

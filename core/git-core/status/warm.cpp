@@ -1,6 +1,9 @@
 #include "status/warm.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "base/libgit2.h"
 #include "status/engine.h"
@@ -31,10 +35,9 @@ int64_t now_ns() {
   return ns_of(t);
 }
 
-StatKey stat_key(const std::string& path) {
+StatKey key_of(int rc, const struct stat& st) {
   StatKey k;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (rc != 0) {
     // Distinguish "missing" from "unreadable" so a permission change is still a difference.
     k.mode = static_cast<uint32_t>(errno);
     return k;
@@ -51,15 +54,41 @@ StatKey stat_key(const std::string& path) {
   return k;
 }
 
-unsigned thread_count() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
+StatKey stat_key(const std::string& path) {
+  struct stat st;
+  int rc = ::lstat(path.c_str(), &st);
+  return key_of(rc, st);
+}
+
+// An entry by its name inside an open folder: the kernel looks up one name instead of the whole path.
+StatKey stat_key_at(int dir_fd, const char* name) {
+  struct stat st;
+  int rc = ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW);
+  return key_of(rc, st);
+}
+
+// A folder itself (never what a symbolic link in its place points to); -1 when it cannot be opened.
+int open_folder(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Threads for the walks: the cores this process may run on (not every core of the machine).
+unsigned thread_count() {
+  cpu_set_t set;
+  unsigned n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                              : std::thread::hardware_concurrency();
+  return std::clamp(n, 2u, 8u);
+}
 
 // Parallel walk of the working tree: every folder and every entry in it, except `.git`.
 class TreeWalk {
  public:
-  bool run(const std::string& root, std::vector<std::pair<std::string, StatKey>>& out) {
+  explicit TreeWalk(std::stop_token stop) : stop_(std::move(stop)) {}
+
+  bool run(const std::string& root, std::vector<WitnessFolder>& out) {
     queue_.push_back(root);
-    unsigned n = std::max(2u, thread_count() / 2);  // libgit2's walk runs alongside on one core
-    std::vector<std::vector<std::pair<std::string, StatKey>>> parts(n);
+    unsigned n = thread_count();
+    std::vector<std::vector<WitnessFolder>> parts(n);
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < n; ++i) threads.emplace_back([this, &parts, i] { work(parts[i]); });
     for (auto& t : threads) t.join();
@@ -71,7 +100,7 @@ class TreeWalk {
   }
 
  private:
-  void work(std::vector<std::pair<std::string, StatKey>>& out) {
+  void work(std::vector<WitnessFolder>& out) {
     for (;;) {
       std::string dir;
       {
@@ -83,50 +112,56 @@ class TreeWalk {
         ++busy_;
       }
       std::vector<std::string> subdirs;
-      std::size_t before = out.size();
-      bool ok = scan(dir, out, subdirs);
+      WitnessFolder folder;
+      folder.path = std::move(dir);
+      bool ok = scan(folder, subdirs);
+      std::size_t found = folder.entries.size() + 1;
+      out.push_back(std::move(folder));
       {
         std::lock_guard lock(mu_);
         --busy_;
-        count_ += out.size() - before;
-        if (!ok || count_ > kMaxPaths) failed_ = true;
+        count_ += found;
+        if (!ok || count_ > kMaxPaths || stop_.stop_requested()) failed_ = true;
         for (auto& s : subdirs) queue_.push_back(std::move(s));
       }
       cv_.notify_all();
     }
   }
 
-  static bool scan(const std::string& dir, std::vector<std::pair<std::string, StatKey>>& out,
-                   std::vector<std::string>& subdirs) {
-    StatKey self = stat_key(dir);
-    if (!self.exists || !S_ISDIR(self.mode)) return false;
-    out.emplace_back(dir, self);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
-    bool ok = true;
-    while (dirent* e = ::readdir(d)) {
+  static bool scan(WitnessFolder& folder, std::vector<std::string>& subdirs) {
+    int fd = open_folder(folder.path);
+    if (fd < 0) return false;
+    struct stat st;
+    folder.self = key_of(::fstat(fd, &st), st);
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+      ::close(fd);
+      return false;
+    }
+    bool ok = folder.self.exists && S_ISDIR(folder.self.mode);
+    while (dirent* e = ok ? ::readdir(d) : nullptr) {
       const char* name = e->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, ".git") == 0) continue;
-      std::string path = dir + "/" + name;
       if (e->d_type == DT_DIR) {
-        subdirs.push_back(std::move(path));
+        subdirs.push_back(folder.path + "/" + name);
         continue;
       }
-      StatKey k = stat_key(path);
+      StatKey k = stat_key_at(::dirfd(d), name);
       if (!k.exists) {  // gone while walking: the tree is changing
         ok = false;
         break;
       }
       if (S_ISDIR(k.mode)) {
-        subdirs.push_back(std::move(path));
+        subdirs.push_back(folder.path + "/" + name);
       } else {
-        out.emplace_back(std::move(path), k);
+        folder.entries.emplace_back(name, k);
       }
     }
     ::closedir(d);
     return ok;
   }
 
+  std::stop_token stop_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::string> queue_;
@@ -134,6 +169,19 @@ class TreeWalk {
   std::size_t count_ = 0;
   bool failed_ = false;
 };
+
+// Whether a recorded folder and every entry recorded in it still have their stat data.
+bool folder_holds(const WitnessFolder& f) {
+  int fd = open_folder(f.path);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = key_of(::fstat(fd, &st), st) == f.self;
+  for (std::size_t i = 0; same && i < f.entries.size(); ++i) {
+    same = stat_key_at(fd, f.entries[i].first.c_str()) == f.entries[i].second;
+  }
+  ::close(fd);
+  return same;
+}
 
 std::string home_path(const std::string& value) {
   if (value.rfind("~/", 0) == 0) {
@@ -270,59 +318,83 @@ RepoState read_repo_state(git_repository* repo) {
   return s;
 }
 
-WitnessRecorder::WitnessRecorder(git_repository* repo, const std::string& root) {
-  if (git_repository_is_bare(repo)) return;
-  start_ns_ = now_ns();
-  before_ = read_repo_state(repo);
-  witness_ = std::make_unique<TreeWitness>();
-  witness_->root = root;
-  worker_ = std::thread([this] { walked_ok_ = TreeWalk().run(witness_->root, witness_->paths); });
+std::optional<WitnessStart> begin_witness(git_repository* repo) {
+  if (git_repository_is_bare(repo)) return std::nullopt;
+  return WitnessStart{repo_root_text(repo), now_ns(), read_repo_state(repo)};
 }
 
-WitnessRecorder::~WitnessRecorder() {
-  if (worker_.joinable()) worker_.join();
-}
-
-std::shared_ptr<const TreeWitness> WitnessRecorder::finish(git_repository* repo,
-                                                         std::vector<std::pair<std::string, StatKey>> extra) {
-  if (!witness_) return nullptr;
-  worker_.join();
-  if (!walked_ok_) return nullptr;
-  witness_->state = read_repo_state(repo);
-  if (!(witness_->state == *before_)) return nullptr;
-  witness_->paths.insert(witness_->paths.end(), std::make_move_iterator(extra.begin()),
-                         std::make_move_iterator(extra.end()));
-  for (auto& f : repository_files(repo)) {
-    StatKey k = stat_key(f);
-    witness_->paths.emplace_back(std::move(f), k);
+std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop) {
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, start.root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
+    git_error_clear();
+    return nullptr;
   }
+  git::RepoPtr repo(raw);
+  if (git_repository_is_bare(repo.get()) || repo_root_text(repo.get()) != start.root) return nullptr;
+  auto witness = std::make_unique<TreeWitness>();
+  witness->root = start.root;
+  witness->state = read_repo_state(repo.get());
+  if (!(witness->state == start.before)) return nullptr;
+  if (!TreeWalk(stop).run(witness->root, witness->folders)) return nullptr;
+  // The index read now, not the one the computation used: its own stat data joins the record
+  // below, so an index rewritten since the start fails the timestamp check.
+  git_index* raw_index = nullptr;
+  if (git_repository_index(&raw_index, repo.get()) != 0) {
+    git_error_clear();
+    return nullptr;
+  }
+  IndexPtr index(raw_index);
+  // Submodules have state of their own (HEAD, index, refs) outside the walked tree.
+  if (!add_submodule_files(index.get(), start.root, witness->paths)) return nullptr;
+  for (auto& f : repository_files(repo.get())) {
+    StatKey k = stat_key(f);
+    witness->paths.emplace_back(std::move(f), k);
+  }
+  if (stop.stop_requested() || !(read_repo_state(repo.get()) == start.before)) return nullptr;
   // Timestamps only tell changes apart outside their resolution. A filesystem that keeps no
   // sub-second part may round a change made during the computation down to before it.
-  bool coarse = std::none_of(witness_->paths.begin(), witness_->paths.end(),
-                             [](const auto& p) { return p.second.exists && p.second.mtime_nsec != 0; });
-  const int64_t margin = coarse ? int64_t{2'000'000'000} : int64_t{100'000'000};
-  const int64_t limit = start_ns_ - margin;
-  for (const auto& [path, k] : witness_->paths) {
-    if (!k.exists) continue;
-    if (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit || k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit) {
-      return nullptr;
+  bool fine = false;
+  const int64_t start_ns = start.start_ns;
+  // Anything changed since a moment before the computation began, as far as timestamps can tell.
+  auto recent = [&](const StatKey& k, int64_t limit) {
+    return k.exists && (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit ||
+                        k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit);
+  };
+  auto each_key = [&](const auto& visit) {
+    for (const auto& f : witness->folders) {
+      if (visit(f.self)) return true;
+      for (const auto& e : f.entries) {
+        if (visit(e.second)) return true;
+      }
     }
-  }
-  return std::shared_ptr<const TreeWitness>(std::move(witness_));
+    for (const auto& p : witness->paths) {
+      if (visit(p.second)) return true;
+    }
+    return false;
+  };
+  each_key([&](const StatKey& k) { return fine = fine || (k.exists && k.mtime_nsec != 0); });
+  // Timestamps only tell changes apart outside their resolution. A filesystem that keeps no
+  // sub-second part may round a change made during the computation down to before it.
+  const int64_t margin = fine ? int64_t{100'000'000} : int64_t{2'000'000'000};
+  if (each_key([&](const StatKey& k) { return recent(k, start_ns - margin); })) return nullptr;
+  return std::shared_ptr<const TreeWitness>(std::move(witness));
 }
 
 bool witness_holds(const TreeWitness& w, git_repository* repo) {
   if (!(read_repo_state(repo) == w.state)) return false;
+  for (const auto& [path, key] : w.paths) {
+    if (!(stat_key(path) == key)) return false;
+  }
   std::atomic<bool> same{true};
   std::atomic<std::size_t> next{0};
-  constexpr std::size_t kChunk = 512;
+  constexpr std::size_t kChunk = 16;  // folders per claim
   auto check = [&] {
     for (;;) {
       std::size_t begin = next.fetch_add(kChunk);
-      if (begin >= w.paths.size() || !same.load(std::memory_order_relaxed)) return;
-      std::size_t end = std::min(begin + kChunk, w.paths.size());
+      if (begin >= w.folders.size() || !same.load(std::memory_order_relaxed)) return;
+      std::size_t end = std::min(begin + kChunk, w.folders.size());
       for (std::size_t i = begin; i < end; ++i) {
-        if (!(stat_key(w.paths[i].first) == w.paths[i].second)) {
+        if (!folder_holds(w.folders[i])) {
           same = false;
           return;
         }
@@ -356,27 +428,27 @@ Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& 
     }
   }
   warm.erase(repo_id);
-  std::optional<WitnessRecorder> recorder;
-  if (!git_repository_is_bare(repo)) recorder.emplace(repo, repo_root_text(repo));
+  auto start = begin_witness(repo);
   auto seed = collect_probe_seed(g, repo, root);
-  if (!seed || !recorder) return seed;
-  StatusContext& ctx = *seed->context;
-  git_index* index = ctx.git_fallback ? nullptr : ctx.index();
-  if (!index) return seed;
-  // Submodules have state of their own (HEAD, index, refs) outside the walked tree.
-  std::vector<std::pair<std::string, StatKey>> submodule_files;
-  if (!add_submodule_files(index, repo_root_text(repo), submodule_files)) return seed;
-  auto witness = recorder->finish(repo, std::move(submodule_files));
-  if (!witness) return seed;
+  if (!seed || !start || seed->context->git_fallback) return seed;
   auto kept = std::make_shared<WarmSeed>();
-  kept->witness = std::move(witness);
   kept->root = root;
   kept->head_label = seed->head_label;
   kept->fingerprint = seed->fingerprint;
   kept->change_count = seed->change_count;
   kept->dirty = seed->dirty;
   kept->entries = seed->entries;
-  warm.put(repo_id, std::move(kept));
+  kept->start_ns = start->start_ns;
+  g.background.post([&g, repo_id, start = std::move(*start), kept](std::stop_token stop) {
+    auto lock = status_lock(g, repo_id);
+    std::lock_guard guard(*lock);
+    // A record of a later computation is never replaced by an older one.
+    if (auto newer = status_caches(g).warm_seeds.get(repo_id); newer && *newer && (*newer)->start_ns > kept->start_ns) {
+      return;
+    }
+    kept->witness = record_witness(start, stop);
+    if (kept->witness) status_caches(g).warm_seeds.put(repo_id, kept);
+  });
   return seed;
 }
 

@@ -1,6 +1,7 @@
 // The warm status path: a record of the stat data of everything a status result depends on
 // (every file and folder of the working tree, the index, refs, config and ignore/attribute
-// files), taken alongside a full computation. When a later lstat of all of them (over several
+// files), taken on the service's background executor right after a full computation has
+// answered, so the two never compete for the same cores. When a later lstat of all of them (over several
 // threads) finds nothing changed, the earlier result still holds and is reused as is; any
 // difference, or anything that cannot be proven unchanged, means a full computation.
 #pragma once
@@ -11,7 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 #include "status/types.h"
@@ -39,33 +40,36 @@ struct RepoState {
   bool operator==(const RepoState&) const = default;
 };
 
+// One folder of the working tree and its entries other than folders, checked through the open
+// folder so the kernel resolves one name per entry.
+struct WitnessFolder {
+  std::string path;  // absolute
+  StatKey self;
+  std::vector<std::pair<std::string, StatKey>> entries;  // names inside `path`
+};
+
 struct TreeWitness {
   std::string root;                                    // working directory, no trailing "/"
-  std::vector<std::pair<std::string, StatKey>> paths;  // absolute paths
+  std::vector<WitnessFolder> folders;                  // every folder of the tree
+  std::vector<std::pair<std::string, StatKey>> paths;  // files outside it (absolute paths)
   RepoState state;
 };
 
-// Records a witness on a background thread while the caller computes the result it vouches for.
-class WitnessRecorder {
- public:
-  // Starts recording; `repo` must be open and non-bare (no recording otherwise).
-  WitnessRecorder(git_repository* repo, const std::string& root);
-  ~WitnessRecorder();
-  WitnessRecorder(const WitnessRecorder&) = delete;
-  WitnessRecorder& operator=(const WitnessRecorder&) = delete;
-  // The witness, or nothing when something changed during the computation or too recently to be
-  // told apart from it by timestamps.
-  // `extra` are further files (with their stat data taken after the computation) to watch.
-  std::shared_ptr<const TreeWitness> finish(git_repository* repo,
-                                            std::vector<std::pair<std::string, StatKey>> extra = {});
-
- private:
-  std::optional<RepoState> before_;
-  std::unique_ptr<TreeWitness> witness_;
-  bool walked_ok_ = false;
-  int64_t start_ns_ = 0;
-  std::thread worker_;
+// What a computation notes before it starts, so that a record taken after it can prove that
+// nothing changed in between.
+struct WitnessStart {
+  std::string root;  // working directory, no trailing "/"
+  int64_t start_ns = 0;
+  RepoState before;
 };
+
+// Notes the start of a computation; nothing for a bare repository.
+std::optional<WitnessStart> begin_witness(git_repository* repo);
+
+// Walks the tree and the repository's files (over several threads) once the computation has
+// answered. Nothing when something changed since `start` or too recently to be told apart from it
+// by timestamps, when the index cannot be read, or when `stop` fires.
+std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop);
 
 RepoState read_repo_state(git_repository* repo);
 
@@ -81,10 +85,13 @@ struct WarmSeed {
   uint32_t change_count = 0;
   bool dirty = false;
   std::vector<EffectiveEntry> entries;
+  int64_t start_ns = 0;  // when the computation it keeps began
 };
 
 // The probe seed of `repo`, reusing the last one of `repo_id` when its witness holds, else
-// computed in full (and a new witness recorded).
+// computed in full, with a new witness queued on the background executor. The recording holds the
+// repository's status lock, so a call that comes while it runs waits for it instead of computing
+// again.
 Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
                                             const std::string& root);
 

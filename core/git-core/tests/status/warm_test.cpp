@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <thread>
 #include <tuple>
@@ -62,6 +63,7 @@ struct WarmTest : ::testing::Test {
     auto repo = open_repository(dir.path);
     auto seed = collect_probe_seed_warm(g, "id", repo->get(), dir.path.string());
     EXPECT_TRUE(seed.ok()) << seed.error().message;
+    g.background.wait_idle();  // the record is taken after the answer
     return seed.ok() ? result_of(*seed) : Result{};
   }
   Result cold() {
@@ -162,6 +164,32 @@ TEST_F(WarmTest, RepeatedUnchangedCallsReuseOneRecord) {
   EXPECT_EQ(first, cold());
 }
 
+// The record is taken after the answer: whatever changes between the two must keep it from
+// vouching for the answer.
+TEST_F(WarmTest, AnEditBetweenTheAnswerAndTheRecordKeepsNoRecord) {
+  const Edit kBetween[] = {
+      {"modify", [](const fs::path& r) { write(r / "a.txt", "1\n2\n3\n"); }},
+      {"delete", [](const fs::path& r) { fs::remove(r / "d/b.txt"); }},
+      {"untracked file", [](const fs::path& r) { write(r / "d/new.txt", "n\n"); }},
+      {"stage", [](const fs::path& r) { git(r, {"add", "e/f.txt"}); }},
+  };
+  for (const auto& edit : kBetween) {
+    SCOPED_TRACE(edit.name);
+    status_caches(g).warm_seeds.erase("id");
+    std::this_thread::sleep_for(150ms);
+    // Holds the executor so the recording waits until the edit is made.
+    std::promise<void> gate;
+    g.background.post([f = gate.get_future().share()](std::stop_token) { f.wait(); });
+    auto repo = open_repository(dir.path);
+    ASSERT_TRUE(collect_probe_seed_warm(g, "id", repo->get(), dir.path.string()).ok());
+    edit.apply(dir.path);
+    gate.set_value();
+    g.background.wait_idle();
+    EXPECT_FALSE(kept());
+    EXPECT_EQ(warm(), cold());
+  }
+}
+
 // A submodule's HEAD, index and refs live outside the walked tree; the record watches them too.
 struct SubmoduleEdit {
   const char* name;
@@ -199,6 +227,7 @@ TEST_F(WarmTest, SubmoduleEditsAreNeverServedStale) {
       auto repo = open_repository(top.path);
       auto seed = collect_probe_seed_warm(c, "id", repo->get(), top.path.string());
       EXPECT_TRUE(seed.ok());
+      c.background.wait_idle();
       return seed.ok() ? result_of(*seed) : Result{};
     };
     auto kept_of = [&] {

@@ -1,0 +1,149 @@
+// History pages through a real gRPC client against `git log` with the same format and page size,
+// in one run: 100,000 commits with a merge every 50 commits and 1,000 annotated tags, made with
+// fast-import; the first page and a page deep in history.
+//   git_core_history_rpc_bench [commits=100000] [tags=1000] [page=200] [runs=5]
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "history/page.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+
+namespace fs = std::filesystem;
+namespace v1 = gitclient::v1;
+using namespace ostrel::git_core;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Main line commits 1..n; every 50th main commit merges a two-commit side line.
+std::string import_stream(int commits, int tags) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(commits) * 160);
+  auto commit = [&](const std::string& ref, int mark, int ts, int from, int merge) {
+    std::string msg = "commit number " + std::to_string(mark) + "\n";
+    std::string sig = "Bench <b@example.com> " + std::to_string(ts) + " +0000\n";
+    s += "commit " + ref + "\nmark :" + std::to_string(mark) + "\nauthor " + sig + "committer " + sig + "data " +
+         std::to_string(msg.size()) + "\n" + msg;
+    if (from) s += "from :" + std::to_string(from) + "\n";
+    if (merge) s += "merge :" + std::to_string(merge) + "\n";
+    s += "\n";
+  };
+  int side_mark = commits;  // side commits get marks above the main line's
+  for (int i = 1; i <= commits; ++i) {
+    int merge = 0;
+    if (i > 2 && i % 50 == 0) {
+      commit("refs/heads/side", ++side_mark, 1500000000 + i, i - 2, 0);
+      commit("refs/heads/side", side_mark + 1, 1500000000 + i, side_mark, 0);
+      merge = ++side_mark;
+    }
+    commit("refs/heads/main", i, 1500000000 + i, i > 1 ? i - 1 : 0, merge);
+  }
+  for (int t = 0; t < tags; ++t) {
+    int mark = commits - (t * 97) % commits;
+    std::string msg = "tag " + std::to_string(t) + "\n";
+    s += "tag v" + std::to_string(t) + "\nfrom :" + std::to_string(mark) +
+         "\ntagger Bench <b@example.com> 1600000000 +0000\ndata " + std::to_string(msg.size()) + "\n" + msg + "\n";
+  }
+  return s;
+}
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Service {
+  ostrel::git_core::testing::TempDir run;
+  ServiceContext globals;
+  std::unique_ptr<service::RepositoryServiceImpl> svc;
+  std::unique_ptr<grpc::Server> server;
+  std::unique_ptr<ostrel::RepositoryServiceClient> client;
+  std::string id;
+  explicit Service(const fs::path& repo) {
+    init_context(globals, run.path);
+    svc = std::make_unique<service::RepositoryServiceImpl>(globals);
+    int port = 0;
+    server = ostrel::start_backend_server("127.0.0.1:0", {svc.get()}, &port);
+    client = std::make_unique<ostrel::RepositoryServiceClient>(
+        ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
+    v1::OpenRepoRequest req;
+    req.set_path(repo.string());
+    v1::OpenRepoResponse resp;
+    grpc::ClientContext ctx;
+    if (!client->stub().OpenRepo(&ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
+    id = resp.repo_id().value();
+  }
+  ~Service() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
+  int page(uint32_t limit, const std::string& token) {
+    v1::HistoryRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_limit(limit);
+    req.set_page_token(token);
+    grpc::ClientContext ctx;
+    auto reader = client->stub().GetHistory(&ctx, req);
+    v1::HistoryEntry e;
+    int n = 0;
+    while (reader->Read(&e)) ++n;
+    auto st = reader->Finish();
+    if (!st.ok()) throw std::runtime_error(st.error_message());
+    return n;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int commits = argc > 1 ? std::atoi(argv[1]) : 100000;
+  int tags = argc > 2 ? std::atoi(argv[2]) : 1000;
+  uint32_t page = argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 200;
+  int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+  spdlog::set_level(spdlog::level::warn);
+  ::setenv("OSTREL_SERVICE_TOKEN", "bench-token", 1);
+  using ostrel::git_core::testing::run;
+  ostrel::git_core::testing::TempDir dir;
+  fs::path repo = dir.path / "repo";
+  fs::create_directories(repo);
+  auto t0 = Clock::now();
+  run({"git", "init", "-q", "-b", "main"}, repo);
+  auto imported = run({"git", "fast-import", "--quiet"}, repo, import_stream(commits, tags));
+  if (imported.status != 0) throw std::runtime_error("fast-import failed: " + imported.err);
+  run({"git", "reset", "-q", "--hard", "main"}, repo);
+  std::printf("generated %d commits with merges and %d annotated tags in %.0f ms\n", commits, tags, ms_since(t0));
+  std::string deep = run({"git", "rev-parse", "main~" + std::to_string(commits / 2)}, repo).out;
+  deep.erase(deep.find_last_not_of('\n') + 1);
+
+  Service svc(repo);
+  svc.page(page, "");  // the commit-to-branch index is built once per repository, not per page
+  auto compare = [&](const char* what, const std::string& token) {
+    std::vector<std::string> git_args = {"git", "log", std::string(history::kHistoryLogFormat),
+                                         "-n" + std::to_string(page), token.empty() ? "HEAD" : token};
+    std::vector<double> ours, git;
+    int n = 0;
+    for (int r = 0; r < runs; ++r) {
+      auto t = Clock::now();
+      n = svc.page(page, token);
+      ours.push_back(ms_since(t));
+      t = Clock::now();
+      run(git_args, repo);
+      git.push_back(ms_since(t));
+    }
+    std::printf("%-12s %4d entries  GetHistory %7.2f ms   git log %7.2f ms   ratio %.2f\n", what, n, median(ours),
+                median(git), median(ours) / median(git));
+  };
+  compare("first page", "");
+  compare("deep page", deep);
+  return 0;
+}
