@@ -154,8 +154,10 @@ struct Bench {
     testing::git(dir.path, {"clone", "-q", "--bare", seed.string(), (srv / "small.git").string()});
     ::ostrel::testing::GitHttpServer server(srv, "bench", "pw");
     testing::TlsFront front(dir.path, server.port());
-    testing::git(dir.path, {"clone", "-q", "-c", "http.sslCAInfo=" + front.cert().string(),
-                            "https://bench:pw@127.0.0.1:" + std::to_string(front.port()) + "/small.git", work.string()});
+    // The variable wins over git's configuration; the service sets it from the trust settings.
+    setenv("GIT_SSL_CAINFO", front.cert().c_str(), 1);
+    testing::git(dir.path, {"clone", "-q", "https://bench:pw@127.0.0.1:" + std::to_string(front.port()) + "/small.git",
+                            work.string()});
     std::string id = repo::register_repo(g, work);
     ostrel::PinnedCertSetting pin{"127.0.0.1", static_cast<uint16_t>(front.port()), ""};
     for (char c : front.fingerprint())
@@ -192,6 +194,7 @@ struct Bench {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure shows as soon as it is measured
   int commits = argc > 1 ? std::atoi(argv[1]) : 50000;
   int branches = argc > 2 ? std::atoi(argv[2]) : 5000;
   Bench b;
