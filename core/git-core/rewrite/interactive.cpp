@@ -71,7 +71,7 @@ Result<> replay_step(const ServiceContext& g, const std::filesystem::path& path,
   switch (step.action) {
     case RebaseAction::kDrop:
       return success();
-    case RebaseAction::kPick:
+    case RebaseAction::kPick:  // replay_plan sends runs of picks to one cherry-pick
       return git({"cherry-pick", step.commit_id});
     case RebaseAction::kReword:
       if (auto st = git({"cherry-pick", step.commit_id}); !st.ok()) return st;
@@ -97,6 +97,32 @@ Result<> replay_step(const ServiceContext& g, const std::filesystem::path& path,
     }
   }
   return success();
+}
+
+// Runs of consecutive picks go to one `git cherry-pick` each: a git start per commit reads and
+// writes the whole index every time, which dominates on large working trees.
+Result<> replay_plan(const ServiceContext& g, const std::filesystem::path& path, git_repository* repo,
+                     const std::vector<InteractiveRebasePlanStep>& plan) {
+  constexpr std::size_t kMaxRun = 1000;  // keeps the argument list far below the system's limit
+  std::vector<std::string> run{"cherry-pick"};
+  auto flush = [&]() -> Result<> {
+    if (run.size() == 1) return success();
+    auto r = run_git_command(g, path, run);
+    run.resize(1);
+    if (!r.ok()) return execute_failure(path, r.error().message);
+    return success();
+  };
+  for (const auto& step : plan) {
+    if (step.action == RebaseAction::kPick) {
+      run.push_back(step.commit_id);
+      if (run.size() > kMaxRun)
+        if (auto st = flush(); !st.ok()) return st;
+      continue;
+    }
+    if (auto st = flush(); !st.ok()) return st;
+    if (auto st = replay_step(g, path, repo, step); !st.ok()) return st;
+  }
+  return flush();
 }
 
 struct RewriteTarget {
@@ -183,8 +209,7 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
   if (int rc = git_repository_set_head(repo->get(), ("refs/heads/" + t.rewrite_branch).c_str()); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
 
-  for (const auto& step : plan)
-    if (auto st = replay_step(g, path, repo->get(), step); !st.ok()) return fail(st.error());
+  if (auto st = replay_plan(g, path, repo->get(), plan); !st.ok()) return fail(st.error());
 
   auto reopened = open_repository(path, &err);
   if (!reopened) return fail(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err));

@@ -568,6 +568,27 @@ TEST(RewritePromise, InteractiveRebaseMatchesGitAndUndoes) {
   EXPECT_EQ(s.record_bytes(), record);
 }
 
+// Runs of picks in a new order, broken by a reword, land in the plan's order as with git.
+TEST(RewritePromise, InteractiveRebaseReorderedPicksMatchGit) {
+  Service s(five_linear);
+  std::string todo = "pick " + rev(s.twin, "main~2") + "\npick " + rev(s.twin, "main~4") + "\npick " +
+                     rev(s.twin, "main~3") + "\npick " + rev(s.twin, "main") +
+                     "\nexec git commit --amend -q -m 'fifth, reworded'\npick " + rev(s.twin, "main~1") + "\n";
+  write(s.dir.path / "todo", todo);
+  git(s.twin, {"-c", "sequence.editor=cp " + (s.dir.path / "todo").string(), "rebase", "-q", "-i", "main~5"});
+
+  SyncResponse reply;
+  auto st = interactive("main~4", {{"main~2", INTERACTIVE_REBASE_ACTION_PICK, ""},
+                                   {"main~4", INTERACTIVE_REBASE_ACTION_PICK, ""},
+                                   {"main~3", INTERACTIVE_REBASE_ACTION_PICK, ""},
+                                   {"main", INTERACTIVE_REBASE_ACTION_REWORD, "fifth, reworded\n\n"},
+                                   {"main~1", INTERACTIVE_REBASE_ACTION_PICK, ""}})(s, &reply);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(log_of(s.repo), log_of(s.twin));
+  EXPECT_EQ(snapshot(s.repo).files, snapshot(s.twin).files);
+  EXPECT_EQ(git(s.repo, {"branch", "--list", "ostrel/*"}), "");
+}
+
 TEST(RewritePromise, InteractiveRebaseNeverOverwritesAnUntrackedFile) {
   Service s([](const fs::path& r) {
     five_linear(r);

@@ -1,25 +1,24 @@
 // Fetch, pull and push over the network transports, against git on an identical twin: a
-// `git daemon` for git://, and `git http-backend` behind Basic authentication, where the login
-// reaches git only through our credential helper and the credential service.
+// `git daemon` for git://, `git http-backend` behind Basic authentication, where the login
+// reaches git only through our credential helper and the credential service, and the same server
+// behind a TLS front, trusted through the trust settings' CA bundle and certificate pin.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <optional>
 
 #include "base/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/testing/git_http_server.h"
-#include "ostrel/common/testing/ports.h"
 #include "tests/support/credential_login.h"
 #include "tests/support/fixture.h"
 #include "tests/support/repo_state.h"
+#include "tests/sync/git_daemon.h"
+#include "tests/sync/tls_front.h"
 
 namespace ostrel::git_core::sync {
 namespace {
@@ -29,48 +28,14 @@ using testing::commit_file;
 using testing::git;
 using testing::init_repo;
 using testing::run;
+using testing::GitDaemon;
 using testing::TempDir;
+using testing::TlsFront;
 namespace fs = std::filesystem;
 
 std::string bare_refs(const fs::path& bare) {
   return run({"git", "for-each-ref", "--format=%(refname) %(objectname)"}, bare).out;
 }
-
-// A `git daemon` serving one folder on a free loopback port, pushes allowed; stopped at scope end.
-class GitDaemon {
- public:
-  explicit GitDaemon(const fs::path& base) : port_(::ostrel::testing::free_loopback_port()) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      std::string listen = "--listen=127.0.0.1", port = "--port=" + std::to_string(port_),
-                  base_path = "--base-path=" + base.string();
-      execlp("git", "git", "daemon", "--reuseaddr", listen.c_str(), port.c_str(), base_path.c_str(), "--export-all",
-             "--enable=receive-pack", base.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready once it answers a listing.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (run({"git", "ls-remote", url("origin.git")}).status == 0) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "git daemon did not answer";
-  }
-  ~GitDaemon() {
-    if (pid_ > 0) {
-      kill(-pid_, SIGTERM);
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  std::string url(const std::string& name) const { return "git://127.0.0.1:" + std::to_string(port_) + "/" + name; }
-
- private:
-  int port_;
-  pid_t pid_ = -1;
-};
 
 // srv/origin.git and srv/twin_origin.git are identical bare repositories; work and twin are clones
 // of them. The service works on work, git on twin.
@@ -156,7 +121,7 @@ struct NetworkFixture {
 
 TEST(NetworkSync, GitProtocolMatchesGit) {
   NetworkFixture f;
-  GitDaemon daemon(f.srv);
+  GitDaemon daemon(f.srv, "origin.git");
   f.point_at(daemon.url("origin.git"), daemon.url("twin_origin.git"));
   f.sync_round_matches_git();
 }
@@ -188,6 +153,92 @@ TEST(NetworkSync, HttpBasicLoginComesOnlyFromTheCredentialService) {
   EXPECT_GT(login.reveals(), 0u);
   // The login lives in the credential service only, never in the clone's configuration.
   EXPECT_EQ(run({"git", "config", "--list"}, f.work).out.find(kToken), std::string::npos);
+}
+
+// Sets one variable of this process for a scope, then puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The trust settings file the service reads before every network command.
+void write_trust(const NetworkFixture& f, const std::string& json) {
+  ostrel::write_file_atomic(f.run_dir.path / "security" / "trust.json", json);
+}
+
+std::string trust_json(const std::string& ca_bundle, int port, const std::string& digest) {
+  std::string pins = digest.empty() ? "" : R"(,"pinned_certs":[{"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                               R"(,"sha256":")" + digest + R"("}])";
+  std::string bundle = ca_bundle.empty() ? R"("use_system_ca":true)" : R"("ca_bundle_path":")" + ca_bundle + R"(")";
+  return "{" + bundle + pins + "}";
+}
+
+TEST(NetworkSyncTls, PinnedHttpsRemoteTrustedThroughTheCaBundle) {
+  NetworkFixture f;
+  ::ostrel::testing::GitHttpServer server(f.srv, "alice", "tls-pw");
+  TlsFront front(f.dir.path, server.port());
+  auto with_login = [&](const std::string& name) {
+    return "https://alice:tls-pw@127.0.0.1:" + std::to_string(front.port()) + "/" + name;
+  };
+  f.point_at(with_login("origin.git"), with_login("twin_origin.git"));
+  // The twin's git trusts the certificate through the environment (which wins over its config);
+  // the service must set or clear the variable itself from the trust settings.
+  ScopedEnv trusted("GIT_SSL_CAINFO", front.cert().string());
+  f.upstream_commit("up.txt");
+  const std::string before = testing::repo_state(f.work);
+  const std::string digest_hex = [&] {
+    std::string h;
+    for (char c : front.fingerprint())
+      if (c != ':') h.push_back(c);
+    return h;
+  }();
+
+  // A wrong pin: every network command is refused with the pin's text before git starts, so no
+  // request reaches the server and nothing in the clone moves.
+  const std::string wrong(64, 'A');
+  write_trust(f, trust_json(front.cert().string(), front.port(), wrong));
+  const std::string mismatch = "TLS pin mismatch for 127.0.0.1:" + std::to_string(front.port()) + ". Expected " +
+                               wrong + " but got " + digest_hex + ".";
+  for (auto method : {&service::RepositoryServiceImpl::Fetch, &service::RepositoryServiceImpl::Pull,
+                      &service::RepositoryServiceImpl::Push}) {
+    auto refused = f.call(method, "origin");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find(mismatch), std::string::npos) << refused.error().message;
+  }
+  EXPECT_EQ(server.accepted() + server.refused(), 0);
+  EXPECT_EQ(testing::repo_state(f.work), before);
+
+  // The right pin but no CA bundle: the pin passes, git then refuses the unknown issuer (the
+  // service clears the inherited variable); the failure is reported and nothing moved.
+  write_trust(f, trust_json("", front.port(), front.fingerprint()));
+  auto untrusted = f.call(&service::RepositoryServiceImpl::Fetch, "origin");
+  ASSERT_FALSE(untrusted.ok());
+  EXPECT_NE(untrusted.error().message.find("certificate"), std::string::npos) << untrusted.error().message;
+  EXPECT_EQ(server.accepted() + server.refused(), 0);
+  EXPECT_EQ(testing::repo_state(f.work), before);
+
+  // The right pin and the certificate as CA bundle: the fetch agrees with git's on the twin.
+  write_trust(f, trust_json(front.cert().string(), front.port(), front.fingerprint()));
+  auto fetched = f.call(&service::RepositoryServiceImpl::Fetch, "origin");
+  ASSERT_TRUE(fetched.ok()) << fetched.error().message;
+  EXPECT_EQ(*fetched, "Fetched");
+  git(f.twin, {"fetch", "-q", "origin"});
+  EXPECT_EQ(testing::repo_state(f.work), testing::repo_state(f.twin));
+  EXPECT_NE(testing::repo_state(f.work), before);
+  EXPECT_GT(server.accepted(), 0);
 }
 
 }  // namespace

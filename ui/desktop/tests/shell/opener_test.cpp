@@ -124,7 +124,18 @@ TEST_F(ShellOpener, FolderDialogAnswersNullWhenCancelled) {
   Json cancelled = page_invoke(*window_, js("shell:pick_folder"), "{title: 'Choose the folder'}", 40s);
   canceller.join();
   EXPECT_EQ(cancelled, (Json{{"value", nullptr}})) << cancelled.dump();
+}
 
+// A folder typed into the dialog's location field (with a blank in its name) comes back as its path.
+TEST_F(ShellOpener, FolderDialogAnswersTheChosenFolder) {
+  const fs::path chosen = dir_ / "chosen folder";
+  fs::create_directories(chosen);
+  // The dialog opens on the recent files, where its Open button stays insensitive whatever is
+  // typed: go to the home folder first, then type the path into the location field.
+  std::thread chooser([&] { answer_dialog({"alt+Home", "ctrl+l", "type:" + chosen.string(), "Return"}); });
+  Json answer = page_invoke(*window_, js("shell:pick_folder"), "{title: 'Choose the folder'}", 40s);
+  chooser.join();
+  EXPECT_EQ(answer, (Json{{"value", chosen.string()}})) << answer.dump();
 }
 
 }  // namespace

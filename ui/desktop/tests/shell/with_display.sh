@@ -20,6 +20,9 @@ unset WAYLAND_DISPLAY
 # opened and closed a view; the shared-memory path keeps captures current.
 WEBKIT_DISABLE_DMABUF_RENDERER=1
 export WEBKIT_DISABLE_DMABUF_RENDERER
+# File dialogs are GTK's own in-process chooser, which keystrokes can drive, never a portal's.
+GTK_USE_PORTAL=0
+export GTK_USE_PORTAL
 openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 wm=$!
 tries=0
