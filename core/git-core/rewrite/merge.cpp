@@ -44,7 +44,10 @@ Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& pa
     restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
     return invalid_argument(libgit2_error_text(err));
   }
-  auto run = run_git_command(g, path, {"merge", "--end-of-options", *source});
+  std::vector<std::string> merge_args{"merge"};
+  if (req.ff_only()) merge_args.push_back("--ff-only");
+  merge_args.insert(merge_args.end(), {"--end-of-options", *source});
+  auto run = run_git_command(g, path, std::move(merge_args));
   if (!run.ok()) {
     auto again = open_repository(path, &err);
     restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
@@ -52,6 +55,7 @@ Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& pa
       refresh_after_rewrite(g, path, repo_id, "GIT.MERGE.FAILED");
       return failed_precondition("Merge has conflicts and requires resolution.");
     }
+    if (req.ff_only()) return failed_precondition(run.error().message);
     return internal_error(run.error().message);
   }
   auto reopened = open_repository(path, &err);

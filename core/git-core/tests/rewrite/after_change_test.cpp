@@ -125,4 +125,35 @@ TEST(RewriteAfterChange, PullMovingASubmodulePointerUpdatesTheSubmodule) {
   EXPECT_EQ(git(work, {"submodule", "status"}).substr(0, 1), " ");
 }
 
+// A fast-forward-only merge moves the branch to the source even when merge.ff asks for merge
+// commits, and refuses a diverged source leaving HEAD and the work tree where they were.
+TEST(RewriteMergeFastForwardOnly, MovesForwardOrRefusesWithoutAMergeCommit) {
+  RepoFixture f;
+  commit_file(f.repo, "a.txt", "1", "base");
+  git(f.repo, {"checkout", "-q", "-b", "side"});
+  commit_file(f.repo, "a.txt", "2", "ahead");
+  git(f.repo, {"checkout", "-q", "main"});
+  git(f.repo, {"config", "merge.ff", "false"});
+  f.id = repo::register_repo(f.g, f.repo);
+  GitMergeRequest req;
+  req.mutable_repo_id()->set_value(f.id);
+  req.set_source("side");
+  req.set_ff_only(true);
+  SyncResponse resp;
+  ASSERT_TRUE(f.svc.GitMerge(nullptr, &req, &resp).ok());
+  EXPECT_EQ(trimmed(git(f.repo, {"rev-parse", "HEAD"})), trimmed(git(f.repo, {"rev-parse", "side"})));
+
+  commit_file(f.repo, "b.txt", "main only", "main moves on");
+  git(f.repo, {"checkout", "-q", "side"});
+  commit_file(f.repo, "c.txt", "side only", "side moves on");
+  git(f.repo, {"checkout", "-q", "main"});
+  std::string head = trimmed(git(f.repo, {"rev-parse", "HEAD"}));
+  auto refused = f.svc.GitMerge(nullptr, &req, &resp);
+  EXPECT_EQ(refused.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+  EXPECT_NE(refused.error_message().find("Not possible to fast-forward"), std::string::npos) << refused.error_message();
+  EXPECT_EQ(trimmed(git(f.repo, {"rev-parse", "HEAD"})), head);
+  EXPECT_FALSE(fs::exists(f.repo / ".git" / "MERGE_HEAD"));
+  EXPECT_EQ(git(f.repo, {"status", "--porcelain"}), "");
+}
+
 }  // namespace

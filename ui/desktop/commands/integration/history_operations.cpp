@@ -56,11 +56,13 @@ void merge(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(source, args.text("source"), req);
   OSTREL_READ_ARG(hooks, args.optional_boolean("enableHooks"), req);
   OSTREL_READ_ARG(autopilot, args.optional_boolean("submoduleAutopilot"), req);
+  OSTREL_READ_ARG(ff_only, args.optional_boolean("fastForwardOnly"), req);
   v1::GitMergeRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_source(*source);
   r.set_enable_hooks(hooks->value_or(false));
   r.set_submodule_autopilot(autopilot->value_or(false));
+  r.set_ff_only(ff_only->value_or(false));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GitMerge, r, message_object);
 }
 
