@@ -40,6 +40,26 @@ std::string build_tag_push_refspec(std::string_view tag, bool force, bool del) {
   return (force ? "+" : "") + ref + ":" + ref;
 }
 
+namespace {
+
+// True when refs/tags/<name> names a tag object whose body holds a signature block.
+bool tag_carries_signature(git_repository* repo, const std::string& name) {
+  git_object* obj = nullptr;
+  if (git_revparse_single(&obj, repo, ("refs/tags/" + name).c_str()) < 0) {
+    git_error_clear();
+    return false;
+  }
+  bool signed_tag = false;
+  if (git_object_type(obj) == GIT_OBJECT_TAG) {
+    const char* message = git_tag_message(reinterpret_cast<git_tag*>(obj));
+    signed_tag = message && std::string_view(message).find("-----BEGIN ") != std::string_view::npos;
+  }
+  git_object_free(obj);
+  return signed_tag;
+}
+
+}  // namespace
+
 Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
                         std::string_view target, std::string_view message, bool is_signed) {
   std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
@@ -58,6 +78,15 @@ Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::s
   auto args = build_create_tag_args(n, t, m, is_signed);
   if (!args) return Error{ErrorCode::kInvalidArgument, args.error().message};
   if (auto run = run_git_command(g, path, *args); !run) return git_failure("GIT.TAG.CREATE_FAILED", path.string(), run.error().message);
+  // git exits 0 and writes an unsigned tag when its signer cannot load the key: a tag asked to be
+  // signed that carries no signature is taken back and reported, never answered as signed.
+  if (is_signed && !tag_carries_signature(repo->get(), n)) {
+    auto removed = run_git_command(g, path, {"tag", "-d", "--end-of-options", n});
+    std::string text = "The tag was written without a signature: check user.signingkey and gpg.format";
+    if (!removed) text += "; removing the unsigned tag failed: " + removed.error().message;
+    (void)history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.CREATE_FAILED");
+    return git_failure("GIT.TAG.CREATE_FAILED", path.string(), text);
+  }
   return history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.CREATE_FAILED");
 }
 

@@ -192,5 +192,18 @@ TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
   EXPECT_EQ(f.remove("").error_message(), "Tag name is required.");
 }
 
+// git writes an unsigned tag and exits 0 when the signing key cannot be loaded: the service must
+// not answer success for it, and must leave no tag behind.
+TEST(CreateTag, SignedTagWithAnUnusableKeyFailsAndLeavesNoTag) {
+  Fixture f;
+  git(f.repo, {"config", "gpg.format", "ssh"});
+  git(f.repo, {"config", "user.signingkey", (f.repo / "no-such-key").string()});
+  auto st = f.create("v9", "", "release", true);
+  EXPECT_FALSE(st.ok());
+  EXPECT_NE(st.error_message().find("without a signature"), std::string::npos) << st.error_message();
+  EXPECT_EQ(git(f.repo, {"tag", "--list", "v9"}), "");
+}
+
 }  // namespace
+
 }  // namespace ostrel::git_core::refs
