@@ -173,7 +173,7 @@ export function IntegrationSettings() {
   }
 
   return (
-    <div className="flex flex-col gap-4 text-text" data-testid="integration-settings">
+    <div className="flex flex-col gap-4 text-text" data-testid="integration-settings" data-section="integrations">
       <header className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0">
           <p className="text-xs font-semibold tracking-wide text-accent uppercase">{f(M.eyebrow)}</p>

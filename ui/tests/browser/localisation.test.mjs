@@ -58,14 +58,14 @@ async function gotoSheet(page, sheet, locale) {
   await page.locator(`[data-sheet="${sheet}"]`).waitFor();
 }
 
-/** Every visible text of the page, trimmed. */
+/** Every visible text of the page, trimmed; text marked translate="no" (locale names, data) is left out. */
 const visibleTexts = (page) =>
   page.evaluate(() => {
     const texts = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
       const text = node.textContent.trim();
-      if (text && node.parentElement?.checkVisibility()) texts.push(text);
+      if (text && node.parentElement?.checkVisibility() && !node.parentElement.closest('[translate="no"]')) texts.push(text);
     }
     return texts;
   });
@@ -78,7 +78,8 @@ describe('pseudo-locale on the built page', () => {
       await page.evaluate((active) => localStorage.setItem('ostrel-layout', JSON.stringify({ state: { activeMode: active }, version: 0 })), mode);
       await page.goto(`${app.origin}/?locale=zz-pseudo`);
       await page.locator('[data-stage]').waitFor({ state: 'attached' });
-      for (const text of await visibleTexts(page)) assert.match(text, /^\[!! [\s\S]* !!\]$/, mode);
+      const unwrapped = (await visibleTexts(page)).filter((text) => !/^\[!! [\s\S]* !!\]$/.test(text));
+      assert.deepEqual(unwrapped, [], mode);
       assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), 'de');
       if (mode === 'code') await page.screenshot({ path: `${shots}/stage-zz-pseudo.png` });
     }

@@ -14,7 +14,7 @@ function Steps({ steps }: { steps: ReadonlyArray<[string, string]> }) {
     <ul className="flex flex-col gap-1 text-xs text-text-muted">
       {steps.map(([marker, text]) => (
         <li key={marker} className="flex gap-2">
-          <span className="shrink-0 font-mono font-semibold text-accent">{marker}</span>
+          <span className="shrink-0 font-mono font-semibold text-accent" translate="no">{marker}</span>
           <span>{text}</span>
         </li>
       ))}
@@ -36,13 +36,18 @@ function LanguageCard() {
   return (
     <SettingsCard
       icon={<Globe size={16} />}
-      title={`${intl.formatMessage({ id: 'app.language', defaultMessage: 'Display Language' })} (${info?.nativeName ?? locale})`}
+      title={
+        <>
+          {intl.formatMessage({ id: 'app.language', defaultMessage: 'Display Language' })}{' '}
+          <span translate="no">({info?.nativeName ?? locale})</span>
+        </>
+      }
       description={intl.formatMessage({ id: 'settings.language.description', defaultMessage: 'Choose the language for the interface. Changes apply immediately.' })}
     >
       <div className="text-xs text-text-muted">
         <span>{intl.formatMessage({ id: 'settings.language.selectedLabel', defaultMessage: 'Selected language' })}</span>
-        <p className="text-sm font-semibold text-text" data-testid="settings-language-native">{info?.nativeName ?? locale}</p>
-        <p data-testid="settings-language-status">{status}</p>
+        <p className="text-sm font-semibold text-text" data-testid="settings-language-native" translate="no">{info?.nativeName ?? locale}</p>
+        <p data-testid="settings-language-status" translate="no">{status}</p>
       </div>
       <select
         aria-label={intl.formatMessage({ id: 'settings.general.language.aria', defaultMessage: 'Language' })}
@@ -51,7 +56,7 @@ function LanguageCard() {
         onChange={(event) => setLocale(event.target.value)}
       >
         {SUPPORTED_LOCALES.map((entry) => (
-          <option key={entry.code} value={entry.code}>{entry.nativeName}</option>
+          <option key={entry.code} value={entry.code} translate="no">{entry.nativeName}</option>
         ))}
       </select>
     </SettingsCard>
@@ -215,7 +220,7 @@ export default function GeneralSettings() {
               ] as const
             ).map(([badge, label, text]) => (
               <li key={badge} className="flex gap-2">
-                <span className="shrink-0 rounded border border-border px-1 font-mono text-[10px] text-text" dir="ltr">{badge}</span>
+                <span className="shrink-0 rounded border border-border px-1 font-mono text-[10px] text-text" dir="ltr" translate="no">{badge}</span>
                 <span><strong className="text-text">{label}</strong> {text}</span>
               </li>
             ))}
