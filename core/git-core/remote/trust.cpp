@@ -28,38 +28,6 @@ TrustSettings load_trust_settings(const std::filesystem::path& run_dir) {
   return ostrel::load_trust_settings(trust_store_path(run_dir), kTrustFileRules);
 }
 
-void apply_trust_env(EnvEdits& env, const TrustSettings& s) {
-  auto set = [&](const char* k, const std::string& v) { env.emplace_back(k, v); };
-  auto unset = [&](const char* k) { env.emplace_back(k, std::nullopt); };
-  if (s.disable_cert_validation) {
-    set("GIT_SSL_NO_VERIFY", "1");
-    set("CURL_SSL_NO_VERIFY", "1");
-  } else {
-    unset("GIT_SSL_NO_VERIFY");
-    unset("CURL_SSL_NO_VERIFY");
-  }
-  if (s.ca_bundle_path) {
-    set("GIT_SSL_CAINFO", *s.ca_bundle_path);
-    set("SSL_CERT_FILE", *s.ca_bundle_path);
-  } else {
-    unset("GIT_SSL_CAINFO");
-    unset("SSL_CERT_FILE");
-  }
-  const char* proxies[] = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
-  if (s.proxy_url) {
-    for (const char* p : proxies) set(p, *s.proxy_url);
-    unset("NO_PROXY");
-    unset("no_proxy");
-  } else if (!s.use_system_proxy) {
-    set("NO_PROXY", "*");
-    set("no_proxy", "*");
-    for (const char* p : proxies) unset(p);
-  } else {
-    unset("NO_PROXY");
-    unset("no_proxy");
-  }
-}
-
 std::optional<std::string> remote_url_host(const std::string& url_in) {
   std::string url = std::string(trim_unicode_white_space(url_in));
   auto lower = [](std::string s) {

@@ -21,9 +21,8 @@ std::filesystem::path trust_store_path(const std::filesystem::path& run_dir);
 // The settings of the run directory, normalised; the defaults when the file is missing or unreadable.
 TrustSettings load_trust_settings(const std::filesystem::path& run_dir);
 
-// Environment changes for a git child: a value sets the variable, none removes it.
-using EnvEdits = std::vector<std::pair<std::string, std::optional<std::string>>>;
-void apply_trust_env(EnvEdits& env, const TrustSettings& settings);
+using ostrel::apply_trust_env;
+using ostrel::EnvEdits;
 
 // Host of a remote URL (lower case), also of the scp-like "user@host:path"; none for local paths.
 std::optional<std::string> remote_url_host(const std::string& url);

@@ -62,33 +62,6 @@ std::string join(const std::vector<std::string>& parts, std::size_t from, std::s
   return out;
 }
 
-// The environment every git child of the git service gets from the trust settings.
-void add_trust_env(std::vector<std::pair<std::string, std::optional<std::string>>>& env, const TrustSettings& s) {
-  auto set = [&](const char* k, const std::string& v) { env.emplace_back(k, v); };
-  auto unset = [&](const char* k) { env.emplace_back(k, std::nullopt); };
-  for (const char* k : {"GIT_SSL_NO_VERIFY", "CURL_SSL_NO_VERIFY"}) {
-    if (s.disable_cert_validation) set(k, "1");
-    else unset(k);
-  }
-  for (const char* k : {"GIT_SSL_CAINFO", "SSL_CERT_FILE"}) {
-    if (s.ca_bundle_path) set(k, *s.ca_bundle_path);
-    else unset(k);
-  }
-  const char* proxies[] = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
-  if (s.proxy_url) {
-    for (const char* p : proxies) set(p, *s.proxy_url);
-    unset("NO_PROXY");
-    unset("no_proxy");
-  } else if (!s.use_system_proxy) {
-    set("NO_PROXY", "*");
-    set("no_proxy", "*");
-    for (const char* p : proxies) unset(p);
-  } else {
-    unset("NO_PROXY");
-    unset("no_proxy");
-  }
-}
-
 std::string first_line(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
   return std::string(trim_unicode_white_space(line));
@@ -307,7 +280,7 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
   git::GitRun run;
   run.args = {"ls-remote", "--symref", "--", remote_name, "HEAD"};
   run.cwd = repo_dir;
-  add_trust_env(run.env, trust);
+  apply_trust_env(run.env, trust);
   // The empty value first drops every helper the user configured: only ours may answer.
   run.env.emplace_back("GIT_CONFIG_COUNT", "3");
   run.env.emplace_back("GIT_CONFIG_KEY_0", "credential.helper");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -84,5 +85,11 @@ PinCheck check_pin(std::string_view host, const PinnedCertSetting& pin, const Pi
 // The failure's message: "TLS_PIN.CONNECT_FAILED: host:port -> error", "TLS pin mismatch for ...",
 // "building TLS connector" and so on.
 std::string pin_failure_text(const PinCheck& check, std::string_view host, const PinnedCertSetting& pin);
+
+// Environment changes for a git child: a value sets the variable, none removes it.
+using EnvEdits = std::vector<std::pair<std::string, std::optional<std::string>>>;
+// The environment every git child that may reach the network gets from the trust settings:
+// certificate checks, CA bundle and proxy, set or removed so the caller's own never leak through.
+void apply_trust_env(EnvEdits& env, const TrustSettings& settings);
 
 }  // namespace ostrel
