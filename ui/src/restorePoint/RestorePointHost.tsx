@@ -8,7 +8,6 @@ import { normalizeRepoPathKey } from '../repoPaths/pathKey';
 import { useRepo } from '../session/pageSession';
 import { useTabRecovery } from '../workspaceTabs/tabRecovery';
 import { getRecoveryTimeline, useRecoveryTimeline, useRepoTabs, type RestorePoint } from '../workspaceTabs/repoTabs';
-import { moveLatestRestorePoint } from './restorePointActions';
 import { RestorePointDialog } from './RestorePointDialog';
 
 export default function RestorePointHost() {
@@ -62,7 +61,7 @@ export default function RestorePointHost() {
     clear();
   };
   const run = (direction: 'undo' | 'redo') => () =>
-    moveLatestRestorePoint(direction).catch((error) => {
+    (direction === 'undo' ? useRepo.getState().undoLatestRebase() : useRepo.getState().redoLatestRebase()).catch((error) => {
       if (!isActionHandled(error)) console.error(error);
     });
 

@@ -3,7 +3,7 @@ import { IntlProvider } from 'react-intl';
 import { describe, expect, it, vi } from 'vitest';
 import { RestorePointDialog } from '../../src/restorePoint/RestorePointDialog';
 import { freshness, historyEntries, planPills, recoveryKind } from '../../src/restorePoint/restorePointModel';
-import { restoreFailureAction } from '../../src/restorePoint/restorePointActions';
+import { restorePointAction } from '../../src/session/historyOperations';
 import type { RestorePoint } from '../../src/workspaceTabs/repoTabs';
 
 const point = (extra: Partial<RestorePoint> = {}): RestorePoint => ({
@@ -68,7 +68,7 @@ describe('restore point model', () => {
     ['reset', 'reset'],
     ['something', 'rebase'],
   ])('a failed undo of %s is reported as %s', (operation, action) => {
-    expect(restoreFailureAction(operation)).toBe(action);
+    expect(restorePointAction(operation)).toBe(action);
   });
 });
 
