@@ -1,6 +1,9 @@
 // Headless Chromium from the system's packages, driven by playwright-core; every page records
 // content security policy violations so that a test can fail on any of them.
+import assert from 'node:assert/strict';
+import { after, afterEach, before } from 'node:test';
 import { chromium } from 'playwright-core';
+import { startPageServer } from './server.mjs';
 
 export const CHROMIUM_PATH = process.env.OSTREL_CHROMIUM || '/usr/bin/chromium';
 
@@ -77,3 +80,37 @@ export const colour = (page, name) =>
     probe.remove();
     return value;
   }, name);
+
+/**
+ * The hooks every browser suite shares: one browser per file, its page servers (name → dist folder,
+ * or [dist, server options]) started before the tests and closed after, and after each test every
+ * page it opened closed with no policy violation or page error. `suite.open(options)` opens a page.
+ */
+export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
+  const suite = { browser: undefined, opened: [] };
+  before(async () => {
+    suite.browser = await launchBrowser();
+    for (const [name, site] of Object.entries(sites)) {
+      const [dist, options] = Array.isArray(site) ? site : [site, undefined];
+      suite[name] = await startPageServer(dist, options);
+    }
+  });
+  after(async () => {
+    await suite.browser?.close();
+    for (const name of Object.keys(sites)) await suite[name]?.close();
+  });
+  afterEach(async () => {
+    const pages = suite.opened.splice(0);
+    for (const { context, violations, pageErrors } of pages) {
+      await context.close();
+      assert.deepEqual(violations, [], 'content security policy violations');
+      if (checkPageErrors) assert.deepEqual(pageErrors, [], 'page errors');
+    }
+  });
+  suite.open = async (options) => {
+    const session = await openPage(suite.browser, options);
+    suite.opened.push(session);
+    return session;
+  };
+  return suite;
+}

@@ -3,44 +3,21 @@
 // in light, dark and right-to-left pages.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
-import { startPageServer } from './server.mjs';
+import { browserSuite } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/commit', import.meta.url));
 const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
 
-let browser;
-let harness;
-let opened = [];
-
-before(async () => {
-  mkdirSync(shots, { recursive: true });
-  browser = await launchBrowser();
-  harness = await startPageServer(harnessDist);
-});
-
-after(async () => {
-  await browser?.close();
-  await harness?.close();
-});
-
-afterEach(async () => {
-  for (const { context, violations, pageErrors } of opened) {
-    await context.close();
-    assert.deepEqual(violations, [], 'content security policy violations');
-    if (pageErrors) assert.deepEqual(pageErrors, [], 'page errors');
-  }
-  opened = [];
-});
+mkdirSync(shots, { recursive: true });
+const suite = browserSuite({ harness: harnessDist });
 
 async function openCommitSheet({ locale, colorScheme } = {}) {
-  const session = await openPage(browser, colorScheme ? { colorScheme } : {});
-  opened.push(session);
+  const session = await suite.open(colorScheme ? { colorScheme } : {});
   const { page } = session;
-  await page.goto(`${harness.origin}/?sheet=commit${locale ? `&locale=${locale}` : ''}`);
+  await page.goto(`${suite.harness.origin}/?sheet=commit${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   await page.locator('[data-testid="change-row"]').first().waitFor();
   await page.waitForFunction(() => document.querySelector('[data-testid="commit-subject"]')?.value === 'Subject from template');

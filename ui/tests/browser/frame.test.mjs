@@ -3,45 +3,24 @@
 // cards and the guidance dialogs, with a scripted bridge standing in for the application.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
+import { browserSuite } from './browser.mjs';
 import { callsNamed, clearCalls, emitEvent, installScriptedBridge, setAnswer } from './frameBridge.mjs';
-import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/frame', import.meta.url));
 mkdirSync(shots, { recursive: true });
 const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
 
-let browser;
-let app;
-let opened = [];
-
-before(async () => {
-  browser = await launchBrowser();
-  app = await startPageServer(dist);
-});
-after(async () => {
-  await browser?.close();
-  await app?.close();
-});
-afterEach(async () => {
-  for (const { context, violations, pageErrors } of opened) {
-    await context.close();
-    assert.deepEqual(violations, [], 'content security policy violations');
-    assert.deepEqual(pageErrors, [], 'page errors');
-  }
-  opened = [];
-});
+const suite = browserSuite({ app: dist });
 
 const layout = (state) => JSON.stringify({ state, version: 0 });
 
 async function start({ answers = {}, storage, colorScheme = 'light', query = '', viewport } = {}) {
-  const session = await openPage(browser, { storage, colorScheme, viewport });
-  opened.push(session);
+  const session = await suite.open({ storage, colorScheme, viewport });
   await installScriptedBridge(session.page, { mcp_pending_agent_proposals: [], ...answers });
-  await session.page.goto(`${app.origin}/${query}`);
+  await session.page.goto(`${suite.app.origin}/${query}`);
   await session.page.getByTestId('top-bar').waitFor();
   return session;
 }

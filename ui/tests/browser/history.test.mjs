@@ -4,10 +4,9 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
-import { startPageServer } from './server.mjs';
+import { browserSuite } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
@@ -22,16 +21,12 @@ const PNG = Buffer.from(
   'hex',
 );
 
-let browser;
-let harness;
+mkdirSync(shots, { recursive: true });
+const suite = browserSuite({ harness: [harnessDist, { policyTransform: withBlobImages }] });
 let avatarServer;
 let avatarRequests = [];
-let opened = [];
 
 before(async () => {
-  mkdirSync(shots, { recursive: true });
-  browser = await launchBrowser();
-  harness = await startPageServer(harnessDist, { policyTransform: withBlobImages });
   avatarServer = createServer((request, response) => {
     avatarRequests.push(request.url);
     const empty = request.url.includes('name=Bo');
@@ -41,24 +36,10 @@ before(async () => {
   await new Promise((resolve) => avatarServer.listen(0, '127.0.0.1', resolve));
 });
 
-after(async () => {
-  await browser?.close();
-  await harness?.close();
-  await new Promise((resolve) => avatarServer?.close(resolve));
-});
-
-afterEach(async () => {
-  for (const { context, violations, pageErrors } of opened) {
-    await context.close();
-    assert.deepEqual(violations, [], 'content security policy violations');
-    assert.deepEqual(pageErrors, [], 'page errors');
-  }
-  opened = [];
-});
+after(() => new Promise((resolve) => avatarServer?.close(resolve)));
 
 async function openSheet(query = '', options = {}) {
-  const session = await openPage(browser, options);
-  opened.push(session);
+  const session = await suite.open(options);
   const { page } = session;
   if (options.avatars) {
     // Stands in for the application fetching the address natively.
@@ -67,7 +48,7 @@ async function openSheet(query = '', options = {}) {
       return [...new Uint8Array(await reply.arrayBuffer())];
     });
   }
-  await page.goto(`${harness.origin}/?sheet=history${query}`);
+  await page.goto(`${suite.harness.origin}/?sheet=history${query}`);
   await page.waitForFunction(() => document.body.dataset.historySheet === 'ready');
   await page.locator('[data-commit-id]').first().waitFor();
   return page;

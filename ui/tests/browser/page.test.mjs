@@ -1,9 +1,9 @@
 // The built page in headless Chromium, served as the desktop window serves it.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { colour, launchBrowser, openPage } from './browser.mjs';
+import { browserSuite, colour } from './browser.mjs';
 import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
@@ -11,40 +11,12 @@ const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url
 
 const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
 
-let browser;
-let app;
-let harness;
-let opened = [];
-
-async function open(options) {
-  const session = await openPage(browser, options);
-  opened.push(session);
-  return session;
-}
-
-before(async () => {
-  assert.ok(existsSync(`${dist}/index.html`), 'ui/dist is missing: run scripts/build.sh (or npm run build in ui/) first');
-  browser = await launchBrowser();
-  app = await startPageServer(dist);
-  harness = await startPageServer(harnessDist);
-});
-
-after(async () => {
-  await browser?.close();
-  await app?.close();
-  await harness?.close();
-});
-
-afterEach(async () => {
-  for (const { context, violations } of opened) {
-    await context.close();
-    assert.deepEqual(violations, [], 'content security policy violations');
-  }
-  opened = [];
-});
+assert.ok(existsSync(`${dist}/index.html`), 'ui/dist is missing: run scripts/build.sh (or npm run build in ui/) first');
+const suite = browserSuite({ app: dist, harness: harnessDist }, { checkPageErrors: false });
+const open = suite.open;
 
 async function gotoHarness(page) {
-  await page.goto(harness.origin);
+  await page.goto(suite.harness.origin);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
 }
 
@@ -59,20 +31,20 @@ describe('page start-up', () => {
   it('paints the stored theme before any module runs', async () => {
     const { page } = await open({ storage: { 'ostrel-layout': JSON.stringify({ state: { themeMode: 'nord' }, version: 0 }) } });
     await page.route('**/assets/*.js', (route) => route.abort());
-    await page.goto(app.origin);
+    await page.goto(suite.app.origin);
     assert.deepEqual(await rootState(page), { theme: 'nord', dark: true, dir: '' });
   });
 
   it('takes the older theme key when the layout record does not parse', async () => {
     const { page } = await open({ storage: { 'ostrel-layout': '{broken', 'ostrel.theme': 'ocean' } });
     await page.route('**/assets/*.js', (route) => route.abort());
-    await page.goto(app.origin);
+    await page.goto(suite.app.origin);
     assert.equal((await rootState(page)).theme, 'ocean');
   });
 
   it('follows a dark system preference without storage, with the dark tokens', async () => {
     const { page } = await open({ colorScheme: 'dark' });
-    await page.goto(app.origin);
+    await page.goto(suite.app.origin);
     await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
     assert.deepEqual(await rootState(page), { theme: 'dark', dark: true, dir: 'ltr' });
     assert.equal(await colour(page, '--color-bg'), 'rgb(15, 23, 42)');
@@ -83,7 +55,7 @@ describe('page start-up', () => {
 
   it('starts right to left for ?locale=ar and keeps the stored choice', async () => {
     const { page } = await open({ storage: { 'ostrel.locale': 'de' } });
-    await page.goto(`${app.origin}/?locale=ar`);
+    await page.goto(`${suite.app.origin}/?locale=ar`);
     await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
     assert.equal((await rootState(page)).dir, 'rtl');
     assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), 'de');
@@ -91,14 +63,14 @@ describe('page start-up', () => {
 
   it('serves the page for unknown paths', async () => {
     const { page } = await open();
-    const response = await page.goto(`${app.origin}/settings/general`);
+    const response = await page.goto(`${suite.app.origin}/settings/general`);
     assert.match(response.headers()['content-security-policy'], /script-src 'self' 'sha256-/);
     await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
   });
 
   for (const chunk of ['CodeStage', 'RootProviders']) {
     it(`shows "Application Error" when the ${chunk} chunk answers 404`, async () => {
-      const path = [...app.files].find((file) => file.startsWith(`/assets/${chunk}-`));
+      const path = [...suite.app.files].find((file) => file.startsWith(`/assets/${chunk}-`));
       const failing = await startPageServer(dist, { failing: new Set([path]) });
       try {
         const { page } = await open();
@@ -217,7 +189,7 @@ describe('themes', () => {
 
   it('gives each theme its token values (ocean and nord keep the root medium-risk and info-box values)', async () => {
     const { page } = await open();
-    await page.goto(app.origin);
+    await page.goto(suite.app.origin);
     await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
     for (const [theme, tokens] of Object.entries(expected)) {
       await page.evaluate((id) => document.documentElement.setAttribute('data-theme', id), theme);
@@ -227,7 +199,7 @@ describe('themes', () => {
 
   it('switches the root values with the system preference for themes that lack them', async () => {
     const { page } = await open({ colorScheme: 'dark', storage: { 'ostrel.theme': 'nord' } });
-    await page.goto(app.origin);
+    await page.goto(suite.app.origin);
     await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
     assert.equal((await rootState(page)).theme, 'nord');
     assert.equal(await colour(page, '--color-risk-medium'), 'rgb(253, 230, 138)');
@@ -245,16 +217,16 @@ describe('themes', () => {
         return [getComputedStyle(card).animationName, getComputedStyle(dot).animationName];
       });
     const moving = await open();
-    await moving.page.goto(app.origin);
+    await moving.page.goto(suite.app.origin);
     assert.deepEqual(await animationOf(moving.page), ['agent-proposal-card-in', 'agent-proposal-pulse']);
     const still = await open({ reducedMotion: 'reduce' });
-    await still.page.goto(app.origin);
+    await still.page.goto(suite.app.origin);
     assert.deepEqual(await animationOf(still.page), ['none', 'none']);
   });
 
   it('rings a focused text field and outlines a focused button', async () => {
     const { page } = await open();
-    await page.goto(harness.origin);
+    await page.goto(suite.harness.origin);
     await page.getByTestId('field').waitFor();
     await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');

@@ -4,46 +4,23 @@
 // in light, dark and right-to-left.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
-import { startPageServer } from './server.mjs';
+import { browserSuite } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/security', import.meta.url));
 const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
 
-let browser;
-let harness;
-let opened = [];
-
-before(async () => {
-  mkdirSync(shots, { recursive: true });
-  browser = await launchBrowser();
-  harness = await startPageServer(harnessDist);
-});
-
-after(async () => {
-  await browser?.close();
-  await harness?.close();
-});
-
-afterEach(async () => {
-  for (const { context, violations, pageErrors } of opened) {
-    await context.close();
-    assert.deepEqual(violations, [], 'content security policy violations');
-    assert.deepEqual(pageErrors, [], 'page errors');
-  }
-  opened = [];
-});
+mkdirSync(shots, { recursive: true });
+const suite = browserSuite({ harness: harnessDist });
 
 async function openSheet({ query = '', dark = false, locale, height = 900 } = {}) {
-  const session = await openPage(browser, { viewport: { width: 1200, height } });
-  opened.push(session);
+  const session = await suite.open({ viewport: { width: 1200, height } });
   const { page, context } = session;
   const consoleLines = [];
   page.on('console', (message) => consoleLines.push(message.text()));
-  await page.goto(`${harness.origin}/?sheet=security${query}${locale ? `&locale=${locale}` : ''}`);
+  await page.goto(`${suite.harness.origin}/?sheet=security${query}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   if (dark) {
     await page.evaluate(() => window.harness.setTheme('dark'));

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
+import { browserSuite } from './browser.mjs';
 import { callsNamed, clearCalls, emitEvent, installScriptedBridge, setAnswer } from './frameBridge.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -17,26 +17,7 @@ const shots = fileURLToPath(new URL('../../build/screenshots/settings', import.m
 mkdirSync(shots, { recursive: true });
 const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
 
-let browser;
-let app;
-let opened = [];
-
-before(async () => {
-  browser = await launchBrowser();
-  app = await startPageServer(dist);
-});
-after(async () => {
-  await browser?.close();
-  await app?.close();
-});
-afterEach(async () => {
-  for (const { context, violations, pageErrors } of opened) {
-    await context.close();
-    assert.deepEqual(violations, [], 'content security policy violations');
-    assert.deepEqual(pageErrors, [], 'page errors');
-  }
-  opened = [];
-});
+const suite = browserSuite({ app: dist });
 
 const SECTIONS = ['general', 'appearance', 'integrations', 'ai', 'agents', 'about'];
 const layout = (section) => JSON.stringify({ state: { activeMode: 'settings', activeSettingsTab: section }, version: 0 });
@@ -68,12 +49,11 @@ async function scriptShellUpdater(page) {
 }
 
 async function start({ section = 'general', answers = {}, colorScheme = 'light', query = '', storage = {}, permissions } = {}) {
-  const session = await openPage(browser, { storage: { 'ostrel-layout': layout(section), ...storage }, colorScheme });
-  opened.push(session);
-  if (permissions) await session.context.grantPermissions(permissions, { origin: app.origin });
+  const session = await suite.open({ storage: { 'ostrel-layout': layout(section), ...storage }, colorScheme });
+  if (permissions) await session.context.grantPermissions(permissions, { origin: suite.app.origin });
   await installScriptedBridge(session.page, { ...BASE_ANSWERS, ...answers });
   await scriptShellUpdater(session.page);
-  await session.page.goto(`${app.origin}/${query}`);
+  await session.page.goto(`${suite.app.origin}/${query}`);
   await session.page.locator(`[data-section="${section}"]`).waitFor();
   return session;
 }
@@ -314,8 +294,7 @@ describe('feedback to a configured service', () => {
   });
 
   it('sends the message, with the summary only when asked, and reports the ticket; a closed port says so', async () => {
-    const session = await openPage(browser, {});
-    opened.push(session);
+    const session = await suite.open({});
     const { page } = session;
     await page.goto(`${harness.origin}/?sheet=settings-feedback&feedback=${encodeURIComponent(`${feedback.origin}/`)}`);
     await page.locator('[data-section="about"]').waitFor();
