@@ -1,6 +1,7 @@
 // diff.text of a large working-tree diff (50 MB by default) through the SDK client, against
 // `git diff --no-ext-diff --no-textconv --no-color` read from a pipe on the same repository.
-// Medians of five runs each.
+// Medians of five runs each. Beside the SDK figure it times the raw answer line read straight from
+// the sidecar's pipe, which shows what the client's own line buffer adds.
 // Usage: node diff_text.mjs <ostrel-mcp-sidecar> [megabytes=50]
 import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { execFileSync, spawn } from 'node:child_process';
@@ -45,6 +46,24 @@ function gitDiff(repo) {
   });
 }
 
+// One diff.text answer line read straight from a sidecar's pipe, as a line-reading host without
+// the SDK's buffer would; its time in ms.
+function rawSession(command, env) {
+  const child = spawn(command, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  let chunks = [];
+  let waiting = null;
+  child.stdout.on('data', (chunk) => {
+    chunks.push(chunk);
+    if (chunk.includes(10) && waiting) waiting(Buffer.concat(chunks));
+  });
+  const call = (message) => new Promise((resolve) => {
+    chunks = [];
+    waiting = resolve;
+    child.stdin.write(JSON.stringify(message) + '\n');
+  });
+  return { call, close: () => child.stdin.end() };
+}
+
 const dir = mkdtempSync(join(tmpdir(), 'ost-diff-bench-'));
 try {
   const repo = makeRepo(dir);
@@ -54,6 +73,9 @@ try {
     command: process.argv[2],
     args: [],
     env: { PATH: process.env.PATH, HOME: dir, OSTREL_RUN_DIR: dir, OSTREL_MCP_AUDIT_DISABLED: '1' },
+    // The answer line is the diff escaped twice; the client's default buffer (10 MiB) would drop
+    // the connection on it.
+    maxBufferSize: 1 << 30,
   }));
   const ours = [];
   const theirs = [];
@@ -69,9 +91,21 @@ try {
     if (Buffer.byteLength(text) !== diffBytes) throw new Error(`diff sizes differ: ${Buffer.byteLength(text)} vs ${diffBytes}`);
   }
   await client.close();
+  const raw = rawSession(process.argv[2], { PATH: process.env.PATH, HOME: dir, OSTREL_RUN_DIR: dir, OSTREL_MCP_AUDIT_DISABLED: '1' });
+  await raw.call({ jsonrpc: '2.0', id: 0, method: 'initialize', params: { protocolVersion: '2024-11-05', capabilities: {}, clientInfo: { name: 'bench', version: '1' } } });
+  const piped = [];
+  let lineBytes = 0;
+  for (let i = 0; i < RUNS; i++) {
+    const t = process.hrtime.bigint();
+    const line = await raw.call({ jsonrpc: '2.0', id: i + 1, method: 'tools/call', params: { name: 'diff.text', arguments: { repoPath: repo } } });
+    piped.push(Number(process.hrtime.bigint() - t) / 1e6);
+    lineBytes = line.length;
+  }
+  raw.close();
   const a = median(ours);
   const b = median(theirs);
-  console.log(`diff.text ${(diffBytes / 1048576).toFixed(1)} MB: SDK client ${a.toFixed(0)} ms  git diff pipe ${b.toFixed(0)} ms  ratio ${(a / b).toFixed(2)}x (target <= 1.5x)`);
+  const c = median(piped);
+  console.log(`diff.text ${(diffBytes / 1048576).toFixed(1)} MB (answer line ${(lineBytes / 1048576).toFixed(1)} MB): SDK client ${a.toFixed(0)} ms  git diff pipe ${b.toFixed(0)} ms  ratio ${(a / b).toFixed(2)}x (target <= 1.5x); answer line read from the pipe ${c.toFixed(0)} ms, ${(c / b).toFixed(2)}x`);
 } finally {
   rmSync(dir, { recursive: true, force: true });
 }

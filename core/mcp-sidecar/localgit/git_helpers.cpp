@@ -100,7 +100,11 @@ protocol::JsonRpcError local_git_error(const std::vector<std::string>& args, std
 
 std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args) {
   auto output = run_git_raw({repo, args, {}});
-  if (output.started && output.exit_code == 0) return lossy_utf8(output.out);
+  if (output.started && output.exit_code == 0) {
+    // A large output (a whole diff) is handed on, not copied, when it needs no repair.
+    if (is_valid_utf8(output.out)) return std::move(output.out);
+    return lossy_utf8(output.out);
+  }
   return local_git_error(args, output.err);
 }
 

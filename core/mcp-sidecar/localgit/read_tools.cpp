@@ -232,7 +232,7 @@ ToolOutcome diff_text_payload(const fs::path& repo, const json& args, const std:
   }
   auto result = run_git(repo, argv);
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
-  return json{{"base", optional_text(base)}, {"diff", std::get<std::string>(result)}, {"format", "text"}, {"head", optional_text(head)}, {"path", optional_text(path)}};
+  return json{{"base", optional_text(base)}, {"diff", std::move(std::get<std::string>(result))}, {"format", "text"}, {"head", optional_text(head)}, {"path", optional_text(path)}};
 }
 
 // The first of `keys` that is present decides; a usable value is a text not blank after trimming.

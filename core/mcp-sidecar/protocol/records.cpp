@@ -122,12 +122,19 @@ void write_error(std::string& out, const JsonRpcError& error) {
   out += '}';
 }
 
+// Compact JSON appended in place: a tool result can hold a whole diff, which a dump() into a
+// string of its own would copy once more.
+void append_json(std::string& out, const json& value) {
+  nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+  writer.dump(value, false, false, 0);
+}
+
 std::string write_response(const JsonRpcResponse& response) {
   std::string out = "{\"jsonrpc\":\"2.0\",\"id\":";
   out += response.id.dump();
   if (response.result) {
     out += ",\"result\":";
-    out += response.result->dump();
+    append_json(out, *response.result);
   }
   if (response.error) {
     out += ",\"error\":";

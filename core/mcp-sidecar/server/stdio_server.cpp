@@ -1,6 +1,7 @@
 #include "server/stdio_server.h"
 
 #include <errno.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -92,6 +93,21 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// The answer and its line feed in one system call where the pipe takes them, without appending
+// the feed to a string that may hold tens of megabytes (and copying it to grow).
+void write_line(int fd, std::string_view bytes) {
+  static const char kFeed = '\n';
+  while (!bytes.empty()) {
+    iovec parts[2] = {{const_cast<char*>(bytes.data()), bytes.size()}, {const_cast<char*>(&kFeed), 1}};
+    const ssize_t n = ::writev(fd, parts, 2);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IoError{std::strerror(errno)};
+    if (static_cast<std::size_t>(n) > bytes.size()) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  write_all(fd, std::string_view(&kFeed, 1));
+}
+
 void strip_terminators(std::string& line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
 }
@@ -158,10 +174,7 @@ std::optional<std::string> run_stdio(const Settings& settings, int in_fd, int ou
           answer = handle_frame(settings, line);
         }
       }
-      if (answer) {
-        answer->push_back('\n');
-        write_all(out_fd, *answer);
-      }
+      if (answer) write_line(out_fd, *answer);
     }
   } catch (const IoError& error) {
     return error.text;

@@ -1,8 +1,11 @@
 // What the window adds to a command: 1,000 rpc_get_repo_epoch calls made by page script through
 // the window's bridge, against the same calls through ostrel-app-harness, in one run; medians.
+// Both stacks stay up and the two paths take turns in rounds of 50 calls, so a change in the
+// machine's load during the run weighs on both alike. Page script times each call with
+// performance.now(), which this engine rounds to whole milliseconds.
 // Run under a display from the build tree, with the programs' paths as in the tests:
 //   OSTREL_REAL_GATEWAY_BIN=... OSTREL_GIT_CORE_BIN=... OSTREL_DIFF_ENGINE_BIN=... OSTREL_CRED_BIN=...
-//   OSTREL_FAKE_BACKEND_BIN=... APP_HARNESS=... app_window_bench
+//   OSTREL_FAKE_BACKEND_BIN=... APP_HARNESS=... tests/shell/with_display.sh app_window_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,10 +18,17 @@ namespace {
 using namespace ostrel::desktop;
 using Clock = std::chrono::steady_clock;
 constexpr int kCalls = 1000;
+constexpr int kRound = 50;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// What is left of a stack's programs, for a run that stopped: a lost gateway and a slow one read
+// differently.
+std::string stack_state(const test::BundleStack& stack) {
+  return std::to_string(stack.processes().size()) + " programs of the stack alive (gateway and six backends: 7)";
 }
 
 }  // namespace
@@ -28,39 +38,47 @@ int main() {
     std::cerr << "no display\n";
     return 1;
   }
-  std::vector<double> harness_us;
-  {
-    test::Session session;
-    auto repo = session.make_repo("bench", {{"a.txt", "one\n"}});
-    std::string id = session.open(repo);
-    for (int i = 0; i < kCalls; ++i) {
+  // The harness's stack first, opened (so its ports are bound) before the window's stack picks its own.
+  test::Session session;
+  std::string harness_id = session.open(session.make_repo("bench", {{"a.txt", "one\n"}}));
+  test::AppInWindow app;
+  if (!app.ready()) return 1;
+  auto opened = test::page_invoke(app.window(), test::js("rpc_repo_open"),
+                                  "{path: " + test::js(app.make_repo("bench").string()) + "}");
+  if (!opened.is_object() || !opened["value"].is_object()) {
+    std::cerr << "window: rpc_repo_open: " << opened.dump() << "\n";
+    return 1;
+  }
+  std::string window_id = opened["value"]["repo_id"];
+  const std::string round_script =
+      "const b = window.__OSTREL_BRIDGE__; const out = [];"
+      "for (let i = 0; i < " + std::to_string(kRound) + "; i++) {"
+      " const t = performance.now();"
+      " try { await b.invoke('rpc_get_repo_epoch', {repoId: " + test::js(window_id) + "}); }"
+      " catch (e) { return {error: String(e), done: i}; }"
+      " out.push((performance.now() - t) * 1000); }"
+      "return {times: out};";
+
+  std::vector<double> harness_us, window_us;
+  for (int done = 0; done < kCalls; done += kRound) {
+    for (int i = 0; i < kRound; ++i) {
       auto t = Clock::now();
-      auto reply = session.call("rpc_get_repo_epoch", commands::Json{{"repoId", id}});
+      auto reply = session.call("rpc_get_repo_epoch", commands::Json{{"repoId", harness_id}});
       harness_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
       if (!reply.ok()) {
-        std::cerr << "harness: " << *reply.error << "\n";
+        std::cerr << "harness, call " << done + i + 1 << ": " << *reply.error << "; " << stack_state(session.stack()) << "\n";
         return 1;
       }
     }
-  }
-  std::vector<double> window_us;
-  {
-    test::AppInWindow app;
-    if (!app.ready()) return 1;
-    auto repo = app.make_repo("bench");
-    auto opened = test::page_invoke(app.window(), test::js("rpc_repo_open"), "{path: " + test::js(repo.string()) + "}");
-    std::string id = opened["value"]["repo_id"];
-    auto times = test::page_value(app.window(),
-                                  "const b = window.__OSTREL_BRIDGE__; const out = [];"
-                                  "for (let i = 0; i < " + std::to_string(kCalls) + "; i++) {"
-                                  " const t = performance.now(); await b.invoke('rpc_get_repo_epoch', {repoId: " +
-                                      test::js(id) + "}); out.push((performance.now() - t) * 1000); }"
-                                      "return out;",
-                                  std::chrono::minutes(5));
-    for (const auto& t : times) window_us.push_back(t.get<double>());
+    auto round = test::page_value(app.window(), round_script, std::chrono::minutes(5));
+    if (!round.is_object() || !round.contains("times")) {
+      std::cerr << "window, round from call " << done + 1 << ": " << round.dump() << "; " << stack_state(app.stack()) << "\n";
+      return 1;
+    }
+    for (const auto& t : round["times"]) window_us.push_back(t.get<double>());
   }
   double h = median(harness_us), w = median(window_us);
-  std::printf("rpc_get_repo_epoch x%d  harness median %.1f us  window median %.1f us  added %.1f us (target <= 1000)\n",
+  std::printf("rpc_get_repo_epoch x%d each  harness median %.1f us  window median %.1f us  added %.1f us (target <= 1000)\n",
               kCalls, h, w, w - h);
   return 0;
 }

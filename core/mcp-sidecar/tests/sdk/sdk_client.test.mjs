@@ -1,7 +1,8 @@
 // The official MCP client drives the built sidecar over stdio: what an agent host meets.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -145,5 +146,62 @@ test('a configured gateway without a repository path answers 10002', async () =>
     assert.equal(q.error.code, 10003);
   } finally {
     await s.close();
+  }
+});
+
+// The diff travels escaped twice (the payload text inside the answer line), so a diff of a few
+// megabytes full of quotes and backslashes makes one line beyond 10 MiB, the SDK client's default
+// message buffer (a host must raise `maxBufferSize` for such answers). The line must reach a
+// reader that drains the pipe slowly whole and unchanged. Read here straight from the pipe: the
+// SDK client's buffer copies the whole line again for every chunk, seconds at this size.
+test('diff.text sends an answer line beyond 10 MiB whole through a slowly read pipe', async () => {
+  const work = mkdtempSync(join(tmpdir(), 'ost-mcp-big-'));
+  const repo = join(work, 'r');
+  mkdirSync(repo);
+  const git = (...args) => execFileSync('git', ['-C', repo, ...args], { maxBuffer: 1 << 30 });
+  try {
+    git('init', '-q', '-b', 'main');
+    const body = (tag) => `${tag} ${'"\\'.repeat(30)}\n`.repeat(22000);
+    writeFileSync(join(repo, 'q.txt'), body('old'));
+    git('add', '-A');
+    git('-c', 'user.name=t', '-c', 'user.email=t@e', 'commit', '-qm', 'base');
+    writeFileSync(join(repo, 'q.txt'), body('new'));
+    const expected = git('diff', '--no-ext-diff', '--no-textconv', '--no-color').toString('utf8');
+
+    const env = { PATH: process.env.PATH, HOME: work, OSTREL_RUN_DIR: work, OSTREL_MCP_AUDIT_DISABLED: '1' };
+    const child = spawn(binary, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (c) => { stderr += c; });
+    const line = new Promise((resolve, reject) => {
+      const chunks = [];
+      let paused = 0;
+      child.stdout.on('data', (chunk) => {
+        chunks.push(chunk);
+        if (chunk.includes(10)) return resolve(Buffer.concat(chunks));
+        // Stall now and then, so the sidecar meets a full pipe mid-line.
+        if (chunks.length % 16 === 1 && paused < 8) {
+          paused += 1;
+          child.stdout.pause();
+          setTimeout(() => child.stdout.resume(), 20);
+        }
+      });
+      child.on('close', () => reject(new Error(`sidecar ended before answering: ${stderr}`)));
+    });
+    child.stdin.write(JSON.stringify({ jsonrpc: '2.0', id: 7, method: 'tools/call',
+      params: { name: 'diff.text', arguments: { repoPath: repo } } }) + '\n');
+    const bytes = await line;
+    child.stdin.end();
+    await new Promise((resolve) => child.on('close', resolve));
+    assert.ok(bytes.length > 10 * 1024 * 1024, `answer of ${bytes.length} bytes`);
+    assert.equal(bytes.indexOf(10), bytes.length - 1, 'one line, ended by its line feed');
+    const answer = JSON.parse(bytes.toString('utf8'));
+    assert.equal(answer.id, 7);
+    assert.equal(answer.result.isError, false);
+    const p = payload(answer.result);
+    assert.equal(p.data.diff.length, expected.length);
+    assert.ok(p.data.diff === expected, 'the diff arrives unchanged');
+    assert.equal(stderr, '');
+  } finally {
+    rmSync(work, { recursive: true, force: true });
   }
 });
