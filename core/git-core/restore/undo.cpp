@@ -51,11 +51,14 @@ void refresh_after_move(ServiceContext& g, const std::filesystem::path& path, st
 }  // namespace
 
 gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& g, git_repository* repo,
-                                                               const RebaseCheckpointRecord& r) {
+                                                               const RebaseCheckpointRecord& r,
+                                                               const std::optional<std::string>& current_fingerprint) {
   auto branch = current_branch(repo);
   auto head = current_head(repo);
   std::optional<std::string> fingerprint;
-  if (r.reset_mode) {
+  if (r.reset_mode && current_fingerprint) {
+    fingerprint = current_fingerprint;
+  } else if (r.reset_mode) {
     auto fp = current_history_checkpoint_status_fingerprint(g, repo);
     if (fp.ok()) fingerprint = *fp;
   }
@@ -145,7 +148,12 @@ Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext&
                      : *record.reset_mode == ResetModeRecord::kMixed ? "--mixed"
                                                                      : "--hard";
   // git 2.39's reset refuses "--end-of-options"; "--" keeps the commit from being read as a path.
-  if (auto run = run_git_command(g, path, {"reset", flag, target, "--"}); !run.ok())
+  std::vector<std::string> args{"reset", flag};
+  // The status walk that verifies the outcome stats every file anyway; a mixed reset's own
+  // refresh would stat the whole work tree once more before it.
+  if (*record.reset_mode == ResetModeRecord::kMixed) args.push_back("--no-refresh");
+  args.insert(args.end(), {target, "--"});
+  if (auto run = run_git_command(g, path, std::move(args)); !run.ok())
     return git_failure(code, path.string(), run.error().message);
   refresh_after_move(g, path, repo_id, code);
   auto reopened = open_repository(path, &err);
@@ -159,7 +167,7 @@ Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext&
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
   record.undone = undo;
   save_rebase_checkpoint(g, repo_id, record);
-  return build_rebase_checkpoint_payload(g, reopened->get(), record);
+  return build_rebase_checkpoint_payload(g, reopened->get(), record, *after_fp);
 }
 
 Result<> latest_rebase_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,

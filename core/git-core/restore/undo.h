@@ -6,6 +6,8 @@
 #include <git2.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/context.h"
@@ -16,8 +18,11 @@
 namespace ostrel::git_core::restore {
 
 // The record as the protocol sends it, with whether undo and redo are possible right now.
-gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& g, git_repository* repo,
-                                                               const RebaseCheckpointRecord& record);
+// `current_fingerprint`: the status fingerprint a caller has just taken of this same state, so
+// that a large work tree is not walked a second time for the same answer.
+gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(
+    ServiceContext& g, git_repository* repo, const RebaseCheckpointRecord& record,
+    const std::optional<std::string>& current_fingerprint = std::nullopt);
 
 // No operation in progress and no meaningful tracked change; untracked files never block.
 Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo);

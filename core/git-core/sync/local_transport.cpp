@@ -1,5 +1,6 @@
 #include "sync/local_transport.h"
 
+#include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "sync/remote_choice.h"
@@ -41,21 +42,18 @@ std::string folder_of(std::string location) {
 
 }  // namespace
 
-Result<> fetch_from_local_remote(git_repository* repo, const std::filesystem::path& repo_dir,
+Result<> fetch_from_local_remote(const ServiceContext& g, const std::filesystem::path& repo_dir,
                                  const std::string& remote_name, const std::optional<std::string>& branch) {
-  auto remote = open_local_remote(repo, repo_dir, remote_name, Direction::kFetch);
-  if (!remote) return std::move(remote).error();
-  std::string spec;
-  std::vector<char*> specs;
+  GitRun run;
+  run.cwd = repo_dir;
+  run.check_pins = false;
+  run.args = {"fetch", "--end-of-options", remote_name};
   if (branch) {
     std::string b(trim_unicode_white_space(*branch));
-    if (!b.empty()) {
-      spec = "refs/heads/" + b + ":refs/remotes/" + remote_name + "/" + b;
-      specs.push_back(spec.data());
-    }
+    if (!b.empty()) run.args.push_back("refs/heads/" + b + ":refs/remotes/" + remote_name + "/" + b);
   }
-  git_strarray refspecs{specs.data(), specs.size()};
-  if (int rc = git_remote_fetch(remote->get(), &refspecs, nullptr, nullptr); rc < 0) return libgit2_failure(rc);
+  GitResult r = run_git(g, run);
+  if (!r.ok()) return internal_error(r.error);
   return success();
 }
 

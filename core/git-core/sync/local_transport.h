@@ -1,5 +1,5 @@
-// Fetching from and pushing to a remote that is a folder on this machine, in process with
-// libgit2: no git process, credential helper or certificate pins take part.
+// Fetching from and pushing to a remote that is a folder on this machine: no credential helper or
+// certificate pins take part. Pushes run in process with libgit2; fetches run git.
 #pragma once
 
 #include <git2.h>
@@ -10,13 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::sync {
 
 // Fetches `branch` ("refs/heads/<b>:refs/remotes/<remote>/<b>") or, without one, the remote's
-// configured refspecs. Errors carry libgit2's text.
-Result<> fetch_from_local_remote(git_repository* repo, const std::filesystem::path& repo_dir,
+// configured refspecs, with git run in `repo_dir` (so a relative path resolves as git resolves
+// it) and no pin probe: nothing leaves the machine. git sends the remote's packed objects as they
+// are, where an in-process fetch would rebuild every object into a new pack. Errors carry git's
+// text.
+Result<> fetch_from_local_remote(const ServiceContext& g, const std::filesystem::path& repo_dir,
                                  const std::string& remote_name, const std::optional<std::string>& branch);
 
 // Outcome of an in-process push: done, or the target is a repository with a working tree, which

@@ -91,9 +91,11 @@ Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, 
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   auto name = resolve_sync_remote_name(repo->get(), req.remote());
   if (is_local_remote(repo->get(), path, name, Direction::kFetch)) {
+    // git, which fetches from the folder, reads the URL as written.
+    if (auto r = normalize_urls(repo->get(), "GIT.REPO.FETCH_FAILED", path); !r) return std::move(r).error();
     std::optional<std::string> branch;
     if (auto b = trim_unicode_white_space(req.branch()); !b.empty()) branch = std::string(b);
-    if (auto r = fetch_from_local_remote(repo->get(), path, *name, branch); !r)
+    if (auto r = fetch_from_local_remote(g, path, *name, branch); !r)
       return git_failure("GIT.REPO.FETCH_FAILED", path.string(), r.error().message);
   } else {
     if (auto r = normalize_urls(repo->get(), "GIT.REPO.FETCH_FAILED", path); !r) return std::move(r).error();
@@ -131,7 +133,8 @@ Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::f
     return success();
   };
   if (is_local_remote(repo->get(), path, name, Direction::kFetch)) {
-    if (auto r = fetch_from_local_remote(repo->get(), path, *name, branch); !r)
+    if (auto r = normalize_urls(repo->get(), code, path); !r) return std::move(r).error();
+    if (auto r = fetch_from_local_remote(g, path, *name, branch); !r)
       return git_failure(code, path.string(), r.error().message);
     const std::string upstream = "refs/remotes/" + *name + "/" + *branch;
     git_reference* raw = nullptr;

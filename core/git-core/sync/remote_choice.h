@@ -1,5 +1,5 @@
 // Which remote a fetch, pull or push talks to, and whether that remote is a folder on this
-// machine that libgit2 serves in process.
+// machine, which needs no pins or credentials.
 #pragma once
 
 #include <git2.h>

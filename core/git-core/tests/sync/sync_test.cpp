@@ -187,6 +187,29 @@ TEST(Fetch, OriginFallbackOnDetachedHeadAndOneBranchFromALocalRemote) {
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
 }
 
+// Local remotes in a folder whose name has a space, written as a path and as a file:// URL.
+TEST(Fetch, LocalRemoteInAFolderWithASpace) {
+  SyncFixture f;
+  f.upstream_commit("main", "m.txt", "m\n");
+  f.upstream_commit("side", "s.txt", "s\n");
+  const fs::path spaced = f.dir.path / "remote dir";
+  for (auto [repo, bare] : {std::pair{f.work, f.origin}, std::pair{f.twin, f.twin_origin}}) {
+    const fs::path copy = spaced / (bare.filename().string() + " copy");
+    git(f.dir.path, {"clone", "-q", "--bare", bare.string(), copy.string()});
+    git(repo, {"remote", "add", "spaced", copy.string()});
+    git(repo, {"remote", "add", "spaced-url", "file://" + copy.string()});
+  }
+  ASSERT_TRUE(f.call(&service::RepositoryServiceImpl::Fetch, sync_request("spaced")).ok());
+  git(f.twin, {"fetch", "-q", "spaced"});
+  EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
+  EXPECT_NE(snapshot(f.work).find("refs/remotes/spaced/side"), std::string::npos);
+  auto r = f.call(&service::RepositoryServiceImpl::Fetch, sync_request("spaced-url", "main"));
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  git(f.twin, {"fetch", "-q", "spaced-url", "refs/heads/main:refs/remotes/spaced-url/main"});
+  EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
+  EXPECT_NE(snapshot(f.work).find("refs/remotes/spaced-url/main"), std::string::npos);
+}
+
 TEST(Fetch, RefusesOptionLikeNamesAndReportsGitsTextForUnknownRemotes) {
   SyncFixture f;
   const std::string before = snapshot(f.work);
