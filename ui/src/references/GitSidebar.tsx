@@ -330,7 +330,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
         </span>
         {badge ? (
           <Pill tone={badge === 'UPSTREAM' ? 'upstream' : 'muted'} title={summary ? `${badge}: ${summary}` : badge}>
-            {relationPill(badge)}
+            <LtrData>{relationPill(badge)}</LtrData>
           </Pill>
         ) : null}
         {worktreePath ? <Pill title={f(M.otherWorktree, { path: worktreePath })}>WT</Pill> : null}

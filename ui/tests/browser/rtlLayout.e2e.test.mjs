@@ -95,10 +95,50 @@ function makeFixture(relay) {
   return { repo, origin };
 }
 
+const LOCALES = ['ar', 'he', 'de', 'ja'];
+const directionOf = (locale) => (locale === 'ar' || locale === 'he' ? 'rtl' : 'ltr');
+
 let relay;
 let browser;
 let app;
 let fixture;
+let session;
+
+/** Checks the view as drawn against the locale and keeps a screenshot; returns the problems found. */
+async function checkView(page, locale, view) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.waitForTimeout(150);
+  const seen = await page.evaluate(inspectView);
+  const problems = [];
+  if (seen.dir !== directionOf(locale)) problems.push(`${locale} ${view}: direction "${seen.dir}", not "${directionOf(locale)}"`);
+  if (seen.pageScroll) problems.push(`${locale} ${view}: the page scrolls sideways (${seen.pageScroll})`);
+  for (const element of seen.clipped) problems.push(`${locale} ${view}: clipped ${element}`);
+  await page.screenshot({ path: `${shots}/${locale}-${view}.jpg`, type: 'jpeg', quality: 80 });
+  return problems;
+}
+
+const modalDialog = (page) => page.locator('[role="dialog"][aria-modal="true"]').last();
+async function closeDialog(page) {
+  await page.keyboard.press('Escape');
+  await modalDialog(page).waitFor({ state: 'detached', timeout: 10_000 }).catch(() => undefined);
+}
+
+/** The locale chosen the way a user does, in the general settings; the repository stays open. */
+async function chooseLocale(page, locale) {
+  await page.locator('button[data-mode="settings"]').click();
+  await page.locator('[data-testid="side-panel"] nav button').first().click();
+  await page.locator('select:has(option[value="zz-pseudo"])').selectOption(locale);
+  await page.waitForFunction((dir) => document.documentElement.dir === dir, directionOf(locale));
+}
+
+async function withScreenshotOnFailure(page, name, run) {
+  try {
+    await run();
+  } catch (error) {
+    await page.screenshot({ path: `${shots}/${name}-failed.png` }).catch(() => undefined);
+    throw error;
+  }
+}
 
 describe('right-to-left and long-text layout on the real core', { skip }, () => {
   before(async () => {
@@ -107,109 +147,110 @@ describe('right-to-left and long-text layout on the real core', { skip }, () => 
     browser = await launchBrowser();
     app = await startPageServer(dist, { policyTransform: relayPolicy(relay) });
     fixture = makeFixture(relay);
+    session = await openPage(browser);
+    await installRelayBridge(session.page, relay);
   });
   after(async () => {
+    await session?.context.close();
     await browser?.close();
     await app?.close();
     await relay?.close();
   });
 
-  for (const locale of ['ar', 'he', 'de', 'ja']) {
-    it(`${locale}: direction, no page scroll and no clipped text on every mode and the main dialogs`, async () => {
-      const { context, page, violations, pageErrors } = await openPage(browser);
-      const problems = [];
-      const expectedDir = locale === 'ar' || locale === 'he' ? 'rtl' : 'ltr';
-      const check = async (view) => {
-        await page.waitForTimeout(150);
-        const seen = await page.evaluate(inspectView);
-        if (seen.dir !== expectedDir) problems.push(`${view}: direction "${seen.dir}", not "${expectedDir}"`);
-        if (seen.pageScroll) problems.push(`${view}: the page scrolls sideways (${seen.pageScroll})`);
-        for (const element of seen.clipped) problems.push(`${view}: clipped ${element}`);
-        await page.screenshot({ path: `${shots}/${locale}-${view}.png` });
-      };
-      const dialog = () => page.locator('[role="dialog"][aria-modal="true"]').last();
-      const closeDialog = async () => {
-        await page.keyboard.press('Escape');
-        await dialog().waitFor({ state: 'detached', timeout: 10_000 }).catch(() => undefined);
-      };
-      try {
-        await installRelayBridge(page, relay);
-        await page.goto(`${app.origin}/?locale=${locale}`);
-        await page.getByTestId('top-bar').waitFor();
-        // The clipping check can fail: a planted narrow box is reported, an ellipsized one with a title is not.
-        const planted = await page.evaluate((inspect) => {
-          const box = document.createElement('div');
-          box.innerHTML = '<p id="planted-cut" style="width:40px;overflow:hidden;white-space:nowrap">a text far too long for its box</p>' +
-            '<p id="planted-ellipsis" title="whole" style="width:40px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis">a text far too long for its box</p>';
-          document.body.append(box);
-          // eslint-disable-next-line no-new-func
-          const found = new Function(`return (${inspect})()`)().clipped;
-          box.remove();
-          return found;
-        }, inspectView.toString());
-        assert.deepEqual(planted.filter((entry) => entry.includes('planted')), ['p[id="planted-cut"] "a text far too long for its box"']);
+  it('the clipping check reports a planted cut-off text and passes an ellipsis with a title', async () => {
+    const { page } = session;
+    await page.goto(`${app.origin}/?locale=${LOCALES[0]}`);
+    await page.getByTestId('top-bar').waitFor();
+    const planted = await page.evaluate((inspect) => {
+      const box = document.createElement('div');
+      box.innerHTML = '<p id="planted-cut" style="width:40px;overflow:hidden;white-space:nowrap">a text far too long for its box</p>' +
+        '<p id="planted-ellipsis" title="whole" style="width:40px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis">a text far too long for its box</p>';
+      document.body.append(box);
+      const found = new Function(`return (${inspect})()`)().clipped;
+      box.remove();
+      return found;
+    }, inspectView.toString());
+    assert.deepEqual(planted.filter((entry) => entry.includes('planted')), ['p[id="planted-cut"] "a text far too long for its box"']);
+  });
 
-        // The repository picker, then the fixture opened through it.
-        await page.getByTestId('repo-picker-trigger').click();
-        await page.getByTestId('repo-picker').waitFor();
-        await check('dialog-repo-picker');
-        await page.getByTestId('picker-path').fill(fixture.repo);
-        await page.getByTestId('picker-submit').click();
-        await page.locator('[data-testid="git-sidebar"] [data-remote="origin"]').waitFor({ timeout: 60_000 });
-        await page.locator('[data-row="stash@{0}"]').waitFor({ timeout: 30_000 });
+  for (const [index, locale] of LOCALES.entries()) {
+    it(`${locale}: direction, no page scroll and no clipped text on every mode and the main dialogs`, async () => {
+      const { page } = session;
+      const problems = [];
+      await withScreenshotOnFailure(page, locale, async () => {
+        if (index === 0) {
+          // The repository picker, then the fixture opened through it (the page started in this locale).
+          await page.getByTestId('repo-picker-trigger').click();
+          await page.getByTestId('repo-picker').waitFor();
+          problems.push(...(await checkView(page, locale, 'dialog-repo-picker')));
+          await page.getByTestId('picker-path').fill(fixture.repo);
+          await page.getByTestId('picker-submit').click();
+          await page.locator('[data-testid="git-sidebar"] [data-remote="origin"]').waitFor({ timeout: 60_000 });
+          await page.locator('[data-row="stash@{0}"]').waitFor({ timeout: 30_000 });
+        } else {
+          await chooseLocale(page, locale);
+          await page.getByTestId('repo-picker-trigger').click();
+          await page.getByTestId('repo-picker').waitFor();
+          problems.push(...(await checkView(page, locale, 'dialog-repo-picker')));
+          await closeDialog(page);
+        }
 
         for (const mode of MODES) {
           await page.locator(`button[data-mode="${mode}"]`).click();
           await page.locator(`[data-stage="${STAGE_OF[mode] ?? mode}"]`).waitFor({ state: 'attached' });
-          await page.waitForTimeout(400);
-          await check(`mode-${mode}`);
+          problems.push(...(await checkView(page, locale, `mode-${mode}`)));
         }
 
         // The remote manager, from the integrations section.
         await page.locator('[data-testid="side-panel"] nav button').nth(2).click();
         await page.getByTestId('auth-readiness').locator('button').first().click();
         await page.getByTestId('remote-manager').waitFor();
-        await check('dialog-remote-manager');
-        await closeDialog();
+        problems.push(...(await checkView(page, locale, 'dialog-remote-manager')));
+        await closeDialog(page);
 
         // The push dialog, and the recovery dialog when the remote refuses the push.
         await page.locator('button[data-mode="code"]').click();
         await page.getByTestId('repo-toolbar').waitFor();
         await page.locator('[data-testid="repo-toolbar"] span[role="group"] > button').nth(1).click();
         await page.getByTestId('push-confirm').waitFor();
-        await check('dialog-push');
+        problems.push(...(await checkView(page, locale, 'dialog-push')));
         await page.getByTestId('push-confirm').click();
         await page.getByTestId('push-confirm').waitFor({ state: 'detached', timeout: 60_000 });
-        await dialog().waitFor({ timeout: 60_000 });
-        await check('dialog-recovery');
-        await closeDialog();
+        await modalDialog(page).waitFor({ timeout: 60_000 });
+        problems.push(...(await checkView(page, locale, 'dialog-recovery')));
+        await closeDialog(page);
 
         // An action dialog: dropping a stash asks first.
         await page.locator('[data-row="stash@{0}"]').click({ button: 'right' });
         await page.locator('[data-menu="stash"] [role="menuitem"]').last().click();
-        await dialog().waitFor();
-        await check('dialog-action');
-        await closeDialog();
-
-        // A conflict made outside: the workspace shows it.
-        relay.git(fixture.repo, ['stash', 'push', '-q', '--include-untracked', '-m', 'aside while merging']);
-        relay.git(fixture.repo, ['merge', 'feature/rtl-layout-check'], { allowFailure: true });
-        try {
-          await page.getByTestId('top-bar').getByTestId('conflict-banner').waitFor({ timeout: 60_000 });
-          await check('mode-code-conflict');
-        } finally {
-          relay.git(fixture.repo, ['merge', '--abort'], { allowFailure: true });
-          relay.git(fixture.repo, ['stash', 'pop', '-q'], { allowFailure: true });
-        }
-      } catch (error) {
-        await page.screenshot({ path: `${shots}/${locale}-failed.png` }).catch(() => undefined);
-        throw error;
-      } finally {
-        await context.close();
-      }
+        await modalDialog(page).waitFor();
+        problems.push(...(await checkView(page, locale, 'dialog-action')));
+        await closeDialog(page);
+      });
       assert.deepEqual(problems, [], problems.join('\n'));
-      assert.deepEqual(pageErrors, [], 'page errors');
-      assert.deepEqual(violations, [], 'content security policy violations');
     });
   }
+
+  it('a conflict made outside shows in the workspace in every locale', async () => {
+    const { page } = session;
+    const problems = [];
+    relay.git(fixture.repo, ['stash', 'push', '-q', '--include-untracked', '-m', 'aside while merging']);
+    relay.git(fixture.repo, ['merge', 'feature/rtl-layout-check'], { allowFailure: true });
+    try {
+      await withScreenshotOnFailure(page, 'conflict', async () => {
+        for (const locale of [...LOCALES].reverse()) {
+          await chooseLocale(page, locale);
+          await page.locator('button[data-mode="code"]').click();
+          await page.getByTestId('top-bar').getByTestId('conflict-banner').waitFor({ timeout: 60_000 });
+          problems.push(...(await checkView(page, locale, 'mode-code-conflict')));
+        }
+      });
+    } finally {
+      relay.git(fixture.repo, ['merge', '--abort'], { allowFailure: true });
+      relay.git(fixture.repo, ['stash', 'pop', '-q'], { allowFailure: true });
+    }
+    assert.deepEqual(problems, [], problems.join('\n'));
+    assert.deepEqual(session.pageErrors, [], 'page errors');
+    assert.deepEqual(session.violations, [], 'content security policy violations');
+  });
 });
