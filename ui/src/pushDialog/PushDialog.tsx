@@ -10,7 +10,7 @@ import { ModalShell } from '../dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, ErrorBox } from '../dialogs/DialogSections';
 import { errorText, isActionHandled } from '../recovery/handled';
 import { useRepo } from '../session/pageSession';
-import { LtrData } from '../shared/DataText';
+import { LtrData, TextWithCode } from '../shared/DataText';
 import { displayRemoteUrl } from '../shared/remoteUrl';
 import { bindingState, pushEffects, pushRequest, pushRisk, type EffectKey, type PushRequest } from './pushModel';
 
@@ -128,7 +128,7 @@ function OpenPushDialog({ branchName, upstreamRef, remotes, initialRemote, initi
       <input type="checkbox" data-testid={testId} checked={checked} disabled={pending} onChange={(event) => set(event.target.checked)} className="mt-1" />
       <span>
         <span className="block font-medium text-text">{label}</span>
-        <span className="block text-xs text-text-muted">{hint}</span>
+        <span className="block text-xs text-text-muted"><TextWithCode text={hint} /></span>
       </span>
     </label>
   );

@@ -73,7 +73,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
           {linkBadge}
         </span>
       ) : null}
-      <span className="min-w-0 flex-1 truncate">{tab.name}</span>
+      <span dir="auto" className="min-w-0 flex-1 truncate">{tab.name}</span>
       <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal)} />
       <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal)} />
       {recovery.clickable ? (
