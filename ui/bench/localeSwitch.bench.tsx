@@ -5,6 +5,8 @@
 // The second stage shows 2,000 real message ids and switches en -> ja -> ar with the shipped
 // catalogues (a locale whose catalogue is still empty shows English, as the page does).
 import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { IntlProvider, useIntl } from 'react-intl';
@@ -91,7 +93,8 @@ function sampleValues(text: string): Record<string, unknown> {
   return values;
 }
 const realValues = Object.fromEntries(realIds.map((id) => [id, sampleValues(ENGLISH_CATALOGUE[id])]));
-const shipped = (code: string): Record<string, string> => JSON.parse(readFileSync(new URL(`../src/locale/messages/${code}.json`, import.meta.url), 'utf8'));
+const messagesDir = join(dirname(fileURLToPath(import.meta.url)), '../src/locale/messages');
+const shipped = (code: string): Record<string, string> => JSON.parse(readFileSync(join(messagesDir, `${code}.json`), 'utf8'));
 const realCatalogues: Record<string, Record<string, string>> = { ja: shipped('ja'), ar: shipped('ar') };
 const SCRIPT: Record<string, RegExp> = { ja: /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u, ar: /\p{Script=Arabic}/u };
 
