@@ -43,14 +43,18 @@ const termPattern = (term) => new RegExp(`(?<![\\p{L}-])${escapeRegExp(term).rep
 
 const SPACED_SCRIPT = /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Hangul}\s\-’'.]+$/u;
 
+// Hebrew final letters take their medial form inside a longer word (ענף, ענפים).
+const FINAL_FORMS = { 'ך': 'כ', 'ם': 'מ', 'ן': 'נ', 'ף': 'פ', 'ץ': 'צ' };
+const medial = (text) => text.replace(/[ךםןףץ]/g, (letter) => FINAL_FORMS[letter]);
+
 /** Whether a translation shows a rendering: each word by the start of its stem, or CJK text whole. */
 function holdsRendering(translation, rendering) {
-  const lowered = translation.toLocaleLowerCase();
+  const lowered = medial(translation.toLocaleLowerCase());
   return rendering
     .split(/\s*[/;|]\s*/)
     .filter(Boolean)
     .some((alternative) => {
-      const wanted = alternative.toLocaleLowerCase().trim();
+      const wanted = medial(alternative.toLocaleLowerCase().trim());
       if (!SPACED_SCRIPT.test(wanted)) return lowered.includes(wanted);
       return wanted.split(/\s+/).every((word) => {
         const letters = [...word];
