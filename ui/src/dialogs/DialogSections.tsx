@@ -1,7 +1,8 @@
 // Body pieces shared by the confirmation and recovery dialogs. Texts from git or repositories are
-// rendered as text, never as markup.
+// rendered as text, never as markup, each isolated in its own direction from the labels around it.
 import type { ReactNode } from 'react';
 import type { DetailRow, InfoBox, RiskLevel } from '../recovery/types';
+import { WrittenText } from '../shared/DataText';
 import { RISK_PILL, TONE_BOX } from './tones';
 
 export function RiskLevelRow({ caption, level }: { caption: string; level: RiskLevel }) {
@@ -22,7 +23,7 @@ export function DetailRows({ details }: { details: readonly DetailRow[] }) {
       {details.map((row, index) => (
         <div key={`${row.label}-${index}`} className="contents">
           <dt className="text-text-muted">{row.label}</dt>
-          <dd className="min-w-0 font-medium whitespace-pre-wrap [overflow-wrap:anywhere]">{row.value}</dd>
+          <dd className="min-w-0 font-medium whitespace-pre-wrap [overflow-wrap:anywhere]"><WrittenText>{row.value}</WrittenText></dd>
         </div>
       ))}
     </dl>

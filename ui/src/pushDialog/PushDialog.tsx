@@ -10,6 +10,7 @@ import { ModalShell } from '../dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, ErrorBox } from '../dialogs/DialogSections';
 import { errorText, isActionHandled } from '../recovery/handled';
 import { useRepo } from '../session/pageSession';
+import { LtrData, TextWithCode } from '../shared/DataText';
 import { displayRemoteUrl } from '../shared/remoteUrl';
 import { bindingState, pushEffects, pushRequest, pushRisk, type EffectKey, type PushRequest } from './pushModel';
 
@@ -127,7 +128,7 @@ function OpenPushDialog({ branchName, upstreamRef, remotes, initialRemote, initi
       <input type="checkbox" data-testid={testId} checked={checked} disabled={pending} onChange={(event) => set(event.target.checked)} className="mt-1" />
       <span>
         <span className="block font-medium text-text">{label}</span>
-        <span className="block text-xs text-text-muted">{hint}</span>
+        <span className="block text-xs text-text-muted"><TextWithCode text={hint} /></span>
       </span>
     </label>
   );
@@ -201,7 +202,7 @@ function OpenPushDialog({ branchName, upstreamRef, remotes, initialRemote, initi
             </div>
             <div className="rounded-lg bg-surface-muted p-2 text-xs">
               <p className="font-semibold">{t({ id: 'pushDialog.tile.url.title', defaultMessage: 'Remote URL' })}</p>
-              <p className="break-all font-mono" data-testid="push-remote-url">{url ? displayRemoteUrl(url) : t({ id: 'pushDialog.tile.url.none', defaultMessage: 'Open Remotes & Accounts to inspect the remote URL' })}</p>
+              <p className="break-all font-mono" data-testid="push-remote-url">{url ? <LtrData>{displayRemoteUrl(url)}</LtrData> : t({ id: 'pushDialog.tile.url.none', defaultMessage: 'Open Remotes & Accounts to inspect the remote URL' })}</p>
               <p className="mt-1 text-text-muted">{t({ id: 'pushDialog.tile.url.hint', defaultMessage: 'This is the current repository URL Ostrel will push to for the selected remote.' })}</p>
             </div>
           </div>

@@ -330,7 +330,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
         </span>
         {badge ? (
           <Pill tone={badge === 'UPSTREAM' ? 'upstream' : 'muted'} title={summary ? `${badge}: ${summary}` : badge}>
-            {relationPill(badge)}
+            <LtrData>{relationPill(badge)}</LtrData>
           </Pill>
         ) : null}
         {worktreePath ? <Pill title={f(M.otherWorktree, { path: worktreePath })}>WT</Pill> : null}
@@ -520,9 +520,9 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
                     <Pill title={f(M.remoteCount, { remoteName: group.name, count: group.branches.length })}>{group.branches.length}</Pill>
                     {binding ? <Pill tone="accent" title={remoteBindingLabel(binding)}>{binding.providerId}</Pill> : null}
                     {firstUrl ? (
-                      <span className="min-w-0 flex-1 truncate text-[11px] font-normal text-text-muted" title={firstUrl}>
-                        <LtrData>{firstUrl}</LtrData>
-                      </span>
+                      <LtrData className="min-w-0 flex-1 truncate text-[11px] font-normal text-text-muted" title={firstUrl}>
+                        {firstUrl}
+                      </LtrData>
                     ) : (
                       <span className="flex-1" />
                     )}

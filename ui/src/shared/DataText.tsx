@@ -15,3 +15,12 @@ export function LtrData({ style, ...props }: SpanProps) {
 export function WrittenText(props: Omit<HTMLAttributes<HTMLElement>, 'children'> & { children: ReactNode }) {
   return <bdi {...props} />;
 }
+
+/** A translated text whose `code spans` (options, commands) stay left to right inside it. */
+export function TextWithCode({ text }: { text: string }) {
+  return (
+    <>
+      {text.split(/(`[^`\n]*`)/).map((part, index) => (index % 2 === 1 ? <LtrData key={index}>{part}</LtrData> : part))}
+    </>
+  );
+}

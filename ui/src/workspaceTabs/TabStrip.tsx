@@ -4,6 +4,7 @@ import { useRef, type KeyboardEvent } from 'react';
 import { Plus, X } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useRepoPicker } from '../frame/repoPickerStore';
+import { LtrData } from '../shared/DataText';
 import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip, type Badge, type BadgeTone } from './tabBadges';
 import { useRepoTabs, type RepoTab } from './repoTabs';
 import { useRecoveryRequest } from './tabRecovery';
@@ -27,7 +28,7 @@ function SignalBadge({ badge, title, kind }: { badge: Badge; title: string; kind
   if (!badge.text) return <span data-signal={kind} title={title} className={`h-1.5 w-1.5 shrink-0 rounded-full ${TONE_DOT[badge.tone]}`} />;
   return (
     <span data-signal={kind} title={title} className={`shrink-0 rounded px-1 font-mono text-[10px] leading-4 ${TONE_TEXT[badge.tone]}`}>
-      {badge.text}
+      <LtrData>{badge.text}</LtrData>
     </span>
   );
 }
@@ -72,7 +73,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
           {linkBadge}
         </span>
       ) : null}
-      <span className="min-w-0 flex-1 truncate">{tab.name}</span>
+      <span dir="auto" className="min-w-0 flex-1 truncate">{tab.name}</span>
       <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal)} />
       <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal)} />
       {recovery.clickable ? (

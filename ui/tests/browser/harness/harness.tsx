@@ -22,6 +22,7 @@ import { RefsSheet, installRefsSheetBridge } from './refsSheet';
 import { SettingsFeedbackSheet } from './settingsSheet';
 import { StoresSheet, installStoresSheet } from './storesSheet';
 import { OpsSheet, installOpsSheetBridge } from './opsSheet';
+import { PluralSheet } from './pluralSheet';
 import { SecuritySheet, installSecuritySheetBridge } from './securitySheet';
 
 // The commit and workspace sheets pull in large parts of the page; they load only when asked for.
@@ -89,6 +90,7 @@ function HarnessPage() {
   if (sheet === 'stores') return <StoresSheet />;
   if (sheet === 'ops') return <OpsSheet />;
   if (sheet === 'security') return <SecuritySheet />;
+  if (sheet === 'plurals') return <PluralSheet />;
   if (sheet === 'commit' || sheet === 'workspace') {
     return <Suspense fallback={null}>{sheet === 'commit' ? <CommitSheet /> : <WorkspaceSheet />}</Suspense>;
   }
