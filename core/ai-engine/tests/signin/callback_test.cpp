@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/ports.h"
 #include "signin/callback_listener.h"
 #include "signin/pkce.h"
 
@@ -64,15 +65,8 @@ TEST(CallbackPayload, DecidesByTheQuery) {
 
 // Plays the browser: sends `request` (nothing when empty) and returns the whole answer.
 std::string browse(std::uint16_t port, const std::string& request, bool send_nothing = false) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return "connect failed";
-  }
+  int fd = ::ostrel::testing::connect_loopback(port);
+  if (fd < 0) return "connect failed";
   if (!send_nothing) (void)!::write(fd, request.data(), request.size());
   std::string answer;
   char buf[4096];

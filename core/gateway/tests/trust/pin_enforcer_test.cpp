@@ -84,14 +84,7 @@ TEST(TrustPins, ProbeFailuresAreRefusedAndAudited) {
   const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   // A listener that accepts and never answers: the handshake runs into the read time-out.
   int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(silent, 4);
-  socklen_t len = sizeof a;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-  const uint16_t silent_port = ntohs(a.sin_port);
+  const auto silent_port = static_cast<uint16_t>(::ostrel::testing::listen_on_loopback(silent, 4));
   const std::string digest(64, 'B');
   TrustEnforcer trust(pins({{"127.0.0.1", closed, digest}, {"127.0.0.1", silent_port, digest}}), TrustAudit{audit},
                       ProbeLimits{2000, 300});

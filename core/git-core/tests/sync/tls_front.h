@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::git_core::testing {
 
@@ -47,14 +48,7 @@ class TlsFront {
       throw std::runtime_error("TLS context could not be set up");
 
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || ::listen(listener_, 16) != 0)
-      throw std::runtime_error("TLS front could not listen");
-    port_ = ntohs(addr.sin_port);
+    port_ = ::ostrel::testing::listen_on_loopback(listener_);
     acceptor_ = std::thread([this] { accept_loop(); });
   }
   ~TlsFront() {
@@ -94,12 +88,8 @@ class TlsFront {
     int backend = -1;
     if (SSL_accept(ssl) == 1) {
       ++handshakes_;
-      backend = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      addr.sin_port = htons(static_cast<uint16_t>(backend_port_));
-      if (::connect(backend, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) shuttle(ssl, client, backend);
+      backend = ::ostrel::testing::connect_loopback(backend_port_);
+      if (backend >= 0) shuttle(ssl, client, backend);
     }
     SSL_shutdown(ssl);
     SSL_free(ssl);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace ostrel::desktop::test {
 
@@ -125,14 +126,7 @@ class FakeForge {
 class ConnectProxy {
  public:
   explicit ConnectProxy(int forge_port) : forge_port_(forge_port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    ::listen(fd_, 16);
+    port_ = ::ostrel::testing::listen_on_loopback(fd_);
     accept_ = std::thread([this] {
       for (;;) {
         int c = ::accept(fd_, nullptr, nullptr);
@@ -175,15 +169,8 @@ class ConnectProxy {
       std::lock_guard lock(mu_);
       targets_.push_back(line.substr(8, line.find(' ', 8) - 8));
     }
-    int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(forge_port_));
-    if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      ::close(server);
-      return (void)::close(client);
-    }
+    int server = ::ostrel::testing::connect_loopback(forge_port_);
+    if (server < 0) return (void)::close(client);
     const char ok[] = "HTTP/1.1 200 Connection established\r\n\r\n";
     (void)!::send(client, ok, sizeof ok - 1, MSG_NOSIGNAL);
     pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};

@@ -12,12 +12,40 @@
 
 namespace ostrel::testing {
 
+// 127.0.0.1 at `port` (0: let the kernel pick).
+inline sockaddr_in loopback_address(int port = 0) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// Makes `fd` listen on 127.0.0.1 at a port the kernel picks and returns that port; throws, so a
+// test fails at its set-up instead of later on a refused connection.
+inline int listen_on_loopback(int fd, int backlog = 16) {
+  sockaddr_in a = loopback_address();
+  socklen_t len = sizeof a;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::listen(fd, backlog) != 0)
+    throw std::runtime_error("no loopback listener");
+  return ntohs(a.sin_port);
+}
+
+// A socket connected to 127.0.0.1:port, or -1.
+inline int connect_loopback(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a = loopback_address(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 // A port the kernel just handed out on 127.0.0.1 and released again.
 inline int free_loopback_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in a = loopback_address();
   socklen_t len = sizeof a;
   bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
             ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
@@ -28,15 +56,9 @@ inline int free_loopback_port() {
 
 // Whether something accepts connections on 127.0.0.1:port now.
 inline bool loopback_port_open(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
+  int fd = connect_loopback(port);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 // Waits up to `ms` milliseconds for a listener on 127.0.0.1:port.

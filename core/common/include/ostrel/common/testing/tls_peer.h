@@ -89,14 +89,7 @@ class TlsPeer {
 class PlainServer {
  public:
   explicit PlainServer(bool answer = true) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    ::listen(fd_, 4);
+    port_ = listen_on_loopback(fd_, 4);
     if (!answer) return;
     thread_ = std::thread([this] {
       int c = ::accept(fd_, nullptr, nullptr);
