@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "support/session.h"
 
@@ -118,8 +119,11 @@ int status_bench(test::Session& s) {
 
 }  // namespace
 
-int main() {
+// An argument "history" or "status" runs that case alone.
+int main(int argc, char** argv) {
+  std::string only = argc > 1 ? argv[1] : "";
   test::Session s;
-  if (int rc = history_bench(s)) return rc;
-  return status_bench(s);
+  if (only != "status")
+    if (int rc = history_bench(s)) return rc;
+  return only == "history" ? 0 : status_bench(s);
 }
