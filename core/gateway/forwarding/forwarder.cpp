@@ -3,7 +3,6 @@
 #include <grpcpp/support/client_callback.h>
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -16,9 +15,6 @@ namespace {
 using grpc::ByteBuffer;
 using grpc::Status;
 using grpc::StatusCode;
-
-// Stream replies read from the backend ahead of the caller at most.
-constexpr std::size_t kReadAhead = 64;
 
 // Entries the transport sets itself, the deadline (carried as the call's deadline) and our own
 // service token, which only the gateway may present to a backend.
@@ -79,27 +75,17 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
 
   void OnWriteDone(bool ok) override {
     if (!route_->server_streaming) return;
-    ByteBuffer* next = nullptr;
-    bool read_more = false, finish_now = false;
+    bool finish_now = false;
     {
       std::lock_guard g(mu_);
-      writing_ = false;
-      relayed_.pop_front();
-      if (!ok) {
-        caller_gone_ = true;
-        relayed_.clear();
-      } else if (!relayed_.empty()) {
-        writing_ = true;
-        next = &relayed_.front();
-      }
-      read_more = !caller_gone_ && wants_read_locked();
-      if (read_more) reading_ = true;
-      finish_now = finish_due_locked();
+      write_pending_ = false;
+      if (backend_done_) finish_now = true;
     }
-    if (!ok) cctx_.TryCancel();  // the caller is gone
-    if (next) write_relayed(next);
-    if (read_more) backend_.StartRead(&reply_);
-    if (finish_now) finish_stream();
+    if (finish_now) return finish_stream();
+    if (ok)
+      backend_.StartRead(&reply_);
+    else
+      cctx_.TryCancel();  // the caller is gone
   }
 
   void OnDone() override { unref(); }
@@ -147,76 +133,30 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     if (!ok) return;
     add_backend_headers();
     StartSendInitialMetadata();
-    {
-      std::lock_guard g(mu_);
-      reading_ = true;
-    }
     backend_.StartRead(&reply_);
   }
 
   void on_backend_message(bool ok) {
-    if (route_->server_streaming) return on_stream_message(ok);
     if (!ok) return;  // end of the reply; on_backend_done follows
+    if (route_->server_streaming) {
+      Status st = recode(*route_->reply, reply_, &forward_);
+      reply_.Clear();
+      if (!st.ok()) {
+        error_ = st;
+        cctx_.TryCancel();
+        return;
+      }
+      {
+        std::lock_guard g(mu_);
+        write_pending_ = true;
+      }
+      StartWrite(&forward_);
+      return;
+    }
     // Unary: the first message is the reply; further ones are read and dropped.
     if (!first_reply_) first_reply_ = std::move(reply_);
     reply_.Clear();
     backend_.StartRead(&reply_);
-  }
-
-  // A stream's replies are read ahead of the caller, up to kReadAhead waiting messages, so the
-  // backend's next message is already in while the previous one is being written; the writes go
-  // out in the order read. Reading pauses while the queue is full and resumes as it drains.
-  void on_stream_message(bool ok) {
-    if (!ok) {  // end of the reply; on_backend_done follows
-      std::lock_guard g(mu_);
-      reading_ = false;
-      read_ended_ = true;
-      return;
-    }
-    ByteBuffer relayed;
-    Status st = recode(*route_->reply, reply_, &relayed);
-    reply_.Clear();
-    if (!st.ok()) {
-      {
-        std::lock_guard g(mu_);
-        reading_ = false;
-        read_ended_ = true;
-        error_ = st;
-      }
-      cctx_.TryCancel();
-      return;
-    }
-    ByteBuffer* next = nullptr;
-    bool read_more;
-    {
-      std::lock_guard g(mu_);
-      if (!caller_gone_) {
-        relayed_.push_back(std::move(relayed));
-        if (!writing_) {
-          writing_ = true;
-          next = &relayed_.front();
-        }
-      }
-      read_more = !caller_gone_ && relayed_.size() < kReadAhead;
-      reading_ = read_more;
-    }
-    if (next) write_relayed(next);
-    if (read_more) backend_.StartRead(&reply_);
-  }
-
-  // The transport completes a write only once it has gone out, so every write goes out unhinted:
-  // a buffered one would wait for a later write that is only started after it completes.
-  void write_relayed(ByteBuffer* message) { StartWrite(message); }
-
-  bool wants_read_locked() const {
-    return !reading_ && !read_ended_ && !backend_done_ && relayed_.size() < kReadAhead;
-  }
-
-  // The caller's stream ends once the backend's has and every message read has been written.
-  bool finish_due_locked() {
-    if (!backend_done_ || writing_ || !relayed_.empty() || finished_) return false;
-    finished_ = true;
-    return true;
   }
 
   void on_backend_done(const Status& status) {
@@ -227,7 +167,7 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
         std::lock_guard g(mu_);
         backend_status_ = status;
         backend_done_ = true;
-        finish_now = finish_due_locked();
+        finish_now = !write_pending_;
       }
       if (finish_now) finish_stream();
     } else {
@@ -283,13 +223,8 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
   std::mutex mu_;
   bool cancelled_ = false;
   bool started_ = false;
-  std::deque<ByteBuffer> relayed_;  // read, not yet written; the front one is being written
-  bool writing_ = false;
-  bool reading_ = false;
-  bool read_ended_ = false;
-  bool caller_gone_ = false;
+  bool write_pending_ = false;
   bool backend_done_ = false;
-  bool finished_ = false;
 };
 
 }  // namespace
