@@ -265,8 +265,8 @@ std::string big_entry(int64_t n, std::size_t bytes) {
   return e.SerializeAsString();
 }
 
-// Entries far larger than the transport windows, more than the gateway reads ahead, to a caller
-// that stops now and then: all arrive whole, in order, then the backend's status.
+// Entries far larger than the transport windows, to a caller that stops now and then: all arrive
+// whole, in order, then the backend's status.
 TEST(Forward, StreamToASlowReaderKeepsEveryMessageInOrder) {
   constexpr int kCount = 300;
   std::vector<std::string> items;
@@ -284,7 +284,7 @@ TEST(Forward, StreamToASlowReaderKeepsEveryMessageInOrder) {
     ++n;
     EXPECT_EQ(e.timestamp(), n);
     EXPECT_EQ(e.summary().size(), 48u * 1024);
-    // The caller falls behind: the backend's messages pile up in the gateway meanwhile.
+    // The caller falls behind: the backend's messages pile up on the way meanwhile.
     if (n % 50 == 1) std::this_thread::sleep_for(20ms);
   }
   grpc::Status st = reader->Finish();
@@ -294,7 +294,7 @@ TEST(Forward, StreamToASlowReaderKeepsEveryMessageInOrder) {
 }
 
 // A caller that leaves mid-stream cancels the backend's call, whether the backend was pausing
-// or the gateway held a full read-ahead queue, and the client's next call goes through.
+// or far ahead of the caller, and the client's next call goes through.
 TEST(Forward, CallerCancellingMidStreamCancelsTheBackend) {
   struct Case {
     const char* name;
@@ -304,7 +304,7 @@ TEST(Forward, CallerCancellingMidStreamCancelsTheBackend) {
   };
   std::vector<Case> cases = {
       {"backend pausing between messages", 100, 16, 200ms},
-      {"read-ahead queue full", 1000, 48 * 1024, 0ms},
+      {"backend far ahead of the caller", 1000, 48 * 1024, 0ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
