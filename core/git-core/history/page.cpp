@@ -103,6 +103,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 #include <chrono>
 
 #include "history/branch_index.h"
+#include "history/caches.h"
 #include "base/git_runner.h"
 #include "ostrel/common/text.h"
 
@@ -128,11 +129,17 @@ Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(Service
   if (res.exit_code != 0) return internal_error("Git log failed");
   std::vector<gitclient::v1::HistoryEntry> entries;
   entries.reserve(page_size);
+  // One look-up of the index for the whole page: every entry is labelled from the same build.
+  auto index = history_caches(g).commit_branches.get(std::string(repo_id));
+  const BranchIndex* labels = index && *index ? index->get() : nullptr;
   for (std::string_view line : split_lines(res.out)) {
     gitclient::v1::HistoryEntry entry;
     if (!parse_history_line(line, entry)) continue;
     entry.mutable_repo_id()->set_value(std::string(repo_id));
-    for (auto& name : BranchSequencer::get_branches(g, repo_id, entry.commit_id())) entry.add_refs(std::move(name));
+    if (labels) {
+      if (auto it = labels->names_by_commit.find(entry.commit_id()); it != labels->names_by_commit.end())
+        for (const auto& name : it->second) entry.add_refs(name);
+    }
     entries.push_back(std::move(entry));
   }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

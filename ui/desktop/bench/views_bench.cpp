@@ -1,7 +1,9 @@
 // The views a user lives in, through the harness against git on the same repository, medians:
 //  1. history: 1,000 and 10,000 commits of a 100,000-commit repository (pages of at most 1,000),
 //     against one `git log -n N` with the same fields;
-//  2. status: a 100,000-file tree with 1,000 edited files, against `git status --porcelain=v2 -z`.
+//  2. status: a 100,000-file tree with 1,000 edited files, against `git status --porcelain=v2 -z`;
+//  3. staging: one hunk of a file with 1,000 hunks by `rpc_stage_hunk`, against `git apply --cached`
+//     of the same one-hunk patch.
 // Run from the build tree with the programs' paths in the environment, as the tests get them:
 //   OSTREL_REAL_GATEWAY_BIN=... OSTREL_GIT_CORE_BIN=... OSTREL_DIFF_ENGINE_BIN=... OSTREL_CRED_BIN=...
 //   OSTREL_FAKE_BACKEND_BIN=... APP_HARNESS=.../ostrel-app-harness app_views_bench
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "support/session.h"
 
@@ -116,10 +119,70 @@ int status_bench(test::Session& s) {
   return 0;
 }
 
+int staging_bench(test::Session& s) {
+  constexpr int kRuns = 5, kHunks = 1000, kPicked = 500;
+  auto repo = s.fresh_dir("bench-staging");
+  s.git(repo, {"init", "-q", "-b", "main"});
+  std::string original, edited;
+  for (int i = 0; i < kHunks * 10; ++i) {
+    original += "line " + std::to_string(i) + "\n";
+    // Every tenth line changes: nine unchanged lines between two edits keep their hunks apart.
+    edited += (i % 10 == 5 ? "edited " : "line ") + std::to_string(i) + "\n";
+  }
+  std::ofstream(repo / "f.txt", std::ios::binary) << original;
+  s.git(repo, {"add", "f.txt"});
+  s.git(repo, {"commit", "-q", "-m", "base"});
+  std::ofstream(repo / "f.txt", std::ios::binary | std::ios::trunc) << edited;
+  std::string id = s.open(repo);
+
+  // The picked hunk as a patch of its own: the file header, then that hunk alone.
+  std::string diff = s.git(repo, {"diff", "--no-color", "--no-ext-diff", "-U3", "--", "f.txt"});
+  std::vector<std::size_t> starts;
+  for (std::size_t at = diff.find("\n@@"); at != std::string::npos; at = diff.find("\n@@", at + 1))
+    starts.push_back(at + 1);
+  if (starts.size() != kHunks) {
+    std::cerr << "staging: " << starts.size() << " hunks, expected " << kHunks << "\n";
+    return 1;
+  }
+  std::size_t end = kPicked + 1 < kHunks ? starts[kPicked + 1] : diff.size();
+  std::string patch = diff.substr(0, starts[0]) + diff.substr(starts[kPicked], end - starts[kPicked]);
+
+  std::vector<double> ours, theirs;
+  for (int run = 0; run < kRuns; ++run) {
+    auto t = Clock::now();
+    test::Reply r = s.call("rpc_stage_hunk", commands::Json{{"repoId", id}, {"path", "f.txt"}, {"hunkIndex", kPicked}});
+    ours.push_back(ms_since(t));
+    if (!r.ok()) {
+      std::cerr << "staging: " << *r.error << "\n";
+      return 1;
+    }
+    std::string staged = s.git(repo, {"diff", "--cached", "--no-color", "--no-ext-diff", "-U3"});
+    s.git(repo, {"reset", "-q"});
+    t = Clock::now();
+    s.git(repo, {"apply", "--cached", "-"}, patch);
+    theirs.push_back(ms_since(t));
+    // Both must have staged the same change, or the figures compare different work.
+    if (s.git(repo, {"diff", "--cached", "--no-color", "--no-ext-diff", "-U3"}) != staged) {
+      std::cerr << "staging: rpc_stage_hunk and git apply --cached staged different changes\n";
+      return 1;
+    }
+    s.git(repo, {"reset", "-q"});
+  }
+  std::printf("staging, hunk %d of %d: harness %.1f ms, git apply --cached %.1f ms, ratio %.2f\n", kPicked, kHunks,
+              median_ms(ours), median_ms(theirs), median_ms(ours) / median_ms(theirs));
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+// An argument "history", "status" or "staging" runs that case alone.
+int main(int argc, char** argv) {
+  std::string only = argc > 1 ? argv[1] : "";
   test::Session s;
-  if (int rc = history_bench(s)) return rc;
-  return status_bench(s);
+  if (only.empty() || only == "history")
+    if (int rc = history_bench(s)) return rc;
+  if (only.empty() || only == "status")
+    if (int rc = status_bench(s)) return rc;
+  if (only.empty() || only == "staging") return staging_bench(s);
+  return 0;
 }

@@ -257,6 +257,87 @@ TEST(Forward, OpenStreamDoesNotHoldTheLock) {
   EXPECT_TRUE(reader->Finish().ok());
 }
 
+// A history entry whose summary makes it about `bytes` long, numbered by its timestamp.
+std::string big_entry(int64_t n, std::size_t bytes) {
+  v1::HistoryEntry e;
+  e.set_timestamp(n);
+  e.set_summary(std::string(bytes, 's'));
+  return e.SerializeAsString();
+}
+
+// Entries far larger than the transport windows, to a caller that stops now and then: all arrive
+// whole, in order, then the backend's status.
+TEST(Forward, StreamToASlowReaderKeepsEveryMessageInOrder) {
+  constexpr int kCount = 300;
+  std::vector<std::string> items;
+  for (int i = 1; i <= kCount; ++i) items.push_back(big_entry(i, 48 * 1024));
+  RawBackend backend([&](const BackendCall&) {
+    return reply_with(items, grpc::Status(grpc::StatusCode::ABORTED, "after the last"));
+  });
+  InProcessGateway gw(backend.address());
+  auto stub = v1::RepositoryService::NewStub(gw.channel());
+  grpc::ClientContext ctx;
+  auto reader = stub->GetHistory(&ctx, v1::HistoryRequest());
+  v1::HistoryEntry e;
+  int n = 0;
+  while (reader->Read(&e)) {
+    ++n;
+    EXPECT_EQ(e.timestamp(), n);
+    EXPECT_EQ(e.summary().size(), 48u * 1024);
+    // The caller falls behind: the backend's messages pile up on the way meanwhile.
+    if (n % 50 == 1) std::this_thread::sleep_for(20ms);
+  }
+  grpc::Status st = reader->Finish();
+  EXPECT_EQ(n, kCount);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::ABORTED);
+  EXPECT_EQ(st.error_message(), "after the last");
+}
+
+// A caller that leaves mid-stream cancels the backend's call, whether the backend was pausing
+// or far ahead of the caller, and the client's next call goes through.
+TEST(Forward, CallerCancellingMidStreamCancelsTheBackend) {
+  struct Case {
+    const char* name;
+    int count;
+    std::size_t bytes;
+    std::chrono::milliseconds gap;
+  };
+  std::vector<Case> cases = {
+      {"backend pausing between messages", 100, 16, 200ms},
+      {"backend far ahead of the caller", 1000, 48 * 1024, 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBackend backend([&](const BackendCall& call) {
+      BackendReply r;
+      if (call.method == "/gitclient.v1.RepositoryService/GetHistory") {
+        for (int i = 1; i <= c.count; ++i) r.messages.push_back(big_entry(i, c.bytes));
+        r.message_gap = c.gap;
+      } else {
+        r.messages = {""};
+      }
+      return r;
+    });
+    InProcessGateway gw(backend.address());
+    auto stub = v1::RepositoryService::NewStub(gw.channel());
+    {
+      grpc::ClientContext ctx;
+      auto reader = stub->GetHistory(&ctx, v1::HistoryRequest());
+      v1::HistoryEntry e;
+      ASSERT_TRUE(reader->Read(&e));
+      ASSERT_TRUE(reader->Read(&e));
+      EXPECT_EQ(e.timestamp(), 2);
+      ctx.TryCancel();
+      while (reader->Read(&e)) {
+      }
+      EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
+    }
+    EXPECT_TRUE(wait_until([&] { return backend.cancelled() == 1; }, 5s));
+    std::string reply;
+    EXPECT_TRUE(raw_call(gw.channel(), "/gitclient.v1.RepositoryService/GetConfig", "", &reply).ok());
+  }
+}
+
 TEST(Forward, CallerLeavingWhileQueuedNeverReachesTheBackend) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -48,6 +49,7 @@ struct Script {
   std::vector<Msg> messages;
   grpc::Status end = grpc::Status::OK;
   bool stay_open = false;
+  std::shared_future<void> hold;  // when set, the stream waits for it after its messages
 };
 
 class ScriptedServices final : public v1::IndexerService::Service, public v1::SearchService::Service {
@@ -83,6 +85,7 @@ class ScriptedServices final : public v1::IndexerService::Service, public v1::Se
   template <class Msg>
   static grpc::Status play(grpc::ServerContext* ctx, grpc::ServerWriter<Msg>* writer, const Script<Msg>& script) {
     for (const auto& m : script.messages) writer->Write(m);
+    if (script.hold.valid()) script.hold.wait();
     while (script.stay_open && !ctx->IsCancelled()) std::this_thread::sleep_for(10ms);
     return script.end;
   }
@@ -255,6 +258,30 @@ TEST_F(SearchCommands, SnapshotFromAStreamThatStaysOpenAnswersOnceTheListingIsIn
   Json merged = result_of(call("rpc_indexer_get_snapshot", Json{{"repoId", "r1"}}));
   EXPECT_EQ(merged["changes"].size(), 2u) << merged.dump();
   EXPECT_EQ(event_names().back(), "indexer:snapshot:complete");
+}
+
+// The client's lock covers the whole stream and the complete event: a second snapshot request
+// goes out only after the first has ended, so their events never interleave.
+TEST_F(SearchCommands, SnapshotSecondCallWaitsForTheFirst) {
+  std::promise<void> gate;
+  services.snapshot = {{chunk("r1", 1, {{"a", 1}})}, grpc::Status::OK, false, gate.get_future().share()};
+  auto first = std::async(std::launch::async, [&] { return call("rpc_indexer_get_snapshot", Json{{"repoId", "r1"}}); });
+  ASSERT_TRUE(wait_until([&] { return event_names().size() == 1; }, 10s));
+  auto second = std::async(std::launch::async, [&] { return call("rpc_indexer_get_snapshot", Json{{"repoId", "r2"}}); });
+  // Time for a second request that did not wait to reach the service while the first is held.
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard l(services.mu);
+    EXPECT_EQ(services.snapshot_requests.size(), 1u);
+  }
+  gate.set_value();
+  EXPECT_EQ(result_of(first.get())["repo_id"], "r1");
+  EXPECT_EQ(result_of(second.get())["repo_id"], "r1");  // the scripted chunk names r1 for every call
+  std::lock_guard l(services.mu);
+  ASSERT_EQ(services.snapshot_requests.size(), 2u);
+  EXPECT_EQ(services.snapshot_requests[1].repo_id(), "r2");
+  EXPECT_EQ(event_names(), (std::vector<std::string>{"indexer:snapshot:chunk", "indexer:snapshot:complete",
+                                                     "indexer:snapshot:chunk", "indexer:snapshot:complete"}));
 }
 
 TEST_F(SearchCommands, SnapshotPathHintComesFromTheArgumentElseTheRegistry) {
