@@ -10,7 +10,7 @@ import { MergePreflightCard } from '../mergePreflight/MergePreflightCard';
 import { openRepositoryPath } from '../repoActions/openRepositoryPath';
 import { shortRefName } from '../repoActions/refNames';
 import { useRepo } from '../session/pageSession';
-import { approveBlock, destructiveKind, destructiveKinds, patchLineCount } from './cardModel';
+import { approveBlock, destructiveKind, destructiveKinds, destructiveKindsText, patchLineCount, patchStepMessage } from './cardModel';
 
 type Intl = ReturnType<typeof useIntl>;
 
@@ -43,7 +43,7 @@ function stepText(intl: Intl, step: ProposalBody): string {
     case 'reset':
       return intl.formatMessage({ id: 'agentProposal.plan.step.reset', defaultMessage: 'Reset to {targetRef} ({mode} mode)' }, { targetRef: step.targetRef ?? '', mode: step.mode ?? 'mixed' });
     case 'patch':
-      return intl.formatMessage({ id: 'agentProposal.plan.step.patch', defaultMessage: 'Apply an agent-generated patch{toIndex}' }, { toIndex: step.applyToIndex ? ' (staged to index)' : '' });
+      return intl.formatMessage(patchStepMessage(step.applyToIndex));
     default:
       return String(step.operationType);
   }
@@ -228,7 +228,7 @@ function CardBody({ proposal, repoOpen, repoId, head, acknowledged, setAcknowled
           </ol>
           {kinds.length ? (
             <>
-              <Box tone="danger">{intl.formatMessage({ id: 'agentProposal.plan.destructiveWarning', defaultMessage: 'This plan contains destructive steps ({kinds}). Ostrel captures restore points where possible, but a hard reset or discard can lose uncommitted work.' }, { kinds: kinds.join(', ') })}</Box>
+              <Box tone="danger">{intl.formatMessage({ id: 'agentProposal.plan.destructiveWarning', defaultMessage: 'This plan contains destructive steps ({kinds}). Ostrel captures restore points where possible, but a hard reset or discard can lose uncommitted work.' }, { kinds: destructiveKindsText(kinds, (descriptor, values) => intl.formatMessage(descriptor, values)) })}</Box>
               {acknowledgement(intl.formatMessage({ id: 'agentProposal.plan.acknowledge', defaultMessage: 'I understand this plan can discard uncommitted changes in the listed steps.' }))}
             </>
           ) : null}
