@@ -3,15 +3,18 @@
 // (the text users saw before must stay) and in a small German catalogue, where no English word of
 // the old fragments may remain.
 import { createIntl, createIntlCache } from 'react-intl';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { destructiveKindsText, patchStepMessage } from '../../src/agentCards/cardModel';
+import { conflictOperationInSentence } from '../../src/conflicts/conflictDecisions';
 import { tagKindLabel, tagKindValue } from '../../src/contextMenus/tagText';
 import { partialDiscardDescription } from '../../src/diffPanel/diffPanelModel';
 import { compareDistanceMessage } from '../../src/historyPanel/historyPanelModel';
 import { ENGLISH_CATALOGUE } from '../../src/locale/catalogues';
 import { tagRowTitle } from '../../src/references/sidebarModel';
+import { operationInSentenceMessage, operationLabelMessage } from '../../src/restorePoint/restorePointModel';
 import { downloadedMessage } from '../../src/settings/about/signedUpdater';
-import type { MessageDescriptor } from '../../src/shared/messages';
+import { setMessageCatalogue, type MessageDescriptor } from '../../src/shared/messages';
+import type { RestorePoint } from '../../src/workspaceTabs/repoTabs';
 
 const GERMAN: Record<string, string> = {
   'historyPanel.selection.newerThanBase.one': '{count} Commit neuer als die Basis',
@@ -37,14 +40,23 @@ const GERMAN: Record<string, string> = {
   'agentProposal.plan.destructiveKind.pair': '{first} und {second}',
   'agentProposal.plan.step.patch': 'Einen vom Agenten erzeugten Patch anwenden',
   'agentProposal.plan.step.patchToIndex': 'Einen vom Agenten erzeugten Patch anwenden (in den Index gestagt)',
+  'rebaseCheckpoint.operation.hardReset': 'Hard-Reset',
+  'rebaseCheckpoint.operation.cherryPick': 'Cherry-Pick',
+  'rebaseCheckpoint.operationInSentence.hardReset': 'Hard-Reset',
+  'rebaseCheckpoint.operationInSentence.interactiveRebase': 'interaktiven Rebase',
+  'conflictAction.operation.merge': 'Merge',
+  'conflictAction.operationInSentence.merge': 'Merge',
+  'conflictAction.operationInSentence.conflict': 'Konflikt',
 };
 
 // Words the views used to insert from code into translated sentences.
-const ENGLISH_FRAGMENTS = /\b(newer|older|than|commits?|of|bytes|hunk|change|annotated|lightweight|signed|discard|hard reset|staged|tag)\b/;
+const ENGLISH_FRAGMENTS = /\b(newer|older|than|commits?|of|bytes|hunk|change|annotated|lightweight|signed|discard|hard reset|staged|tag|Hard reset|Cherry-pick|interactive rebase)\b/;
 
 const intlFor = (locale: string, messages: Record<string, string>) => createIntl({ locale, messages, onError: () => {} }, createIntlCache());
 
 type Case = [name: string, compose: (format: (descriptor: MessageDescriptor, values?: Record<string, string | number>) => string) => string, english: string];
+
+const point = (operation: string, reset_mode?: string) => ({ operation, reset_mode }) as RestorePoint;
 
 const CASES: Case[] = [
   ['one commit newer than base', (f) => f(compareDistanceMessage({ count: 1, direction: 'newer' }), { count: 1 }), '1 commit newer than base'],
@@ -67,6 +79,10 @@ const CASES: Case[] = [
   ['plan with a hard reset only', (f) => destructiveKindsText(['hard reset'], f), 'hard reset'],
   ['patch step to the index', (f) => f(patchStepMessage(true)), 'Apply an agent-generated patch (staged to index)'],
   ['patch step to the working tree', (f) => f(patchStepMessage(false)), 'Apply an agent-generated patch'],
+  ['restore point label of a hard reset', (f) => f(operationLabelMessage(point('reset', 'hard'))), 'Hard reset'],
+  ['restore point label of a cherry-pick', (f) => f(operationLabelMessage(point('cherry-pick'))), 'Cherry-pick'],
+  ['restore point hard reset inside a sentence', (f) => f(operationInSentenceMessage(point('reset', 'hard'))), 'hard reset'],
+  ['restore point interactive rebase inside a sentence', (f) => f(operationInSentenceMessage(point('interactive-rebase'))), 'interactive rebase'],
 ];
 
 describe('sentences chosen whole', () => {
@@ -80,5 +96,19 @@ describe('sentences chosen whole', () => {
   it.each(CASES)('%s has no English word in German', (_name, compose) => {
     const text = compose((descriptor, values) => german.formatMessage(descriptor, values));
     expect(text).not.toMatch(ENGLISH_FRAGMENTS);
+  });
+
+  describe('conflict operations inside a sentence', () => {
+    afterEach(() => setMessageCatalogue({}));
+
+    it.each([
+      ['merge', 'merge', 'Merge'],
+      [null, 'conflict', 'Konflikt'],
+    ])('%s reads "%s" in English and keeps the German noun\'s case', (operation, inEnglish, inGerman) => {
+      setMessageCatalogue(ENGLISH_CATALOGUE);
+      expect(conflictOperationInSentence(operation)).toBe(inEnglish);
+      setMessageCatalogue({ ...ENGLISH_CATALOGUE, ...GERMAN });
+      expect(conflictOperationInSentence(operation)).toBe(inGerman);
+    });
   });
 });
