@@ -25,6 +25,18 @@ export function destructiveKindsText(kinds: readonly DestructiveKind[], format: 
   return second === undefined ? (first ?? '') : format(KIND_PAIR, { first, second });
 }
 
+const RESET_MODES: Record<string, MessageDescriptor> = {
+  hard: { id: 'agentProposal.resetMode.hard', defaultMessage: 'hard' },
+  mixed: { id: 'agentProposal.resetMode.mixed', defaultMessage: 'mixed' },
+  soft: { id: 'agentProposal.resetMode.soft', defaultMessage: 'soft' },
+};
+
+/** A reset mode inside a sentence: a known mode in the interface language, any other as the agent sent it. */
+export function resetModeText(mode: string | undefined, format: (descriptor: MessageDescriptor) => string): string {
+  const shown = mode ?? 'mixed';
+  return Object.hasOwn(RESET_MODES, shown) ? format(RESET_MODES[shown]) : shown;
+}
+
 /** A plan's patch step, with or without staging to the index. */
 export const patchStepMessage = (applyToIndex: boolean | undefined): MessageDescriptor =>
   applyToIndex

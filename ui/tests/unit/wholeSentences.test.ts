@@ -4,7 +4,7 @@
 // the old fragments may remain.
 import { createIntl, createIntlCache } from 'react-intl';
 import { afterEach, describe, expect, it } from 'vitest';
-import { destructiveKindsText, patchStepMessage } from '../../src/agentCards/cardModel';
+import { destructiveKindsText, patchStepMessage, resetModeText } from '../../src/agentCards/cardModel';
 import { conflictOperationInSentence } from '../../src/conflicts/conflictDecisions';
 import { tagKindLabel, tagKindValue } from '../../src/contextMenus/tagText';
 import { partialDiscardDescription } from '../../src/diffPanel/diffPanelModel';
@@ -40,6 +40,9 @@ const GERMAN: Record<string, string> = {
   'agentProposal.plan.destructiveKind.pair': '{first} und {second}',
   'agentProposal.plan.step.patch': 'Einen vom Agenten erzeugten Patch anwenden',
   'agentProposal.plan.step.patchToIndex': 'Einen vom Agenten erzeugten Patch anwenden (in den Index gestagt)',
+  'agentProposal.plan.step.reset': 'Reset auf {targetRef} (Modus {mode})',
+  'agentProposal.resetMode.hard': 'Hart',
+  'agentProposal.resetMode.mixed': 'Gemischt',
   'rebaseCheckpoint.operation.hardReset': 'Hard-Reset',
   'rebaseCheckpoint.operation.cherryPick': 'Cherry-Pick',
   'rebaseCheckpoint.operationInSentence.hardReset': 'Hard-Reset',
@@ -50,7 +53,7 @@ const GERMAN: Record<string, string> = {
 };
 
 // Words the views used to insert from code into translated sentences.
-const ENGLISH_FRAGMENTS = /\b(newer|older|than|commits?|of|bytes|hunk|change|annotated|lightweight|signed|discard|hard reset|staged|tag|Hard reset|Cherry-pick|interactive rebase)\b/;
+const ENGLISH_FRAGMENTS = /\b(newer|older|than|commits?|of|bytes|hunk|change|annotated|lightweight|signed|discard|hard|mixed|hard reset|staged|tag|Hard reset|Cherry-pick|interactive rebase)\b/;
 
 const intlFor = (locale: string, messages: Record<string, string>) => createIntl({ locale, messages, onError: () => {} }, createIntlCache());
 
@@ -79,6 +82,8 @@ const CASES: Case[] = [
   ['plan with a hard reset only', (f) => destructiveKindsText(['hard reset'], f), 'hard reset'],
   ['patch step to the index', (f) => f(patchStepMessage(true)), 'Apply an agent-generated patch (staged to index)'],
   ['patch step to the working tree', (f) => f(patchStepMessage(false)), 'Apply an agent-generated patch'],
+  ['plan step of a hard reset', (f) => f({ id: 'agentProposal.plan.step.reset' }, { targetRef: 'HEAD~1', mode: resetModeText('hard', f) }), 'Reset to HEAD~1 (hard mode)'],
+  ['plan step of a reset without mode', (f) => f({ id: 'agentProposal.plan.step.reset' }, { targetRef: 'HEAD~1', mode: resetModeText(undefined, f) }), 'Reset to HEAD~1 (mixed mode)'],
   ['restore point label of a hard reset', (f) => f(operationLabelMessage(point('reset', 'hard'))), 'Hard reset'],
   ['restore point label of a cherry-pick', (f) => f(operationLabelMessage(point('cherry-pick'))), 'Cherry-pick'],
   ['restore point hard reset inside a sentence', (f) => f(operationInSentenceMessage(point('reset', 'hard'))), 'hard reset'],
