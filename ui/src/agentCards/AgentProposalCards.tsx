@@ -10,7 +10,7 @@ import { MergePreflightCard } from '../mergePreflight/MergePreflightCard';
 import { openRepositoryPath } from '../repoActions/openRepositoryPath';
 import { shortRefName } from '../repoActions/refNames';
 import { useRepo } from '../session/pageSession';
-import { approveBlock, destructiveKind, destructiveKinds, patchLineCount } from './cardModel';
+import { approveBlock, destructiveKind, destructiveKinds, destructiveKindsText, patchLineCount, patchStepMessage, resetModeText } from './cardModel';
 
 type Intl = ReturnType<typeof useIntl>;
 
@@ -41,9 +41,9 @@ function stepText(intl: Intl, step: ProposalBody): string {
     case 'discard':
       return intl.formatMessage({ id: 'agentProposal.plan.step.discard', defaultMessage: 'Discard changes in {count} path(s)' }, { count: (step.paths ?? []).length });
     case 'reset':
-      return intl.formatMessage({ id: 'agentProposal.plan.step.reset', defaultMessage: 'Reset to {targetRef} ({mode} mode)' }, { targetRef: step.targetRef ?? '', mode: step.mode ?? 'mixed' });
+      return intl.formatMessage({ id: 'agentProposal.plan.step.reset', defaultMessage: 'Reset to {targetRef} ({mode} mode)' }, { targetRef: step.targetRef ?? '', mode: resetModeText(step.mode, (descriptor) => intl.formatMessage(descriptor)) });
     case 'patch':
-      return intl.formatMessage({ id: 'agentProposal.plan.step.patch', defaultMessage: 'Apply an agent-generated patch{toIndex}' }, { toIndex: step.applyToIndex ? ' (staged to index)' : '' });
+      return intl.formatMessage(patchStepMessage(step.applyToIndex));
     default:
       return String(step.operationType);
   }
@@ -84,7 +84,7 @@ function cardTitle(intl: Intl, proposal: Proposal, head: string | null): string 
     case 'reset':
       return intl.formatMessage(
         { id: 'agentProposal.reset.title', defaultMessage: 'An agent is asking Ostrel to reset {currentBranch} to {targetRef} ({mode} mode). Hard mode discards uncommitted changes.' },
-        { currentBranch: head ? shortRefName(head) || head : 'HEAD', targetRef: proposal.targetRef ?? '', mode: proposal.mode ?? 'mixed' },
+        { currentBranch: head ? shortRefName(head) || head : 'HEAD', targetRef: proposal.targetRef ?? '', mode: resetModeText(proposal.mode, (descriptor) => intl.formatMessage(descriptor)) },
       );
     case 'patch':
       return intl.formatMessage({ id: 'agentProposal.patch.title', defaultMessage: 'An agent is asking Ostrel to apply a patch ({lines} lines) to the working tree.' }, { lines: patchLineCount(proposal.patchContent) });
@@ -228,7 +228,7 @@ function CardBody({ proposal, repoOpen, repoId, head, acknowledged, setAcknowled
           </ol>
           {kinds.length ? (
             <>
-              <Box tone="danger">{intl.formatMessage({ id: 'agentProposal.plan.destructiveWarning', defaultMessage: 'This plan contains destructive steps ({kinds}). Ostrel captures restore points where possible, but a hard reset or discard can lose uncommitted work.' }, { kinds: kinds.join(', ') })}</Box>
+              <Box tone="danger">{intl.formatMessage({ id: 'agentProposal.plan.destructiveWarning', defaultMessage: 'This plan contains destructive steps ({kinds}). Ostrel captures restore points where possible, but a hard reset or discard can lose uncommitted work.' }, { kinds: destructiveKindsText(kinds, (descriptor, values) => intl.formatMessage(descriptor, values)) })}</Box>
               {acknowledgement(intl.formatMessage({ id: 'agentProposal.plan.acknowledge', defaultMessage: 'I understand this plan can discard uncommitted changes in the listed steps.' }))}
             </>
           ) : null}

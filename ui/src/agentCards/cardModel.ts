@@ -2,6 +2,7 @@
 // button is disabled. A proposal for another repository than the open one cannot be approved here.
 import type { Proposal, ProposalBody } from '../agents/proposals';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
+import type { MessageDescriptor } from '../shared/messages';
 
 export type DestructiveKind = 'discard' | 'hard reset';
 
@@ -10,6 +11,37 @@ export function destructiveKind(step: ProposalBody): DestructiveKind | undefined
   if (step.operationType === 'reset' && step.mode === 'hard') return 'hard reset';
   return undefined;
 }
+
+const DESTRUCTIVE_KIND_TEXT: Record<DestructiveKind, MessageDescriptor> = {
+  discard: { id: 'agentProposal.plan.destructiveKind.discard', defaultMessage: 'discard' },
+  'hard reset': { id: 'agentProposal.plan.destructiveKind.hardReset', defaultMessage: 'hard reset' },
+};
+
+const KIND_PAIR: MessageDescriptor = { id: 'agentProposal.plan.destructiveKind.pair', defaultMessage: '{first}, {second}' };
+
+/** The plan warning's list of destructive kinds (one or two), in the interface language. */
+export function destructiveKindsText(kinds: readonly DestructiveKind[], format: (descriptor: MessageDescriptor, values?: Record<string, string>) => string): string {
+  const [first, second] = kinds.map((kind) => format(DESTRUCTIVE_KIND_TEXT[kind]));
+  return second === undefined ? (first ?? '') : format(KIND_PAIR, { first, second });
+}
+
+const RESET_MODES: Record<string, MessageDescriptor> = {
+  hard: { id: 'agentProposal.resetMode.hard', defaultMessage: 'hard' },
+  mixed: { id: 'agentProposal.resetMode.mixed', defaultMessage: 'mixed' },
+  soft: { id: 'agentProposal.resetMode.soft', defaultMessage: 'soft' },
+};
+
+/** A reset mode inside a sentence: a known mode in the interface language, any other as the agent sent it. */
+export function resetModeText(mode: string | undefined, format: (descriptor: MessageDescriptor) => string): string {
+  const shown = mode ?? 'mixed';
+  return Object.hasOwn(RESET_MODES, shown) ? format(RESET_MODES[shown]) : shown;
+}
+
+/** A plan's patch step, with or without staging to the index. */
+export const patchStepMessage = (applyToIndex: boolean | undefined): MessageDescriptor =>
+  applyToIndex
+    ? { id: 'agentProposal.plan.step.patchToIndex', defaultMessage: 'Apply an agent-generated patch (staged to index)' }
+    : { id: 'agentProposal.plan.step.patch', defaultMessage: 'Apply an agent-generated patch' };
 
 /** The distinct destructive kinds of a plan, in step order. */
 export function destructiveKinds(steps: readonly ProposalBody[] | undefined): DestructiveKind[] {

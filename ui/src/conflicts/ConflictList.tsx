@@ -5,7 +5,7 @@ import { useIntl } from 'react-intl';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import { LtrData } from '../shared/DataText';
-import { buildConflictActionDialog, conflictOperationLabel, conflictProgress, explanationAfterWord } from './conflictDecisions';
+import { buildConflictActionDialog, conflictOperationInSentence, conflictOperationLabel, conflictProgress, explanationAfterWord } from './conflictDecisions';
 
 export const MANUAL_REFRESH_PATH = '__ostrel_conflict_manual_refresh__';
 const BUTTON = 'w-full rounded border border-border px-2 py-1.5 text-xs font-medium hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
@@ -133,7 +133,7 @@ export function ConflictList({ lensAvailable = false }: { lensAvailable?: boolea
           </div>
         ) : null}
         {progress.allResolved ? (
-          <p className="text-success">{t('conflictList.allResolved', 'All listed files are resolved. Review the result once more and continue the {operation} when ready.', { operation: Op.toLowerCase() })}</p>
+          <p className="text-success">{t('conflictList.allResolved', 'All listed files are resolved. Review the result once more and continue the {operation} when ready.', { operation: conflictOperationInSentence(workspace.operation) })}</p>
         ) : null}
         {lensAvailable ? (
           <button type="button" className={BUTTON} disabled={progress.total === 0} onClick={() => (workspace.viewMode === 'lens' ? workspace.closeLens() : workspace.openLens())}>

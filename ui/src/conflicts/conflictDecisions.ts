@@ -20,6 +20,22 @@ export function conflictOperationLabel(operation: string | null | undefined): st
   }
 }
 
+// Inside a sentence English writes the label in lower case; other languages keep their own case.
+export function conflictOperationInSentence(operation: string | null | undefined): string {
+  switch (operation) {
+    case 'cherry-pick':
+      return t('conflictAction.operationInSentence.cherryPick', 'cherry-pick');
+    case 'revert':
+      return t('conflictAction.operationInSentence.revert', 'revert');
+    case 'rebase':
+      return t('conflictAction.operationInSentence.rebase', 'rebase');
+    case 'merge':
+      return t('conflictAction.operationInSentence.merge', 'merge');
+    default:
+      return t('conflictAction.operationInSentence.conflict', 'conflict');
+  }
+}
+
 export interface ConflictProgress {
   resolvedCount: number;
   total: number;
@@ -70,7 +86,7 @@ export interface ConflictDialogContent {
 
 export function buildConflictActionDialog({ pendingAction, operation, currentRef, incomingRef, resolvedCount, totalConflicts }: ConflictDialogInput): ConflictDialogContent {
   const Op = conflictOperationLabel(operation);
-  const op = Op.toLowerCase();
+  const op = conflictOperationInSentence(operation);
   const abort = pendingAction === 'abort';
   const current = currentRef || 'HEAD';
   const title = abort

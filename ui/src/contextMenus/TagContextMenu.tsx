@@ -17,11 +17,10 @@ import { useSync } from '../sync/syncStore';
 import { useTagContextMenu, type TagMenuTarget } from './contextMenuStores';
 import { checkoutTagRef, isNonCommitTag, mergeRef, rebaseOnto, tagTargetObjectType } from './refOperations';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_SEPARATOR, usePlacedMenu } from './usePlacedMenu';
+import { tagKindLabel, tagKindValue } from './tagText';
 import { useShiftHeld } from './useShiftHeld';
 
 const M = {
-  kindLabel: { id: 'tagContext.kindLabel', defaultMessage: '{kind} tag' },
-  tag: { id: 'tagContext.tag', defaultMessage: 'tag' },
   label: { id: 'tagContext.label', defaultMessage: '{kind} actions for {name}' },
   header: { id: 'tagContext.header', defaultMessage: '{kind}: {name}' },
   nonCommit: { id: 'tagContext.nonCommitWarning', defaultMessage: 'This tag points to a {type} object, not a commit. Checkout, merge and rebase need a commit tag.' },
@@ -152,7 +151,7 @@ export function TagContextMenu() {
   const { ref, style } = usePlacedMenu(menu.isOpen, menu.position.x, menu.position.y, onClose);
   const tag = menu.target;
 
-  const kindOf = (t: TagMenuTarget | undefined) => (t?.kind ? f(M.kindLabel, { kind: t.kind }) : f(M.tag));
+  const kindOf = (t: TagMenuTarget | undefined) => f(tagKindLabel(t?.kind));
   const nonCommit = isNonCommitTag(tag);
   const warning = tag && nonCommit ? f(M.nonCommit, { type: tagTargetObjectType(tag) }) : undefined;
   const blocked = !!tag?.isActive || nonCommit;
@@ -197,7 +196,7 @@ export function TagContextMenu() {
 
   const d = dialog;
   const n = d?.tag.name ?? '';
-  const sourceType = d?.tag.kind ? f(M.kindLabel, { kind: d.tag.kind }) : f(M.tagType);
+  const sourceType = d?.tag.kind ? f(tagKindLabel(d.tag.kind)) : f(M.tagType);
   const push = (options: { pushTags?: boolean; tag?: string; deleteRemoteTag?: boolean }) => useSync.getState().push(repoId, options).catch(failLoudly);
   const mergeDetails = (label: MessageDescriptor) => [
     { label: f(M.currentRef), value: headShown },
@@ -355,7 +354,7 @@ export function TagContextMenu() {
         riskLevel="medium"
         details={[
           { label: f(M.detailTag), value: n },
-          { label: f(M.detailKind), value: d?.tag.kind || 'lightweight' },
+          { label: f(M.detailKind), value: f(tagKindValue(d?.tag.kind)) },
           { label: f(M.detailTarget), value: d?.tag.fullRef || f(M.unknown) },
         ]}
         infoBoxes={[{ title: f(M.after), tone: 'warning', items: [f(M.delLocalOnly), f(M.delCommitsIntact), f(M.delRemoteUntouched)] }]}

@@ -27,6 +27,7 @@ import {
   failureText,
   hunkHeader,
   markSemanticReply,
+  partialDiscardDescription,
   runLineAction,
   showsSemantic,
   stalePatchError,
@@ -459,10 +460,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
         isOpen={partialDiscard !== null}
         title={partialDiscard?.kind === 'change' ? discardChangeLabel : discardHunkLabel}
         confirmLabel={partialDiscard?.kind === 'change' ? discardChangeLabel : discardHunkLabel}
-        description={intl.formatMessage(
-          { id: 'diffPanel.discard.partial.description', defaultMessage: 'Discard only this unstaged {kind} in {path}?' },
-          { kind: partialDiscard?.kind ?? 'hunk', path },
-        )}
+        description={intl.formatMessage(partialDiscardDescription(partialDiscard?.kind ?? 'hunk'), { path })}
         badge={explicitDecision}
         danger
         riskLevel="high"

@@ -4,6 +4,7 @@ import { isBridgeUnavailableError } from '../bridge/bridge';
 import { INDEX_REVISION } from '../diff/diffRequests';
 import { hunkHeader, textHunksToLines, textHunksToPatch } from '../diff/diffLines';
 import type { DisplayLine, SemanticHunk, TextHunk } from '../diff/diffLines';
+import type { MessageDescriptor } from '../shared/messages';
 
 export type DiffTargetKind = 'working' | 'staged' | 'revision';
 
@@ -175,3 +176,9 @@ export async function runLineAction(request: LineActionRequest, deps: LineAction
 }
 
 export { hunkHeader };
+
+/** The partial discard's question, one whole sentence per kind of patch. */
+export const partialDiscardDescription = (kind: 'hunk' | 'change'): MessageDescriptor =>
+  kind === 'change'
+    ? { id: 'diffPanel.discard.partial.changeDescription', defaultMessage: 'Discard only this unstaged change in {path}?' }
+    : { id: 'diffPanel.discard.partial.hunkDescription', defaultMessage: 'Discard only this unstaged hunk in {path}?' };

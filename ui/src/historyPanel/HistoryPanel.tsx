@@ -19,6 +19,7 @@ import {
   buildRefContext,
   classifyHistoryRef,
   compareDistance,
+  compareDistanceMessage,
   currentCheckoutEntryId,
   effectiveOrientation,
   filterRefsForScope,
@@ -648,14 +649,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             ) : null}
             {distance ? (
               <span className="text-text-muted" data-testid="compare-distance">
-                {t(
-                  { id: 'historyPanel.selection.commitsFromBase', defaultMessage: '{count} {commitWord} {direction} base' },
-                  {
-                    count: distance.count,
-                    commitWord: distance.count === 1 ? t({ id: 'historyPanel.commit.singular', defaultMessage: 'commit' }) : t({ id: 'historyPanel.commit.plural', defaultMessage: 'commits' }),
-                    direction: `${distance.direction} ${t({ id: 'historyPanel.direction.than', defaultMessage: 'than' })}`,
-                  },
-                )}
+                {t(compareDistanceMessage(distance), { count: distance.count })}
               </span>
             ) : null}
             <button type="button" className="ml-auto rounded border border-border px-1.5" onClick={() => jump(compareBaseEntry.id)}>

@@ -2,6 +2,7 @@
 // selection's memory across a filter, reference badges and the geometry of graph and list.
 // Pure functions, so each rule is tested on its own.
 import type { BranchDetail } from '../references/referenceRecords';
+import type { MessageDescriptor } from '../shared/messages';
 import { WIP_NODE_ID, type HistoryEntry } from '../history/historyEntries';
 
 export const NAVIGATION_PAGE_ROWS = 12;
@@ -233,6 +234,21 @@ export function compareDistance(visibleIds: readonly string[], selected: string 
   if (a < 0 || b < 0) return null;
   return { count: Math.abs(a - b), direction: a < b ? 'newer' : 'older' };
 }
+
+const DISTANCE_MESSAGES = {
+  newer: {
+    one: { id: 'historyPanel.selection.newerThanBase.one', defaultMessage: '{count} commit newer than base' },
+    many: { id: 'historyPanel.selection.newerThanBase.many', defaultMessage: '{count} commits newer than base' },
+  },
+  older: {
+    one: { id: 'historyPanel.selection.olderThanBase.one', defaultMessage: '{count} commit older than base' },
+    many: { id: 'historyPanel.selection.olderThanBase.many', defaultMessage: '{count} commits older than base' },
+  },
+} satisfies Record<'newer' | 'older', Record<'one' | 'many', MessageDescriptor>>;
+
+/** The whole sentence for a distance to the compare base; formatted with `{ count }`. */
+export const compareDistanceMessage = (distance: { count: number; direction: 'newer' | 'older' }): MessageDescriptor =>
+  DISTANCE_MESSAGES[distance.direction][distance.count === 1 ? 'one' : 'many'];
 
 export type Orientation = 'vertical' | 'horizontal';
 

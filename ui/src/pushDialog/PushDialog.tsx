@@ -141,7 +141,7 @@ function OpenPushDialog({ branchName, upstreamRef, remotes, initialRemote, initi
       closeDisabled={!canClose}
       title={t({ id: 'pushDialog.title', defaultMessage: 'Push options' })}
       description={branchName
-        ? `${t({ id: 'pushDialog.description.namedBranch.lead', defaultMessage: 'Push branch' })} "${branchName}" ${t({ id: 'pushDialog.description.namedBranch.tail', defaultMessage: 'to a remote. Enable upstream to publish or repoint tracking explicitly.' })}`
+        ? t({ id: 'pushDialog.description.namedBranch', defaultMessage: 'Push branch "{branch}" to a remote. Enable upstream to publish or repoint tracking explicitly.' }, { branch: branchName })
         : t({ id: 'pushDialog.description.currentBranch', defaultMessage: 'Push the current branch to a remote and optionally update upstream tracking.' })}
       badge={mode}
       footer={

@@ -40,6 +40,7 @@ import {
   sortSubmodules,
   sortWorktrees,
   tagMenuTarget,
+  tagRowTitle,
   worktreeRowLabel,
   type AutoOpenKind,
   type SidebarSection as SectionId,
@@ -110,7 +111,6 @@ const M = {
   tagCount: { id: 'gitSidebar.tags.count', defaultMessage: '{count, plural, one {1 tag} other {{count} tags}}' },
   noTags: { id: 'gitSidebar.tags.empty', defaultMessage: 'No tags yet' },
   noTagsHint: { id: 'gitSidebar.tags.emptyHint', defaultMessage: 'Tags appear here after they exist locally or after you fetch them from a remote.' },
-  tagTitle: { id: 'gitSidebar.tags.title', defaultMessage: 'Click to reveal {kind} tag {name} in history. Right-click for tag actions. {targetTypeLabel}' },
   tagTargetType: { id: 'gitSidebar.tags.targetType', defaultMessage: 'Points to a {targetType} object, so checkout/merge/rebase are not available.' },
   tagSnapshot: { id: 'gitSidebar.tags.snapshot', defaultMessage: 'Tag {name} points to a {targetType} object, so it is a snapshot marker rather than a history commit.' },
   refMissing: { id: 'gitSidebar.ref.missing', defaultMessage: 'This ref is missing its full Git name. Refresh repository refs and try again.' },
@@ -345,8 +345,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
     const fullRef = tag.fullRef || `refs/tags/${tag.name}`;
     const active = fullRef === head;
     const targetType = nonCommitTargetType(tag);
-    const kind = tag.kind === 'lightweight' ? 'lightweight' : tag.kind;
-    let title = f(M.tagTitle, { kind, name: tag.name, targetTypeLabel: targetType ? f(M.tagTargetType, { targetType }) : '' });
+    let title = f(tagRowTitle(tag.kind), { name: tag.name, targetTypeLabel: targetType ? f(M.tagTargetType, { targetType }) : '' });
     if (tag.kind === 'annotated' && tag.annotation) title += ` ${tag.annotation}`;
     return (
       <SidebarRow

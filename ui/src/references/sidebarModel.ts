@@ -1,7 +1,8 @@
 // What the references sidebar draws, as pure functions: which sections are open, how remote
 // branches group under their remotes, the order of worktrees and submodules, and which tags point
 // at something other than a commit. Names from the repository stay data and are only compared.
-import type { BranchDetail, TagRecord } from './referenceRecords';
+import type { MessageDescriptor } from '../shared/messages';
+import type { BranchDetail, TagKind, TagRecord } from './referenceRecords';
 
 export const SIDEBAR_SECTIONS = ['local', 'remote', 'tags', 'stashes', 'submodules', 'worktrees', 'files'] as const;
 export type SidebarSection = (typeof SIDEBAR_SECTIONS)[number];
@@ -174,3 +175,12 @@ export function tagMenuTarget(tag: TagRecord, isActive: boolean) {
     targetIsCommit,
   };
 }
+
+const TAG_TITLES: Record<TagKind, MessageDescriptor> = {
+  annotated: { id: 'gitSidebar.tags.annotatedTitle', defaultMessage: 'Click to reveal annotated tag {name} in history. Right-click for tag actions. {targetTypeLabel}' },
+  lightweight: { id: 'gitSidebar.tags.lightweightTitle', defaultMessage: 'Click to reveal lightweight tag {name} in history. Right-click for tag actions. {targetTypeLabel}' },
+  signed: { id: 'gitSidebar.tags.signedTitle', defaultMessage: 'Click to reveal signed tag {name} in history. Right-click for tag actions. {targetTypeLabel}' },
+};
+
+/** A tag row's hover text, one whole sentence per kind; formatted with `{ name, targetTypeLabel }`. */
+export const tagRowTitle = (kind: TagKind): MessageDescriptor => TAG_TITLES[kind] ?? TAG_TITLES.lightweight;

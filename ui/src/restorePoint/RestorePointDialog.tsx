@@ -11,7 +11,7 @@ import { cleanErrorMessage } from '../recovery/handled';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { restorePointKey, type RestorePoint } from '../workspaceTabs/repoTabs';
-import { createdAtMs, freshness, historyEntries, operationLabel, planPills, recoveryKind, referenceText, shortCommit, type PlanStep, type RecoveryKind } from './restorePointModel';
+import { createdAtMs, freshness, historyEntries, operationInSentenceMessage, operationLabelMessage, planPills, recoveryKind, referenceText, shortCommit, type PlanStep, type RecoveryKind } from './restorePointModel';
 
 export interface RestorePointDialogProps {
   isOpen: boolean;
@@ -33,7 +33,7 @@ type Notice = { kind: 'newer' | 'gone' | 'unavailable' } | { kind: 'failed'; mes
 function resultText(intl: IntlShape, point: RestorePoint): string {
   return point.operation === 'merge'
     ? intl.formatMessage({ id: 'rebaseCheckpoint.result.merge', defaultMessage: 'merge result' })
-    : intl.formatMessage({ id: 'rebaseCheckpoint.result.operation', defaultMessage: '{operation} result' }, { operation: operationLabel(point).toLowerCase() });
+    : intl.formatMessage({ id: 'rebaseCheckpoint.result.operation', defaultMessage: '{operation} result' }, { operation: intl.formatMessage(operationInSentenceMessage(point)) });
 }
 
 function planLabel(intl: IntlShape, step: PlanStep): string {
@@ -128,7 +128,7 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
   const [busy, setBusy] = useState(false);
   // The given restore point wins once it names the same one (its flags may be newer).
   const point = fresh && restorePointKey(fresh) !== restorePointKey(checkpoint) ? fresh : checkpoint;
-  const operation = operationLabel(point).toLowerCase();
+  const operation = intl.formatMessage(operationInSentenceMessage(point));
   const result = resultText(intl, point);
   const kind = recoveryKind(point);
   const branch = referenceText(point.branch_ref) ?? intl.formatMessage({ id: 'rebaseCheckpoint.noUpstream', defaultMessage: 'No upstream' });
@@ -217,7 +217,7 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
         ) : null}
         <div className="grid gap-2 sm:grid-cols-3">
           <Tile caption={intl.formatMessage({ id: 'rebaseCheckpoint.tile.operation', defaultMessage: 'Operation' })} testId="restore-tile-operation">
-            <bdi>{surgery ?? operationLabel(point)}</bdi>
+            <bdi>{surgery ?? intl.formatMessage(operationLabelMessage(point))}</bdi>
             <div className="text-xs font-normal text-text-muted">
               <LtrData>{branch}</LtrData>
             </div>
@@ -337,7 +337,7 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
                   const when = createdAtMs(entry);
                   return (
                     <li key={restorePointKey(entry)} data-history-row data-current={current ? 'true' : undefined} className="flex flex-wrap items-center gap-2 py-1.5">
-                      <span className="font-medium">{operationLabel(entry)}</span>
+                      <span className="font-medium">{intl.formatMessage(operationLabelMessage(entry))}</span>
                       <LtrData className="font-mono text-xs">{`${shortCommit(entry.before_commit)} -> ${shortCommit(entry.after_commit)}`}</LtrData>
                       {current ? (
                         <span className="rounded-full bg-accent/15 px-1.5 text-xs text-accent">{intl.formatMessage({ id: 'rebaseCheckpoint.history.current', defaultMessage: 'Current' })}</span>

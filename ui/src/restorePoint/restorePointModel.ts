@@ -1,13 +1,60 @@
 // What the restore point dialog shows, as pure functions: the recovery state, the plan pills, the
 // history list and whether the restore point shown is still the repository's latest one.
-import { restorePointKey, restorePointLabel, type RestorePoint } from '../workspaceTabs/repoTabs';
+import type { MessageDescriptor } from '../shared/messages';
+import { restorePointKey, type RestorePoint } from '../workspaceTabs/repoTabs';
 
 export type RecoveryKind = 'both' | 'undo' | 'redo' | 'compare';
 
 export const recoveryKind = (point: RestorePoint): RecoveryKind =>
   point.can_undo === true ? (point.can_redo === true ? 'both' : 'undo') : point.can_redo === true ? 'redo' : 'compare';
 
-export const operationLabel = (point: RestorePoint) => restorePointLabel(point.operation, point.reset_mode);
+
+type OperationKind = 'hardReset' | 'softReset' | 'mixedReset' | 'interactiveRebase' | 'cherryPick' | 'revert' | 'merge' | 'rebase';
+
+function operationKind(point: RestorePoint): OperationKind {
+  switch (point.operation) {
+    case 'reset':
+      return point.reset_mode === 'hard' ? 'hardReset' : point.reset_mode === 'soft' ? 'softReset' : 'mixedReset';
+    case 'interactive-rebase':
+      return 'interactiveRebase';
+    case 'cherry-pick':
+      return 'cherryPick';
+    case 'revert':
+    case 'merge':
+      return point.operation;
+    default:
+      return 'rebase';
+  }
+}
+
+const OPERATION_LABELS: Record<OperationKind, MessageDescriptor> = {
+  hardReset: { id: 'rebaseCheckpoint.operation.hardReset', defaultMessage: 'Hard reset' },
+  softReset: { id: 'rebaseCheckpoint.operation.softReset', defaultMessage: 'Soft reset' },
+  mixedReset: { id: 'rebaseCheckpoint.operation.mixedReset', defaultMessage: 'Mixed reset' },
+  interactiveRebase: { id: 'rebaseCheckpoint.operation.interactiveRebase', defaultMessage: 'Interactive rebase' },
+  cherryPick: { id: 'rebaseCheckpoint.operation.cherryPick', defaultMessage: 'Cherry-pick' },
+  revert: { id: 'rebaseCheckpoint.operation.revert', defaultMessage: 'Revert' },
+  merge: { id: 'rebaseCheckpoint.operation.merge', defaultMessage: 'Merge' },
+  rebase: { id: 'rebaseCheckpoint.operation.rebase', defaultMessage: 'Rebase' },
+};
+
+// Inside a sentence English writes the label in lower case; other languages keep their own case.
+const OPERATIONS_IN_SENTENCE: Record<OperationKind, MessageDescriptor> = {
+  hardReset: { id: 'rebaseCheckpoint.operationInSentence.hardReset', defaultMessage: 'hard reset' },
+  softReset: { id: 'rebaseCheckpoint.operationInSentence.softReset', defaultMessage: 'soft reset' },
+  mixedReset: { id: 'rebaseCheckpoint.operationInSentence.mixedReset', defaultMessage: 'mixed reset' },
+  interactiveRebase: { id: 'rebaseCheckpoint.operationInSentence.interactiveRebase', defaultMessage: 'interactive rebase' },
+  cherryPick: { id: 'rebaseCheckpoint.operationInSentence.cherryPick', defaultMessage: 'cherry-pick' },
+  revert: { id: 'rebaseCheckpoint.operationInSentence.revert', defaultMessage: 'revert' },
+  merge: { id: 'rebaseCheckpoint.operationInSentence.merge', defaultMessage: 'merge' },
+  rebase: { id: 'rebaseCheckpoint.operationInSentence.rebase', defaultMessage: 'rebase' },
+};
+
+/** The restore point's operation as a label in the interface language. */
+export const operationLabelMessage = (point: RestorePoint): MessageDescriptor => OPERATION_LABELS[operationKind(point)];
+
+/** The same operation as written inside a sentence. */
+export const operationInSentenceMessage = (point: RestorePoint): MessageDescriptor => OPERATIONS_IN_SENTENCE[operationKind(point)];
 
 export const PLAN_STEPS = ['pick', 'reword', 'squash', 'fixup', 'drop'] as const;
 export type PlanStep = (typeof PLAN_STEPS)[number];

@@ -15,7 +15,7 @@ import {
   sendFeedback,
   type FeedbackRequest,
 } from './feedback';
-import { downloadPercent, pageSignedUpdater, type InstallResult, type SignedUpdater } from './signedUpdater';
+import { downloadedMessage, downloadPercent, pageSignedUpdater, type InstallResult, type SignedUpdater } from './signedUpdater';
 
 const BUTTON = 'inline-flex items-center gap-1.5 rounded-md border border-border px-3 py-1.5 text-sm hover:bg-surface-hover disabled:opacity-50';
 
@@ -36,6 +36,7 @@ function UpdatePanel({ updater }: { updater: SignedUpdater }) {
   const [readyVersion, setReadyVersion] = useState<string | null>(null);
   const [installing, setInstalling] = useState(false);
   const [installResult, setInstallResult] = useState<InstallResult | null>(null);
+  const downloaded = installResult ? downloadedMessage(installResult) : null;
   const [notes, setNotes] = useState<string | null>(null);
 
   const check = async () => {
@@ -91,12 +92,9 @@ function UpdatePanel({ updater }: { updater: SignedUpdater }) {
       </div>
       <p className="text-xs text-text-muted" data-testid="settings-update-message">{message}</p>
       {notes ? <pre className="max-h-40 overflow-auto whitespace-pre-wrap rounded bg-surface-muted p-2 text-xs text-text" data-testid="settings-update-notes">{notes}</pre> : null}
-      {installResult ? (
+      {downloaded ? (
         <p className="text-xs text-text-muted" data-testid="settings-update-downloaded">
-          {intl.formatMessage(
-            { id: 'settings.about.updates.downloaded', defaultMessage: 'Downloaded {downloadedBytes} bytes{ofClause}.' },
-            { downloadedBytes: installResult.downloadedBytes, ofClause: installResult.contentLength === null ? '' : ` of ${installResult.contentLength}` },
-          )}
+          {intl.formatMessage(downloaded.descriptor, downloaded.values)}
         </p>
       ) : null}
     </div>

@@ -3,6 +3,7 @@
 // outcome into a result the About section shows.
 import { callCommand } from '../../bridge/bridge';
 import { errorText } from '../../recovery/handled';
+import type { MessageDescriptor } from '../../shared/messages';
 import { UPDATE_CHANNEL } from './appInfo';
 
 export const CHECK_TIMEOUT_MS = 30000;
@@ -160,4 +161,15 @@ export function pageSignedUpdater(): SignedUpdater {
 export function downloadPercent(report: Pick<ProgressReport, 'downloadedBytes' | 'contentLength'>): number | null {
   if (!report.contentLength || report.contentLength <= 0) return null;
   return Math.min(100, Math.round((report.downloadedBytes / report.contentLength) * 100));
+}
+
+/** The sentence after an install: with the total only when the download's length was known. */
+export function downloadedMessage(result: Pick<InstallResult, 'downloadedBytes' | 'contentLength'>): { descriptor: MessageDescriptor; values: Record<string, number> } {
+  if (result.contentLength === null) {
+    return { descriptor: { id: 'settings.about.updates.downloadedBytes', defaultMessage: 'Downloaded {downloadedBytes} bytes.' }, values: { downloadedBytes: result.downloadedBytes } };
+  }
+  return {
+    descriptor: { id: 'settings.about.updates.downloadedOf', defaultMessage: 'Downloaded {downloadedBytes} bytes of {contentLength}.' },
+    values: { downloadedBytes: result.downloadedBytes, contentLength: result.contentLength },
+  };
 }
