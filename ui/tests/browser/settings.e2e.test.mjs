@@ -237,7 +237,21 @@ describe('settings on the real core', { skip }, () => {
     }
     await page.reload();
     await page.waitForFunction(() => document.querySelector('[data-testid="settings-telemetry-switch"]')?.disabled === false);
-    assert.equal(await page.getByTestId('settings-telemetry-switch').getAttribute('aria-checked'), 'false');
+    assert.equal(await toggle.getAttribute('aria-checked'), 'false');
+
+    // The gateway cannot write its file (a folder stands in its place): its error shows and the
+    // switch stays off.
+    rmSync(file);
+    mkdirSync(file);
+    try {
+      await toggle.click();
+      await page.getByTestId('settings-telemetry-error').waitFor();
+      assert.match(await page.getByTestId('settings-telemetry-error').innerText(), /failed to persist telemetry preference: writing telemetry file /);
+      assert.equal(await toggle.getAttribute('aria-checked'), 'false');
+    } finally {
+      rmSync(file, { recursive: true, force: true });
+      await relay.call('rpc_system_set_telemetry', { enabled: false });
+    }
   });
 
   it('exports diagnostics with a saved credential and a repository open: files as listed, nothing private in them', async () => {
