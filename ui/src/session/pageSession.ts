@@ -13,6 +13,7 @@ import { useRecoveryDialog } from '../recovery/recoveryStore';
 import { refreshScheduler } from '../refresh/scheduler';
 import { openCheckoutOverwriteRecovery } from './checkoutOverwriteRecovery';
 import { useRecents, useRecoveryTimeline, useRepoTabs } from '../workspaceTabs/repoTabs';
+import { registerShownRepositoryLinks } from '../featureLinks/shownRepository';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
 import { createRepoSession, requestSessionRefresh, sessionRegistry } from './repoSession';
 
@@ -91,4 +92,15 @@ export const { useRepo, reportRepoActionFailure } = createRepoSession({
       if (useRepoTabs.getState().tabs.length === 0) tabs.actions.addTab('', 'New Tab');
     },
   },
+});
+
+// The feature stores (agent proposals and executors, proposed actions, CI checks, pull requests)
+// see the open repository and its tab only through these links.
+registerShownRepositoryLinks({
+  shownRepository: () => {
+    const { repoId, path, head } = useRepo.getState();
+    return { repoId, path, head };
+  },
+  pathKeyOf: normalizeRepoPathKey,
+  tabPathOf: (repoId) => useRepoTabs.getState().tabs.find((tab) => tab.repoId === repoId)?.path ?? null,
 });
