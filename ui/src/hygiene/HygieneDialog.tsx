@@ -308,7 +308,11 @@ function Templates({ f, busy }: { f: Format; busy: boolean }) {
       <div className="flex flex-wrap items-center gap-1.5">
         <p className={HEADING}>{f(M.templatesTitle)}</p>
         {hygiene.detectedStacks.length === 0 ? <span className={`${CHIP} border-border text-text-muted`}>{f(M.noStack)}</span> : null}
-        {hygiene.detectedStacks.map((stack) => <span key={stack} className={`${CHIP} border-border text-text`}>{STACK_LABELS[stack] ?? stack}</span>)}
+        {hygiene.detectedStacks.map((stack) => (
+          <span key={stack} className={`${CHIP} border-border text-text`}>
+            {STACK_LABELS[stack] ? f({ id: `repoHygiene.template.${stack}.label`, defaultMessage: STACK_LABELS[stack] }) : stack}
+          </span>
+        ))}
       </div>
       <p className={`${MUTED} mt-1`}>{f(M.templatesText)}</p>
 

@@ -8,7 +8,7 @@ import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, openPage } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
-import { commitFile, eventually, makeRepo, writeFiles } from './relayPage.mjs';
+import { eventually, makeRepo, writeFiles } from './relayPage.mjs';
 import { startPageServer } from './server.mjs';
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
@@ -45,14 +45,20 @@ async function openApp(recents = []) {
 const paletteField = (page) => page.getByPlaceholder('Type a command or search...');
 
 /** Opens a recent repository through the palette and waits for its tab. */
-async function openRecent(page, repo) {
+async function openPalette(page) {
   await page.keyboard.press('Control+k');
   await paletteField(page).waitFor({ timeout: 5000 }).catch(async (error) => {
-    await page.screenshot({ path: `${shots}/debug-open-recent.png` });
+    await page.screenshot({ path: `${shots}/debug-palette.png` });
     throw error;
   });
+}
+
+async function openRecent(page, repo) {
+  await openPalette(page);
   await paletteField(page).fill(`recent ${basename(repo)}`);
   await page.getByRole('option', { name: new RegExp(escape(repo)) }).first().click();
+  // The palette closes once the repository is open.
+  await paletteField(page).waitFor({ state: 'detached', timeout: 30_000 });
   await repoTab(page, repo).waitFor();
 }
 
@@ -151,21 +157,23 @@ describe('window frame on the real core', { skip }, () => {
     await shows(local, 'new');
     await page.screenshot({ path: `${shots}/tab-signals.png` });
 
-    // A dirty submodule: a new commit checked out inside it.
-    commitFile(relay, join(repo, 'lib'), 'lib.txt', 'moved\n');
-    assert.match(relay.git(repo, ['submodule', 'status']), /^\+/);
-    const modified = lines(relay.git(repo, ['status', '--porcelain']));
-    assert.deepEqual(modified, ['M lib']);
-    // The submodule is also a changed path of the parent, so the count shows first.
+    // A dirty submodule: an uncommitted edit inside it. The submodule is also a changed path of the
+    // parent, so the badge shows the count and the tooltip names both.
+    writeFiles(join(repo, 'lib'), { 'lib.txt': 'edited inside\n' });
+    const porcelain = lines(relay.git(repo, ['status', '--porcelain=v2']));
+    const dirtySubmodules = porcelain.filter((line) => /^1 \S+ S.M/.test(line)).length;
+    assert.equal(dirtySubmodules, 1);
     await shows(local, '1 chg');
+    const title = await eventually(() => local.getAttribute('title'), (text) => text.includes('dirty submodule'), 30_000);
+    assert.equal(title, `${basename(repo)}: 1 local changes | ${dirtySubmodules} dirty submodule`);
 
     // A branch with no upstream.
     relay.git(repo, ['checkout', '-q', '-b', 'topic']);
-    assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}'], { allowFailure: true }).trim().startsWith('topic'), false);
+    assert.notEqual(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}'], { allowFailure: true }).status, 0, 'git sees no upstream');
     await shows(remote, 'pub');
 
     // Activation clears "new" and the strip moves by keyboard.
-    relay.git(repo, ['-C', 'lib', 'checkout', '-q', 'HEAD~1']);
+    relay.git(join(repo, 'lib'), ['checkout', '-q', '--', 'lib.txt']);
     await repoTab(page, repo).click();
     await repoTab(page, repo).and(page.locator('[aria-selected="true"]')).waitFor();
     await repoTab(page, repo).focus();
@@ -184,7 +192,7 @@ describe('window frame on the real core', { skip }, () => {
     const page = await openApp([repo]);
     await openRecent(page, repo);
 
-    await page.keyboard.press('Control+k');
+    await openPalette(page);
     await paletteField(page).fill('checkout feat');
     const expected = lines(relay.git(repo, ['branch', '--list', '--format=%(refname:short)'])).filter((name) => name.toLowerCase().includes('feat'));
     await page.getByRole('option', { name: /feature\/login/ }).waitFor();
@@ -197,7 +205,8 @@ describe('window frame on the real core', { skip }, () => {
 
     // A tracked file through the search service.
     assert.ok(lines(relay.git(repo, ['ls-files'])).includes('src/alpha-widget.ts'));
-    await page.keyboard.press('Control+k');
+    await paletteField(page).waitFor({ state: 'detached' });
+    await openPalette(page);
     await paletteField(page).fill('alpha-widget');
     await page.getByRole('option', { name: /alpha-widget\.ts/ }).first().waitFor({ timeout: 30_000 });
     await page.screenshot({ path: `${shots}/palette-file.png` });
@@ -229,12 +238,14 @@ describe('window frame on the real core', { skip }, () => {
     assert.match(relay.git(repo, ['check-ignore', '-v', 'build/out.o']), /^\.gitignore:1:build\/\tbuild\/out\.o/);
 
     // The first remote through the remote manager.
-    await page.getByRole('button', { name: /Add (first )?remote/ }).first().click();
+    await page.screenshot({ path: `${shots}/hygiene-remote-manager.png` });
+    await page.getByRole('button', { name: 'Add first remote', exact: true }).click({ force: true });
     await page.getByLabel('Name', { exact: true }).fill('origin');
     await page.getByLabel('URL', { exact: true }).fill(`file://${bare}`);
     await page.getByTestId('add-remote-submit').click();
     await eventually(() => relay.git(repo, ['remote']).trim(), (names) => names === 'origin');
-    await page.keyboard.press('Escape');
+    await page.getByTestId('add-remote-dialog').waitFor({ state: 'detached' });
+    await page.locator('[data-modal-layer]').last().getByRole('button', { name: 'Close dialog', exact: true }).click();
     await page.getByTestId('remote-manager').waitFor({ state: 'detached' });
 
     await dialog.getByText('Remote ready', { exact: true }).waitFor();
