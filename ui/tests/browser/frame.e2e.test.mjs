@@ -1,13 +1,13 @@
 // The window frame of ui/dist on the real core (through the relay), against git on the same
 // repositories: the conflict banner, the signals of an inactive tab, the command palette and the
-// repository hygiene dialog from a fresh repository to a published branch.
+// repository hygiene dialog from a fresh repository to a published branch, and the push dialog.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, openPage } from './browser.mjs';
-import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
+import { HARNESS_MISSING, freePort, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { eventually, makeRepo, writeFiles } from './relayPage.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -176,14 +176,13 @@ describe('window frame on the real core', { skip }, () => {
     relay.git(join(repo, 'lib'), ['checkout', '-q', '--', 'lib.txt']);
     await repoTab(page, repo).click();
     await repoTab(page, repo).and(page.locator('[aria-selected="true"]')).waitFor();
+    const seen = await eventually(() => local.textContent({ timeout: 2000 }).catch(() => null), (text) => text !== null && text !== 'new', 30_000);
+    assert.notEqual(seen, 'new');
     await repoTab(page, repo).focus();
     await page.keyboard.press('End');
     await repoTab(page, other).and(page.locator(':focus')).waitFor();
     await page.keyboard.press('Home');
     await repoTab(page, repo).and(page.locator(':focus')).waitFor();
-    await repoTab(page, other).click();
-    await page.waitForTimeout(500);
-    assert.notEqual(await local.textContent(), 'new');
   });
 
   it('the palette checks out "feat" branches as git lists them, finds a tracked file and opens a recent repository', async () => {
@@ -253,11 +252,45 @@ describe('window frame on the real core', { skip }, () => {
     await page.getByRole('button', { name: 'Save and publish current branch' }).click();
     const upstreamBox = page.getByTestId('push-set-upstream');
     await page.getByTestId('push-confirm').waitFor();
-    if (await upstreamBox.count()) assert.equal(await upstreamBox.isChecked(), true);
+    assert.equal(await upstreamBox.isChecked(), true, 'set upstream preselected');
     await page.screenshot({ path: `${shots}/hygiene-publish.png` });
     await page.getByTestId('push-confirm').click();
     await page.getByText(`Published main.`).waitFor({ timeout: 30_000 });
     assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}']).trim(), 'origin/main');
     assert.equal(relay.git(repo, ['ls-remote', 'origin', 'refs/heads/main']).split('\t')[0], relay.git(repo, ['rev-parse', 'HEAD']).trim());
+  });
+  it('push: force with lease after a rewrite lands as git lists it; a closed port opens the network recovery', async () => {
+    const bare = relay.tempDir('push-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    const repo = tidyRepo('push', { 'a.txt': 'a\n' });
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'main']);
+    writeFiles(repo, { 'a.txt': 'rewritten\n' });
+    relay.git(repo, ['commit', '-q', '--amend', '-am', 'rewritten']);
+    const remoteMain = () => relay.git(repo, ['ls-remote', `file://${bare}`, 'refs/heads/main']).split('\t')[0];
+    const before = remoteMain();
+    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+    assert.notEqual(before, head);
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const options = page.getByRole('button', { name: 'Open push options for remote, branch, tags, upstream and force-with-lease.' });
+    await options.click();
+    await page.getByTestId('push-force').check();
+    await page.screenshot({ path: `${shots}/push-force.png` });
+    await page.getByTestId('push-confirm').click();
+    await page.getByTestId('push-confirm').waitFor({ state: 'detached', timeout: 30_000 });
+    assert.equal(remoteMain(), head);
+
+    // The remote behind a closed loopback port: the push fails into the network recovery.
+    relay.git(repo, ['remote', 'set-url', 'origin', `http://127.0.0.1:${await freePort()}/repo.git`]);
+    writeFiles(repo, { 'b.txt': 'b\n' });
+    relay.git(repo, ['add', '--', 'b.txt']);
+    relay.git(repo, ['commit', '-qm', 'unreachable']);
+    await options.click();
+    await page.getByTestId('push-confirm').click();
+    await page.getByText('Git could not complete the network operation because the remote host or connection was unavailable.').waitFor({ timeout: 30_000 });
+    await page.screenshot({ path: `${shots}/push-network-recovery.png` });
+    assert.equal(remoteMain(), head, 'nothing arrived');
   });
 });
