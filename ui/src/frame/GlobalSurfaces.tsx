@@ -1,9 +1,10 @@
 // The surfaces mounted once above every mode: the command palette, the agent proposal cards, the
-// repository guidance dialog with its output dialog, the repository picker and the restore point
-// dialog of a tab's recovery signal. The guidance list follows the open repository.
+// repository guidance dialog with its output dialog, the repository hygiene dialog, the repository
+// picker and the restore point dialog of a tab's recovery signal. The guidance list follows the open repository.
 import { lazy, Suspense, useEffect } from 'react';
 import { AgentProposalCards } from '../agentCards/AgentProposalCards';
 import { CommandPalette } from '../palette/CommandPalette';
+import { useRepoHygiene } from '../hygiene/hygieneStore';
 import { useProposedActions } from '../proposedActions/proposedActionsStore';
 import { CommandOutputDialog, GuidanceDialog } from '../repoGuidance/GuidanceDialogs';
 import { useRepo } from '../session/pageSession';
@@ -12,6 +13,7 @@ import { useTabRecovery } from '../workspaceTabs/tabRecovery';
 
 const RestorePointHost = lazy(() => import('../restorePoint/RestorePointHost'));
 const RepoPicker = lazy(() => import('../repoPicker/RepoPicker'));
+const HygieneDialog = lazy(() => import('../hygiene/HygieneDialog'));
 
 function RepoPickerSurface() {
   const { isOpen, mode, closePicker } = useRepoPicker();
@@ -25,6 +27,7 @@ function RepoPickerSurface() {
 
 export default function GlobalSurfaces() {
   const repoId = useRepo((state) => state.repoId);
+  const hygieneOpen = useRepoHygiene((state) => state.isOpen);
   const recoveryRequested = useTabRecovery((state) => state.requestedTabId !== null);
   useEffect(() => {
     if (!repoId) {
@@ -37,6 +40,11 @@ export default function GlobalSurfaces() {
     <>
       <GuidanceDialog />
       <CommandOutputDialog />
+      {hygieneOpen ? (
+        <Suspense fallback={null}>
+          <HygieneDialog />
+        </Suspense>
+      ) : null}
       <CommandPalette />
       <AgentProposalCards />
       <RepoPickerSurface />

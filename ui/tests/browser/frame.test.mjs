@@ -311,4 +311,23 @@ describe('repository guidance', () => {
     await page.waitForTimeout(300);
     assert.equal(await page.getByRole('heading', { name: 'Environment Changes Detected' }).count(), 0);
   });
+  it('"Review" opens the hygiene dialog for the repository; markup in the files stays text', async () => {
+    const file = (content) => ({ exists: !!content, path: content ? '/repos/a/.gitignore' : '', content, suggested_lines: ['<img src=x onerror=alert(1)>'] });
+    const { page } = await start({
+      answers: { ...repoAnswers, rpc_repo_hygiene_get: { gitignore: file('<b>dist</b>/\n'), gitattributes: file(''), detected_stacks: ['node'] } },
+      storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: '/repos/a', path: '/repos/a', name: 'alpha', lastOpened: 1 }] }) },
+    });
+    await page.keyboard.press('Control+k');
+    await page.getByRole('option', { name: /alpha/ }).click();
+    await page.getByRole('tab', { name: 'Open repository tab a' }).waitFor();
+    await page.waitForFunction(() => window.__listeners['proposed_actions:update']?.size > 0);
+    await emitEvent(page, 'proposed_actions:update', { repoId: 'r1', actions: [{ name: 'Add a baseline', category: 'repo-hygiene', severity: 'info', description: 'd', run: '', guideOnly: true }] });
+    await page.getByTestId('guidance-action').getByRole('button', { name: 'Review' }).click();
+    await page.getByTestId('hygiene-dialog').waitFor();
+    await page.getByText('Publish ready', { exact: true }).waitFor();
+    await page.getByText('Recommended', { exact: true }).first().waitFor();
+    assert.equal(await page.getByRole('textbox', { name: '.gitignore Editable contents' }).inputValue(), '<b>dist</b>/\n');
+    assert.equal(await page.getByText('<img src=x onerror=alert(1)>').count(), 2);
+    await page.screenshot({ path: `${shots}/hygiene.png`, fullPage: true });
+  });
 });

@@ -1,0 +1,296 @@
+// The window frame of ui/dist on the real core (through the relay), against git on the same
+// repositories: the conflict banner, the signals of an inactive tab, the command palette and the
+// repository hygiene dialog from a fresh repository to a published branch, and the push dialog.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, openPage } from './browser.mjs';
+import { HARNESS_MISSING, freePort, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
+import { eventually, makeRepo, writeFiles } from './relayPage.mjs';
+import { startPageServer } from './server.mjs';
+
+const skip = harnessProgram() ? false : HARNESS_MISSING;
+if (skip) console.log(`# ${HARNESS_MISSING}`);
+const it = (name, fn) => nodeIt(name, { timeout: 120_000 }, fn);
+
+const dist = fileURLToPath(new URL('../../dist', import.meta.url));
+const shots = fileURLToPath(new URL('../../build/screenshots/frame-e2e', import.meta.url));
+mkdirSync(shots, { recursive: true });
+
+let relay;
+let browser;
+let pages;
+let opened = [];
+
+// Both hygiene files present, so the real core proposes no follow-ups whose dialog would cover the page.
+const TIDY = { '.gitignore': '*.tmp\n', '.gitattributes': '* text=auto\n' };
+const tidyRepo = (name, files = { 'README.md': 'hello\n' }) => makeRepo(relay, name, { ...TIDY, ...files });
+
+const lines = (text) => text.split('\n').map((line) => line.trim()).filter(Boolean);
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+/** ui/dist on the relay, with the given repositories as recent ones. */
+async function openApp(recents = []) {
+  const storage = { 'ostrel-recents': JSON.stringify({ repos: recents.map((path, index) => ({ id: path, path, name: basename(path), lastOpened: index + 1 })) }) };
+  const session = await openPage(browser, { storage });
+  opened.push(session);
+  await installRelayBridge(session.page, relay);
+  await session.page.goto(`${pages.origin}/`);
+  await session.page.getByTestId('top-bar').waitFor();
+  return session.page;
+}
+
+const paletteField = (page) => page.getByPlaceholder('Type a command or search...');
+
+/** Opens a recent repository through the palette and waits for its tab. */
+async function openPalette(page) {
+  await page.keyboard.press('Control+k');
+  await paletteField(page).waitFor({ timeout: 5000 }).catch(async (error) => {
+    await page.screenshot({ path: `${shots}/debug-palette.png` });
+    throw error;
+  });
+}
+
+async function openRecent(page, repo) {
+  await openPalette(page);
+  await paletteField(page).fill(`recent ${basename(repo)}`);
+  await page.getByRole('option', { name: new RegExp(escape(repo)) }).first().click();
+  // The palette closes once the repository is open.
+  await paletteField(page).waitFor({ state: 'detached', timeout: 30_000 });
+  await repoTab(page, repo).waitFor();
+}
+
+const repoTab = (page, repo) => page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true });
+const badge = (page, repo, kind) => repoTab(page, repo).locator(`[data-signal="${kind}"]`);
+
+describe('window frame on the real core', { skip }, () => {
+  before(async () => {
+    relay = await startRelay();
+    browser = await launchBrowser();
+    pages = await startPageServer(dist, { policyTransform: relayPolicy(relay) });
+  });
+  after(async () => {
+    await browser?.close();
+    await pages?.close();
+    await relay?.close();
+  });
+  afterEach(async () => {
+    for (const { context, violations, pageErrors } of opened.splice(0)) {
+      await context.close();
+      assert.deepEqual(violations, [], 'content security policy violations');
+      assert.deepEqual(pageErrors, [], 'page errors');
+    }
+  });
+
+  it('a real merge conflict: the banner scans, then counts what git lists as unmerged', async () => {
+    const repo = tidyRepo('conflict', { 'a.txt': 'base\n', 'b.txt': 'base\n', 'c.txt': 'base\n' });
+    relay.git(repo, ['checkout', '-q', '-b', 'side']);
+    writeFiles(repo, { 'a.txt': 'side\n', 'b.txt': 'side\n' });
+    relay.git(repo, ['commit', '-qam', 'side']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+    writeFiles(repo, { 'a.txt': 'main\n', 'b.txt': 'main\n' });
+    relay.git(repo, ['commit', '-qam', 'main']);
+    relay.git(repo, ['merge', 'side'], { allowFailure: true });
+    const unmerged = lines(relay.git(repo, ['diff', '--name-only', '--diff-filter=U']));
+    assert.equal(unmerged.length, 2);
+
+    const page = await openApp([repo]);
+    // Every text the count ever shows, from the first frame on.
+    await page.evaluate(() => {
+      window.__counts = [];
+      const record = () => {
+        const text = document.querySelector('[data-testid="conflict-count"]')?.textContent;
+        if (text && window.__counts.at(-1) !== text) window.__counts.push(text);
+      };
+      new MutationObserver(record).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await openRecent(page, repo);
+    const count = page.getByTestId('conflict-count');
+    await eventually(() => count.textContent().catch(() => ''), (text) => text === String(unmerged.length));
+    assert.equal(await count.textContent(), String(unmerged.length));
+    const seen = await page.evaluate(() => window.__counts);
+    assert.ok(seen.every((text) => text === 'scan' || text === String(unmerged.length)), `counts shown: ${seen.join(', ')}`);
+    assert.match((await badge(page, repo, 'local').textContent()) ?? '', /conflict/);
+    await page.screenshot({ path: `${shots}/conflict-banner.png` });
+
+    // Resolved and committed outside: the banner goes.
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-q', '--no-edit']);
+    const banners = await eventually(() => page.getByTestId('conflict-banner').count(), (n) => n === 0, 30_000);
+    assert.equal(banners, 0);
+  });
+
+  it('an inactive tab follows outside edits, commits, divergence, a local branch and a dirty submodule', async () => {
+    const bare = relay.tempDir('tabs-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    const lib = tidyRepo('tabs-lib', { 'lib.txt': 'lib\n' });
+    const other = tidyRepo('tabs-active');
+    const repo = tidyRepo('tabs-watched', { 'a.txt': 'a\n' });
+    relay.git(repo, ['-c', 'protocol.file.allow=always', 'submodule', 'add', '-q', `file://${lib}`, 'lib']);
+    relay.git(repo, ['commit', '-qm', 'add lib']);
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'main']);
+
+    const page = await openApp([repo, other]);
+    await openRecent(page, repo);
+    await openRecent(page, other);
+    await repoTab(page, other).and(page.locator('[aria-selected="true"]')).waitFor();
+    const local = badge(page, repo, 'local');
+    const remote = badge(page, repo, 'remote');
+    const shows = async (locator, text) => {
+      const shown = await eventually(() => locator.textContent(), (value) => value === text, 30_000);
+      assert.equal(shown, text);
+    };
+
+    // An outside edit: the change count is git's.
+    writeFiles(repo, { 'a.txt': 'edited\n', 'n.txt': 'new\n' });
+    const changed = lines(relay.git(repo, ['status', '--porcelain'])).length;
+    await shows(local, `${changed} chg`);
+
+    // A commit: ahead of the upstream, and "new" once the tree is clean again.
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-qm', 'outside commit']);
+    const [ahead, behind] = relay.git(repo, ['rev-list', '--left-right', '--count', 'main...origin/main']).trim().split(/\s+/);
+    await shows(remote, `+${ahead}/-${behind}`);
+    await shows(local, 'new');
+    await page.screenshot({ path: `${shots}/tab-signals.png` });
+
+    // A dirty submodule: an uncommitted edit inside it. The submodule is also a changed path of the
+    // parent, so the badge shows the count and the tooltip names both.
+    writeFiles(join(repo, 'lib'), { 'lib.txt': 'edited inside\n' });
+    const porcelain = lines(relay.git(repo, ['status', '--porcelain=v2']));
+    const dirtySubmodules = porcelain.filter((line) => /^1 \S+ S.M/.test(line)).length;
+    assert.equal(dirtySubmodules, 1);
+    await shows(local, '1 chg');
+    const title = await eventually(() => local.getAttribute('title'), (text) => text.includes('dirty submodule'), 30_000);
+    assert.equal(title, `${basename(repo)}: 1 local changes | ${dirtySubmodules} dirty submodule`);
+
+    // A branch with no upstream.
+    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
+    assert.notEqual(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}'], { allowFailure: true }).status, 0, 'git sees no upstream');
+    await shows(remote, 'pub');
+
+    // Activation clears "new" and the strip moves by keyboard.
+    relay.git(join(repo, 'lib'), ['checkout', '-q', '--', 'lib.txt']);
+    await repoTab(page, repo).click();
+    await repoTab(page, repo).and(page.locator('[aria-selected="true"]')).waitFor();
+    const seen = await eventually(() => local.textContent({ timeout: 2000 }).catch(() => null), (text) => text !== null && text !== 'new', 30_000);
+    assert.notEqual(seen, 'new');
+    await repoTab(page, repo).focus();
+    await page.keyboard.press('End');
+    await repoTab(page, other).and(page.locator(':focus')).waitFor();
+    await page.keyboard.press('Home');
+    await repoTab(page, repo).and(page.locator(':focus')).waitFor();
+  });
+
+  it('the palette checks out "feat" branches as git lists them, finds a tracked file and opens a recent repository', async () => {
+    const repo = tidyRepo('palette', { 'src/alpha-widget.ts': 'export {};\n', 'README.md': 'r\n' });
+    for (const name of ['feature/login', 'Feat-2', 'fix']) relay.git(repo, ['branch', name]);
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+
+    await openPalette(page);
+    await paletteField(page).fill('checkout feat');
+    const expected = lines(relay.git(repo, ['branch', '--list', '--format=%(refname:short)'])).filter((name) => name.toLowerCase().includes('feat'));
+    await page.getByRole('option', { name: /feature\/login/ }).waitFor();
+    const listed = (await page.locator('[cmdk-group]').first().locator('[cmdk-item]').allInnerTexts()).map((text) => text.split('\n')[0]);
+    assert.deepEqual([...listed].sort(), [...expected].sort());
+    await page.screenshot({ path: `${shots}/palette-checkout.png` });
+    await page.getByRole('option', { name: /feature\/login/ }).click({ force: true });
+    const head = await eventually(() => relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(), (name) => name === 'feature/login', 30_000);
+    assert.equal(head, 'feature/login');
+
+    // A tracked file through the search service.
+    assert.ok(lines(relay.git(repo, ['ls-files'])).includes('src/alpha-widget.ts'));
+    await paletteField(page).waitFor({ state: 'detached' });
+    await openPalette(page);
+    await paletteField(page).fill('alpha-widget');
+    await page.getByRole('option', { name: /alpha-widget\.ts/ }).first().waitFor({ timeout: 30_000 });
+    await page.screenshot({ path: `${shots}/palette-file.png` });
+    await page.keyboard.press('Escape');
+  });
+
+  it('hygiene: a fresh repository needs a remote; saved files are what git applies; publishing sets the upstream', async () => {
+    const bare = relay.tempDir('hygiene-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    const repo = tidyRepo('hygiene');
+    const page = await openApp();
+
+    await page.getByRole('button', { name: 'Add workspace tab' }).click();
+    await page.getByTestId('picker-path').fill(repo);
+    await page.getByTestId('picker-path').press('Enter');
+    const dialog = page.getByTestId('hygiene-dialog');
+    await dialog.waitFor({ timeout: 30_000 });
+    await dialog.getByText('Remote needed', { exact: true }).waitFor();
+    await dialog.getByText('Publish pending', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Skip for now' }).waitFor();
+    await page.screenshot({ path: `${shots}/hygiene-fresh.png`, fullPage: true });
+
+    // Edit, then save through "continue to Remotes & Accounts".
+    const ignore = page.getByRole('textbox', { name: '.gitignore Editable contents' });
+    await ignore.fill('build/\n*.log\n');
+    await page.getByRole('button', { name: 'Save and continue to Remotes & Accounts' }).click();
+    await page.getByTestId('remote-manager').waitFor();
+    assert.equal(readFileSync(join(repo, '.gitignore'), 'utf8'), 'build/\n*.log\n');
+    assert.match(relay.git(repo, ['check-ignore', '-v', 'build/out.o']), /^\.gitignore:1:build\/\tbuild\/out\.o/);
+
+    // The first remote through the remote manager.
+    await page.screenshot({ path: `${shots}/hygiene-remote-manager.png` });
+    await page.getByRole('button', { name: 'Add first remote', exact: true }).click({ force: true });
+    await page.getByLabel('Name', { exact: true }).fill('origin');
+    await page.getByLabel('URL', { exact: true }).fill(`file://${bare}`);
+    await page.getByTestId('add-remote-submit').click();
+    await eventually(() => relay.git(repo, ['remote']).trim(), (names) => names === 'origin');
+    await page.getByTestId('add-remote-dialog').waitFor({ state: 'detached' });
+    await page.locator('[data-modal-layer]').last().getByRole('button', { name: 'Close dialog', exact: true }).click();
+    await page.getByTestId('remote-manager').waitFor({ state: 'detached' });
+
+    await dialog.getByText('Remote ready', { exact: true }).waitFor();
+    await dialog.getByText('Publish ready', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Save and publish current branch' }).click();
+    const upstreamBox = page.getByTestId('push-set-upstream');
+    await page.getByTestId('push-confirm').waitFor();
+    assert.equal(await upstreamBox.isChecked(), true, 'set upstream preselected');
+    await page.screenshot({ path: `${shots}/hygiene-publish.png` });
+    await page.getByTestId('push-confirm').click();
+    await page.getByText(`Published main.`).waitFor({ timeout: 30_000 });
+    assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}']).trim(), 'origin/main');
+    assert.equal(relay.git(repo, ['ls-remote', 'origin', 'refs/heads/main']).split('\t')[0], relay.git(repo, ['rev-parse', 'HEAD']).trim());
+  });
+  it('push: force with lease after a rewrite lands as git lists it; a closed port opens the network recovery', async () => {
+    const bare = relay.tempDir('push-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    const repo = tidyRepo('push', { 'a.txt': 'a\n' });
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'main']);
+    writeFiles(repo, { 'a.txt': 'rewritten\n' });
+    relay.git(repo, ['commit', '-q', '--amend', '-am', 'rewritten']);
+    const remoteMain = () => relay.git(repo, ['ls-remote', `file://${bare}`, 'refs/heads/main']).split('\t')[0];
+    const before = remoteMain();
+    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+    assert.notEqual(before, head);
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const options = page.getByRole('button', { name: 'Open push options for remote, branch, tags, upstream and force-with-lease.' });
+    await options.click();
+    await page.getByTestId('push-force').check();
+    await page.screenshot({ path: `${shots}/push-force.png` });
+    await page.getByTestId('push-confirm').click();
+    await page.getByTestId('push-confirm').waitFor({ state: 'detached', timeout: 30_000 });
+    assert.equal(remoteMain(), head);
+
+    // The remote behind a closed loopback port: the push fails into the network recovery.
+    relay.git(repo, ['remote', 'set-url', 'origin', `http://127.0.0.1:${await freePort()}/repo.git`]);
+    writeFiles(repo, { 'b.txt': 'b\n' });
+    relay.git(repo, ['add', '--', 'b.txt']);
+    relay.git(repo, ['commit', '-qm', 'unreachable']);
+    await options.click();
+    await page.getByTestId('push-confirm').click();
+    await page.getByText('Git could not complete the network operation because the remote host or connection was unavailable.').waitFor({ timeout: 30_000 });
+    await page.screenshot({ path: `${shots}/push-network-recovery.png` });
+    assert.equal(remoteMain(), head, 'nothing arrived');
+  });
+});
