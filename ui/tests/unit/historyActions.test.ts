@@ -26,6 +26,7 @@ import {
   rescueBranchName,
   SAME_ROW_MESSAGE,
 } from '../../src/historyActions/stackAndSafety';
+import { offersSafetyStash, runPendingAction } from '../../src/historyActions/pendingAction';
 import type { BranchDetail, ReflogEntry } from '../../src/references/referenceRecords';
 
 const entry = (id: string, parents: string[] = [], refs: string[] = []): HistoryEntry => ({
@@ -179,5 +180,57 @@ describe('commit menu', () => {
     expect(placeMenu(100, 100, 288, 400, 1280, 800)).toEqual({ left: 100, top: 100 });
     expect(placeMenu(1200, 700, 288, 400, 1280, 800)).toEqual({ left: 912, top: 300 });
     expect(placeMenu(5, 300, 288, 790, 1280, 800)).toEqual({ left: 10, top: 10 });
+  });
+});
+
+describe('confirmed commit actions', () => {
+  const recording = (failWith?: Error) => {
+    const calls: unknown[][] = [];
+    const record = (name: string) => async (...args: unknown[]) => {
+      calls.push([name, ...args]);
+      if (failWith) throw failWith;
+      return name === 'merge' ? true : undefined;
+    };
+    return {
+      calls,
+      ops: {
+        rebaseOnto: record('rebaseOnto'),
+        merge: record('merge') as (source: string, summary: string) => Promise<boolean>,
+        cherryPick: record('cherryPick') as never,
+        revertCommit: record('revertCommit') as never,
+        resetToCommit: record('resetToCommit') as never,
+      },
+    };
+  };
+  const merge = ['p1', 'p2'];
+  const plain = ['p1'];
+  it.each([
+    ['cherry-pick', merge, ['cherryPick', 'abcdef1234', { noCommit: false, mainline: 2 }], 'Cherry-pick completed.', 'cherry-pick'],
+    ['cherry-pick', plain, ['cherryPick', 'abcdef1234', { noCommit: false }], 'Cherry-pick completed.', 'cherry-pick'],
+    ['cherry-pick-no-commit', plain, ['cherryPick', 'abcdef1234', { noCommit: true }], 'Cherry-pick applied without commit.', null],
+    ['revert', merge, ['revertCommit', 'abcdef1234', { noCommit: false, mainline: 2 }], 'Revert completed.', 'revert'],
+    ['revert-no-commit', plain, ['revertCommit', 'abcdef1234', { noCommit: true }], 'Revert applied without commit.', null],
+    ['reset-hard', plain, ['resetToCommit', 'abcdef1234', 'hard', { createSafetyStash: true, targetLabel: 'abcdef1' }], 'Hard reset completed.', 'reset-hard'],
+    ['reset-soft', plain, ['resetToCommit', 'abcdef1234', 'soft', { createSafetyStash: true, targetLabel: 'abcdef1' }], 'Soft reset completed.', 'reset-soft'],
+    ['reset-mixed', plain, ['resetToCommit', 'abcdef1234', 'mixed', { createSafetyStash: true, targetLabel: 'abcdef1' }], 'Reset completed.', 'reset-mixed'],
+    ['rebase', plain, ['rebaseOnto', 'abcdef1234'], 'Rebase completed.', null],
+    ['merge', plain, ['merge', 'abcdef1234', 'the summary'], 'Merge completed.', null],
+  ] as const)('%s of a commit with parents %j', async (kind, parents, call, notice, summaryKind) => {
+    const { calls, ops } = recording();
+    const outcome = await runPendingAction({ kind, commitId: 'abcdef1234', summary: 'the summary', parents: [...parents] }, { mainline: 2, safetyStash: true }, ops);
+    expect(calls).toEqual([call]);
+    expect([outcome.notice?.defaultMessage, outcome.summaryKind]).toEqual([notice, summaryKind]);
+  });
+
+  it('a failure is passed on with no success notice; a merge that reported its own failure notifies nothing', async () => {
+    const { ops } = recording(new Error('conflict'));
+    await expect(runPendingAction({ kind: 'reset-hard', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: true }, ops)).rejects.toThrow('conflict');
+    const refused = { ...recording().ops, merge: async () => false };
+    expect((await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused)).notice).toBeNull();
+  });
+
+  it('offers the safety stash for hard and mixed resets with local changes only', () => {
+    const kinds = ['reset-hard', 'reset-mixed', 'reset-soft', 'cherry-pick'] as const;
+    expect(kinds.map((kind) => [offersSafetyStash(kind, true), offersSafetyStash(kind, false)])).toEqual([[true, false], [true, false], [false, false], [false, false]]);
   });
 });
