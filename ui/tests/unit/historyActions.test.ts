@@ -25,6 +25,9 @@ import {
   reflogSeverity,
   rescueBranchName,
   SAME_ROW_MESSAGE,
+  parallelWorktrees,
+  worktreeEntry,
+  worktreesByRow,
 } from '../../src/historyActions/stackAndSafety';
 import { offersSafetyStash, runPendingAction } from '../../src/historyActions/pendingAction';
 import type { BranchDetail, ReflogEntry } from '../../src/references/referenceRecords';
@@ -232,5 +235,31 @@ describe('confirmed commit actions', () => {
   it('offers the safety stash for hard and mixed resets with local changes only', () => {
     const kinds = ['reset-hard', 'reset-mixed', 'reset-soft', 'cherry-pick'] as const;
     expect(kinds.map((kind) => [offersSafetyStash(kind, true), offersSafetyStash(kind, false)])).toEqual([[true, false], [true, false], [false, false], [false, false]]);
+  });
+});
+
+describe('parallel worktrees', () => {
+  const full = 'f'.repeat(40);
+  const records = [
+    { name: 'main', path: '/r', head: 'refs/heads/main', commit: 'a'.repeat(40), is_main: true },
+    { name: 'wt-topic', path: '/w/topic', head: 'refs/heads/topic', commit: full, is_dirty: true, ahead: 2, behind: 1, counts_available: true },
+    { path: '/w/detached', head: '', commit: 'c'.repeat(40), locked: true, ahead: 0, behind: 0, counts_available: false },
+  ];
+  it('lists the non-main worktrees, named by path when unnamed, counts only when available', () => {
+    expect(parallelWorktrees(records).map((w) => [w.name, w.headRef, w.dirty, w.locked, w.ahead, w.behind])).toEqual([
+      ['wt-topic', 'refs/heads/topic', true, false, 2, 1],
+      ['detached', null, false, true, null, null],
+    ]);
+  });
+
+  it('finds the head entry by full or abbreviated id, else by reference; badges rows by reference or id', () => {
+    const rows = [entry(full.slice(0, 40), [], ['refs/heads/other']), entry('b'.repeat(40), [], ['refs/remotes/origin/topic']), entry('c'.repeat(40))];
+    const [topic, detached] = parallelWorktrees(records);
+    expect(worktreeEntry(topic, rows)?.id).toBe(full);
+    expect(worktreeEntry({ headRef: null, commit: 'ccccccc' }, rows)?.id).toBe('c'.repeat(40));
+    expect(worktreeEntry({ headRef: 'refs/heads/topic', commit: '' }, rows)).toBeUndefined();
+    expect(worktreeEntry({ headRef: 'refs/heads/other', commit: '' }, rows)?.id).toBe(full);
+    const badges = worktreesByRow([topic, detached], rows);
+    expect([...badges.keys()]).toEqual([full, 'c'.repeat(40)]);
   });
 });
