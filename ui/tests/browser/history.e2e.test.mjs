@@ -117,7 +117,7 @@ describe('history actions on the real core', { skip }, () => {
 
   it('a hard reset with Shift keeps local changes in a safety stash; the safety timeline lists git\'s reflog', async () => {
     const repo = makeRepo(relay, 'hard-reset');
-    importCommits(relay, repo, 3, { branch: 'main', from: 'refs/heads/main', prefix: 'h', start: now() + 10 });
+    importCommits(relay, repo, 3, { branch: 'main', from: headCommit(repo), prefix: 'h', start: now() + 10 });
     relay.git(repo, ['reset', '-q', '--hard']);
     relay.git(repo, ['checkout', '-q', '-b', 'scratch']);
     relay.git(repo, ['checkout', '-q', 'main']);
