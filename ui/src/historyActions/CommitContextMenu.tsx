@@ -1,5 +1,6 @@
-// The commit menu: copy, branch and tag creation, compare base and graph style for one commit,
-// and the batch menu for a multi-selection. Every text from the repository renders as text.
+// The commit menu: checkout, copy, branch and tag creation, compare base, graph style and the
+// history-changing actions for one commit, and the batch menu for a multi-selection. Shift held
+// shows the advanced variants. Every text from the repository renders as text.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
@@ -8,11 +9,15 @@ import { WIP_NODE_ID, type HistoryEntry } from '../history/historyEntries';
 import { useHistory } from '../history/historyStore';
 import { useLayoutStore } from '../layout/layoutStore';
 import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
+import { useCheckoutFlowStore } from '../checkoutFlow/pageCheckoutFlow';
 import { useBranches, useTags } from '../references/referenceStores';
 import { useRepo } from '../session/pageSession';
-import { batchCommits, placeMenu, validateBranchName } from './commitMenuRules';
+import { batchCommits, isAlreadyCheckedOut, placeMenu, validateBranchName } from './commitMenuRules';
 import { useCommitContextMenu } from './commitMenuStore';
 import { CreateTagDialog } from './CreateTagDialog';
+import { BatchActionDialog, type BatchAction } from './BatchActionDialog';
+import { HistoryActionDialog } from './HistoryActionDialog';
+import type { PendingAction, PendingKind } from './pendingAction';
 
 const MENU_WIDTH = 288;
 
@@ -36,13 +41,17 @@ export function CommitContextMenu() {
   const menuRef = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState({ left: position.x, top: position.y });
   const [tagTarget, setTagTarget] = useState<string | null>(null);
-  const [branchTarget, setBranchTarget] = useState<HistoryEntry | null>(null);
+  const [branchTarget, setBranchTarget] = useState<{ entry: HistoryEntry; checkout: boolean } | null>(null);
+  const [pending, setPending] = useState<PendingAction | null>(null);
+  const [batchAction, setBatchAction] = useState<BatchAction | null>(null);
+  const [advanced, setAdvanced] = useState(false);
+  const head = useRepo((s) => s.head);
 
   useLayoutEffect(() => {
     if (!isOpen) return;
     const height = menuRef.current?.offsetHeight ?? 0;
     setPlace(placeMenu(position.x, position.y, MENU_WIDTH, height, window.innerWidth, window.innerHeight));
-  }, [isOpen, position]);
+  }, [isOpen, position, advanced]);
   useEffect(() => {
     if (!isOpen) return undefined;
     const onPress = (event: MouseEvent) => {
@@ -50,12 +59,20 @@ export function CommitContextMenu() {
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') closeMenu();
+      if (event.key === 'Shift') setAdvanced(true);
     };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (event.key === 'Shift') setAdvanced(false);
+    };
+    void useRepo.getState().loadRebaseCheckpoint().catch(() => null);
     window.addEventListener('mousedown', onPress);
     window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKeyUp);
     return () => {
+      setAdvanced(false);
       window.removeEventListener('mousedown', onPress);
       window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keyup', onKeyUp);
     };
   }, [isOpen, closeMenu]);
 
@@ -95,28 +112,53 @@ export function CommitContextMenu() {
       {branchTarget ? (
         <ActionDialog
           isOpen
-          title={t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })}
-          description={t({ id: 'commitContext.dialog.createBranch.description', defaultMessage: 'Create a branch at {sha}.{summary}' }, { sha: branchTarget.id.slice(0, 7), summary: ` ${branchTarget.summary}` })}
-          confirmLabel={t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })}
+          title={
+            branchTarget.checkout
+              ? t({ id: 'commitContext.dialog.createBranchCheckout.title', defaultMessage: 'Create branch and checkout' })
+              : t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })
+          }
+          description={
+            branchTarget.checkout
+              ? t({ id: 'commitContext.dialog.createBranchCheckout.description', defaultMessage: 'Create a branch at {sha} and switch to it immediately.{summary}' }, { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` })
+              : t({ id: 'commitContext.dialog.createBranch.description', defaultMessage: 'Create a branch at {sha}.{summary}' }, { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` })
+          }
+          confirmLabel={
+            branchTarget.checkout
+              ? t({ id: 'commitContext.dialog.createAndCheckout', defaultMessage: 'Create and checkout' })
+              : t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })
+          }
           input={{
             label: t({ id: 'commitContext.dialog.branchName', defaultMessage: 'Branch name' }),
             placeholder: 'feature/my-branch',
             required: true,
             emptyMessage: t({ id: 'commitContext.dialog.branchName.required', defaultMessage: 'Branch name is required.' }),
           }}
-          details={[{ label: t({ id: 'commitContext.detail.startPoint', defaultMessage: 'Start point' }), value: branchTarget.id.slice(0, 7) }]}
+          details={[
+            { label: t({ id: 'commitContext.detail.startPoint', defaultMessage: 'Start point' }), value: branchTarget.entry.id.slice(0, 7) },
+            {
+              label: t({ id: 'commitContext.detail.checkoutAfterCreate', defaultMessage: 'Checkout after create' }),
+              value: branchTarget.checkout ? t({ id: 'commitContext.yes', defaultMessage: 'Yes' }) : t({ id: 'commitContext.no', defaultMessage: 'No' }),
+            },
+          ]}
           onClose={() => setBranchTarget(null)}
           onConfirm={async (value) => {
             const name = (value ?? '').trim();
             const problem = validateBranchName(name);
             if (problem) throw new Error(problem);
             if (!repoId) throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
-            await useBranches.getState().create(repoId, name, branchTarget.id, false);
-            useToastStore.getState().show(t({ id: 'commitContext.toast.branchCreated', defaultMessage: 'Branch {name} created.' }, { name }), 'success');
+            await useBranches.getState().create(repoId, name, branchTarget.entry.id, branchTarget.checkout);
+            useToastStore.getState().show(
+              branchTarget.checkout
+                ? t({ id: 'commitContext.toast.branchCreatedCheckedOut', defaultMessage: 'Branch {name} created and checked out.' }, { name })
+                : t({ id: 'commitContext.toast.branchCreated', defaultMessage: 'Branch {name} created.' }, { name }),
+              'success',
+            );
             setBranchTarget(null);
           }}
         />
       ) : null}
+      {pending ? <HistoryActionDialog action={pending} onClose={() => setPending(null)} /> : null}
+      {batchAction ? <BatchActionDialog action={batchAction} onClose={() => setBatchAction(null)} /> : null}
     </>
   );
 
@@ -124,6 +166,23 @@ export function CommitContextMenu() {
   const isWip = targetCommit.id === WIP_NODE_ID;
   const batch = batchCommits(targetCommit, selectedCommitIds, entries);
   const history = useHistory.getState();
+  const checkedOut = isAlreadyCheckedOut(targetCommit, head);
+  const target = targetCommit;
+  const openBranch = (checkout: boolean) => {
+    if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
+    setBranchTarget({ entry: target, checkout });
+  };
+  const ask = (kind: PendingKind) => setPending({ kind, commitId: target.id, summary: target.summary, parents: [...target.parents] });
+  const askPick = (kind: PendingKind) => {
+    if (!repoId) {
+      return notifyError(
+        kind.startsWith('revert')
+          ? t({ id: 'commitContext.toast.openRepositoryRevert', defaultMessage: 'Open a repository before reverting commits.' })
+          : t({ id: 'commitContext.toast.openRepositoryCherryPick', defaultMessage: 'Open a repository before cherry-picking commits.' }),
+      );
+    }
+    ask(kind);
+  };
 
   let body;
   if (batch.length >= 2) {
@@ -131,6 +190,8 @@ export function CommitContextMenu() {
     body = (
       <>
         <p className="px-2 py-1 font-semibold">{t({ id: 'commitContext.batch.header', defaultMessage: '{count} commits selected' }, { count })}</p>
+        {item(t({ id: 'commitContext.batch.cherryPick', defaultMessage: 'Cherry-pick {count} commits' }, { count }), () => setBatchAction({ kind: 'cherry-pick', commits: batch }), 'menu-batch-cherry-pick')}
+        {item(t({ id: 'commitContext.batch.revert', defaultMessage: 'Revert {count} commits' }, { count }), () => setBatchAction({ kind: 'revert', commits: batch }), 'menu-batch-revert')}
         {item(t({ id: 'commitContext.batch.compare', defaultMessage: 'Compare oldest -> newest' }), () => {
           history.setCompareBase(batch[0].id);
           history.selectCommit(batch[count - 1].id);
@@ -158,13 +219,51 @@ export function CommitContextMenu() {
         </div>
         {!isWip ? (
           <>
+            <div className="flex gap-1 border-b border-border py-1">
+              <button
+                type="button"
+                role="menuitem"
+                data-testid="menu-checkout"
+                disabled={checkedOut}
+                title={
+                  checkedOut
+                    ? t({ id: 'commitContext.quick.alreadyCheckedOut.title', defaultMessage: 'HEAD is already on this commit' })
+                    : advanced
+                      ? t({ id: 'commitContext.quick.forceCheckout.title', defaultMessage: 'Check out this commit, discarding local changes' })
+                      : t({ id: 'commitContext.quick.checkoutThisCommit.title', defaultMessage: 'Check out this commit' })
+                }
+                className="flex-1 rounded px-2 py-1 hover:bg-surface-hover disabled:opacity-50"
+                onClick={run(() => {
+                  if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryCheckout', defaultMessage: 'Open a repository before checking out commits.' }));
+                  useCheckoutFlowStore.getState().requestCommitCheckout(targetCommit.id, targetCommit.summary, advanced);
+                })}
+              >
+                {advanced ? t({ id: 'commitContext.quick.force', defaultMessage: 'Force' }) : t({ id: 'commitContext.quick.checkout', defaultMessage: 'Checkout' })}
+              </button>
+              <button
+                type="button"
+                role="menuitem"
+                data-testid="menu-quick-branch"
+                title={
+                  advanced
+                    ? t({ id: 'commitContext.quick.createBranchCheckout.title', defaultMessage: 'Create a branch here and check it out' })
+                    : t({ id: 'commitContext.quick.createBranchHere.title', defaultMessage: 'Create a branch here' })
+                }
+                className="flex-1 rounded px-2 py-1 hover:bg-surface-hover"
+                onClick={run(() => openBranch(advanced))}
+              >
+                {t({ id: 'commitContext.quick.branch', defaultMessage: 'Branch' })}
+              </button>
+            </div>
             {item(t({ id: 'commitContext.quick.copySha', defaultMessage: 'Copy SHA' }), () =>
               void copyText(targetCommit.id, t({ id: 'commitContext.toast.commitShaCopied', defaultMessage: 'Commit SHA copied.' }), (error) =>
                 t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
               ),
             'menu-copy-sha')}
             {section(t({ id: 'commitContext.section.create', defaultMessage: 'Create' }))}
-            {item(t({ id: 'commitContext.menu.createBranchHere', defaultMessage: 'Create Branch here...' }), () => setBranchTarget(targetCommit))}
+            {advanced
+              ? item(t({ id: 'commitContext.menu.createBranchCheckout', defaultMessage: 'Create Branch & Checkout...' }), () => openBranch(true))
+              : item(t({ id: 'commitContext.menu.createBranchHere', defaultMessage: 'Create Branch here...' }), () => openBranch(false))}
             {item(t({ id: 'commitContext.menu.createTagHere', defaultMessage: 'Create Tag here...' }), () => setTagTarget(targetCommit.id), 'menu-create-tag')}
           </>
         ) : null}
@@ -207,6 +306,27 @@ export function CommitContextMenu() {
                   useToastStore.getState().show(t({ id: 'commitContext.toast.comparisonOpened', defaultMessage: 'Commit comparison opened in the inspector.' }), 'success');
                 })
               : null}
+            {section(t({ id: 'commitContext.section.modify', defaultMessage: 'Modify' }))}
+            {item(t({ id: 'commitContext.menu.mergeIntoCurrent', defaultMessage: 'Merge into current branch...' }), () => {
+              if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryMerge', defaultMessage: 'Open a repository before merging commits.' }));
+              ask('merge');
+            }, 'menu-merge')}
+            {item(t({ id: 'commitContext.menu.rebaseOntoCommit', defaultMessage: 'Rebase current branch onto this commit' }), () => ask('rebase'), 'menu-rebase')}
+            {advanced
+              ? item(t({ id: 'commitContext.menu.cherryPickNoCommit', defaultMessage: 'Cherry-pick (No commit)' }), () => askPick('cherry-pick-no-commit'), 'menu-cherry-pick-no-commit')
+              : item(t({ id: 'commitContext.menu.cherryPick', defaultMessage: 'Cherry-pick' }), () => askPick('cherry-pick'), 'menu-cherry-pick')}
+            {advanced
+              ? item(t({ id: 'commitContext.menu.revertNoCommit', defaultMessage: 'Revert (No commit)' }), () => askPick('revert-no-commit'), 'menu-revert-no-commit')
+              : item(t({ id: 'commitContext.menu.revertCommit', defaultMessage: 'Revert commit' }), () => askPick('revert'), 'menu-revert')}
+            {item(t({ id: 'commitContext.menu.softResetHere', defaultMessage: 'Soft reset current branch here' }), () => ask('reset-soft'), 'menu-reset-soft')}
+            {advanced
+              ? item(t({ id: 'commitContext.menu.hardResetHere', defaultMessage: 'HARD reset current branch here' }), () => ask('reset-hard'), 'menu-reset-hard')
+              : item(t({ id: 'commitContext.menu.resetHere', defaultMessage: 'Reset current branch here' }), () => ask('reset-mixed'), 'menu-reset-mixed')}
+            <p className="border-t border-border px-2 pt-1 text-[10px] text-text-muted" data-testid="menu-footer">
+              {advanced
+                ? t({ id: 'commitContext.footer.advancedEnabled', defaultMessage: 'Advanced options enabled' })
+                : t({ id: 'commitContext.footer.holdShift', defaultMessage: 'Hold Shift for advanced options' })}
+            </p>
           </>
         ) : (
           item(t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }), () =>

@@ -269,3 +269,67 @@ export function buildSafetyEvents(restorePoints: readonly RestorePoint[], reflog
 
 /** "recovery/head-before-3-abc1234". */
 export const rescueBranchName = (side: 'before' | 'after', index: number, commit: string) => `recovery/head-${side}-${index}-${commit.slice(0, 7)}`;
+
+export interface WorktreeView {
+  name: string;
+  path: string;
+  headRef: string | null;
+  commit: string;
+  dirty: boolean;
+  locked: boolean;
+  ahead: number | null;
+  behind: number | null;
+}
+
+const field = (record: Record<string, unknown>, ...names: string[]) => {
+  for (const name of names) if (typeof record[name] === 'string' && record[name]) return record[name] as string;
+  return '';
+};
+const count = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? Math.max(0, value) : null);
+
+/** The worktrees other than the main one, read from the store's loose records. */
+export function parallelWorktrees(items: ReadonlyArray<Record<string, unknown>>): WorktreeView[] {
+  return items
+    .filter((item) => item.is_main !== true && item.isMain !== true)
+    .map((item) => {
+      const path = field(item, 'path');
+      const head = field(item, 'head', 'branch');
+      return {
+        name: field(item, 'name') || path.split(/[\\/]/).filter(Boolean).pop() || path,
+        path,
+        headRef: head && !/^[0-9a-f]{40}$/i.test(head) ? head : null,
+        commit: field(item, 'head_oid', 'commit', 'oid'),
+        dirty: item.is_dirty === true,
+        locked: item.locked === true || item.is_locked === true,
+        ahead: item.counts_available === false ? null : count(item.ahead),
+        behind: item.counts_available === false ? null : count(item.behind),
+      };
+    });
+}
+
+/** The loaded entry a worktree's head points to: by commit id (either may be abbreviated), else by its head reference. */
+export function worktreeEntry(worktree: Pick<WorktreeView, 'headRef' | 'commit'>, entries: readonly HistoryEntry[]): HistoryEntry | undefined {
+  const commit = worktree.commit.toLowerCase();
+  if (commit) {
+    const found = entries.find((entry) => entry.id !== WIP_NODE_ID && (entry.id.startsWith(commit) || commit.startsWith(entry.id)));
+    if (found) return found;
+  }
+  if (!worktree.headRef) return undefined;
+  const ref = shortName(worktree.headRef);
+  return entries.find((entry) => entry.refs.some((name) => name === worktree.headRef || shortName(name) === ref));
+}
+
+/** Rows carrying a worktree head, by their references' short names or their id. */
+export function worktreesByRow(worktrees: readonly WorktreeView[], entries: readonly HistoryEntry[]): Map<string, WorktreeView[]> {
+  const rows = new Map<string, WorktreeView[]>();
+  for (const worktree of worktrees) {
+    const ref = worktree.headRef ? shortName(worktree.headRef) : null;
+    for (const entry of entries) {
+      if (entry.id === WIP_NODE_ID) continue;
+      const byRef = ref !== null && entry.refs.some((name) => shortName(name) === ref);
+      const byId = worktree.commit !== '' && entry.id === worktree.commit;
+      if (byRef || byId) rows.set(entry.id, [...(rows.get(entry.id) ?? []), worktree]);
+    }
+  }
+  return rows;
+}

@@ -43,7 +43,9 @@ import { RefBadge, RefOverflowButton } from './RefBadges';
 import { DragMergeDialog } from './DragMergeDialog';
 import { usePointerDragMerge } from './pointerDrag';
 import { analyzeBranchStack, decideDrop, focusStackEntries } from '../historyActions/stackAndSafety';
+import { SafetyTimeline } from './SafetyTimeline';
 import { StackInsight } from './StackInsight';
+import { WorktreeStrip } from './WorktreeStrip';
 import { CommitContextMenu } from '../historyActions/CommitContextMenu';
 import { useCommitContextMenu } from '../historyActions/commitMenuStore';
 import { TimeMinimap } from '../timeNavigation/TimeMinimap';
@@ -84,6 +86,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const storedOrientation = useLayoutStore((s) => s.graphOrientation);
   const density = useLayoutStore((s) => s.historyDensity);
   const historyGraphWidth = useLayoutStore((s) => s.historyGraphWidth);
+  const safetyOpen = useLayoutStore((s) => s.historySafetyTimelineOpen);
   const columns = useLayoutStore((s) => s.historyVisibleColumns);
   const dateFormat = useLayoutStore((s) => s.dateFormat);
   const remoteAvatarsEnabled = useLayoutStore((s) => s.remoteAvatarsEnabled);
@@ -665,6 +668,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             </button>
           </div>
         ) : null}
+        <WorktreeStrip />
+        {safetyOpen ? <SafetyTimeline onClose={() => useLayoutStore.getState().actions.setHistorySafetyTimelineOpen(false)} /> : null}
       </div>
       {horizontal && columns.graph ? (
         <div
@@ -715,6 +720,11 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             void useHistory.getState().setRevision('ALL');
             setStackFocused(false);
             info(t({ id: 'historyPanel.toast.allContext', defaultMessage: 'Showing all branches so the current stack has full context.' }));
+          }}
+          onSafety={() => {
+            useLayoutStore.getState().actions.setHistorySafetyTimelineOpen(true);
+            setStackOpen(false);
+            info(t({ id: 'historyPanel.toast.safetyOpened', defaultMessage: 'Safety Timeline opened for recovery and checkpoint context.' }));
           }}
           onClose={() => setStackOpen(false)}
         />

@@ -11,10 +11,11 @@ export interface StackInsightProps {
   onCompareBase(): void;
   onToggleFocus(): void;
   onAllContext(): void;
+  onSafety(): void;
   onClose(): void;
 }
 
-export function StackInsight({ stack, focused, onCompareBase, onToggleFocus, onAllContext, onClose }: StackInsightProps) {
+export function StackInsight({ stack, focused, onCompareBase, onToggleFocus, onAllContext, onSafety, onClose }: StackInsightProps) {
   const intl = useIntl();
   const t = intl.formatMessage;
   return (
@@ -55,6 +56,9 @@ export function StackInsight({ stack, focused, onCompareBase, onToggleFocus, onA
         </button>
         <button type="button" className="rounded border border-border px-2 py-1" onClick={onAllContext}>
           {t({ id: 'historyPanel.stackInsight.allContext', defaultMessage: 'All context' })}
+        </button>
+        <button type="button" data-testid="stack-safety" className="rounded border border-border px-2 py-1" onClick={onSafety}>
+          {t({ id: 'historyPanel.stackInsight.safety', defaultMessage: 'Safety' })}
         </button>
         <button type="button" className="ml-auto rounded border border-border px-2 py-1" onClick={onClose}>
           {t({ id: 'historyPanel.actions.close', defaultMessage: 'Close' })}

@@ -25,7 +25,11 @@ import {
   reflogSeverity,
   rescueBranchName,
   SAME_ROW_MESSAGE,
+  parallelWorktrees,
+  worktreeEntry,
+  worktreesByRow,
 } from '../../src/historyActions/stackAndSafety';
+import { offersSafetyStash, runPendingAction } from '../../src/historyActions/pendingAction';
 import type { BranchDetail, ReflogEntry } from '../../src/references/referenceRecords';
 
 const entry = (id: string, parents: string[] = [], refs: string[] = []): HistoryEntry => ({
@@ -179,5 +183,83 @@ describe('commit menu', () => {
     expect(placeMenu(100, 100, 288, 400, 1280, 800)).toEqual({ left: 100, top: 100 });
     expect(placeMenu(1200, 700, 288, 400, 1280, 800)).toEqual({ left: 912, top: 300 });
     expect(placeMenu(5, 300, 288, 790, 1280, 800)).toEqual({ left: 10, top: 10 });
+  });
+});
+
+describe('confirmed commit actions', () => {
+  const recording = (failWith?: Error) => {
+    const calls: unknown[][] = [];
+    const record = (name: string) => async (...args: unknown[]) => {
+      calls.push([name, ...args]);
+      if (failWith) throw failWith;
+      return name === 'merge' ? true : undefined;
+    };
+    return {
+      calls,
+      ops: {
+        rebaseOnto: record('rebaseOnto'),
+        merge: record('merge') as (source: string, summary: string) => Promise<boolean>,
+        cherryPick: record('cherryPick') as never,
+        revertCommit: record('revertCommit') as never,
+        resetToCommit: record('resetToCommit') as never,
+      },
+    };
+  };
+  const merge = ['p1', 'p2'];
+  const plain = ['p1'];
+  it.each([
+    ['cherry-pick', merge, ['cherryPick', 'abcdef1234', { noCommit: false, mainline: 2 }], 'Cherry-pick completed.', 'cherry-pick'],
+    ['cherry-pick', plain, ['cherryPick', 'abcdef1234', { noCommit: false }], 'Cherry-pick completed.', 'cherry-pick'],
+    ['cherry-pick-no-commit', plain, ['cherryPick', 'abcdef1234', { noCommit: true }], 'Cherry-pick applied without commit.', null],
+    ['revert', merge, ['revertCommit', 'abcdef1234', { noCommit: false, mainline: 2 }], 'Revert completed.', 'revert'],
+    ['revert-no-commit', plain, ['revertCommit', 'abcdef1234', { noCommit: true }], 'Revert applied without commit.', null],
+    ['reset-hard', plain, ['resetToCommit', 'abcdef1234', 'hard', { createSafetyStash: true, targetLabel: 'abcdef1' }], 'Hard reset completed.', 'reset-hard'],
+    ['reset-soft', plain, ['resetToCommit', 'abcdef1234', 'soft', { createSafetyStash: true, targetLabel: 'abcdef1' }], 'Soft reset completed.', 'reset-soft'],
+    ['reset-mixed', plain, ['resetToCommit', 'abcdef1234', 'mixed', { createSafetyStash: true, targetLabel: 'abcdef1' }], 'Reset completed.', 'reset-mixed'],
+    ['rebase', plain, ['rebaseOnto', 'abcdef1234'], 'Rebase completed.', null],
+    ['merge', plain, ['merge', 'abcdef1234', 'the summary'], 'Merge completed.', null],
+  ] as const)('%s of a commit with parents %j', async (kind, parents, call, notice, summaryKind) => {
+    const { calls, ops } = recording();
+    const outcome = await runPendingAction({ kind, commitId: 'abcdef1234', summary: 'the summary', parents: [...parents] }, { mainline: 2, safetyStash: true }, ops);
+    expect(calls).toEqual([call]);
+    expect([outcome.notice?.defaultMessage, outcome.summaryKind]).toEqual([notice, summaryKind]);
+  });
+
+  it('a failure is passed on with no success notice; a merge that reported its own failure notifies nothing', async () => {
+    const { ops } = recording(new Error('conflict'));
+    await expect(runPendingAction({ kind: 'reset-hard', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: true }, ops)).rejects.toThrow('conflict');
+    const refused = { ...recording().ops, merge: async () => false };
+    expect((await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused)).notice).toBeNull();
+  });
+
+  it('offers the safety stash for hard and mixed resets with local changes only', () => {
+    const kinds = ['reset-hard', 'reset-mixed', 'reset-soft', 'cherry-pick'] as const;
+    expect(kinds.map((kind) => [offersSafetyStash(kind, true), offersSafetyStash(kind, false)])).toEqual([[true, false], [true, false], [false, false], [false, false]]);
+  });
+});
+
+describe('parallel worktrees', () => {
+  const full = 'f'.repeat(40);
+  const records = [
+    { name: 'main', path: '/r', head: 'refs/heads/main', commit: 'a'.repeat(40), is_main: true },
+    { name: 'wt-topic', path: '/w/topic', head: 'refs/heads/topic', commit: full, is_dirty: true, ahead: 2, behind: 1, counts_available: true },
+    { path: '/w/detached', head: '', commit: 'c'.repeat(40), locked: true, ahead: 0, behind: 0, counts_available: false },
+  ];
+  it('lists the non-main worktrees, named by path when unnamed, counts only when available', () => {
+    expect(parallelWorktrees(records).map((w) => [w.name, w.headRef, w.dirty, w.locked, w.ahead, w.behind])).toEqual([
+      ['wt-topic', 'refs/heads/topic', true, false, 2, 1],
+      ['detached', null, false, true, null, null],
+    ]);
+  });
+
+  it('finds the head entry by full or abbreviated id, else by reference; badges rows by reference or id', () => {
+    const rows = [entry(full.slice(0, 40), [], ['refs/heads/other']), entry('b'.repeat(40), [], ['refs/remotes/origin/topic']), entry('c'.repeat(40))];
+    const [topic, detached] = parallelWorktrees(records);
+    expect(worktreeEntry(topic, rows)?.id).toBe(full);
+    expect(worktreeEntry({ headRef: null, commit: 'ccccccc' }, rows)?.id).toBe('c'.repeat(40));
+    expect(worktreeEntry({ headRef: 'refs/heads/topic', commit: '' }, rows)).toBeUndefined();
+    expect(worktreeEntry({ headRef: 'refs/heads/other', commit: '' }, rows)?.id).toBe(full);
+    const badges = worktreesByRow([topic, detached], rows);
+    expect([...badges.keys()]).toEqual([full, 'c'.repeat(40)]);
   });
 });

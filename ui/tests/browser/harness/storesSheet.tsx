@@ -18,6 +18,8 @@ import { useLayoutStore } from '../../../src/layout/layoutStore';
 import { useSparse } from '../../../src/repoShape/sparseStore';
 import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
 import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
+import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
+import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 
 const stores = {
   repo: useRepo,
@@ -83,8 +85,16 @@ export function StoresSheet() {
   useEffect(() => {
     document.body.dataset.storesSheet = 'ready';
   }, []);
+  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests.
+  const panel = new URLSearchParams(window.location.search).get('panel');
   return (
-    <div data-sheet="stores" className="bg-bg p-4 text-text">
+    <div data-sheet="stores" className={panel === 'history' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
+      {panel === 'history' ? (
+        <>
+          <HistoryPanel avatarService="" />
+          <NoticeViewport />
+        </>
+      ) : null}
       <RecoveryDialog />
     </div>
   );
