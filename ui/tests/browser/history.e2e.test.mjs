@@ -10,7 +10,7 @@ import { eventually, importCommits, makeRepo, openRepo, startStack, writeFiles }
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
-const shots = fileURLToPath(new URL('../../test-results/screenshots', import.meta.url));
+const shots = fileURLToPath(new URL('../../build/screenshots/history-e2e', import.meta.url));
 
 let stack;
 let relay;
