@@ -7,6 +7,7 @@
 //   node run.mjs e2e      only the real-core suite (test page already built)
 import { spawnSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
 const ui = fileURLToPath(new URL('../..', import.meta.url));
@@ -18,9 +19,12 @@ const files = readdirSync(new URL('.', import.meta.url))
   .filter((name) => name.endsWith('.test.mjs'))
   .sort();
 const suite = (e2e) => files.filter((name) => name.endsWith('.e2e.test.mjs') === e2e).map((name) => `tests/browser/${name}`);
+// Each real-core file starts its own application stack (seven programs) and a browser: two files
+// at a time where there are cores for them, one at a time on a small machine.
+const e2eConcurrency = Math.max(1, Math.floor(availableParallelism() / 4));
 const runSuite = (e2e) => {
   const chosen = suite(e2e);
-  if (chosen.length > 0) run(process.execPath, ['--test', '--test-concurrency=1', ...chosen]);
+  if (chosen.length > 0) run(process.execPath, ['--test', `--test-concurrency=${e2e ? e2eConcurrency : 1}`, ...chosen]);
 };
 
 const step = process.argv[2] ?? 'all';
