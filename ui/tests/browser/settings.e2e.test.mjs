@@ -355,9 +355,9 @@ describe('settings on the real core', { skip }, () => {
     assert.deepEqual(readdirSync(desktopFolder), ['claude_desktop_config.json']);
   });
 
-  // Known gap: nothing in the page registers the shown-repository links, so the feature stores
-  // never see the open repository; the demo names "/your/repository" and cannot be approved.
-  nodeIt('an approved demo proposal shows its card and reaches no command', { timeout: 120_000, todo: 'the shown-repository links are not registered by the page' }, async () => {
+  // The feature stores see the open repository only through the links the page session
+  // registers: without them the demo names "/your/repository" and cannot be approved.
+  nodeIt('an approved demo proposal shows its card and reaches no command', { timeout: 120_000 }, async () => {
     const repo = makeRepo(relay, 'demo');
     const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
     const page = await open('agents');
