@@ -378,7 +378,9 @@ describe('settings on the real core', { skip }, () => {
     await card.getByTestId('agent-approve').click();
     await page.getByText('Demo completed · nothing was executed').waitFor();
     const sent = relay.calls.slice(from).map((call) => call.name);
-    assert.deepEqual(sent.filter((name) => /agent_proposal|merge|checkout|commit|reset|rebase|stash|restore/.test(name) && name !== 'mcp_pending_agent_proposals'), []);
+    // Reads of the open repository's refresh may arrive meanwhile; nothing that changes it may.
+    const reads = /^(mcp_pending_agent_proposals|rpc_(get|list|repo_list)_)/;
+    assert.deepEqual(sent.filter((name) => /agent_proposal|merge|checkout|commit|reset|rebase|stash|restore/.test(name) && !reads.test(name)), []);
     assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head);
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
   });
