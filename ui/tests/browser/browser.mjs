@@ -1,6 +1,7 @@
 // Headless Chromium from the system's packages, driven by playwright-core; every page records
 // content security policy violations so that a test can fail on any of them.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, afterEach, before } from 'node:test';
 import { chromium } from 'playwright-core';
 import { startPageServer } from './server.mjs';
@@ -113,4 +114,11 @@ export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
     return session;
   };
   return suite;
+}
+
+/** A shipped catalogue's text for `id`, its `{name}` placeholders filled, as a page in `locale` shows it. */
+export function catalogueText(locale, id, values = {}) {
+  const catalogue = JSON.parse(readFileSync(new URL(`../../src/locale/messages/${locale}.json`, import.meta.url), 'utf8'));
+  const english = JSON.parse(readFileSync(new URL('../../src/locale/messages/en.json', import.meta.url), 'utf8'));
+  return (catalogue[id] ?? english[id]).replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
 }

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
+import { launchBrowser, openPage, catalogueText } from './browser.mjs';
 import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
@@ -129,7 +129,7 @@ describe('switching locales', () => {
     };
     assert.deepEqual(await step(() => window.harness.setLocale('ar'), 'rtl'), { dir: 'rtl', title: 'عدسة', hooks: 'الخطافات' });
     assert.deepEqual(await step(() => window.harness.setLocale('de'), 'ltr'), { dir: 'ltr', title: 'Linse', hooks: 'Haken' });
-    assert.deepEqual(await step(() => window.harness.setLocale('he'), 'rtl'), { dir: 'rtl', title: 'Lens', hooks: 'Hooks' });
+    assert.deepEqual(await step(() => window.harness.setLocale('he'), 'rtl'), { dir: 'rtl', title: 'Lens', hooks: catalogueText('he', 'app.security.nav.hooks') });
     await page.evaluate(() => window.harness.setTheme('dark'));
     await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
     assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite } from './browser.mjs';
+import { browserSuite, catalogueText } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
@@ -258,7 +258,7 @@ describe('menus', () => {
     assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
     await page.screenshot({ path: `${shots}/refs-sidebar-ar.png`, fullPage: true });
     await page.locator('[data-row="submodule:libs/core"]').click({ button: 'right' });
-    await page.getByRole('menu', { name: 'Submodule actions for libs/core' }).waitFor();
+    await page.getByRole('menu', { name: catalogueText('ar', 'submoduleContext.label', { name: 'libs/core' }) }).waitFor();
     await page.screenshot({ path: `${shots}/refs-submodule-menu-ar.png` });
   });
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite } from './browser.mjs';
+import { browserSuite, catalogueText } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/security', import.meta.url));
@@ -202,7 +202,7 @@ describe('screenshots', () => {
       const integrations = await openSheet({ ...options, query: "&part=integrations", height: 2400 });
       await integrations.page.locator('[data-account="c1"]').waitFor();
       await integrations.page.screenshot({ path: `${shots}/integrations-${name}.png`, fullPage: true });
-      await integrations.page.getByRole('button', { name: /Remotes/ }).first().click();
+      await integrations.page.getByRole('button', { name: catalogueText(options.locale ?? 'en', 'settings.integrations.openRemotesAccounts') }).first().click();
       await integrations.page.getByTestId('remote-manager').waitFor();
       await integrations.page.screenshot({ path: `${shots}/remote-manager-${name}.png` });
     });

@@ -8,7 +8,7 @@ import { createServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite } from './browser.mjs';
+import { browserSuite, catalogueText } from './browser.mjs';
 import { callsNamed, clearCalls, emitEvent, installScriptedBridge, setAnswer } from './frameBridge.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -107,7 +107,7 @@ describe('general', () => {
     await select.selectOption('ar');
     await page.waitForFunction(() => document.documentElement.dir === 'rtl');
     assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), 'ar');
-    await page.getByLabel('Language', { exact: true }).selectOption('de');
+    await page.getByLabel(catalogueText('ar', 'settings.general.language.aria'), { exact: true }).selectOption('de');
     await page.waitForFunction(() => document.documentElement.dir === 'ltr');
     assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), 'de');
     await page.locator('[data-testid="side-panel"] nav button').nth(1).click();
