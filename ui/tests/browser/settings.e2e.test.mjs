@@ -362,6 +362,11 @@ describe('settings on the real core', { skip }, () => {
     const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
     const page = await open('agents');
     await openRepository(page, repo);
+    // A repository without a remote gets the hygiene dialog, loaded on demand: it is closed
+    // before the demo, else it opens over the proposal card.
+    await page.getByTestId('hygiene-dialog').waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('[data-modal-layer]').waitFor({ state: 'detached' });
     // Opening a repository may show its stage; the agents section is then chosen again.
     if (!(await page.locator('[data-section="agents"]').isVisible())) {
       await page.getByRole('button', { name: 'Settings', exact: true }).click();
