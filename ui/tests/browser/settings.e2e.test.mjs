@@ -187,6 +187,15 @@ async function clickPastDialogs(page, target) {
   }
 }
 
+// Closes every open dialog; one may refuse Escape while it is still loading.
+async function closeDialogs(page) {
+  for (let tries = 0; (await page.locator('[data-modal-layer]').count()) > 0; tries += 1) {
+    if (tries >= 60) throw new Error('a dialog did not close on Escape');
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(250);
+  }
+}
+
 describe('settings on the real core', { skip }, () => {
   before(async () => {
     keyring = await startKeyring();
@@ -365,8 +374,7 @@ describe('settings on the real core', { skip }, () => {
     // A repository without a remote gets the hygiene dialog, loaded on demand: it is closed
     // before the demo, else it opens over the proposal card.
     await page.getByTestId('hygiene-dialog').waitFor();
-    await page.keyboard.press('Escape');
-    await page.locator('[data-modal-layer]').waitFor({ state: 'detached' });
+    await closeDialogs(page);
     // Opening a repository may show its stage; the agents section is then chosen again.
     if (!(await page.locator('[data-section="agents"]').isVisible())) {
       await page.getByRole('button', { name: 'Settings', exact: true }).click();
