@@ -3,6 +3,7 @@
 #include <grpcpp/support/client_callback.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -106,7 +107,9 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     bool cancelled;
     {
       std::lock_guard g(mu_);
-      cancelled = cancelled_;
+      // Word of a cancellation can come after the lock on a busy machine; a passed deadline
+      // means the caller has already been answered.
+      cancelled = cancelled_ || sctx_->deadline() <= std::chrono::system_clock::now();
       started_ = !cancelled;
     }
     if (cancelled) {  // the caller left while queued: nothing reaches the backend
