@@ -18,7 +18,14 @@ import { isResetKind, offersSafetyStash, runPendingAction, type PendingAction, t
 
 const shortHead = (head: string | null) => (head ? head.replace(/^refs\/(heads|remotes|tags)\//, '') : null);
 
-export function HistoryActionDialog({ action, onClose }: { action: PendingAction; onClose(): void }) {
+export interface HistoryActionDialogProps {
+  action: PendingAction;
+  onClose(): void;
+  /** A rebase reported a restore point. */
+  onRestorePoint?(point: unknown): void;
+}
+
+export function HistoryActionDialog({ action, onClose, onRestorePoint }: HistoryActionDialogProps) {
   const intl = useIntl();
   const t = intl.formatMessage;
   const repoId = useRepo((s) => s.repoId);
@@ -202,6 +209,7 @@ export function HistoryActionDialog({ action, onClose }: { action: PendingAction
           const outcome = await runPendingAction(action, { mainline, safetyStash: offersSafetyStash(kind, hasLocalChanges) && safetyStash }, ops);
           if (outcome.notice) useToastStore.getState().show(t(outcome.notice), 'success');
           onClose();
+          if (outcome.restorePoint) onRestorePoint?.(outcome.restorePoint);
         } catch (error) {
           // A failure the recovery dialog already shows needs no second notice.
           if (isActionHandled(error)) {

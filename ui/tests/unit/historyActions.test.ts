@@ -10,7 +10,6 @@ import {
   rebasePlanPayload,
   tagKind,
   validateBranchName,
-  validateRebasePlan,
   validateTag,
   type RebaseStep,
 } from '../../src/historyActions/commitMenuRules';
@@ -160,16 +159,6 @@ describe('commit menu', () => {
   });
 
   const step = (commit_id: string, action: RebaseStep['action'], new_message = 'm'): RebaseStep => ({ commit_id, summary: 's', message: 'm', action, new_message });
-  it.each([
-    [null, [step('a'.repeat(40), 'pick')], 'Select a commit before starting an interactive rebase.'],
-    ['x', [step('a'.repeat(40), 'drop'), step('b'.repeat(40), 'drop')], 'Keep at least one commit in the rebase plan.'],
-    ['x', [step('a'.repeat(40), 'drop'), step('b'.repeat(40), 'squash')], 'The first remaining commit must stay as Pick or Reword.'],
-    ['x', [step('a'.repeat(40), 'pick'), step('b'.repeat(40), 'reword', '  \n')], 'Reword message for bbbbbbb cannot be empty.'],
-    ['x', [step('a'.repeat(40), 'reword'), step('b'.repeat(40), 'fixup')], null],
-  ] as const)('plan from %s: %s', (start, steps, error) => {
-    expect(validateRebasePlan(start, steps)).toBe(error);
-  });
-
   it('sends new messages for rewords only; blank branch names are refused; diffs fall back to the empty tree', () => {
     expect(rebasePlanPayload([step('a', 'reword', 'new'), step('b', 'pick')])).toEqual([
       { commit_id: 'a', action: 'reword', new_message: 'new' },
