@@ -52,6 +52,11 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [authors, setAuthors] = useState<Record<string, string>>({});
+  // A refused plan's message goes once the plan changes.
+  const edit = (change: (current: RebaseStep[]) => RebaseStep[]) => {
+    setSteps(change);
+    setError(null);
+  };
 
   useEffect(() => {
     let live = true;
@@ -101,10 +106,7 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
   const remaining = remainingCount(steps);
   const footer = (
     <>
-      <button type="button" className={BUTTON_NEUTRAL} disabled={busy || loading || !loaded} onClick={() => {
-        setSteps(planFromPreview(loaded));
-        setError(null);
-      }}>
+      <button type="button" className={BUTTON_NEUTRAL} disabled={busy || loading || !loaded} onClick={() => edit(() => planFromPreview(loaded))}>
         {t({ id: 'interactiveRebase.resetPlan', defaultMessage: 'Reset plan' })}
       </button>
       <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={onClose}>
@@ -176,7 +178,7 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
                     className="rounded-lg border border-border bg-surface px-2 py-1"
                     value={step.action}
                     disabled={busy}
-                    onChange={(event) => setSteps((current) => withAction(current, index, event.target.value as RebaseAction))}
+                    onChange={(event) => edit((current) => withAction(current, index, event.target.value as RebaseAction))}
                   >
                     {REBASE_ACTIONS.map((action) => (
                       <option key={action} value={action}>
@@ -196,7 +198,7 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
                     className="rounded p-1 hover:bg-surface-hover disabled:opacity-40"
                     aria-label={t({ id: 'interactiveRebase.up', defaultMessage: 'Move {sha} up' }, { sha })}
                     disabled={busy || index === 0}
-                    onClick={() => setSteps((current) => moveStep(current, index, -1))}
+                    onClick={() => edit((current) => moveStep(current, index, -1))}
                   >
                     <ArrowUp size={14} aria-hidden />
                   </button>
@@ -205,7 +207,7 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
                     className="rounded p-1 hover:bg-surface-hover disabled:opacity-40"
                     aria-label={t({ id: 'interactiveRebase.down', defaultMessage: 'Move {sha} down' }, { sha })}
                     disabled={busy || index === total - 1}
-                    onClick={() => setSteps((current) => moveStep(current, index, 1))}
+                    onClick={() => edit((current) => moveStep(current, index, 1))}
                   >
                     <ArrowDown size={14} aria-hidden />
                   </button>
@@ -220,7 +222,7 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
                       dir="auto"
                       value={step.new_message}
                       disabled={busy}
-                      onChange={(event) => setSteps((current) => withMessage(current, index, event.target.value))}
+                      onChange={(event) => edit((current) => withMessage(current, index, event.target.value))}
                     />
                     <span className="text-xs text-text-muted">{t({ id: 'interactiveRebase.rewordHint', defaultMessage: 'The first line becomes the summary; leave a blank line before the body.' })}</span>
                   </label>

@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { eventually, importCommits, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, importCommits, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
@@ -181,5 +181,75 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['cat-file', '-t', 'v-light']).trim(), 'commit');
     assert.equal(relay.git(repo, ['cat-file', '-t', 'v-annotated']).trim(), 'tag');
     assert.equal(relay.git(repo, ['rev-parse', 'v-annotated^{commit}']).trim(), head);
+  });
+
+  it('an interactive rebase plan (reorder, reword, squash, fixup, drop) lands as git records it, and its restore point undoes it', async () => {
+    const repo = makeRepo(relay, 'interactive');
+    const ids = ['one', 'two', 'three', 'four', 'five'].map((word) => commitFile(relay, repo, `${word}.txt`, `${word}\n`, word));
+    const before = headCommit(repo);
+    const { page } = await openPanel(repo, 6);
+    await page.locator(`[data-commit-id="${ids[0]}"]`).click({ button: 'right' });
+    await page.locator('[data-testid="menu-interactive-rebase"]').click();
+    const dialog = page.locator('[data-testid="interactive-rebase"]');
+    await dialog.locator('[data-step-commit]').first().waitFor();
+    const planned = await dialog.locator('[data-step-commit]').evaluateAll((items) => items.map((item) => item.dataset.stepCommit));
+    assert.deepEqual(planned, relay.git(repo, ['rev-list', '--reverse', `${ids[0]}~1..HEAD`]).trim().split('\n'), 'oldest first, as git would replay them');
+    assert.equal(await dialog.locator('[data-testid="rebase-base"]').textContent(), relay.git(repo, ['rev-parse', '--short=7', `${ids[0]}~1`]).trim());
+
+    const sha = (index) => ids[index].slice(0, 7);
+    const action = (index, value) => dialog.getByRole('combobox', { name: `Action for ${sha(index)}` }).selectOption(value);
+    // Squash first: refused before any command.
+    await action(0, 'squash');
+    await page.locator('[data-testid="rebase-start"]').click();
+    await dialog.getByText('The first remaining commit must stay as Pick or Reword.').waitFor();
+    await action(0, 'reword');
+    await dialog.getByRole('textbox', { name: `New message for ${sha(0)}` }).fill('one, reworded');
+    await dialog.getByRole('button', { name: `Move ${sha(2)} up` }).click();
+    await action(1, 'fixup');
+    await action(3, 'drop');
+    await action(4, 'squash');
+    await page.screenshot({ path: `${shots}/history-e2e-interactive-rebase.png` });
+    await page.locator('[data-testid="rebase-start"]').click();
+    await dialog.waitFor({ state: 'detached' });
+
+    assert.deepEqual(subjects(repo), ['three', 'one, reworded', 'initial']);
+    assert.equal(relay.git(repo, ['log', '-1', '--format=%B']).trim(), 'three\n\nfive', 'squash keeps both messages, fixup only the one above');
+    assert.deepEqual(relay.git(repo, ['ls-tree', '--name-only', 'HEAD']).trim().split('\n'), ['README.md', 'five.txt', 'one.txt', 'three.txt', 'two.txt']);
+    assert.equal(relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
+    const rewritten = headCommit(repo);
+    await eventually(() => page.locator(`[data-commit-id="${rewritten}"]`).count(), (count) => count === 1);
+
+    // The rebase reported its restore point: undo puts main back where it was.
+    const restore = page.locator('[data-testid="restore-point-dialog"]');
+    await restore.waitFor();
+    await page.locator('[data-testid="restore-undo"]').click();
+    await eventually(() => headCommit(repo), (head) => head === before);
+    assert.deepEqual(subjects(repo), ['five', 'four', 'three', 'two', 'one', 'initial']);
+  });
+
+  it('an interactive rebase stopped by a conflict leaves the branch, index and files as they were', async () => {
+    const repo = makeRepo(relay, 'interactive-conflict', { 'shared.txt': 'base\n' });
+    const first = commitFile(relay, repo, 'shared.txt', 'first\n', 'first');
+    const second = commitFile(relay, repo, 'shared.txt', 'second\n', 'second');
+    const { page } = await openPanel(repo, 3);
+    await page.locator(`[data-commit-id="${first}"]`).click({ button: 'right' });
+    await page.locator('[data-testid="menu-interactive-rebase"]').click();
+    const dialog = page.locator('[data-testid="interactive-rebase"]');
+    await dialog.locator('[data-step-commit]').first().waitFor();
+    // "second" before "first": its change cannot apply on "base".
+    await dialog.getByRole('button', { name: `Move ${second.slice(0, 7)} up` }).click();
+    await page.locator('[data-testid="rebase-start"]').click();
+    await eventually(() => page.locator('[data-testid="rebase-start"]', { hasText: 'Applying...' }).count(), (count) => count === 0);
+    // The application put the branch back itself, so the message says so inside the plan's dialog
+    // instead of sending the user to resolve conflicts that are gone.
+    await dialog.getByRole('alert').filter({ hasText: 'The rebase stopped at a conflict and was rolled back' }).waitFor();
+    assert.equal(await page.getByRole('dialog').count(), 1, 'no conflict recovery on top');
+    await page.screenshot({ path: `${shots}/history-e2e-interactive-conflict.png` });
+    assert.equal(headCommit(repo), second, 'the branch did not move');
+    assert.equal(relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
+    assert.equal(relay.git(repo, ['ls-files', '-u']).trim(), '');
+    assert.deepEqual(relay.git(repo, ['branch', '--format=%(refname:short)']).trim().split('\n'), ['main'], 'no rewrite branch left behind');
   });
 });

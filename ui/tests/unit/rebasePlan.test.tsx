@@ -96,7 +96,7 @@ describe('interactive rebase dialog', () => {
     expect(onApplied).toHaveBeenCalledWith({ before_commit: A });
   });
 
-  it('refuses a plan that drops all before any command, and Reset plan restores the preview', async () => {
+  it('refuses a plan that drops all before any command; Reset plan restores the preview and clears the message', async () => {
     const { run } = open();
     await flush();
     for (const sha of ['aaaaaaa', 'bbbbbbb', 'ccccccc']) fireEvent.change(screen.getByRole('combobox', { name: `Action for ${sha}` }), { target: { value: 'drop' } });
@@ -105,6 +105,7 @@ describe('interactive rebase dialog', () => {
     expect(screen.getByRole('alert').textContent).toBe('Keep at least one commit in the rebase plan.');
     expect(run).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole('button', { name: 'Reset plan' }));
+    expect(screen.queryByRole('alert')).toBeNull();
     expect([...document.querySelectorAll('[data-step-action]')].map((node) => node.getAttribute('data-step-action'))).toEqual(['pick', 'pick', 'pick']);
   });
 
