@@ -18,6 +18,8 @@ import { CreateTagDialog } from './CreateTagDialog';
 import { BatchActionDialog, type BatchAction } from './BatchActionDialog';
 import { HistoryActionDialog } from './HistoryActionDialog';
 import type { PendingAction, PendingKind } from './pendingAction';
+import { HistoryActionSummaryDialog } from './HistoryActionSummaryDialog';
+import type { HistoryActionSummary } from './actionSummary';
 import { InteractiveRebaseDialog, type InteractiveRebaseStart } from './InteractiveRebaseDialog';
 import { RestorePointDialog } from '../restorePoint/RestorePointDialog';
 import { isActionHandled } from '../recovery/handled';
@@ -51,6 +53,7 @@ export function CommitContextMenu() {
   const [advanced, setAdvanced] = useState(false);
   const [rebaseStart, setRebaseStart] = useState<InteractiveRebaseStart | null>(null);
   const [restoreOpen, setRestoreOpen] = useState(false);
+  const [summary, setSummary] = useState<HistoryActionSummary | null>(null);
   const head = useRepo((s) => s.head);
   const repoPath = useRepo((s) => s.path);
   const restorePoint = useRepo((s) => s.rebaseCheckpoint) as RestorePoint | null;
@@ -189,7 +192,29 @@ export function CommitContextMenu() {
           }}
         />
       ) : null}
-      {pending ? <HistoryActionDialog action={pending} onClose={() => setPending(null)} onRestorePoint={() => setRestoreOpen(true)} /> : null}
+      {pending ? <HistoryActionDialog action={pending} onClose={() => setPending(null)} onRestorePoint={() => setRestoreOpen(true)} onSummary={(next) => {
+        setSummary(next);
+        // The summary offers the restore point this action left, when the application made one.
+        void useRepo.getState().loadRebaseCheckpoint().catch(() => null);
+      }} /> : null}
+      {summary ? (
+        <HistoryActionSummaryDialog
+          summary={summary}
+          restorePoint={restorePoint}
+          onClose={() => setSummary(null)}
+          onOpenRestorePoint={() => {
+            setSummary(null);
+            setRestoreOpen(true);
+          }}
+          onCompare={(shown) => {
+            const history = useHistory.getState();
+            history.setCompareBase(shown.beforeCommit.id);
+            history.selectCommit(shown.afterCommit.id);
+            setSummary(null);
+            useToastStore.getState().show(t({ id: 'commitContext.toast.historyComparisonOpened', defaultMessage: 'History comparison opened.' }), 'success');
+          }}
+        />
+      ) : null}
       {rebaseStart ? (
         <InteractiveRebaseDialog
           start={rebaseStart}

@@ -40,10 +40,13 @@ function pickRepo(name, count) {
 }
 
 async function confirmDialog(page, name) {
-  const dialog = page.getByRole('dialog');
+  // The confirmation itself: a follow-up dialog may open once it closes.
+  const dialog = page.getByRole('dialog').filter({ has: page.getByRole('button', { name, exact: true }) });
   await dialog.waitFor();
+  // Held by element: the button's label changes while the action runs.
+  const shown = await dialog.elementHandle();
   await dialog.getByRole('button', { name, exact: true }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await shown.waitForElementState('hidden', { timeout: 60_000 });
 }
 
 describe('history actions on the real core', { skip }, () => {
@@ -101,8 +104,20 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(await choice.locator('input[type="radio"]').count(), 2);
     await choice.locator('input[value="2"]').check();
     await page.screenshot({ path: `${shots}/history-e2e-mainline.png` });
+    const mainBefore = headCommit(repo);
     await confirmDialog(page, 'Cherry-pick commit');
     assert.deepEqual(relay.git(repo, ['show', '--name-only', '--format=', 'HEAD']).trim().split('\n'), ['main.txt']);
+    // The follow-up: before is where main was, after the commit git made, target the merge.
+    const summary = page.locator('[data-testid="history-action-summary"]');
+    await summary.waitFor();
+    assert.equal(await summary.getAttribute('data-summary-kind'), 'cherry-pick');
+    assert.match(await summary.locator('[data-testid="summary-before"]').textContent(), new RegExp(`^${mainBefore.slice(0, 7)}`));
+    assert.match(await summary.locator('[data-testid="summary-after"]').textContent(), new RegExp(`^${headCommit(repo).slice(0, 7)}`));
+    assert.match(await summary.locator('[data-testid="summary-target"]').textContent(), new RegExp(`^${merge.slice(0, 7)} merge side`));
+    await page.screenshot({ path: `${shots}/history-e2e-pick-summary.png` });
+    await page.locator('[data-testid="summary-compare"]').click();
+    await summary.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('[data-history-compare-base="true"]').getAttribute('data-commit-id'), mainBefore);
     assert.equal(relay.git(repo, ['log', '-1', '--format=%P']).trim().split(' ').length, 1);
 
     const picked = headCommit(repo);
@@ -112,6 +127,7 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(await page.locator('[data-testid="mainline-choice"]').count(), 0, 'no mainline for an ordinary commit');
     await confirmDialog(page, 'Revert commit');
     assert.match(subjects(repo, '-1')[0], /^Revert "merge side"/);
+    await page.locator('[data-testid="history-action-summary"][data-summary-kind="revert"]').waitFor();
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
   });
 
@@ -134,8 +150,16 @@ describe('history actions on the real core', { skip }, () => {
     await stash.waitFor();
     assert.equal(await stash.isChecked(), true, 'ticked by default');
     await page.screenshot({ path: `${shots}/history-e2e-hard-reset.png` });
+    const resetFrom = headCommit(repo);
     await confirmDialog(page, 'Hard reset');
     assert.equal(headCommit(repo), target);
+    const summary = page.locator('[data-testid="history-action-summary"][data-summary-kind="reset-hard"]');
+    await summary.waitFor();
+    assert.match(await summary.locator('[data-testid="summary-before"]').textContent(), new RegExp(`^${resetFrom.slice(0, 7)}`));
+    assert.match(await summary.locator('[data-testid="summary-after"]').textContent(), new RegExp(`^${target.slice(0, 7)}`));
+    await page.screenshot({ path: `${shots}/history-e2e-reset-summary.png` });
+    await page.getByRole('dialog').filter({ has: summary }).getByRole('button', { name: 'Close', exact: true }).last().click();
+    await summary.waitFor({ state: 'detached' });
     assert.deepEqual(subjects(repo), ['h 1', 'initial']);
     assert.match(relay.git(repo, ['stash', 'list']), /Ostrel safety stash before hard reset/);
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
