@@ -276,4 +276,23 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['ls-files', '-u']).trim(), '');
     assert.deepEqual(relay.git(repo, ['branch', '--format=%(refname:short)']).trim().split('\n'), ['main'], 'no rewrite branch left behind');
   });
+
+  it('the filter is a literal, case-blind match over all branches, row for row what git finds', async () => {
+    const repo = makeRepo(relay, 'filter');
+    commitFile(relay, repo, 'a.txt', 'a\n', 'Fix [parser]* edge');
+    commitFile(relay, repo, 'b.txt', 'b\n', 'fix parser without brackets');
+    relay.git(repo, ['checkout', '-q', '-b', 'side']);
+    commitFile(relay, repo, 'c.txt', 'c\n', 'side: [PARSER]* upper case');
+    commitFile(relay, repo, 'd.txt', 'd\n', 'side: unrelated');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const { page } = await openPanel(repo, 5);
+    const needle = '[Parser]*';
+    await page.locator('[data-testid="history-filter"]').fill(needle);
+    const oracle = relay.git(repo, ['log', '--all', '-i', '-F', `--grep=${needle}`, '--format=%H']).trim().split('\n');
+    assert.equal(oracle.length, 2);
+    const rows = page.locator('[data-commit-id]:not([data-commit-id="WIP_NODE"])');
+    await eventually(() => rows.count(), (count) => count === oracle.length);
+    const shown = await rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')));
+    assert.deepEqual([...shown].sort(), [...oracle].sort());
+  });
 });
