@@ -183,6 +183,7 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
     cherryPick: (commit, options) => useRepo.getState().cherryPick(commit, options),
     revertCommit: (commit, options) => useRepo.getState().revertCommit(commit, options),
     resetToCommit: (target, mode, options) => useRepo.getState().resetToCommit(target, mode, options),
+    reloadRestorePoint: () => useRepo.getState().loadRebaseCheckpoint(),
   };
 
   return (

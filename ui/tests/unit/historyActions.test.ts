@@ -191,6 +191,7 @@ describe('confirmed commit actions', () => {
         cherryPick: record('cherryPick') as never,
         revertCommit: record('revertCommit') as never,
         resetToCommit: record('resetToCommit') as never,
+        reloadRestorePoint: async () => ({ operation: 'merge', before_commit: 'b' }),
       },
     };
   };
@@ -212,13 +213,16 @@ describe('confirmed commit actions', () => {
     const outcome = await runPendingAction({ kind, commitId: 'abcdef1234', summary: 'the summary', parents: [...parents] }, { mainline: 2, safetyStash: true }, ops);
     expect(calls).toEqual([call]);
     expect([outcome.notice?.defaultMessage, outcome.summaryKind]).toEqual([notice, summaryKind]);
+    // Only a merge reloads the restore point it left; a rebase hands on the one it reported.
+    expect(outcome.restorePoint).toEqual(kind === 'merge' ? { operation: 'merge', before_commit: 'b' } : undefined);
   });
 
   it('a failure is passed on with no success notice; a merge that reported its own failure notifies nothing', async () => {
     const { ops } = recording(new Error('conflict'));
     await expect(runPendingAction({ kind: 'reset-hard', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: true }, ops)).rejects.toThrow('conflict');
     const refused = { ...recording().ops, merge: async () => false };
-    expect((await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused)).notice).toBeNull();
+    const outcome = await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused);
+    expect([outcome.notice, outcome.restorePoint]).toEqual([null, undefined]);
   });
 
   it('offers the safety stash for hard and mixed resets with local changes only', () => {
