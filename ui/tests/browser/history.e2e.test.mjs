@@ -295,4 +295,21 @@ describe('history actions on the real core', { skip }, () => {
     const shown = await rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')));
     assert.deepEqual([...shown].sort(), [...oracle].sort());
   });
+
+  it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
+    const repo = makeRepo(relay, 'menu-merge');
+    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
+    const topic = commitFile(relay, repo, 'topic.txt', 'topic\n', 'topic work');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const main = commitFile(relay, repo, 'main.txt', 'main\n', 'main work');
+    const { page } = await openPanel(repo, 3);
+    await page.locator(`[data-commit-id="${topic}"]`).click({ button: 'right' });
+    await page.locator('[data-testid="menu-merge"]').click();
+    await confirmDialog(page, 'Merge into current branch');
+    assert.deepEqual(relay.git(repo, ['log', '-1', '--format=%P']).trim().split(' '), [main, topic]);
+    const restore = page.locator('[data-testid="restore-point-dialog"]');
+    await restore.waitFor();
+    const [branch, operation, before, after] = (await restore.getAttribute('data-restore-key')).split('\0');
+    assert.deepEqual([branch, operation, before, after], ['refs/heads/main', 'merge', main, headCommit(repo)]);
+  });
 });
