@@ -18,6 +18,12 @@ import { CreateTagDialog } from './CreateTagDialog';
 import { BatchActionDialog, type BatchAction } from './BatchActionDialog';
 import { HistoryActionDialog } from './HistoryActionDialog';
 import type { PendingAction, PendingKind } from './pendingAction';
+import { HistoryActionSummaryDialog } from './HistoryActionSummaryDialog';
+import type { HistoryActionSummary } from './actionSummary';
+import { InteractiveRebaseDialog, type InteractiveRebaseStart } from './InteractiveRebaseDialog';
+import { RestorePointDialog } from '../restorePoint/RestorePointDialog';
+import { isActionHandled } from '../recovery/handled';
+import { getRecoveryTimeline, useRecoveryTimeline, type RestorePoint } from '../workspaceTabs/repoTabs';
 
 const MENU_WIDTH = 288;
 
@@ -45,7 +51,13 @@ export function CommitContextMenu() {
   const [pending, setPending] = useState<PendingAction | null>(null);
   const [batchAction, setBatchAction] = useState<BatchAction | null>(null);
   const [advanced, setAdvanced] = useState(false);
+  const [rebaseStart, setRebaseStart] = useState<InteractiveRebaseStart | null>(null);
+  const [restoreOpen, setRestoreOpen] = useState(false);
+  const [summary, setSummary] = useState<HistoryActionSummary | null>(null);
   const head = useRepo((s) => s.head);
+  const repoPath = useRepo((s) => s.path);
+  const restorePoint = useRepo((s) => s.rebaseCheckpoint) as RestorePoint | null;
+  const byPath = useRecoveryTimeline((s) => s.checkpointsByRepoPath);
 
   useLayoutEffect(() => {
     if (!isOpen) return;
@@ -88,6 +100,29 @@ export function CommitContextMenu() {
     </button>
   );
   const section = (title: string) => <p className="px-2 pt-2 text-[10px] font-semibold uppercase text-text-muted">{title}</p>;
+
+  const moveRestorePoint = async (direction: 'undo' | 'redo') => {
+    const point = useRepo.getState().rebaseCheckpoint as RestorePoint | null;
+    if (direction === 'undo' ? point?.can_undo !== true : point?.can_redo !== true) {
+      return notifyError(
+        direction === 'undo'
+          ? t({ id: 'commitContext.toast.checkpointCannotUndo', defaultMessage: 'This checkpoint cannot be undone right now.' })
+          : t({ id: 'commitContext.toast.checkpointCannotRedo', defaultMessage: 'This checkpoint cannot be redone right now.' }),
+      );
+    }
+    try {
+      await (direction === 'undo' ? useRepo.getState().undoLatestRebase() : useRepo.getState().redoLatestRebase());
+      useToastStore.getState().show(
+        direction === 'undo'
+          ? t({ id: 'commitContext.toast.restorePointUndone', defaultMessage: 'Quarn restore point undone.' })
+          : t({ id: 'commitContext.toast.restorePointRedone', defaultMessage: 'Quarn restore point redone.' }),
+        'success',
+      );
+    } catch (error) {
+      if (!isActionHandled(error)) notifyError(error instanceof Error ? error.message : String(error));
+      throw error;
+    }
+  };
 
   const dialogs = (
     <>
@@ -157,7 +192,57 @@ export function CommitContextMenu() {
           }}
         />
       ) : null}
-      {pending ? <HistoryActionDialog action={pending} onClose={() => setPending(null)} /> : null}
+      {pending ? <HistoryActionDialog action={pending} onClose={() => setPending(null)} onRestorePoint={() => setRestoreOpen(true)} onSummary={(next) => {
+        setSummary(next);
+        // The summary offers the restore point this action left, when the application made one.
+        void useRepo.getState().loadRebaseCheckpoint().catch(() => null);
+      }} /> : null}
+      {summary ? (
+        <HistoryActionSummaryDialog
+          summary={summary}
+          restorePoint={restorePoint}
+          onClose={() => setSummary(null)}
+          onOpenRestorePoint={() => {
+            setSummary(null);
+            setRestoreOpen(true);
+          }}
+          onCompare={(shown) => {
+            const history = useHistory.getState();
+            history.setCompareBase(shown.beforeCommit.id);
+            history.selectCommit(shown.afterCommit.id);
+            setSummary(null);
+            useToastStore.getState().show(t({ id: 'commitContext.toast.historyComparisonOpened', defaultMessage: 'History comparison opened.' }), 'success');
+          }}
+        />
+      ) : null}
+      {rebaseStart ? (
+        <InteractiveRebaseDialog
+          start={rebaseStart}
+          preview={(commit) => useRepo.getState().previewInteractiveRebase(commit)}
+          run={(commit, steps) => useRepo.getState().startInteractiveRebase(commit, steps)}
+          onApplied={(point) => {
+            setRebaseStart(null);
+            useToastStore.getState().show(t({ id: 'commitContext.toast.interactiveRebaseApplied', defaultMessage: 'Interactive rebase applied.' }), 'success');
+            if (point) setRestoreOpen(true);
+          }}
+          onClose={() => setRebaseStart(null)}
+        />
+      ) : null}
+      <RestorePointDialog
+        isOpen={restoreOpen}
+        checkpoint={restorePoint}
+        recentCheckpoints={repoPath ? getRecoveryTimeline({ checkpointsByRepoPath: byPath }, repoPath) : []}
+        onClose={() => setRestoreOpen(false)}
+        onCompare={(point) => {
+          const history = useHistory.getState();
+          if (typeof point.before_commit === 'string') history.setCompareBase(point.before_commit);
+          if (typeof point.after_commit === 'string') history.selectCommit(point.after_commit);
+          setRestoreOpen(false);
+          useToastStore.getState().show(t({ id: 'commitContext.toast.restorePointComparisonOpened', defaultMessage: 'Quarn restore point comparison opened.' }), 'success');
+        }}
+        onUndo={() => moveRestorePoint('undo')}
+        onRedo={() => moveRestorePoint('redo')}
+      />
       {batchAction ? <BatchActionDialog action={batchAction} onClose={() => setBatchAction(null)} /> : null}
     </>
   );
@@ -312,6 +397,11 @@ export function CommitContextMenu() {
               ask('merge');
             }, 'menu-merge')}
             {item(t({ id: 'commitContext.menu.rebaseOntoCommit', defaultMessage: 'Rebase current branch onto this commit' }), () => ask('rebase'), 'menu-rebase')}
+            {item(t({ id: 'commitContext.menu.interactiveRebaseFromCommit', defaultMessage: 'Interactive rebase from this commit...' }), () => {
+              if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryInteractiveRebase', defaultMessage: 'Open a repository before starting an interactive rebase.' }));
+              setRebaseStart({ commitId: target.id, summary: target.summary });
+            }, 'menu-interactive-rebase')}
+            {restorePoint ? item(t({ id: 'commitContext.menu.lastRestorePoint', defaultMessage: 'Last Quarn restore point...' }), () => setRestoreOpen(true), 'menu-restore-point') : null}
             {advanced
               ? item(t({ id: 'commitContext.menu.cherryPickNoCommit', defaultMessage: 'Cherry-pick (No commit)' }), () => askPick('cherry-pick-no-commit'), 'menu-cherry-pick-no-commit')
               : item(t({ id: 'commitContext.menu.cherryPick', defaultMessage: 'Cherry-pick' }), () => askPick('cherry-pick'), 'menu-cherry-pick')}
@@ -329,9 +419,12 @@ export function CommitContextMenu() {
             </p>
           </>
         ) : (
-          item(t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }), () =>
-            notifyError(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' })),
-          )
+          <>
+            {item(t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }), () =>
+              notifyError(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' })),
+            )}
+            {restorePoint ? item(t({ id: 'commitContext.menu.lastRestorePoint', defaultMessage: 'Last Quarn restore point...' }), () => setRestoreOpen(true)) : null}
+          </>
         )}
       </>
     );

@@ -3,6 +3,7 @@
 // runs the action while staying open so a failure shows inside.
 import { useState } from 'react';
 import { useIntl } from 'react-intl';
+import { callCommand } from '../bridge/bridge';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { useHistory } from '../history/historyStore';
 import { useLayoutStore } from '../layout/layoutStore';
@@ -14,11 +15,21 @@ import type { InfoBox, RiskLevel } from '../recovery/types';
 import { useRepo } from '../session/pageSession';
 import { useStatus } from '../status/statusStore';
 import { mergeRef } from './guardedMerge';
+import { followUpSummary, readHeadCommit, type HistoryActionSummary } from './actionSummary';
 import { isResetKind, offersSafetyStash, runPendingAction, type PendingAction, type PendingOperations } from './pendingAction';
 
 const shortHead = (head: string | null) => (head ? head.replace(/^refs\/(heads|remotes|tags)\//, '') : null);
 
-export function HistoryActionDialog({ action, onClose }: { action: PendingAction; onClose(): void }) {
+export interface HistoryActionDialogProps {
+  action: PendingAction;
+  onClose(): void;
+  /** A rebase reported a restore point. */
+  onRestorePoint?(point: unknown): void;
+  /** A reset, or a pick that moved HEAD, finished. */
+  onSummary?(summary: HistoryActionSummary): void;
+}
+
+export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary }: HistoryActionDialogProps) {
   const intl = useIntl();
   const t = intl.formatMessage;
   const repoId = useRepo((s) => s.repoId);
@@ -172,6 +183,7 @@ export function HistoryActionDialog({ action, onClose }: { action: PendingAction
     cherryPick: (commit, options) => useRepo.getState().cherryPick(commit, options),
     revertCommit: (commit, options) => useRepo.getState().revertCommit(commit, options),
     resetToCommit: (target, mode, options) => useRepo.getState().resetToCommit(target, mode, options),
+    reloadRestorePoint: () => useRepo.getState().loadRebaseCheckpoint(),
   };
 
   return (
@@ -198,10 +210,17 @@ export function HistoryActionDialog({ action, onClose }: { action: PendingAction
                 : t({ id: 'commitContext.toast.openRepositoryRunAction', defaultMessage: 'Open a repository before running this action.' }),
           );
         }
+        const shownRepo = useRepo.getState().repoId ?? '';
+        const headBefore = await readHeadCommit(callCommand, shownRepo);
         try {
           const outcome = await runPendingAction(action, { mainline, safetyStash: offersSafetyStash(kind, hasLocalChanges) && safetyStash }, ops);
           if (outcome.notice) useToastStore.getState().show(t(outcome.notice), 'success');
+          const target = { id: commitId, summary };
+          const moved = outcome.summaryKind && headBefore && !isResetKind(kind) ? await readHeadCommit(callCommand, shownRepo) : null;
+          const followUp = followUpSummary(outcome.summaryKind, useRepo.getState().head, target, headBefore, moved);
           onClose();
+          if (outcome.restorePoint) onRestorePoint?.(outcome.restorePoint);
+          if (followUp) onSummary?.(followUp);
         } catch (error) {
           // A failure the recovery dialog already shows needs no second notice.
           if (isActionHandled(error)) {

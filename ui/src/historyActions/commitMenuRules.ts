@@ -1,6 +1,6 @@
 // The commit menu's decisions that do not need a screen: which commits a batch action takes and in
-// which order, the mainline of a cherry-pick or revert, the kind of a new tag, the checks a branch,
-// tag or rebase plan must pass before any command runs, and where the menu opens.
+// which order, the mainline of a cherry-pick or revert, the kind of a new tag, the checks a branch
+// or tag must pass before any command runs, and where the menu opens.
 import { WIP_NODE_ID, type HistoryEntry } from '../history/historyEntries';
 
 /** The multi-selection when it holds the target and at least two loaded commits, oldest first. */
@@ -38,16 +38,6 @@ export interface RebaseStep {
   message: string;
   action: RebaseAction;
   new_message: string;
-}
-
-export function validateRebasePlan(startCommit: string | null, steps: readonly RebaseStep[]): string | null {
-  if (!startCommit) return 'Select a commit before starting an interactive rebase.';
-  const kept = steps.filter((step) => step.action !== 'drop');
-  if (kept.length === 0) return 'Keep at least one commit in the rebase plan.';
-  if (kept[0].action !== 'pick' && kept[0].action !== 'reword') return 'The first remaining commit must stay as Pick or Reword.';
-  const blank = steps.find((step) => step.action === 'reword' && step.new_message.trim() === '');
-  if (blank) return `Reword message for ${blank.commit_id.slice(0, 7)} cannot be empty.`;
-  return null;
 }
 
 /** What the rebase command receives: every step in plan order, a new message for rewords only. */

@@ -29,6 +29,8 @@ export interface PendingOperations {
   cherryPick(commit: string, options?: PickOptions): Promise<void>;
   revertCommit(commit: string, options?: PickOptions): Promise<void>;
   resetToCommit(target: string, mode?: ResetMode, options?: ResetOptions): Promise<void>;
+  /** Reads the repository's latest restore point again (null when there is none). */
+  reloadRestorePoint(): Promise<unknown>;
 }
 
 export interface NoticeText {
@@ -43,7 +45,7 @@ export interface PendingOutcome {
   notice: NoticeText | null;
   /** Set when the follow-up summary applies: resets always, committing picks when HEAD moved. */
   summaryKind: SummaryKind | null;
-  /** The restore point the rebase reported, when any. */
+  /** The restore point the rebase reported, or the merge left, when any. */
   restorePoint?: unknown;
 }
 
@@ -65,7 +67,10 @@ export async function runPendingAction(
     }
     case 'merge': {
       const merged = await ops.merge(commitId, action.summary);
-      return { notice: merged ? { id: 'commitContext.toast.mergeCompleted', defaultMessage: 'Merge completed.' } : null, summaryKind: null };
+      if (!merged) return { notice: null, summaryKind: null };
+      // The guarded merge saved a restore point before merging; it is offered when found.
+      const point = await ops.reloadRestorePoint().catch(() => null);
+      return { notice: { id: 'commitContext.toast.mergeCompleted', defaultMessage: 'Merge completed.' }, summaryKind: null, restorePoint: point ?? undefined };
     }
     case 'reset-soft':
     case 'reset-hard':

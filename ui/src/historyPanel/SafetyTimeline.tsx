@@ -73,12 +73,24 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
   const rescue = async (event: SafetyEvent, side: 'before' | 'after') => {
     const commit = side === 'before' ? event.beforeCommit : event.afterCommit;
     if (!repoId || !commit || !event.reflog) {
-      return toast.show(t({ id: 'safetyTimeline.toast.noRescueCommit', defaultMessage: 'No reflog {side} commit is available to recover.' }, { side }), 'error', ERROR_DURATION_MS);
+      return toast.show(
+        side === 'before'
+          ? t({ id: 'safetyTimeline.toast.noRescueCommitBefore', defaultMessage: 'The reflog entry has no commit before the move to recover.' })
+          : t({ id: 'safetyTimeline.toast.noRescueCommitAfter', defaultMessage: 'The reflog entry has no commit after the move to recover.' }),
+        'error',
+        ERROR_DURATION_MS,
+      );
     }
     const name = rescueBranchName(side, event.reflog.index, commit);
     try {
       await useBranches.getState().create(repoId, name, commit, false);
-      toast.show(t({ id: 'safetyTimeline.toast.rescued', defaultMessage: 'Recovery branch {name} created at {side} commit {sha}.' }, { name, side, sha: commit.slice(0, 7) }), 'success');
+      const sha = commit.slice(0, 7);
+      toast.show(
+        side === 'before'
+          ? t({ id: 'safetyTimeline.toast.rescuedBefore', defaultMessage: 'Recovery branch {name} created at {sha}, the commit before the move.' }, { name, sha })
+          : t({ id: 'safetyTimeline.toast.rescuedAfter', defaultMessage: 'Recovery branch {name} created at {sha}, the commit after the move.' }, { name, sha }),
+        'success',
+      );
     } catch (error) {
       if (isActionHandled(error)) return;
       toast.show(t({ id: 'safetyTimeline.toast.rescueFailed', defaultMessage: 'Failed to create recovery branch: {error}' }, { error: error instanceof Error ? error.message : String(error) }), 'error', ERROR_DURATION_MS);

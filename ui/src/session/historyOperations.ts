@@ -8,6 +8,7 @@ import { isActionHandled, type HandledError } from '../recovery/handled';
 import type { RefreshFlags } from '../refresh/scheduler';
 import { shortRefName } from '../repoActions/refNames';
 import type { ChangeRecord } from '../status/changeRecords';
+import { formatMessage } from '../shared/messages';
 
 export interface CheckoutOptions {
   force?: boolean;
@@ -126,6 +127,20 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
     throw session.report({ action, error, target });
   }
 
+  /**
+   * The interactive rebase puts the branch back itself when a step conflicts; the conflict
+   * recovery would send the user to resolve files that are no longer in conflict.
+   */
+  async function rolledBack(repoId: string, error: unknown): Promise<boolean> {
+    if (!isConflictText(session.errorText(error))) return false;
+    try {
+      const state = await call<{ active?: boolean } | null>('rpc_git_get_conflict_state', { repoId });
+      return state?.active === false;
+    } catch {
+      return false;
+    }
+  }
+
   async function pick(command: string, action: RepoActionId, commit: string, options: PickOptions = {}): Promise<void> {
     const repoId = session.state().repoId;
     if (!repoId) return;
@@ -226,6 +241,18 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
       try {
         await call('rpc_start_interactive_rebase', { repoId, startCommit, steps });
       } catch (error) {
+        if (await rolledBack(repoId, error)) {
+          const text = session.errorText(error);
+          session.update({ lastError: text });
+          // git's hints tell how to continue a stopped pick, which no longer applies here.
+          const reason = /(?:error|fatal): (.*?)(?:\\n|\n|\)"|$)/.exec(text)?.[1]?.trim() || text;
+          throw new Error(
+            formatMessage(
+              { id: 'interactiveRebase.error.rolledBack', defaultMessage: 'The rebase stopped at a conflict and was rolled back: the branch, index and files are as they were. Git says: {error}' },
+              { error: reason },
+            ),
+          );
+        }
         return failed(repoId, 'rebase', startCommit, error);
       }
       return historyChanged(repoId);

@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { eventually, importCommits, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, importCommits, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
@@ -40,10 +40,13 @@ function pickRepo(name, count) {
 }
 
 async function confirmDialog(page, name) {
-  const dialog = page.getByRole('dialog');
+  // The confirmation itself: a follow-up dialog may open once it closes.
+  const dialog = page.getByRole('dialog').filter({ has: page.getByRole('button', { name, exact: true }) });
   await dialog.waitFor();
+  // Held by element: the button's label changes while the action runs.
+  const shown = await dialog.elementHandle();
   await dialog.getByRole('button', { name, exact: true }).click();
-  await dialog.waitFor({ state: 'detached' });
+  await shown.waitForElementState('hidden', { timeout: 60_000 });
 }
 
 describe('history actions on the real core', { skip }, () => {
@@ -101,8 +104,20 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(await choice.locator('input[type="radio"]').count(), 2);
     await choice.locator('input[value="2"]').check();
     await page.screenshot({ path: `${shots}/history-e2e-mainline.png` });
+    const mainBefore = headCommit(repo);
     await confirmDialog(page, 'Cherry-pick commit');
     assert.deepEqual(relay.git(repo, ['show', '--name-only', '--format=', 'HEAD']).trim().split('\n'), ['main.txt']);
+    // The follow-up: before is where main was, after the commit git made, target the merge.
+    const summary = page.locator('[data-testid="history-action-summary"]');
+    await summary.waitFor();
+    assert.equal(await summary.getAttribute('data-summary-kind'), 'cherry-pick');
+    assert.match(await summary.locator('[data-testid="summary-before"]').textContent(), new RegExp(`^${mainBefore.slice(0, 7)}`));
+    assert.match(await summary.locator('[data-testid="summary-after"]').textContent(), new RegExp(`^${headCommit(repo).slice(0, 7)}`));
+    assert.match(await summary.locator('[data-testid="summary-target"]').textContent(), new RegExp(`^${merge.slice(0, 7)} merge side`));
+    await page.screenshot({ path: `${shots}/history-e2e-pick-summary.png` });
+    await page.locator('[data-testid="summary-compare"]').click();
+    await summary.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('[data-history-compare-base="true"]').getAttribute('data-commit-id'), mainBefore);
     assert.equal(relay.git(repo, ['log', '-1', '--format=%P']).trim().split(' ').length, 1);
 
     const picked = headCommit(repo);
@@ -112,6 +127,7 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(await page.locator('[data-testid="mainline-choice"]').count(), 0, 'no mainline for an ordinary commit');
     await confirmDialog(page, 'Revert commit');
     assert.match(subjects(repo, '-1')[0], /^Revert "merge side"/);
+    await page.locator('[data-testid="history-action-summary"][data-summary-kind="revert"]').waitFor();
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
   });
 
@@ -134,8 +150,16 @@ describe('history actions on the real core', { skip }, () => {
     await stash.waitFor();
     assert.equal(await stash.isChecked(), true, 'ticked by default');
     await page.screenshot({ path: `${shots}/history-e2e-hard-reset.png` });
+    const resetFrom = headCommit(repo);
     await confirmDialog(page, 'Hard reset');
     assert.equal(headCommit(repo), target);
+    const summary = page.locator('[data-testid="history-action-summary"][data-summary-kind="reset-hard"]');
+    await summary.waitFor();
+    assert.match(await summary.locator('[data-testid="summary-before"]').textContent(), new RegExp(`^${resetFrom.slice(0, 7)}`));
+    assert.match(await summary.locator('[data-testid="summary-after"]').textContent(), new RegExp(`^${target.slice(0, 7)}`));
+    await page.screenshot({ path: `${shots}/history-e2e-reset-summary.png` });
+    await page.getByRole('dialog').filter({ has: summary }).getByRole('button', { name: 'Close', exact: true }).last().click();
+    await summary.waitFor({ state: 'detached' });
     assert.deepEqual(subjects(repo), ['h 1', 'initial']);
     assert.match(relay.git(repo, ['stash', 'list']), /Ostrel safety stash before hard reset/);
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
@@ -181,5 +205,111 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['cat-file', '-t', 'v-light']).trim(), 'commit');
     assert.equal(relay.git(repo, ['cat-file', '-t', 'v-annotated']).trim(), 'tag');
     assert.equal(relay.git(repo, ['rev-parse', 'v-annotated^{commit}']).trim(), head);
+  });
+
+  it('an interactive rebase plan (reorder, reword, squash, fixup, drop) lands as git records it, and its restore point undoes it', async () => {
+    const repo = makeRepo(relay, 'interactive');
+    const ids = ['one', 'two', 'three', 'four', 'five'].map((word) => commitFile(relay, repo, `${word}.txt`, `${word}\n`, word));
+    const before = headCommit(repo);
+    const { page } = await openPanel(repo, 6);
+    await page.locator(`[data-commit-id="${ids[0]}"]`).click({ button: 'right' });
+    await page.locator('[data-testid="menu-interactive-rebase"]').click();
+    const dialog = page.locator('[data-testid="interactive-rebase"]');
+    await dialog.locator('[data-step-commit]').first().waitFor();
+    const planned = await dialog.locator('[data-step-commit]').evaluateAll((items) => items.map((item) => item.dataset.stepCommit));
+    assert.deepEqual(planned, relay.git(repo, ['rev-list', '--reverse', `${ids[0]}~1..HEAD`]).trim().split('\n'), 'oldest first, as git would replay them');
+    assert.equal(await dialog.locator('[data-testid="rebase-base"]').textContent(), relay.git(repo, ['rev-parse', '--short=7', `${ids[0]}~1`]).trim());
+
+    const sha = (index) => ids[index].slice(0, 7);
+    const action = (index, value) => dialog.getByRole('combobox', { name: `Action for ${sha(index)}` }).selectOption(value);
+    // Squash first: refused before any command.
+    await action(0, 'squash');
+    await page.locator('[data-testid="rebase-start"]').click();
+    await dialog.getByText('The first remaining commit must stay as Pick or Reword.').waitFor();
+    await action(0, 'reword');
+    await dialog.getByRole('textbox', { name: `New message for ${sha(0)}` }).fill('one, reworded');
+    await dialog.getByRole('button', { name: `Move ${sha(2)} up` }).click();
+    await action(1, 'fixup');
+    await action(3, 'drop');
+    await action(4, 'squash');
+    await page.screenshot({ path: `${shots}/history-e2e-interactive-rebase.png` });
+    await page.locator('[data-testid="rebase-start"]').click();
+    await dialog.waitFor({ state: 'detached' });
+
+    assert.deepEqual(subjects(repo), ['three', 'one, reworded', 'initial']);
+    assert.equal(relay.git(repo, ['log', '-1', '--format=%B']).trim(), 'three\n\nfive', 'squash keeps both messages, fixup only the one above');
+    assert.deepEqual(relay.git(repo, ['ls-tree', '--name-only', 'HEAD']).trim().split('\n'), ['README.md', 'five.txt', 'one.txt', 'three.txt', 'two.txt']);
+    assert.equal(relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
+    const rewritten = headCommit(repo);
+    await eventually(() => page.locator(`[data-commit-id="${rewritten}"]`).count(), (count) => count === 1);
+
+    // The rebase reported its restore point: undo puts main back where it was.
+    const restore = page.locator('[data-testid="restore-point-dialog"]');
+    await restore.waitFor();
+    await page.locator('[data-testid="restore-undo"]').click();
+    await eventually(() => headCommit(repo), (head) => head === before);
+    assert.deepEqual(subjects(repo), ['five', 'four', 'three', 'two', 'one', 'initial']);
+  });
+
+  it('an interactive rebase stopped by a conflict leaves the branch, index and files as they were', async () => {
+    const repo = makeRepo(relay, 'interactive-conflict', { 'shared.txt': 'base\n' });
+    const first = commitFile(relay, repo, 'shared.txt', 'first\n', 'first');
+    const second = commitFile(relay, repo, 'shared.txt', 'second\n', 'second');
+    const { page } = await openPanel(repo, 3);
+    await page.locator(`[data-commit-id="${first}"]`).click({ button: 'right' });
+    await page.locator('[data-testid="menu-interactive-rebase"]').click();
+    const dialog = page.locator('[data-testid="interactive-rebase"]');
+    await dialog.locator('[data-step-commit]').first().waitFor();
+    // "second" before "first": its change cannot apply on "base".
+    await dialog.getByRole('button', { name: `Move ${second.slice(0, 7)} up` }).click();
+    await page.locator('[data-testid="rebase-start"]').click();
+    await eventually(() => page.locator('[data-testid="rebase-start"]', { hasText: 'Applying...' }).count(), (count) => count === 0);
+    // The application put the branch back itself, so the message says so inside the plan's dialog
+    // instead of sending the user to resolve conflicts that are gone.
+    await dialog.getByRole('alert').filter({ hasText: 'The rebase stopped at a conflict and was rolled back' }).waitFor();
+    assert.equal(await page.getByRole('dialog').count(), 1, 'no conflict recovery on top');
+    await page.screenshot({ path: `${shots}/history-e2e-interactive-conflict.png` });
+    assert.equal(headCommit(repo), second, 'the branch did not move');
+    assert.equal(relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
+    assert.equal(relay.git(repo, ['ls-files', '-u']).trim(), '');
+    assert.deepEqual(relay.git(repo, ['branch', '--format=%(refname:short)']).trim().split('\n'), ['main'], 'no rewrite branch left behind');
+  });
+
+  it('the filter is a literal, case-blind match over all branches, row for row what git finds', async () => {
+    const repo = makeRepo(relay, 'filter');
+    commitFile(relay, repo, 'a.txt', 'a\n', 'Fix [parser]* edge');
+    commitFile(relay, repo, 'b.txt', 'b\n', 'fix parser without brackets');
+    relay.git(repo, ['checkout', '-q', '-b', 'side']);
+    commitFile(relay, repo, 'c.txt', 'c\n', 'side: [PARSER]* upper case');
+    commitFile(relay, repo, 'd.txt', 'd\n', 'side: unrelated');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const { page } = await openPanel(repo, 5);
+    const needle = '[Parser]*';
+    await page.locator('[data-testid="history-filter"]').fill(needle);
+    const oracle = relay.git(repo, ['log', '--all', '-i', '-F', `--grep=${needle}`, '--format=%H']).trim().split('\n');
+    assert.equal(oracle.length, 2);
+    const rows = page.locator('[data-commit-id]:not([data-commit-id="WIP_NODE"])');
+    await eventually(() => rows.count(), (count) => count === oracle.length);
+    const shown = await rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')));
+    assert.deepEqual([...shown].sort(), [...oracle].sort());
+  });
+
+  it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
+    const repo = makeRepo(relay, 'menu-merge');
+    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
+    const topic = commitFile(relay, repo, 'topic.txt', 'topic\n', 'topic work');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const main = commitFile(relay, repo, 'main.txt', 'main\n', 'main work');
+    const { page } = await openPanel(repo, 3);
+    await page.locator(`[data-commit-id="${topic}"]`).click({ button: 'right' });
+    await page.locator('[data-testid="menu-merge"]').click();
+    await confirmDialog(page, 'Merge into current branch');
+    assert.deepEqual(relay.git(repo, ['log', '-1', '--format=%P']).trim().split(' '), [main, topic]);
+    const restore = page.locator('[data-testid="restore-point-dialog"]');
+    await restore.waitFor();
+    const [branch, operation, before, after] = (await restore.getAttribute('data-restore-key')).split('\0');
+    assert.deepEqual([branch, operation, before, after], ['refs/heads/main', 'merge', main, headCommit(repo)]);
   });
 });

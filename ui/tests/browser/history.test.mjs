@@ -2,7 +2,7 @@
 // keyboard navigation, the canvas drawing nodes and remote avatars from a loopback service, and
 // how it reads in light, dark, horizontal and right-to-left pages.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -268,6 +268,40 @@ describe('history panel', () => {
     await dialog.getByRole('button', { name: 'Create annotated tag' }).click();
     await page.getByText('Annotated tag v3.0 created.').waitFor();
     assert.deepEqual(await tagCalls(), [{ repoId: 'sheet', name: 'v3.0', target: id, message: 'Release notes', signed: false }]);
+  });
+
+  it('the interactive rebase refuses a plan starting with Squash before any command; it and the reset summary read in light, dark and right-to-left pages', async () => {
+    const catalogue = (code) => JSON.parse(readFileSync(new URL(`../../src/locale/messages/${code}.json`, import.meta.url), 'utf8'));
+    for (const [name, query, options, code] of [
+      ['light', '', {}, 'en'],
+      ['dark', '', { colorScheme: 'dark' }, 'en'],
+      ['ar', '&locale=ar', {}, 'ar'],
+    ]) {
+      const text = catalogue(code);
+      const page = await openSheet(query, options);
+      const release = page.locator(`[data-commit-id="${'00000008'.repeat(5)}"]`);
+      await release.click({ button: 'right' });
+      await page.locator('[data-testid="menu-interactive-rebase"]').click();
+      const dialog = page.locator('[data-testid="interactive-rebase"]');
+      await dialog.locator('[data-step-commit]').nth(1).waitFor();
+      await dialog.locator('select').first().selectOption('squash');
+      await page.locator('[data-testid="rebase-start"]').click();
+      await dialog.getByRole('alert').filter({ hasText: text['interactiveRebase.error.firstCommit'] }).waitFor();
+      assert.deepEqual((await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_start_interactive_rebase'), []);
+      await dialog.locator('select').first().selectOption('reword');
+      await page.screenshot({ path: `${shots}/history-interactive-rebase-${name}.png` });
+      await page.getByRole('button', { name: text['common.cancel'], exact: true }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      await release.click({ button: 'right' });
+      await page.locator('[data-testid="menu-reset-soft"]').click();
+      await page.getByRole('dialog').getByRole('button', { name: text['commitContext.dialog.softReset.confirm'], exact: true }).click();
+      const summary = page.locator('[data-testid="history-action-summary"]');
+      await summary.waitFor();
+      assert.equal(await summary.locator('[data-testid="summary-before"]').textContent(), `${'00000001'.repeat(5).slice(0, 7)} Merge topics a, b and c`);
+      assert.equal(await summary.locator('[data-testid="summary-after"]').textContent(), `${'00000008'.repeat(5).slice(0, 7)} Release 1.0`);
+      await page.screenshot({ path: `${shots}/history-reset-summary-${name}.png` });
+    }
   });
 
   it('reads in the horizontal strip, simple style, and a right-to-left page', async () => {

@@ -10,7 +10,6 @@ import {
   rebasePlanPayload,
   tagKind,
   validateBranchName,
-  validateRebasePlan,
   validateTag,
   type RebaseStep,
 } from '../../src/historyActions/commitMenuRules';
@@ -160,16 +159,6 @@ describe('commit menu', () => {
   });
 
   const step = (commit_id: string, action: RebaseStep['action'], new_message = 'm'): RebaseStep => ({ commit_id, summary: 's', message: 'm', action, new_message });
-  it.each([
-    [null, [step('a'.repeat(40), 'pick')], 'Select a commit before starting an interactive rebase.'],
-    ['x', [step('a'.repeat(40), 'drop'), step('b'.repeat(40), 'drop')], 'Keep at least one commit in the rebase plan.'],
-    ['x', [step('a'.repeat(40), 'drop'), step('b'.repeat(40), 'squash')], 'The first remaining commit must stay as Pick or Reword.'],
-    ['x', [step('a'.repeat(40), 'pick'), step('b'.repeat(40), 'reword', '  \n')], 'Reword message for bbbbbbb cannot be empty.'],
-    ['x', [step('a'.repeat(40), 'reword'), step('b'.repeat(40), 'fixup')], null],
-  ] as const)('plan from %s: %s', (start, steps, error) => {
-    expect(validateRebasePlan(start, steps)).toBe(error);
-  });
-
   it('sends new messages for rewords only; blank branch names are refused; diffs fall back to the empty tree', () => {
     expect(rebasePlanPayload([step('a', 'reword', 'new'), step('b', 'pick')])).toEqual([
       { commit_id: 'a', action: 'reword', new_message: 'new' },
@@ -202,6 +191,7 @@ describe('confirmed commit actions', () => {
         cherryPick: record('cherryPick') as never,
         revertCommit: record('revertCommit') as never,
         resetToCommit: record('resetToCommit') as never,
+        reloadRestorePoint: async () => ({ operation: 'merge', before_commit: 'b' }),
       },
     };
   };
@@ -223,13 +213,16 @@ describe('confirmed commit actions', () => {
     const outcome = await runPendingAction({ kind, commitId: 'abcdef1234', summary: 'the summary', parents: [...parents] }, { mainline: 2, safetyStash: true }, ops);
     expect(calls).toEqual([call]);
     expect([outcome.notice?.defaultMessage, outcome.summaryKind]).toEqual([notice, summaryKind]);
+    // Only a merge reloads the restore point it left; a rebase hands on the one it reported.
+    expect(outcome.restorePoint).toEqual(kind === 'merge' ? { operation: 'merge', before_commit: 'b' } : undefined);
   });
 
   it('a failure is passed on with no success notice; a merge that reported its own failure notifies nothing', async () => {
     const { ops } = recording(new Error('conflict'));
     await expect(runPendingAction({ kind: 'reset-hard', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: true }, ops)).rejects.toThrow('conflict');
     const refused = { ...recording().ops, merge: async () => false };
-    expect((await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused)).notice).toBeNull();
+    const outcome = await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused);
+    expect([outcome.notice, outcome.restorePoint]).toEqual([null, undefined]);
   });
 
   it('offers the safety stash for hard and mixed resets with local changes only', () => {

@@ -136,6 +136,22 @@ describe('history-changing operations', () => {
     expect(bad.parts.log.some((line) => line.startsWith('refresh'))).toBe(false);
   });
 
+  it.each([
+    ['rolled back by the application', { active: false }, false],
+    ['still in conflict', { active: true, operation: 'cherry-pick' }, true],
+    ['conflict state unreadable', new Error('unavailable'), true],
+  ] as const)('an interactive rebase stopped by a conflict, %s: recovery dialog %s', async (_, conflictState, handled) => {
+    const h = setUp((command) => {
+      if (command === 'rpc_start_interactive_rebase') return Promise.reject('status: Internal, message: "EXECUTE_FAILED: /r (error: could not apply b48eee2... second\\nhint: After resolving the conflicts, mark them with\\nhint: run \\"git cherry-pick --continue\\".)"');
+      return conflictState instanceof Error ? Promise.reject(conflictState) : conflictState;
+    });
+    const error = await h.ops.startInteractiveRebase('abc', []).catch((thrown) => thrown);
+    expect(isActionHandled(error)).toBe(handled);
+    expect(h.reports).toHaveLength(handled ? 1 : 0);
+    if (!handled) expect(String(error.message)).toBe('The rebase stopped at a conflict and was rolled back: the branch, index and files are as they were. Git says: could not apply b48eee2... second');
+    expect(h.calls.map(([command]) => command)).toEqual(['rpc_start_interactive_rebase', 'rpc_git_get_conflict_state']);
+  });
+
   it('without a repository nothing is called; rebase and restore point operations say why', async () => {
     const h = setUp();
     h.state.repoId = null;

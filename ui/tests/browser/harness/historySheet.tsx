@@ -79,6 +79,19 @@ export function installHistorySheetBridge() {
     invoke(name, args) {
       window.historySheet.calls.push({ name, args });
       if (name === 'rpc_git_merge' || name === 'rpc_repo_create_tag') return Promise.resolve({});
+      if (name === 'rpc_preview_interactive_rebase') {
+        // The commits from "Release 1.0" up to "Main keeps moving", oldest first, as the application lists them.
+        const commits = [8, 2].map((n) => sheetEntries().find((entry) => entry.id === hex(n))!);
+        return Promise.resolve({ upstream: hex(9), uses_root: false, commits: commits.map((entry) => ({ commit_id: entry.id, summary: entry.summary, message: entry.summary, author: entry.author })) });
+      }
+      if (name === 'rpc_history_fetch_page' && args.revision === 'HEAD') {
+        // HEAD moves once a reset was asked for.
+        const reset = window.historySheet.calls.find((call) => call.name === 'rpc_git_reset');
+        const head = reset ? sheetEntries().find((entry) => entry.id === reset.args.target)! : sheetEntries()[0];
+        return Promise.resolve([{ commit_id: head.id, summary: head.summary }]);
+      }
+      if (name === 'rpc_git_reset') return Promise.resolve({});
+      if (name === 'rpc_get_latest_rebase_checkpoint') return Promise.resolve(null);
       if (name === 'rpc_get_avatar') return window.__fetchAvatar ? window.__fetchAvatar(String(args.url)) : Promise.resolve(FALLBACK_PNG);
       return Promise.reject(`unknown command ${name}`);
     },
