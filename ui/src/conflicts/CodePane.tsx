@@ -64,7 +64,6 @@ export function CodePane(props: CodePaneProps) {
   };
   const onPointerDown = (event: ReactPointerEvent<HTMLDivElement>) => {
     if (!isDraggable || !block || event.button !== 0 || (event.target as HTMLElement).closest('button[data-block-action]')) return;
-    event.currentTarget.setPointerCapture?.(event.pointerId);
     update({ blockId: block.id, pointerId: event.pointerId, startX: event.clientX, startY: event.clientY, dx: 0, dy: 0, moving: false });
   };
   const onPointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
@@ -73,7 +72,11 @@ export function CodePane(props: CodePaneProps) {
     const dx = event.clientX - current.startX;
     const dy = event.clientY - current.startY;
     const moving = current.moving || Math.hypot(dx, dy) >= DRAG_THRESHOLD_PX;
-    if (moving && !current.moving) props.onDragStart?.(current.blockId);
+    if (moving && !current.moving) {
+      // Captured only once it is a drag, so a plain click still reaches the line under it.
+      event.currentTarget.setPointerCapture?.(event.pointerId);
+      props.onDragStart?.(current.blockId);
+    }
     update({ ...current, dx, dy, moving });
   };
   const finish = (event: ReactPointerEvent<HTMLDivElement>, dropped: boolean) => {
@@ -141,7 +144,7 @@ export function CodePane(props: CodePaneProps) {
           <span className={`font-semibold ${color}`}>{title}</span>
           <LtrData className="font-mono text-text-muted">{subtitle}</LtrData>
         </header>
-        <div className="py-1 pe-1">
+        <div dir="ltr" className="py-1 pe-1">
           {segments.before.map(row)}
           {block && segments.block.length > 0 ? (
             <div className="relative">
