@@ -103,6 +103,43 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.screenshot({ path: `${shots}/hunk-staged.png` });
   });
 
+  it('an outside edit after the diff shows refuses the staging: the index stays, the new diff and the stale recovery show', async () => {
+    const repo = makeRepo(relay, 'hunk-stale', { 'notes.txt': numbered(30) });
+    writeFiles(repo, { 'notes.txt': numbered(30, { 2: 'two', 20: 'twenty' }) });
+    const { page } = await openPanel(repo);
+    await row(page, 'notes.txt', 'false').click();
+    await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
+    const indexBefore = git(repo, 'ls-files', '-s');
+    writeFiles(repo, { 'notes.txt': numbered(30, { 2: 'two', 20: 'twenty!' }) });
+    await page.getByRole('button', { name: 'Stage hunk' }).nth(1).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText('Diff selection is out of date').waitFor();
+    assert.ok((await dialog.innerText()).includes('Current ref\tmain') || (await dialog.innerText()).includes('Current ref\nmain'), 'the dialog names the branch, not a detached HEAD');
+    assert.equal(git(repo, 'ls-files', '-s'), indexBefore);
+    assert.equal(git(repo, 'diff', '--cached'), '');
+    await page.getByTestId('diff-panel').getByText('twenty!').first().waitFor();
+    await page.screenshot({ path: `${shots}/hunk-stale.png` });
+  });
+
+  it('unstages the first of two staged hunks as git reset -p answering y, n', async () => {
+    const edited = numbered(30, { 2: 'two', 20: 'twenty' });
+    const repo = makeRepo(relay, 'hunk-unstage', { 'notes.txt': numbered(30) });
+    const twin = makeRepo(relay, 'hunk-unstage-twin', { 'notes.txt': numbered(30) });
+    for (const dir of [repo, twin]) {
+      writeFiles(dir, { 'notes.txt': edited });
+      git(dir, 'add', 'notes.txt');
+    }
+    relay.git(twin, ['reset', '-q', '-p', '--', 'notes.txt'], { input: 'y\nn\n' });
+    const { page } = await openPanel(repo);
+    await row(page, 'notes.txt', 'true').click();
+    await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
+    await page.getByRole('button', { name: 'Unstage hunk' }).first().click();
+    await eventually(() => git(repo, 'diff', '--cached'), (text) => !text.includes('+two'));
+    assert.equal(git(repo, 'diff', '--cached'), git(twin, 'diff', '--cached'));
+    assert.equal(git(repo, 'diff'), git(twin, 'diff'));
+    await expectStatusMatchesGit(page, relay, repo);
+  });
+
   it('a merge conflict resolved in the lens, one file by side and one by a block, continues as git does', async () => {
     const lines = numbered(12);
     const repo = makeRepo(relay, 'lens-merge', { 'conf.txt': lines, 'other.txt': 'shared\n' });
