@@ -191,6 +191,26 @@ describe('three-way lens', () => {
     await page.getByTestId('merge-flow').waitFor();
   });
 
+  it('copies the three versions, and the draft, to the clipboard', async () => {
+    const page = await openSheet();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.harness.origin });
+    await page.evaluate(() => window.workspaceSheet.startConflict(true));
+    await page.getByTestId('conflict-open-lens').click();
+    await page.locator('[data-testid="conflict-row"][data-path="Makefile"]').click();
+    await page.getByTestId('semantic-merge').getByText('Makefile').first().waitFor();
+    await page.getByRole('button', { name: 'Copy 3-way context' }).click();
+    await page.getByText('Three-way conflict context copied.').waitFor();
+    assert.equal(
+      await page.evaluate(() => navigator.clipboard.readText()),
+      ['Path: Makefile', 'Operation: merge', '', '=== BASE (Base revision) ===', 'all:\n\tcc a.c', '', '=== CURRENT (Ann) ===', 'all:\n\tcc -O2 a.c', '', '=== INCOMING (Bo) ===', 'all:\n\tclang a.c', ''].join('\n'),
+    );
+    await page.getByRole('button', { name: 'Exclude current block' }).click();
+    await page.getByRole('button', { name: 'Copy result' }).click();
+    await page.getByText('Manual merge result copied.').waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'all:\n\tclang a.c\n');
+    assert.deepEqual(await sent(page, '^rpc_git_resolve_conflict_file$'), []);
+  });
+
   it('reads in dark and right-to-left pages', async () => {
     for (const [locale, theme, name] of [[undefined, 'dark', 'lens-dark'], ['ar', undefined, 'lens-ar']]) {
       const page = await openSheet(locale);
