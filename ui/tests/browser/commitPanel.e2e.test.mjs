@@ -1,7 +1,7 @@
 // The commit panel, the diff panel's hunk staging and the three-way lens on the real core (through
 // the relay), with git on the same or a twin repository as the oracle.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -197,5 +197,39 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.equal(git(repo, 'rev-parse', 'HEAD^2'), git(repo, 'rev-parse', 'topic'));
     assert.ok(!readFileSync(join(repo, 'conf.txt'), 'utf8').includes('topic 6'));
     await expectStatusMatchesGit(page, relay, repo);
+  });
+  it('a rebase stopped on a conflict, resolved in the lens by the incoming side and continued, matches git rebase --continue', async () => {
+    const repo = makeRepo(relay, 'lens-rebase', { 'conf.txt': numbered(12) });
+    git(repo, 'checkout', '-q', '-b', 'topic');
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'topic 6' }), 'topic change');
+    git(repo, 'checkout', '-q', 'main');
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'main 6' }), 'main change');
+    git(repo, 'checkout', '-q', 'topic');
+    const twin = relay.tempDir('lens-rebase-twin');
+    git(twin, 'clone', '-q', repo, '.');
+    git(twin, 'branch', '-q', 'main', 'origin/main');
+    for (const dir of [repo, twin]) assert.notEqual(relay.git(dir, ['rebase', 'main'], { allowFailure: true }).status, 0);
+    const incoming = git(repo, 'show', ':3:conf.txt');
+
+    const { page, repoId } = await openPanel(repo);
+    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.getByTestId('merge-tools').waitFor();
+    await page.getByTestId('conflict-open-lens').click();
+    await page.getByTestId('lens-block-right').getByText('topic 6').waitFor();
+    await page.getByRole('button', { name: /Use incoming version/ }).click();
+    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    assert.equal(git(repo, 'show', ':0:conf.txt'), incoming);
+    await page.getByTestId('conflict-continue').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue Rebase' }).click();
+    await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+    git(twin, 'checkout', '--theirs', '--', 'conf.txt');
+    git(twin, 'add', 'conf.txt');
+    git(twin, '-c', 'core.editor=true', 'rebase', '--continue');
+    assert.equal(git(repo, 'symbolic-ref', 'HEAD').trim(), 'refs/heads/topic');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'rev-parse', 'HEAD^'), git(repo, 'rev-parse', 'main'), 'topic now sits on main');
+    assert.equal(git(repo, 'log', '-1', '--format=%s'), 'topic change\n');
+    for (const state of ['rebase-merge', 'rebase-apply']) assert.equal(existsSync(join(repo, '.git', state)), false, 'no rebase in progress');
   });
 });
