@@ -1,7 +1,7 @@
 // The commit panel, the diff panel's hunk staging and the three-way lens on the real core (through
 // the relay), with git on the same or a twin repository as the oracle.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -76,6 +76,50 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.deepEqual(git(repo, 'show', '--name-only', '--format=', 'HEAD').trim().split('\n'), ['-n', 'pages/[id].tsx']);
     await expectStatusMatchesGit(page, relay, repo);
     assert.equal(await page.locator('img').count(), 0);
+  });
+
+  it('commits with sign-off, amends only the message, and keeps the texts when the pre-commit hook refuses', async () => {
+    const repo = makeRepo(relay, 'panel-commit', { 'a.txt': 'a\n' });
+    git(repo, 'config', 'user.name', 'Ann Tester');
+    git(repo, 'config', 'user.email', 'ann@example.com');
+    writeFiles(repo, { 'a.txt': 'a changed\n' });
+    git(repo, 'add', 'a.txt');
+    const { page } = await openPanel(repo);
+    const subject = page.getByTestId('commit-subject');
+    const description = page.getByTestId('commit-description');
+
+    await subject.fill('Signed change');
+    await page.getByLabel('Sign-off (DCO)').check();
+    await page.getByTestId('commit-button').click();
+    await eventually(() => git(repo, 'rev-list', '--count', 'HEAD').trim(), (count) => count === '2');
+    const trailers = relay.git(repo, ['interpret-trailers', '--parse'], { input: git(repo, 'log', '-1', '--format=%B') });
+    assert.equal(trailers, 'Signed-off-by: Ann Tester <ann@example.com>\n');
+    const tree = git(repo, 'rev-parse', 'HEAD^{tree}');
+
+    // Nothing staged: the amend rewrites the message only.
+    await expectStatusMatchesGit(page, relay, repo);
+    await page.getByLabel('Amend Last Commit').check();
+    await subject.fill('Reworded change');
+    await page.getByTestId('commit-button').click();
+    await eventually(() => git(repo, 'log', '-1', '--format=%s').trim(), (text) => text === 'Reworded change');
+    assert.equal(git(repo, 'rev-list', '--count', 'HEAD').trim(), '2');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), tree);
+
+    writeFiles(repo, { '.git/hooks/pre-commit': '#!/bin/sh\necho "hook says no" >&2\nexit 1\n' });
+    chmodSync(join(repo, '.git/hooks/pre-commit'), 0o755);
+    writeFiles(repo, { 'a.txt': 'a again\n' });
+    git(repo, 'add', 'a.txt');
+    await expectStatusMatchesGit(page, relay, repo);
+    if (await page.getByLabel('Amend Last Commit').isChecked()) await page.getByLabel('Amend Last Commit').uncheck();
+    await subject.fill('Refused by the hook');
+    await description.fill('Keep this text');
+    const head = git(repo, 'rev-parse', 'HEAD');
+    await page.getByTestId('commit-button').click();
+    await page.getByRole('dialog').waitFor();
+    assert.equal(git(repo, 'rev-parse', 'HEAD'), head);
+    assert.equal(await subject.inputValue(), 'Refused by the hook');
+    assert.equal(await description.inputValue(), 'Keep this text');
+    await page.screenshot({ path: `${shots}/commit-hook-refused.png` });
   });
 
   it('stages the second hunk only, under a config that would fuse the hunks for git', async () => {
