@@ -2,6 +2,7 @@
 // counterpart is, how it relates to the remote, and what checking out will do.
 import { formatMessage } from '../shared/messages';
 import type { InfoTone, RiskLevel, DetailRow } from '../recovery/types';
+import { autoStashPolicyBox } from '../sync/autoStashTexts';
 
 export type PlanKind = 'already-current' | 'remote-create' | 'remote-checkout-local' | 'remote-fast-forward' | 'remote-diverged' | 'commit';
 
@@ -98,7 +99,10 @@ export function buildRemoteCheckoutPlan(input: RemotePlanInput): CheckoutPlan {
   };
   const note = hasLocalChanges ? localChangesNote(input.autoStashEnabled) : undefined;
   const warnings: PlanInsight[] = hasLocalChanges
-    ? [{ title: formatMessage({ id: 'checkoutPlan.insight.workingTreeWarning', defaultMessage: 'Working tree warning' }), tone: 'warning', items: [note!] }]
+    ? [
+        { title: formatMessage({ id: 'checkoutPlan.insight.workingTreeWarning', defaultMessage: 'Working tree warning' }), tone: 'warning', items: [note!] },
+        autoStashPolicyBox(input.autoStashEnabled, true),
+      ]
     : [];
   const after = (tone: InfoTone, items: string[]): PlanInsight[] => [
     { title: formatMessage({ id: 'checkoutPlan.insight.after', defaultMessage: 'After this action' }), tone, items },

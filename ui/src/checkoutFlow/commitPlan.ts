@@ -1,6 +1,7 @@
 // The decision record shown before checking out a single commit (detached HEAD).
 import type { DetailRow, InfoTone } from '../recovery/types';
 import { formatMessage } from '../shared/messages';
+import { autoStashPolicyBox } from '../sync/autoStashTexts';
 import { localChangesNote, type CheckoutPlan, type PlanInsight } from './checkoutPlan';
 
 export interface CommitPlanInput {
@@ -51,6 +52,7 @@ export function buildCommitCheckoutPlan({ commitId, summary, force, hasLocalChan
             : formatMessage({ id: 'checkoutFlow.commit.changesMayBlock', defaultMessage: 'Uncommitted changes may block the checkout if files would be overwritten.' }),
       ],
     });
+    insights.push(autoStashPolicyBox(autoStashEnabled, true));
   }
   return {
     kind: 'commit',

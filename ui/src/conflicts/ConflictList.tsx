@@ -136,7 +136,7 @@ export function ConflictList({ lensAvailable = false }: { lensAvailable?: boolea
           <p className="text-success">{t('conflictList.allResolved', 'All listed files are resolved. Review the result once more and continue the {operation} when ready.', { operation: conflictOperationInSentence(workspace.operation) })}</p>
         ) : null}
         {lensAvailable ? (
-          <button type="button" className={BUTTON} disabled={progress.total === 0} onClick={() => (workspace.viewMode === 'lens' ? workspace.closeLens() : workspace.openLens())}>
+          <button type="button" data-testid="conflict-open-lens" className={BUTTON} disabled={progress.total === 0} onClick={() => (workspace.viewMode === 'lens' ? workspace.closeLens() : workspace.openLens())}>
             {workspace.viewMode === 'lens' ? t('conflictList.backToSimpleResolver', 'Back to simple resolver') : t('conflictList.lens.open', 'Open 3-way lens')}
           </button>
         ) : null}

@@ -7,6 +7,23 @@ export interface ConflictSides {
   theirs?: { author?: string; content?: string };
 }
 
+export type LineRange = [number, number];
+
+/** The one changed block of a conflict, marked in each pane: the base against current, the
+ * current against base and the incoming against base. */
+export interface LensBlock {
+  id: 'active-conflict';
+  oursRange: LineRange;
+  resultRange: LineRange;
+  theirsRange: LineRange;
+}
+
+export interface PaneLine {
+  number: number;
+  content: string;
+  type: 'normal';
+}
+
 const withTrailingLineFeed = (text: string) => (text.endsWith('\n') ? text : `${text}\n`);
 
 /** The draft a hand merge starts from: both sides between git's markers, labelled by author. */
@@ -23,9 +40,9 @@ export function conflictMarkerText(entry: ConflictSides): string {
 }
 
 /** First and last line of B that differ from A; a pure deletion marks the line before it. */
-export function changedRange(a: string, b: string): [number, number] {
-  const left = a.split('\n');
-  const right = b.split('\n');
+export function changedRange(a: string, b: string): LineRange {
+  const left = splitLines(a);
+  const right = splitLines(b);
   let prefix = 0;
   while (prefix < left.length && prefix < right.length && left[prefix] === right[prefix]) prefix++;
   if (left.length === right.length && prefix === left.length) return [0, Math.max(right.length - 1, 0)];
@@ -72,4 +89,51 @@ const SEMANTIC_EXTENSIONS = new Set(['c', 'cc', 'cpp', 'cs', 'css', 'go', 'h', '
 export function hasSemanticStrategy(path: string): boolean {
   const dot = path.lastIndexOf('.');
   return SEMANTIC_EXTENSIONS.has((dot >= 0 ? path.slice(dot + 1) : path).toLowerCase());
+}
+
+/** Lines of a text as the panes show them: CR LF read as LF. */
+export const splitLines = (text: string) => text.replace(/\r\n/g, '\n').split('\n');
+
+export const paneLines = (text: string): PaneLine[] => splitLines(text).map((content, index) => ({ number: index + 1, content, type: 'normal' }));
+
+export function lensBlock(sides: { base?: { content?: string }; ours?: { content?: string }; theirs?: { content?: string } }): LensBlock {
+  const base = sides.base?.content ?? '';
+  const current = sides.ours?.content ?? '';
+  const incoming = sides.theirs?.content ?? '';
+  return { id: 'active-conflict', oursRange: changedRange(current, base), resultRange: changedRange(base, current), theirsRange: changedRange(base, incoming) };
+}
+
+/** A pane cut into the lines before its block, the block, and the lines after it. */
+export function paneSegments<T>(lines: T[], range: LineRange | undefined): { before: T[]; block: T[]; after: T[] } {
+  if (!range) return { before: lines, block: [], after: [] };
+  return { before: lines.slice(0, range[0]), block: lines.slice(range[0], range[1] + 1), after: lines.slice(range[1] + 1) };
+}
+
+export interface ContextLabels {
+  path: string;
+  operation: string;
+  base: string;
+  current: string;
+  incoming: string;
+}
+
+/** The three versions of a conflict as one text, for pasting into a chat or a ticket. */
+export function threeWayContext(
+  entry: { path: string; base?: { author?: string; content?: string }; ours?: { author?: string; content?: string }; theirs?: { author?: string; content?: string } },
+  operation: string,
+  labels: ContextLabels,
+): string {
+  const section = (name: string, revision: { author?: string; content?: string } | undefined, fallback: string) => [
+    `=== ${name} (${revision?.author || fallback}) ===`,
+    (revision?.content ?? '').replace(/\n$/, ''),
+    '',
+  ];
+  return [
+    `${labels.path}: ${entry.path}`,
+    `${labels.operation}: ${operation || 'merge'}`,
+    '',
+    ...section('BASE', entry.base, labels.base),
+    ...section('CURRENT', entry.ours, labels.current),
+    ...section('INCOMING', entry.theirs, labels.incoming),
+  ].join('\n');
 }

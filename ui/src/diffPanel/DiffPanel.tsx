@@ -178,6 +178,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
         if (!outcome.sent) {
           setTextDiff(outcome.fresh ?? { hunks: [] });
           useRecoveryDialog.getState().openFromFailure({
+            currentRef: useRepo.getState().head,
             action: recoveryAction,
             error: stalePatchError(path),
             targetRef: path,
@@ -190,6 +191,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
         useToastStore.getState().success(successText(kind));
       } catch (failure) {
         useRecoveryDialog.getState().openFromFailure({
+          currentRef: useRepo.getState().head,
           action: recoveryAction,
           error: failure,
           targetRef: path,
@@ -580,6 +582,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
             useToastStore.getState().success(intl.formatMessage({ id: 'diffPanel.toast.unstagedFileDiscarded', defaultMessage: 'Unstaged file discarded.' }));
           } catch (failure) {
             useRecoveryDialog.getState().openFromFailure({
+              currentRef: useRepo.getState().head,
               action: 'discard',
               error: failure,
               targetRef: unstagedEntry.path,

@@ -78,7 +78,7 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
     ) : null;
 
   return (
-    <div role="dialog" aria-label={t('repoToolbar.branchDropdown.ariaLabel', 'Checkout branch')} className="absolute start-0 top-full z-30 mt-1 flex max-h-[400px] w-64 flex-col rounded-lg border border-border bg-surface shadow-lg">
+    <div role="dialog" aria-label={t('repoToolbar.branchDropdown.ariaLabel', 'Checkout branch')} className="absolute start-3 top-full z-30 mt-1 flex max-h-[400px] w-64 flex-col rounded-lg border border-border bg-surface shadow-lg">
       <input
         autoFocus
         className="m-2 rounded border border-border bg-surface px-2 py-1 text-xs"

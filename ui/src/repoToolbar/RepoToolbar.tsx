@@ -144,151 +144,155 @@ export function RepoToolbar() {
   );
 
   return (
-    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 items-center gap-3 border-b border-border bg-surface px-3 text-text ${clean ? 'h-12' : 'h-14'}`}>
-      {group(
-        t('repoToolbar.section.context', 'Repository context'),
-        <>
-          <div ref={branchArea} className="relative">
-            <button type="button" data-testid="branch-button" className="flex min-w-[118px] max-w-[164px] shrink-0 items-center gap-1 rounded border border-border px-2 py-0.5 text-start hover:bg-surface-hover" aria-expanded={dropdown} onClick={() => setDropdown((value) => !value)}>
-              <span className="min-w-0 flex-1">
-                <span className="block text-[10px] text-text-muted">{contextLabel}</span>
-                <LtrData className="block truncate text-xs font-semibold">{state.label}</LtrData>
-              </span>
-              {state.divergence ? (
-                <LtrData data-testid="divergence" className={BADGE}>
-                  {state.divergence}
-                </LtrData>
-              ) : null}
-              <ChevronDown size={12} />
+    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 items-center border-b border-border bg-surface text-text ${clean ? 'h-12' : 'h-14'}`}>
+      {/* The actions scroll sideways in a narrow column instead of painting over the panel beside
+          it; the dropdown and the guide are placed against the toolbar, so the strip never clips them. */}
+      <div data-testid="repo-toolbar-strip" className="flex h-full min-w-0 flex-1 items-center gap-3 overflow-x-auto overflow-y-hidden px-3 [scrollbar-width:thin]">
+        {group(
+          t('repoToolbar.section.context', 'Repository context'),
+          <>
+            <div ref={branchArea}>
+              <button type="button" data-testid="branch-button" className="flex min-w-[118px] max-w-[164px] shrink-0 items-center gap-1 rounded border border-border px-2 py-0.5 text-start hover:bg-surface-hover" aria-expanded={dropdown} onClick={() => setDropdown((value) => !value)}>
+                <span className="min-w-0 flex-1">
+                  <span className="block text-[10px] text-text-muted">{contextLabel}</span>
+                  <LtrData className="block truncate text-xs font-semibold">{state.label}</LtrData>
+                </span>
+                {state.divergence ? (
+                  <LtrData data-testid="divergence" className={BADGE}>
+                    {state.divergence}
+                  </LtrData>
+                ) : null}
+                <ChevronDown size={12} />
+              </button>
+              {dropdown && repoId ? <BranchCheckoutDropdown repoId={repoId} head={head} onDone={() => setDropdown(false)} /> : null}
+            </div>
+            <span title={dotTitle} className={`h-2 w-2 rounded-full ${state.dirty || !state.upstream ? 'bg-warning' : 'bg-success'}`} />
+            <span data-testid="toolbar-status" className="whitespace-nowrap text-xs text-text-muted">
+              {statusText}
+            </span>
+            {state.currentBranch ? (
+              state.upstream ? (
+                <span className="hidden whitespace-nowrap rounded border border-border px-1.5 text-[10px] xl:inline" title={t('repoToolbar.upstreamPill.title', 'Upstream tracking reference')}>
+                  {t('repoToolbar.upstreamPill.label', 'Tracking {upstream}', { upstream: state.upstream })}
+                </span>
+              ) : (
+                <span className="hidden whitespace-nowrap rounded border border-warning/50 px-1.5 text-[10px] xl:inline" title={t('repoToolbar.publishPendingPill.title', 'This branch exists only locally until it is published.')}>
+                  {t('repoToolbar.status.publishPending', 'Publish pending')}
+                </span>
+              )
+            ) : null}
+            {dirtySubmodules.length > 0 && repoPath ? (
+              <button
+                type="button"
+                className="rounded border border-warning/50 px-1.5 text-[10px]"
+                title={t('repoToolbar.dirtySubmodules.title', '{count, plural, one {# submodule has uncommitted changes} other {# submodules have uncommitted changes}}', { count: dirtySubmodules.length })}
+                onClick={() => {
+                  const tabs = useRepoTabs.getState().actions;
+                  void openSubmoduleWithParentLink({
+                    repoPath,
+                    submodulePath: dirtySubmodules[0].path,
+                    openRepo: (path) => useRepo.getState().open(path),
+                    stagePendingTabParentLink: tabs.stagePendingTabParentLink,
+                    clearPendingTabParentLink: tabs.clearPendingTabParentLink,
+                  });
+                }}
+              >
+                SM {t('repoToolbar.dirtySubmodules.label', '{count} dirty', { count: dirtySubmodules.length })}
+              </button>
+            ) : null}
+          </>,
+        )}
+        {group(
+          t('repoToolbar.section.repositoryActions', 'Repository actions'),
+          <>
+            <button type="button" className={BUTTON} disabled={!repoId || busy} onClick={() => {
+              setCheckoutNew(true);
+              setDialog('branch');
+            }}>
+              <GitBranch size={13} />
+              {t('repoToolbar.action.newBranch', 'New Branch')}
             </button>
-            {dropdown && repoId ? <BranchCheckoutDropdown repoId={repoId} head={head} onDone={() => setDropdown(false)} /> : null}
-          </div>
-          <span title={dotTitle} className={`h-2 w-2 rounded-full ${state.dirty || !state.upstream ? 'bg-warning' : 'bg-success'}`} />
-          <span data-testid="toolbar-status" className="whitespace-nowrap text-xs text-text-muted">
-            {statusText}
-          </span>
-          {state.currentBranch ? (
-            state.upstream ? (
-              <span className="hidden whitespace-nowrap rounded border border-border px-1.5 text-[10px] xl:inline" title={t('repoToolbar.upstreamPill.title', 'Upstream tracking reference')}>
-                {t('repoToolbar.upstreamPill.label', 'Tracking {upstream}', { upstream: state.upstream })}
-              </span>
-            ) : (
-              <span className="hidden whitespace-nowrap rounded border border-warning/50 px-1.5 text-[10px] xl:inline" title={t('repoToolbar.publishPendingPill.title', 'This branch exists only locally until it is published.')}>
-                {t('repoToolbar.status.publishPending', 'Publish pending')}
-              </span>
-            )
-          ) : null}
-          {dirtySubmodules.length > 0 && repoPath ? (
+            <button type="button" className={BUTTON} disabled={!repoId || busy} onClick={() => setDialog('tag')}>
+              <Tag size={13} />
+              {t('repoToolbar.action.newTag', 'New Tag')}
+            </button>
+          </>,
+        )}
+        {group(
+          t('repoToolbar.section.syncActions', 'Sync actions'),
+          <>
+            <button type="button" className={BUTTON} title={fetchTitle} disabled={!repoId || busy} onClick={() => void run(t('repoToolbar.action.fetch', 'Fetch'), () => useSync.getState().fetch(repoId))}>
+              <RefreshCw size={13} className={busy ? 'animate-spin' : ''} />
+              {t('repoToolbar.action.fetch', 'Fetch')}
+            </button>
+            <button type="button" className={BUTTON} title={pullTitle} disabled={!state.canPull || busy} onClick={() => {
+              setRebase(false);
+              setDialog('pull');
+            }}>
+              <ArrowDown size={13} />
+              {t('repoToolbar.action.pull', 'Pull')}
+              {state.behind > 0 ? <LtrData data-testid="pull-badge" className={BADGE}>{state.behind}</LtrData> : null}
+            </button>
+            <span role="group" aria-label={t('repoToolbar.pushSplit.ariaLabel', 'Push actions')} className="inline-flex">
+              <button type="button" className={`${BUTTON} rounded-e-none`} title={pushTitle} disabled={!state.canPush || busy} onClick={pressPush}>
+                <ArrowUp size={13} />
+                {pushLabel}
+                {state.ahead > 0 ? <LtrData data-testid="push-badge" className={BADGE}>{state.ahead}</LtrData> : null}
+              </button>
+              <button
+                type="button"
+                className={`${BUTTON} rounded-s-none border-s-0`}
+                aria-label={t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.')}
+                title={state.canPush ? t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.') : pushTitle}
+                disabled={!state.canPush || busy}
+                onClick={() => setDialog('push')}
+              >
+                <ChevronDown size={12} />
+              </button>
+            </span>
             <button
               type="button"
-              className="rounded border border-warning/50 px-1.5 text-[10px]"
-              title={t('repoToolbar.dirtySubmodules.title', '{count, plural, one {# submodule has uncommitted changes} other {# submodules have uncommitted changes}}', { count: dirtySubmodules.length })}
-              onClick={() => {
-                const tabs = useRepoTabs.getState().actions;
-                void openSubmoduleWithParentLink({
-                  repoPath,
-                  submodulePath: dirtySubmodules[0].path,
-                  openRepo: (path) => useRepo.getState().open(path),
-                  stagePendingTabParentLink: tabs.stagePendingTabParentLink,
-                  clearPendingTabParentLink: tabs.clearPendingTabParentLink,
-                });
-              }}
+              className={`${BUTTON} ${revision === 'ALL' ? 'bg-accent/15' : ''}`}
+              aria-pressed={revision === 'ALL'}
+              disabled={!repoId}
+              onClick={() => void useHistory.getState().setRevision(revision === 'ALL' ? (head ?? 'HEAD') : 'ALL')}
             >
-              SM {t('repoToolbar.dirtySubmodules.label', '{count} dirty', { count: dirtySubmodules.length })}
+              {revision === 'ALL' ? t('repoToolbar.action.onlyCurrent', 'Only Current') : t('repoToolbar.action.showAll', 'Show All')}
             </button>
-          ) : null}
-        </>,
-      )}
-      {group(
-        t('repoToolbar.section.repositoryActions', 'Repository actions'),
-        <>
-          <button type="button" className={BUTTON} disabled={!repoId || busy} onClick={() => {
-            setCheckoutNew(true);
-            setDialog('branch');
-          }}>
-            <GitBranch size={13} />
-            {t('repoToolbar.action.newBranch', 'New Branch')}
-          </button>
-          <button type="button" className={BUTTON} disabled={!repoId || busy} onClick={() => setDialog('tag')}>
-            <Tag size={13} />
-            {t('repoToolbar.action.newTag', 'New Tag')}
-          </button>
-        </>,
-      )}
-      {group(
-        t('repoToolbar.section.syncActions', 'Sync actions'),
-        <>
-          <button type="button" className={BUTTON} title={fetchTitle} disabled={!repoId || busy} onClick={() => void run(t('repoToolbar.action.fetch', 'Fetch'), () => useSync.getState().fetch(repoId))}>
-            <RefreshCw size={13} className={busy ? 'animate-spin' : ''} />
-            {t('repoToolbar.action.fetch', 'Fetch')}
-          </button>
-          <button type="button" className={BUTTON} title={pullTitle} disabled={!state.canPull || busy} onClick={() => {
-            setRebase(false);
-            setDialog('pull');
-          }}>
-            <ArrowDown size={13} />
-            {t('repoToolbar.action.pull', 'Pull')}
-            {state.behind > 0 ? <LtrData data-testid="pull-badge" className={BADGE}>{state.behind}</LtrData> : null}
-          </button>
-          <span role="group" aria-label={t('repoToolbar.pushSplit.ariaLabel', 'Push actions')} className="inline-flex">
-            <button type="button" className={`${BUTTON} rounded-e-none`} title={pushTitle} disabled={!state.canPush || busy} onClick={pressPush}>
-              <ArrowUp size={13} />
-              {pushLabel}
-              {state.ahead > 0 ? <LtrData data-testid="push-badge" className={BADGE}>{state.ahead}</LtrData> : null}
-            </button>
+          </>,
+        )}
+        <span className="flex-1" />
+        {group(
+          t('repoToolbar.section.utilities', 'Utilities'),
+          <>
             <button
               type="button"
-              className={`${BUTTON} rounded-s-none border-s-0`}
-              aria-label={t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.')}
-              title={state.canPush ? t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.') : pushTitle}
-              disabled={!state.canPush || busy}
-              onClick={() => setDialog('push')}
+              className={BUTTON}
+              title={clean ? t('repoToolbar.workspacePresentation.title.clean', 'Switch to the guided workspace with hints.') : t('repoToolbar.workspacePresentation.title.guided', 'Switch to the clean workspace without hints.')}
+              onClick={() => layout.setWorkspacePresentationMode(clean ? 'guided' : 'clean')}
             >
-              <ChevronDown size={12} />
+              {clean ? t('repoToolbar.action.guided', 'Guided') : t('repoToolbar.action.clean', 'Clean')}
             </button>
-          </span>
-          <button
-            type="button"
-            className={`${BUTTON} ${revision === 'ALL' ? 'bg-accent/15' : ''}`}
-            aria-pressed={revision === 'ALL'}
-            disabled={!repoId}
-            onClick={() => void useHistory.getState().setRevision(revision === 'ALL' ? (head ?? 'HEAD') : 'ALL')}
-          >
-            {revision === 'ALL' ? t('repoToolbar.action.onlyCurrent', 'Only Current') : t('repoToolbar.action.showAll', 'Show All')}
-          </button>
-        </>,
-      )}
-      <span className="flex-1" />
-      {group(
-        t('repoToolbar.section.utilities', 'Utilities'),
-        <>
-          <button
-            type="button"
-            className={BUTTON}
-            title={clean ? t('repoToolbar.workspacePresentation.title.clean', 'Switch to the guided workspace with hints.') : t('repoToolbar.workspacePresentation.title.guided', 'Switch to the clean workspace without hints.')}
-            onClick={() => layout.setWorkspacePresentationMode(clean ? 'guided' : 'clean')}
-          >
-            {clean ? t('repoToolbar.action.guided', 'Guided') : t('repoToolbar.action.clean', 'Clean')}
-          </button>
-          <button type="button" className={BUTTON} disabled={!repoId || !state.dirty} onClick={() => setDialog('stash')}>
-            <Archive size={13} />
-            {t('repoToolbar.action.stash', 'Stash')}
-          </button>
-          <button type="button" className={BUTTON} title={t('repoToolbar.terminal.title', 'Open Terminal')} disabled={!repoPath} onClick={() => void open('rpc_open_terminal')}>
-            <Terminal size={13} />
-            {t('repoToolbar.action.terminal', 'Terminal')}
-          </button>
-          <button type="button" className={BUTTON} title={t('repoToolbar.explorer.title', 'Open in Explorer')} disabled={!repoPath} onClick={() => void open('rpc_open_path')}>
-            <FolderOpen size={13} />
-            {t('repoToolbar.action.explorer', 'Explorer')}
-          </button>
-          {!showHelp && !clean ? (
-            <button type="button" className="rounded-full border border-border p-1" aria-label={t('repoToolbar.syncGuide.show', 'Show sync guide')} onClick={() => layout.setToolbarShowHelp(true)}>
-              <Info size={13} />
+            <button type="button" className={BUTTON} disabled={!repoId || !state.dirty} onClick={() => setDialog('stash')}>
+              <Archive size={13} />
+              {t('repoToolbar.action.stash', 'Stash')}
             </button>
-          ) : null}
-        </>,
-      )}
+            <button type="button" className={BUTTON} title={t('repoToolbar.terminal.title', 'Open Terminal')} disabled={!repoPath} onClick={() => void open('rpc_open_terminal')}>
+              <Terminal size={13} />
+              {t('repoToolbar.action.terminal', 'Terminal')}
+            </button>
+            <button type="button" className={BUTTON} title={t('repoToolbar.explorer.title', 'Open in Explorer')} disabled={!repoPath} onClick={() => void open('rpc_open_path')}>
+              <FolderOpen size={13} />
+              {t('repoToolbar.action.explorer', 'Explorer')}
+            </button>
+            {!showHelp && !clean ? (
+              <button type="button" className="rounded-full border border-border p-1" aria-label={t('repoToolbar.syncGuide.show', 'Show sync guide')} onClick={() => layout.setToolbarShowHelp(true)}>
+                <Info size={13} />
+              </button>
+            ) : null}
+          </>,
+        )}
+      </div>
       {showHelp && !clean ? (
         <div className="absolute end-3 top-full z-20 mt-1 w-80 rounded-lg border border-border bg-surface p-3 text-xs shadow">
           <div className="flex items-center">

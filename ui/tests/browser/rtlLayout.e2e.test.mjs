@@ -190,6 +190,12 @@ describe('right-to-left and long-text layout on the real core', { skip }, () => 
           await page.locator('button[data-mode="code"]').click();
           await page.getByTestId('top-bar').getByTestId('conflict-banner').waitFor({ timeout: 60_000 });
           problems.push(...(await checkView(page, locale, 'mode-code-conflict')));
+          // The three-way lens over the same conflict, then back to the simple resolver.
+          await page.getByTestId('conflict-open-lens').click();
+          await page.getByTestId('semantic-merge').waitFor();
+          problems.push(...(await checkView(page, locale, 'mode-code-conflict-lens')));
+          await page.getByTestId('conflict-open-lens').click();
+          await page.getByTestId('merge-flow').waitFor();
         }
       });
     } finally {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildRemoteCheckoutPlan, findLocalCounterpart } from '../../src/checkoutFlow/checkoutPlan';
+import { buildCommitCheckoutPlan } from '../../src/checkoutFlow/commitPlan';
 import type { LocalBranch } from '../../src/checkoutFlow/checkoutPlan';
 import { MISSING_LOCAL_BRANCH, runFastForwardPlan } from '../../src/checkoutFlow/fastForward';
 
@@ -47,6 +48,39 @@ describe('remote checkout plan', () => {
     const dirty = plan([local('feature', REMOTE, 0, 1)], 'refs/heads/main', true);
     expect(dirty.riskLevel).toBe('medium');
     expect(dirty.note).toBe('Smart Workspaces is enabled: Ostrel will try auto-stash when checkout can use that path safely.');
+  });
+});
+
+describe('the auto-stash policy box', () => {
+  const policy = (insights: Array<{ title: string; tone: string; items: string[] }>) => insights.filter((insight) => insight.title === 'Smart Workspaces policy');
+  const remote = (hasLocalChanges: boolean, autoStashEnabled: boolean) =>
+    buildRemoteCheckoutPlan({ remoteRef: REMOTE, localBranches: [local('feature', REMOTE, 0, 1)], headRef: 'refs/heads/main', hasLocalChanges, autoStashEnabled }).insights ?? [];
+  const commit = (hasLocalChanges: boolean, autoStashEnabled: boolean) =>
+    buildCommitCheckoutPlan({ commitId: 'a'.repeat(40), summary: 's', force: false, hasLocalChanges, autoStashEnabled }).insights ?? [];
+
+  it.each([
+    ['remote plan', remote],
+    ['commit plan', commit],
+  ])('%s: shown with local changes only, in the setting\'s tone, with the explicit-decision line', (_name, build) => {
+    expect(policy(build(false, true))).toEqual([]);
+    expect(policy(build(true, true))).toEqual([
+      {
+        title: 'Smart Workspaces policy',
+        tone: 'info',
+        items: [
+          'Auto-stash is enabled for checkout and branch switches.',
+          'Ostrel will try to stash and restore local work automatically when Git can apply that path safely.',
+          'If Git still detects overwrite risk, Ostrel will stop and ask you to choose explicitly.',
+        ],
+      },
+    ]);
+    expect(policy(build(true, false))).toEqual([
+      {
+        title: 'Smart Workspaces policy',
+        tone: 'warning',
+        items: ['Auto-stash is disabled for this workspace.', 'Stash or discard local changes yourself before switching if you want the safest path.'],
+      },
+    ]);
   });
 });
 

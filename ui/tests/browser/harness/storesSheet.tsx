@@ -20,6 +20,10 @@ import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
 import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
+import CommitPanel from '../../../src/commitPanel/CommitPanel';
+import { DiffOverlay } from '../../../src/diffPanel/DiffOverlay';
+import { MergeToolsOverlay } from '../../../src/conflicts/MergeToolsOverlay';
+import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
 
 const stores = {
   repo: useRepo,
@@ -38,6 +42,7 @@ const stores = {
   sparse: useSparse,
   partialClone: usePartialClone,
   maintenance: useMaintenance,
+  mergeWorkspace: useMergeWorkspace,
 };
 
 /** Plain snapshots the tests compare with git. */
@@ -85,15 +90,27 @@ export function StoresSheet() {
   useEffect(() => {
     document.body.dataset.storesSheet = 'ready';
   }, []);
-  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests.
+  // `&panel=history` mounts the history panel on the same stores, `&panel=commit` the diff, the
+  // commit panel and the merge tools, for the end-to-end tests of those views.
   const panel = new URLSearchParams(window.location.search).get('panel');
+  const repoId = useRepo((state) => state.repoId);
   return (
-    <div data-sheet="stores" className={panel === 'history' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
+    <div data-sheet="stores" className={panel ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
       {panel === 'history' ? (
         <>
           <HistoryPanel avatarService="" />
           <NoticeViewport />
         </>
+      ) : null}
+      {panel === 'commit' ? (
+        <div className="relative flex h-full">
+          <div className="relative flex-1">
+            <DiffOverlay />
+          </div>
+          <div className="h-full w-[380px] border-s border-border">{repoId ? <CommitPanel /> : null}</div>
+          <MergeToolsOverlay />
+          <NoticeViewport />
+        </div>
       ) : null}
       <RecoveryDialog />
     </div>

@@ -1,6 +1,6 @@
 // The repository toolbar with the checkout decision, and the merge tools, over a scripted bridge:
 // "main" 2 ahead and 3 behind its upstream, a diverged "dev", and on request a merge paused on two
-// conflicted files whose sides look like markup.
+// conflicted files whose sides look like markup (or, for the lens, a long file and a Makefile).
 import { useEffect } from 'react';
 import CheckoutDecisionDialog from '../../../src/overlays/CheckoutDecisionDialog';
 import { MergeToolsOverlay } from '../../../src/conflicts/MergeToolsOverlay';
@@ -26,10 +26,20 @@ const CONFLICTS = [
   { path: 'docs/a b.md', base: side('', 'old\n'), ours: side('Ann', 'ours\n'), theirs: side('Bo', 'theirs\n') },
 ];
 
+// For the three-way lens: a long file whose one changed line sits in the middle, and a file
+// without a semantic parser.
+const numbered = (count: number, change?: [number, string]) =>
+  Array.from({ length: count }, (_, index) => (change && index + 1 === change[0] ? change[1] : `line ${index + 1}`)).join('\n') + '\n';
+const LENS_CONFLICTS = [
+  { path: 'src/app.ts', base: side('', numbered(60)), ours: side('Ann', numbered(60, [30, 'ours 30'])), theirs: side('', numbered(60, [30, '<img src=x onerror=alert(1)>'])) },
+  { path: 'Makefile', base: side('', 'all:\n\tcc a.c\n'), ours: side('Ann', 'all:\n\tcc -O2 a.c\n'), theirs: side('Bo', 'all:\n\tclang a.c\n') },
+];
+
 export interface WorkspaceSheetState {
   calls: Array<{ name: string; args: Record<string, unknown> }>;
   conflict: boolean;
-  startConflict?(): void;
+  lens?: boolean;
+  startConflict?(lens?: boolean): void;
 }
 
 declare global {
@@ -50,7 +60,7 @@ export function installWorkspaceSheetBridge() {
         case 'rpc_get_ahead_behind':
           return Promise.resolve({ ahead: 2, behind: 3, upstream: 'refs/remotes/origin/main' });
         case 'rpc_git_get_conflict_state':
-          return Promise.resolve(state.conflict ? { active: true, operation: 'merge', current_ref: 'main', incoming_ref: 'topic', conflicts: CONFLICTS } : { active: false });
+          return Promise.resolve(state.conflict ? { active: true, operation: 'merge', current_ref: 'main', incoming_ref: 'topic', conflicts: state.lens ? LENS_CONFLICTS : CONFLICTS } : { active: false });
         case 'rpc_git_abort_conflict_operation':
           state.conflict = false;
           return Promise.resolve(null);
@@ -68,8 +78,9 @@ export default function WorkspaceSheet() {
     useStatus.setState({ repoId: 'sheet', refresh: async () => {} });
     mutateStatusChangesForRepo('sheet', () => [{ path: 'a.txt', change: 2, staged: false, tracked: true } as ChangeRecord]);
     void useBranches.getState().load('sheet');
-    window.workspaceSheet.startConflict = () => {
+    window.workspaceSheet.startConflict = (lens = false) => {
       window.workspaceSheet.conflict = true;
+      window.workspaceSheet.lens = lens;
       void useMergeWorkspace.getState().syncFromStatus('sheet', [{ path: 'src/app.ts', conflicted: true }], true);
     };
   }, []);

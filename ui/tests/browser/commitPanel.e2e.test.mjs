@@ -1,0 +1,279 @@
+// The commit panel, the diff panel's hunk staging and the three-way lens on the real core (through
+// the relay), with git on the same or a twin repository as the oracle.
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { commitFile, eventually, expectStatusMatchesGit, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+
+const skip = harnessProgram() ? false : HARNESS_MISSING;
+if (skip) console.log(`# ${HARNESS_MISSING}`);
+const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const shots = fileURLToPath(new URL('../../build/screenshots/commit-e2e', import.meta.url));
+
+let stack;
+let relay;
+
+/** The stores page with the diff, the commit panel and the merge tools mounted on the repository. */
+async function openPanel(repo) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=commit`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const repoId = await openRepo(page, repo);
+  await expectStatusMatchesGit(page, relay, repo);
+  return { page, repoId };
+}
+
+const git = (repo, ...args) => relay.git(repo, args);
+const row = (page, path, staged) => page.locator(`[data-testid="change-row"][data-path="${path}"][data-staged="${staged}"]`);
+/** The row's own button, shown while the row is hovered. */
+async function press(page, path, staged, action) {
+  await row(page, path, staged).hover();
+  await page.getByRole('button', { name: `${action} ${path}`, exact: true }).click();
+}
+const numbered = (count, changes = {}) => Array.from({ length: count }, (_, index) => changes[index + 1] ?? `line ${index + 1}`).join('\n') + '\n';
+
+describe('commit panel, hunk staging and the lens on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('stages by double click and buttons, unstages "a b.txt", then commits exactly what git has staged', async () => {
+    const repo = makeRepo(relay, 'panel-files', { '-n': 'n\n', 'a b.txt': 'space\n', 'keep.txt': 'keep\n' });
+    git(repo, 'config', 'user.name', 'Ann Tester');
+    git(repo, 'config', 'user.email', 'ann@example.com');
+    writeFiles(repo, { '-n': 'n changed\n', 'a b.txt': 'space changed\n', 'keep.txt': 'keep changed\n', 'pages/[id].tsx': 'new\n' });
+    const { page } = await openPanel(repo);
+
+    await row(page, '-n', 'false').dblclick();
+    await row(page, '-n', 'true').waitFor();
+    await press(page, 'pages/[id].tsx', 'false', 'Stage');
+    await row(page, 'pages/[id].tsx', 'true').waitFor();
+    await press(page, 'a b.txt', 'false', 'Stage');
+    await row(page, 'a b.txt', 'true').waitFor();
+    await press(page, 'a b.txt', 'true', 'Unstage');
+    await row(page, 'a b.txt', 'false').waitFor();
+    await expectStatusMatchesGit(page, relay, repo);
+    assert.deepEqual(git(repo, 'diff', '--cached', '--name-only', '-z').split('\0').filter(Boolean), ['-n', 'pages/[id].tsx']);
+    await page.screenshot({ path: `${shots}/panel-staged.png` });
+
+    await page.getByTestId('commit-subject').fill('Stage two <img src=x onerror=alert(1)>');
+    await page.getByTestId('commit-description').fill('Body line');
+    await page.getByTestId('commit-button').click();
+    await eventually(() => git(repo, 'rev-list', '--count', 'HEAD').trim(), (count) => count === '2');
+    assert.equal(git(repo, 'log', '-1', '--format=%B'), 'Stage two <img src=x onerror=alert(1)>\n\nBody line\n\n');
+    assert.deepEqual(git(repo, 'show', '--name-only', '--format=', 'HEAD').trim().split('\n'), ['-n', 'pages/[id].tsx']);
+    await expectStatusMatchesGit(page, relay, repo);
+    assert.equal(await page.locator('img').count(), 0);
+  });
+
+  it('commits with sign-off, amends only the message, and keeps the texts when the pre-commit hook refuses', async () => {
+    const repo = makeRepo(relay, 'panel-commit', { 'a.txt': 'a\n' });
+    git(repo, 'config', 'user.name', 'Ann Tester');
+    git(repo, 'config', 'user.email', 'ann@example.com');
+    writeFiles(repo, { 'a.txt': 'a changed\n' });
+    git(repo, 'add', 'a.txt');
+    const { page } = await openPanel(repo);
+    const subject = page.getByTestId('commit-subject');
+    const description = page.getByTestId('commit-description');
+
+    await subject.fill('Signed change');
+    await page.getByLabel('Sign-off (DCO)').check();
+    await page.getByTestId('commit-button').click();
+    await eventually(() => git(repo, 'rev-list', '--count', 'HEAD').trim(), (count) => count === '2');
+    const trailers = relay.git(repo, ['interpret-trailers', '--parse'], { input: git(repo, 'log', '-1', '--format=%B') });
+    assert.equal(trailers, 'Signed-off-by: Ann Tester <ann@example.com>\n');
+    const tree = git(repo, 'rev-parse', 'HEAD^{tree}');
+
+    // Nothing staged: the amend rewrites the message only.
+    await expectStatusMatchesGit(page, relay, repo);
+    await page.getByLabel('Amend Last Commit').check();
+    await subject.fill('Reworded change');
+    await page.getByTestId('commit-button').click();
+    await eventually(() => git(repo, 'log', '-1', '--format=%s').trim(), (text) => text === 'Reworded change');
+    assert.equal(git(repo, 'rev-list', '--count', 'HEAD').trim(), '2');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), tree);
+
+    writeFiles(repo, { '.git/hooks/pre-commit': '#!/bin/sh\necho "hook says no" >&2\nexit 1\n' });
+    chmodSync(join(repo, '.git/hooks/pre-commit'), 0o755);
+    writeFiles(repo, { 'a.txt': 'a again\n' });
+    git(repo, 'add', 'a.txt');
+    await expectStatusMatchesGit(page, relay, repo);
+    if (await page.getByLabel('Amend Last Commit').isChecked()) await page.getByLabel('Amend Last Commit').uncheck();
+    await subject.fill('Refused by the hook');
+    await description.fill('Keep this text');
+    const head = git(repo, 'rev-parse', 'HEAD');
+    await page.getByTestId('commit-button').click();
+    await page.getByRole('dialog').waitFor();
+    assert.equal(git(repo, 'rev-parse', 'HEAD'), head);
+    assert.equal(await subject.inputValue(), 'Refused by the hook');
+    assert.equal(await description.inputValue(), 'Keep this text');
+    await page.screenshot({ path: `${shots}/commit-hook-refused.png` });
+  });
+
+  it('stages the second hunk only, under a config that would fuse the hunks for git', async () => {
+    const base = numbered(30);
+    const edited = numbered(30, { 2: 'two', 14: 'fourteen' });
+    const repo = makeRepo(relay, 'hunk-stage', { 'notes.txt': base });
+    const twin = makeRepo(relay, 'hunk-twin', { 'notes.txt': base });
+    // Eleven unchanged lines between the changes: git's own cut fuses them under this context.
+    for (const [key, value] of [['diff.algorithm', 'histogram'], ['diff.interHunkContext', '5'], ['diff.noprefix', 'true'], ['color.diff', 'always']]) git(repo, 'config', key, value);
+    writeFiles(repo, { 'notes.txt': edited });
+    writeFiles(twin, { 'notes.txt': numbered(30, { 14: 'fourteen' }) });
+    git(twin, 'add', 'notes.txt');
+    writeFiles(twin, { 'notes.txt': edited });
+
+    const { page } = await openPanel(repo);
+    await row(page, 'notes.txt', 'false').click();
+    await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
+    assert.equal(await page.locator('[data-testid="hunk-section"]').count(), 2);
+    await page.getByRole('button', { name: 'Stage hunk' }).nth(1).click();
+    await eventually(() => git(repo, 'diff', '--cached', '--no-color', '--src-prefix=a/', '--dst-prefix=b/'), (text) => text.includes('fourteen'));
+    const oracle = (dir, ...args) => git(dir, '-c', 'diff.noprefix=false', '-c', 'color.diff=never', ...args);
+    assert.equal(oracle(repo, 'diff', '--cached'), oracle(twin, 'diff', '--cached'));
+    assert.equal(oracle(repo, 'diff'), oracle(twin, 'diff'));
+    assert.equal(git(repo, 'ls-files', '-s'), git(twin, 'ls-files', '-s'));
+    await page.screenshot({ path: `${shots}/hunk-staged.png` });
+  });
+
+  it('an outside edit after the diff shows refuses the staging: the index stays, the new diff and the stale recovery show', async () => {
+    const repo = makeRepo(relay, 'hunk-stale', { 'notes.txt': numbered(30) });
+    writeFiles(repo, { 'notes.txt': numbered(30, { 2: 'two', 20: 'twenty' }) });
+    const { page } = await openPanel(repo);
+    await row(page, 'notes.txt', 'false').click();
+    await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
+    const indexBefore = git(repo, 'ls-files', '-s');
+    writeFiles(repo, { 'notes.txt': numbered(30, { 2: 'two', 20: 'twenty!' }) });
+    await page.getByRole('button', { name: 'Stage hunk' }).nth(1).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText('Diff selection is out of date').waitFor();
+    assert.ok((await dialog.innerText()).includes('Current ref\tmain') || (await dialog.innerText()).includes('Current ref\nmain'), 'the dialog names the branch, not a detached HEAD');
+    assert.equal(git(repo, 'ls-files', '-s'), indexBefore);
+    assert.equal(git(repo, 'diff', '--cached'), '');
+    await page.getByTestId('diff-panel').getByText('twenty!').first().waitFor();
+    await page.screenshot({ path: `${shots}/hunk-stale.png` });
+  });
+
+  it('unstages the first of two staged hunks as git reset -p answering y, n', async () => {
+    const edited = numbered(30, { 2: 'two', 20: 'twenty' });
+    const repo = makeRepo(relay, 'hunk-unstage', { 'notes.txt': numbered(30) });
+    const twin = makeRepo(relay, 'hunk-unstage-twin', { 'notes.txt': numbered(30) });
+    for (const dir of [repo, twin]) {
+      writeFiles(dir, { 'notes.txt': edited });
+      git(dir, 'add', 'notes.txt');
+    }
+    relay.git(twin, ['reset', '-q', '-p', '--', 'notes.txt'], { input: 'y\nn\n' });
+    const { page } = await openPanel(repo);
+    await row(page, 'notes.txt', 'true').click();
+    await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
+    await page.getByRole('button', { name: 'Unstage hunk' }).first().click();
+    await eventually(() => git(repo, 'diff', '--cached'), (text) => !text.includes('+two'));
+    assert.equal(git(repo, 'diff', '--cached'), git(twin, 'diff', '--cached'));
+    assert.equal(git(repo, 'diff'), git(twin, 'diff'));
+    await expectStatusMatchesGit(page, relay, repo);
+  });
+
+  it('a merge conflict resolved in the lens, one file by side and one by a block, continues as git does', async () => {
+    const lines = numbered(12);
+    const repo = makeRepo(relay, 'lens-merge', { 'conf.txt': lines, 'other.txt': 'shared\n' });
+    git(repo, 'checkout', '-q', '-b', 'topic');
+    writeFiles(repo, { 'other.txt': 'topic <img src=x onerror=alert(1)>\n' });
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'topic 6' }), 'topic');
+    git(repo, 'commit', '-q', '-am', 'topic other');
+    git(repo, 'checkout', '-q', 'main');
+    writeFiles(repo, { 'other.txt': 'main\n' });
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'main 6' }), 'main');
+    git(repo, 'commit', '-q', '-am', 'main other');
+    const twin = relay.tempDir('lens-merge-twin');
+    git(twin, 'clone', '-q', repo, '.');
+    git(twin, 'branch', '-q', 'topic', 'origin/topic');
+    for (const dir of [repo, twin]) assert.notEqual(relay.git(dir, ['merge', '--no-edit', 'topic'], { allowFailure: true }).status, 0);
+    const stage = (n, path) => git(repo, 'show', `:${n}:${path}`);
+    const sides = { base: stage(1, 'conf.txt'), ours: stage(2, 'conf.txt'), theirs: stage(3, 'conf.txt') };
+
+    const { page, repoId } = await openPanel(repo);
+    // The code stage's banner hands the workspace this probe whenever the repository changes.
+    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.getByTestId('merge-tools').waitFor();
+    await page.getByTestId('conflict-open-lens').click();
+    await page.getByTestId('semantic-merge').waitFor();
+    await page.locator('[data-testid="conflict-row"][data-path="conf.txt"]').click();
+    await page.getByTestId('semantic-merge').getByText('conf.txt').first().waitFor();
+    const paneText = (side) => page.getByTestId(`lens-pane-${side}`).locator('[data-line] span[dir="ltr"]').allInnerTexts();
+    const shown = (text) => text.split('\n').map((line) => line || ' ');
+    assert.deepEqual([await paneText('left'), await paneText('center'), await paneText('right')], [shown(sides.base), shown(sides.ours), shown(sides.theirs)]);
+    assert.deepEqual(await page.getByTestId('lens-block-center').locator('[data-line]').evaluateAll((rows) => rows.map((r) => r.dataset.line)), ['6']);
+    await page.screenshot({ path: `${shots}/lens-conflict.png` });
+
+    await page.getByRole('button', { name: /Use current version/ }).click();
+    await eventually(() => git(repo, 'ls-files', '-u', '--', 'conf.txt'), (text) => text === '');
+    await page.locator('[data-testid="conflict-row"][data-path="other.txt"]').click();
+    await page.getByTestId('semantic-merge').getByText('other.txt').first().waitFor();
+    await page.getByRole('button', { name: 'Use incoming block' }).click();
+    assert.equal(await page.getByTestId('lens-draft').inputValue(), 'topic <img src=x onerror=alert(1)>\n');
+    await page.getByRole('button', { name: 'Apply manual result' }).click();
+    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    assert.equal(git(repo, 'ls-files', '-u'), '');
+    assert.equal(await page.locator('img').count(), 0);
+
+    await page.getByTestId('conflict-continue').click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Continue Merge' }).click();
+    await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+    git(twin, 'checkout', '--ours', '--', 'conf.txt');
+    git(twin, 'checkout', '--theirs', '--', 'other.txt');
+    git(twin, 'add', 'conf.txt', 'other.txt');
+    git(twin, 'commit', '-q', '--no-edit');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').length, 3, 'a merge commit with two parents');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^2'), git(repo, 'rev-parse', 'topic'));
+    assert.ok(!readFileSync(join(repo, 'conf.txt'), 'utf8').includes('topic 6'));
+    await expectStatusMatchesGit(page, relay, repo);
+  });
+  it('a rebase stopped on a conflict, resolved in the lens by the incoming side and continued, matches git rebase --continue', async () => {
+    const repo = makeRepo(relay, 'lens-rebase', { 'conf.txt': numbered(12) });
+    git(repo, 'checkout', '-q', '-b', 'topic');
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'topic 6' }), 'topic change');
+    git(repo, 'checkout', '-q', 'main');
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'main 6' }), 'main change');
+    git(repo, 'checkout', '-q', 'topic');
+    const twin = relay.tempDir('lens-rebase-twin');
+    git(twin, 'clone', '-q', repo, '.');
+    git(twin, 'branch', '-q', 'main', 'origin/main');
+    for (const dir of [repo, twin]) assert.notEqual(relay.git(dir, ['rebase', 'main'], { allowFailure: true }).status, 0);
+    const incoming = git(repo, 'show', ':3:conf.txt');
+
+    const { page, repoId } = await openPanel(repo);
+    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.getByTestId('merge-tools').waitFor();
+    await page.getByTestId('conflict-open-lens').click();
+    await page.getByTestId('lens-block-right').getByText('topic 6').waitFor();
+    await page.getByRole('button', { name: /Use incoming version/ }).click();
+    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    assert.equal(git(repo, 'show', ':0:conf.txt'), incoming);
+    await page.getByTestId('conflict-continue').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue Rebase' }).click();
+    await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+    git(twin, 'checkout', '--theirs', '--', 'conf.txt');
+    git(twin, 'add', 'conf.txt');
+    git(twin, '-c', 'core.editor=true', 'rebase', '--continue');
+    assert.equal(git(repo, 'symbolic-ref', 'HEAD').trim(), 'refs/heads/topic');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'rev-parse', 'HEAD^'), git(repo, 'rev-parse', 'main'), 'topic now sits on main');
+    assert.equal(git(repo, 'log', '-1', '--format=%s'), 'topic change\n');
+    for (const state of ['rebase-merge', 'rebase-apply']) assert.equal(existsSync(join(repo, '.git', state)), false, 'no rebase in progress');
+  });
+});
