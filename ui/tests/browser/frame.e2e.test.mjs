@@ -84,6 +84,77 @@ describe('window frame on the real core', { skip }, () => {
     }
   });
 
+  it('frame: side panel widths, window drags only from empty bar space, the shell\'s window operations, menus and the six modes', async () => {
+    const repo = tidyRepo('frame');
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const shellNames = (from) => relay.shellCalls.slice(from).map((call) => call.name);
+
+    // The side panel: 300 + 500 stops at 600, far left stops at 200, and the preset reads "Custom".
+    const width = () => page.getByTestId('side-panel').evaluate((panel) => Math.round(panel.getBoundingClientRect().width));
+    assert.equal(await width(), 300);
+    const dragHandle = async (toX) => {
+      const handle = await page.getByTestId('side-panel-resize').boundingBox();
+      const y = handle.y + 200;
+      await page.mouse.move(handle.x + 2, y);
+      await page.mouse.down();
+      await page.mouse.move(toX(handle.x + 2), y, { steps: 5 });
+      await page.mouse.up();
+    };
+    await dragHandle((x) => x + 500);
+    await eventually(width, (value) => value === 600, 5000);
+    assert.equal(await width(), 600);
+    await dragHandle(() => 0);
+    await eventually(width, (value) => value === 200, 5000);
+    assert.equal(await width(), 200);
+    assert.equal(await page.getByTestId('layout-preset').innerText(), 'Custom');
+
+    // Presses: empty bar space drags the window; a tab, a button and the search field do not.
+    const bar = await page.getByTestId('top-bar').boundingBox();
+    let from = relay.shellCalls.length;
+    await page.mouse.click(bar.x + bar.width * 0.55, bar.y + 10);
+    assert.deepEqual(shellNames(from), ['shell:start_dragging']);
+    for (const target of [repoTab(page, repo), page.getByTestId('layout-button'), page.getByTestId('palette-button')]) {
+      from = relay.shellCalls.length;
+      await target.click();
+      await page.keyboard.press('Escape');
+      assert.deepEqual(shellNames(from).filter((name) => name === 'shell:start_dragging'), [], 'no drag from a control');
+    }
+
+    // The webview's own menu only over a text field.
+    await openPalette(page);
+    const menuPrevented = (locator) => locator.evaluate((element) => {
+      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      element.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.equal(await menuPrevented(paletteField(page)), false, 'field keeps the menu');
+    assert.equal(await menuPrevented(page.getByTestId('top-bar').getByText('Ostrel', { exact: true })), true, 'text gets none');
+    await page.keyboard.press('Escape');
+
+    // The window buttons reach the shell by name; a refused close changes nothing.
+    relay.answerShell('shell:close', { reject: 'Shell operation shell:close is not allowed' });
+    from = relay.shellCalls.length;
+    await page.getByRole('button', { name: 'Minimize window' }).click();
+    await page.getByRole('button', { name: 'Maximize or restore window' }).click();
+    await page.getByRole('button', { name: 'Close window' }).click();
+    await eventually(() => shellNames(from).length, (count) => count >= 3, 5000);
+    assert.deepEqual(shellNames(from), ['shell:minimize', 'shell:toggle_maximize', 'shell:close']);
+    assert.equal(await page.getByRole('button', { name: 'Close window' }).isEnabled(), true);
+    await repoTab(page, repo).waitFor();
+
+    // The six modes, in order, each showing its stage with the repository open.
+    const modes = [['Workspace', 'code'], ['Review', 'review'], ['Operations', 'operations'], ['Security', 'security'], ['Fleet Radar', 'fleet'], ['Settings', 'settings']];
+    const order = await page.locator('button[data-mode]').evaluateAll((buttons) => buttons.map((button) => button.dataset.mode));
+    assert.deepEqual(order, ['code', 'review', 'ops', 'security', 'fleet', 'settings']);
+    for (const [label, stage] of modes) {
+      await page.getByRole('button', { name: label, exact: true }).click();
+      await page.locator(`[data-stage="${stage}"]`).waitFor({ state: 'attached' });
+      assert.equal(await page.locator('[data-testid="side-panel"] h2').innerText(), label);
+      await page.screenshot({ path: `${shots}/mode-${stage}.png` });
+    }
+  });
+
   it('a real merge conflict: the banner scans, then counts what git lists as unmerged', async () => {
     const repo = tidyRepo('conflict', { 'a.txt': 'base\n', 'b.txt': 'base\n', 'c.txt': 'base\n' });
     relay.git(repo, ['checkout', '-q', '-b', 'side']);
