@@ -281,6 +281,19 @@ describe('window frame on the real core', { skip }, () => {
     await page.getByRole('option', { name: /alpha-widget\.ts/ }).first().waitFor({ timeout: 30_000 });
     await page.screenshot({ path: `${shots}/palette-file.png` });
     await page.keyboard.press('Escape');
+    await paletteField(page).waitFor({ state: 'detached' });
+
+    // In the commit message "/" is text, while Ctrl+K opens the palette from the field all the same.
+    const summary = page.getByPlaceholder('Summary (required)');
+    await summary.click();
+    await page.keyboard.type('docs/readme: fix');
+    assert.equal(await summary.inputValue(), 'docs/readme: fix');
+    assert.equal(await paletteField(page).count(), 0, 'no palette from a typed "/"');
+    await summary.press('Control+k');
+    await paletteField(page).waitFor();
+    await page.keyboard.press('Escape');
+    await paletteField(page).waitFor({ state: 'detached' });
+    assert.equal(await summary.inputValue(), 'docs/readme: fix');
   });
 
   it('hygiene: a fresh repository needs a remote; saved files are what git applies; publishing sets the upstream', async () => {
@@ -347,6 +360,11 @@ describe('window frame on the real core', { skip }, () => {
     await openRecent(page, repo);
     const options = page.getByRole('button', { name: 'Open push options for remote, branch, tags, upstream and force-with-lease.' });
     await options.click();
+    // The transport test with no account bound to the remote: the command's refusal, shown as it came.
+    await page.getByTestId('push-transport-test').click();
+    const transport = page.getByTestId('push-transport-status');
+    const refusal = await eventually(() => transport.textContent(), (text) => !/^Testing/.test(text ?? ''), 30_000);
+    assert.equal(refusal, 'No linked account is configured for remote origin.');
     await page.getByTestId('push-force').check();
     await page.screenshot({ path: `${shots}/push-force.png` });
     await page.getByTestId('push-confirm').click();
