@@ -343,6 +343,54 @@ describe('window frame on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}']).trim(), 'origin/main');
     assert.equal(relay.git(repo, ['ls-remote', 'origin', 'refs/heads/main']).split('\t')[0], relay.git(repo, ['rev-parse', 'HEAD']).trim());
   });
+  it('guidance from the repository\'s hook rules: opens by itself, runs once as shown, shows the output, and stays hidden once dismissed', async () => {
+    const marker = join(relay.tempDir('guidance-marker'), 'ran.cfg');
+    const run = `git config --file ${marker} --add ran.count yes`;
+    const rules = { hooks: [{ name: 'Refresh <b>deps</b>\u202e', triggers: ['package.json'], run }] };
+    const repo = tidyRepo('guidance', { 'package.json': '{"v":1}\n', '.zazuvuro/hooks.json': `${JSON.stringify(rules)}\n` });
+    relay.git(repo, ['checkout', '-q', '-b', 'bump']);
+    writeFiles(repo, { 'package.json': '{"v":2}\n' });
+    relay.git(repo, ['commit', '-qam', 'bump']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const runs = () => lines(relay.git(repo, ['config', '--file', marker, '--get-all', 'ran.count'], { allowFailure: true }).stdout ?? '').length;
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const heading = page.getByRole('heading', { name: 'Environment Changes Detected' });
+    const checkout = async (branch) => {
+      await openPalette(page);
+      await paletteField(page).fill(`checkout ${branch}`);
+      await page.getByRole('option', { name: new RegExp(`^${branch}`) }).first().click({ force: true });
+      await eventually(() => relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(), (name) => name === branch, 30_000);
+    };
+
+    // HEAD moves over a change to package.json: the rule is proposed and the dialog opens by itself.
+    await checkout('bump');
+    await heading.waitFor({ timeout: 30_000 });
+    const row = page.getByTestId('guidance-action');
+    assert.equal(await row.locator('span').first().textContent(), 'Refresh <b>deps</b>\u202e');
+    assert.equal(await row.locator('pre').textContent(), run);
+    await page.screenshot({ path: `${shots}/guidance.png` });
+    assert.equal(runs(), 0, 'nothing runs before the user says so');
+    await row.getByRole('button', { name: 'Run' }).click();
+    await page.getByText('The command finished successfully. Review the output below if you need details.').waitFor({ timeout: 30_000 });
+    assert.equal(runs(), 1);
+    await page.screenshot({ path: `${shots}/guidance-output.png` });
+    await page.getByRole('button', { name: 'Close', exact: true }).click();
+
+    // Back again: proposed anew; dismissed; proposed once more, and it stays hidden.
+    await checkout('main');
+    await heading.waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Dismiss', exact: true }).click();
+    await heading.waitFor({ state: 'detached' });
+    const sent = relay.events.filter((event) => event.event === 'proposed_actions:update').length;
+    await checkout('bump');
+    await eventually(() => relay.events.filter((event) => event.event === 'proposed_actions:update').length, (count) => count > sent, 30_000);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(await heading.count(), 0, 'a dismissed follow-up stays hidden');
+    assert.equal(runs(), 1, 'the command ran once');
+  });
+
   it('push: force with lease after a rewrite lands as git lists it; a closed port opens the network recovery', async () => {
     const bare = relay.tempDir('push-remote');
     relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
