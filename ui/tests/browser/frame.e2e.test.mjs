@@ -2,10 +2,10 @@
 // repositories: the conflict banner, the signals of an inactive tab, the command palette and the
 // repository hygiene dialog from a fresh repository to a published branch, and the push dialog.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { existsSync, mkdirSync, readFileSync, realpathSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launchBrowser, openPage } from './browser.mjs';
 import { HARNESS_MISSING, freePort, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { eventually, makeRepo, writeFiles } from './relayPage.mjs';
@@ -65,9 +65,42 @@ async function openRecent(page, repo) {
 const repoTab = (page, repo) => page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true });
 const badge = (page, repo, kind) => repoTab(page, repo).locator(`[data-signal="${kind}"]`);
 
+// The official MCP client, from the sidecar's own test packages; the agent scenarios need it.
+const sdkRoot = fileURLToPath(new URL('../../../core/mcp-sidecar/tests/sdk/node_modules/@modelcontextprotocol/sdk/dist/esm/', import.meta.url));
+const sidecarProgram = () => {
+  const harness = harnessProgram();
+  const beside = harness && join(dirname(realpathSync(harness)), 'ostrel-mcp-sidecar');
+  return beside && existsSync(beside) ? beside : null;
+};
+const agentSkip = skip || (!existsSync(sdkRoot) && 'the MCP SDK client is not installed (core/mcp-sidecar/tests/sdk)') || (!sidecarProgram() && 'ostrel-mcp-sidecar is not built');
+
+/** An agent: the MCP SDK client driving ostrel-mcp-sidecar, which posts to the gateway's bridge. */
+async function startAgent() {
+  const { Client } = await import(pathToFileURL(join(sdkRoot, 'client/index.js')).href);
+  const { StdioClientTransport } = await import(pathToFileURL(join(sdkRoot, 'client/stdio.js')).href);
+  const transport = new StdioClientTransport({
+    command: sidecarProgram(),
+    env: { PATH: process.env.PATH, HOME: relay.env.HOME, OSTREL_RUN_DIR: relay.env.OSTREL_RUN_DIR, OSTREL_MCP_HANDSHAKE_ADDR: `http://${relay.env.OSTREL_MCP_HANDSHAKE_ADDR}/` },
+    stderr: 'pipe',
+  });
+  const client = new Client({ name: 'ostrel-frame-test-agent', version: '1.0.0' });
+  await client.connect(transport);
+  return {
+    /** Starts a preview tool call; resolves with the answer the agent reads once the user decided. */
+    propose(kind, args) {
+      return client.callTool({ name: `operation.preview.${kind}`, arguments: args }, undefined, { timeout: 120_000 }).then((result) => ({
+        isError: result.isError === true,
+        ...JSON.parse(result.content[0].text),
+      }));
+    },
+    close: () => client.close(),
+  };
+}
+
 describe('window frame on the real core', { skip }, () => {
   before(async () => {
-    relay = await startRelay();
+    // The gateway's proposal bridge on a port of this file's own.
+    relay = await startRelay({ env: { OSTREL_MCP_HANDSHAKE_ADDR: `127.0.0.1:${await freePort()}` } });
     browser = await launchBrowser();
     pages = await startPageServer(dist, { policyTransform: relayPolicy(relay) });
   });
@@ -389,6 +422,171 @@ describe('window frame on the real core', { skip }, () => {
     await new Promise((resolve) => setTimeout(resolve, 1000));
     assert.equal(await heading.count(), 0, 'a dismissed follow-up stays hidden');
     assert.equal(runs(), 1, 'the command ran once');
+  });
+
+  nodeIt('agent cards: merge, a hard reset behind its box, a destructive plan, an interactive rebase and another repository', { skip: agentSkip, timeout: 240_000 }, async () => {
+    const repo = tidyRepo('cards', { 'a.txt': 'a\n', 'b.txt': 'b\n' });
+    relay.git(repo, ['checkout', '-q', '-b', 'feature']);
+    writeFiles(repo, { 'f.txt': 'feature\n' });
+    relay.git(repo, ['add', '--', 'f.txt']);
+    relay.git(repo, ['commit', '-qm', 'feature work']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+    writeFiles(repo, { 'b.txt': 'main\n' });
+    relay.git(repo, ['commit', '-qam', 'main work']);
+    const other = tidyRepo('cards-other');
+    const rev = (name) => relay.git(repo, ['rev-parse', name]).trim();
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const agent = await startAgent();
+    const card = page.getByTestId('agent-proposal-card');
+    const approve = page.getByTestId('agent-approve');
+    const cardFor = (operation) => card.and(page.locator(`[data-operation="${operation}"]`));
+    try {
+      // Merge: the preflight agrees with git, approval merges, the agent hears it completed.
+      const mainBefore = rev('main');
+      let answer = agent.propose('merge', { repoPath: repo, sourceRef: 'feature', targetRef: 'main', reason: 'Merge the feature.\nTests pass.' });
+      await cardFor('merge').waitFor({ timeout: 30_000 });
+      assert.equal(await page.getByTestId('agent-reason').innerText(), 'Merge the feature.\nTests pass.');
+      assert.equal(relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', 'feature'], { allowFailure: true }).status, 0, 'git sees no conflict');
+      await card.getByText('No conflicting files were detected by the read-only preflight.').waitFor({ timeout: 30_000 });
+      await page.screenshot({ path: `${shots}/card-merge.png` });
+      await approve.click();
+      const merged = await answer;
+      assert.equal(merged.status, 'completed', JSON.stringify(merged));
+      assert.deepEqual(relay.git(repo, ['rev-list', '--parents', '-n', '1', 'HEAD']).trim().split(' ').slice(1), [mainBefore, rev('feature')]);
+      await card.waitFor({ state: 'detached', timeout: 30_000 });
+
+      // Hard reset: approval waits for the box; then HEAD is where the agent asked and the edit is gone.
+      writeFiles(repo, { 'a.txt': 'uncommitted\n' });
+      const target = rev('HEAD~1');
+      answer = agent.propose('reset', { repoPath: repo, targetRef: 'HEAD~1', mode: 'hard', reason: '<b>drop</b> the merge' });
+      await cardFor('reset').waitFor({ timeout: 30_000 });
+      assert.equal(await page.getByTestId('agent-reason').innerText(), '<b>drop</b> the merge');
+      assert.equal(await approve.isEnabled(), false);
+      await page.getByTestId('agent-acknowledge').check();
+      assert.equal(await approve.isEnabled(), true);
+      await page.screenshot({ path: `${shots}/card-hard-reset.png` });
+      await approve.click();
+      assert.equal((await answer).status, 'completed');
+      assert.equal(rev('HEAD'), target);
+      assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+      await card.waitFor({ state: 'detached', timeout: 30_000 });
+
+      // A plan with a discard and a hard reset: a box of its own (not the last card's); rejected.
+      answer = agent.propose('plan', { repoPath: repo, reason: 'Clean up.', steps: [{ operationType: 'discard', paths: ['a.txt'] }, { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' }] });
+      await cardFor('plan').waitFor({ timeout: 30_000 });
+      await card.getByText('This plan contains destructive steps (discard, hard reset).', { exact: false }).waitFor();
+      assert.equal(await page.getByTestId('agent-acknowledge').isChecked(), false);
+      assert.equal(await approve.isEnabled(), false);
+      await page.screenshot({ path: `${shots}/card-plan.png` });
+      await card.getByRole('button', { name: 'Reject' }).click();
+      let rejected = await answer;
+      assert.equal(rejected.isError, true);
+      assert.equal(rejected.error.message, 'User rejected the plan preview inside Ostrel.');
+      assert.equal(rev('HEAD'), target);
+
+      // An interactive rebase is never approved here.
+      answer = agent.propose('rebase', { repoPath: repo, currentRef: 'main', ontoRef: 'feature', interactive: true, reason: 'Squash.' });
+      await cardFor('rebase').waitFor({ timeout: 30_000 });
+      assert.equal(await approve.isEnabled(), false);
+      await page.screenshot({ path: `${shots}/card-interactive-rebase.png` });
+      await card.getByRole('button', { name: 'Reject' }).click();
+      assert.equal((await answer).error.message, 'User rejected the rebase preview inside Ostrel.');
+
+      // Another repository: approval waits until that repository is the open one.
+      answer = agent.propose('reset', { repoPath: other, targetRef: 'HEAD', mode: 'soft', reason: 'Undo in the other one.' });
+      await cardFor('reset').waitFor({ timeout: 30_000 });
+      await card.getByText(`This proposal is for ${other}, which is not the repository open in Ostrel.`, { exact: false }).waitFor();
+      assert.equal(await approve.isEnabled(), false);
+      await page.screenshot({ path: `${shots}/card-other-repository.png` });
+      await card.getByRole('button', { name: 'Open requested repository' }).click();
+      await repoTab(page, other).and(page.locator('[aria-selected="true"]')).waitFor({ timeout: 30_000 });
+      await eventually(() => approve.isEnabled(), (enabled) => enabled, 30_000);
+      await card.getByRole('button', { name: 'Reject' }).click();
+      rejected = await answer;
+      assert.equal(rejected.error.message, 'User rejected the reset preview inside Ostrel.');
+    } finally {
+      await agent.close();
+    }
+  });
+
+  nodeIt('merge preflight on agent cards: clean, seven conflicting paths, fast-forward, up to date and unrelated, as git predicts', { skip: agentSkip, timeout: 240_000 }, async () => {
+    const seven = Object.fromEntries(Array.from({ length: 7 }, (_, index) => [`c${index + 1}.txt`, 'base\n']));
+    const repo = tidyRepo('preflight', seven);
+    const branchWith = (name, files, from = 'main') => {
+      relay.git(repo, ['checkout', '-q', '-b', name, from]);
+      writeFiles(repo, files);
+      relay.git(repo, ['add', '-A']);
+      relay.git(repo, ['commit', '-qm', name]);
+    };
+    relay.git(repo, ['branch', 'behind']);
+    branchWith('ahead', { 'ahead.txt': 'x\n' });
+    branchWith('conflicting', Object.fromEntries(Object.keys(seven).map((name) => [name, 'theirs\n'])));
+    branchWith('clean', { 'other.txt': 'x\n' });
+    relay.git(repo, ['checkout', '-q', '--orphan', 'unrelated']);
+    relay.git(repo, ['rm', '-rqf', '.']);
+    writeFiles(repo, { 'solo.txt': 'solo\n' });
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-qm', 'unrelated root']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+    writeFiles(repo, { ...Object.fromEntries(Object.keys(seven).map((name) => [name, 'ours\n'])), 'main.txt': 'm\n' });
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-qm', 'main side']);
+    relay.git(repo, ['branch', '-f', 'behind', 'main~1']);
+    relay.git(repo, ['branch', '-f', 'ahead-of-main', 'main']);
+    relay.git(repo, ['checkout', '-q', 'ahead-of-main']);
+    writeFiles(repo, { 'ff.txt': 'ff\n' });
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-qm', 'fast-forward']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+
+    const mergeTree = (source) => {
+      const result = relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', source], { allowFailure: true });
+      return { status: result.status, paths: lines(result.stdout).slice(1).filter((line) => !/^(Auto-merging|CONFLICT)/.test(line)) };
+    };
+    const conflicted = mergeTree('conflicting');
+    assert.equal(conflicted.status, 1);
+    assert.deepEqual(conflicted.paths.sort(), Object.keys(seven).sort());
+    assert.equal(mergeTree('clean').status, 0);
+    assert.notEqual(relay.git(repo, ['merge-base', 'main', 'unrelated'], { allowFailure: true }).status, 0, 'no merge base');
+    assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'main', 'ahead-of-main'], { allowFailure: true }).status, 0);
+    assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'behind', 'main'], { allowFailure: true }).status, 0);
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const agent = await startAgent();
+    const card = page.getByTestId('agent-proposal-card');
+    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+    try {
+      const cases = [
+        ['clean', 'No conflicting files were detected by the read-only preflight.'],
+        ['conflicting', '7 potential conflicts detected before running merge.'],
+        ['ahead-of-main', 'This merge currently looks like a fast-forward.'],
+        ['behind', 'The target is already reachable from the current ref.'],
+        ['unrelated', 'These refs do not share a merge base. Ostrel will not treat this as an ordinary merge.'],
+      ];
+      for (const [source, summary] of cases) {
+        const answer = agent.propose('merge', { repoPath: repo, sourceRef: source, targetRef: 'main', reason: `preflight ${source}` });
+        await card.getByText(`preflight ${source}`, { exact: true }).waitFor({ timeout: 30_000 });
+        await card.getByText(summary, { exact: true }).waitFor({ timeout: 30_000 });
+        if (source === 'conflicting') {
+          const shown = await card.locator('li').allInnerTexts();
+          const listed = shown.map((text) => text.trim().replace(/^- /, '')).filter((text) => /^c\d\.txt$/.test(text));
+          assert.equal(listed.length, 5);
+          assert.ok(listed.every((path) => conflicted.paths.includes(path)), listed.join(', '));
+          await card.getByText('2 more files not shown.', { exact: true }).waitFor();
+          await page.screenshot({ path: `${shots}/preflight-conflicts.png` });
+        }
+        await card.getByRole('button', { name: 'Reject' }).click();
+        assert.equal((await answer).status, 'rejected');
+        await card.waitFor({ state: 'detached', timeout: 30_000 });
+      }
+      assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head, 'the preflight changed nothing');
+      assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+    } finally {
+      await agent.close();
+    }
   });
 
   it('push: force with lease after a rewrite lands as git lists it; a closed port opens the network recovery', async () => {
