@@ -93,6 +93,11 @@ async function startAgent() {
         ...JSON.parse(result.content[0].text),
       }));
     },
+    /** One read-only tool call, which the sidecar writes to its audit log. */
+    async readStatus(repoPath) {
+      const result = await client.callTool({ name: 'repo.status', arguments: { repoPath } });
+      assert.equal(result.isError === true, false, JSON.stringify(result));
+    },
     close: () => client.close(),
   };
 }
@@ -587,6 +592,46 @@ describe('window frame on the real core', { skip }, () => {
     } finally {
       await agent.close();
     }
+  });
+
+  nodeIt('MCP audit: a read by the agent shows in the top bar for five minutes of the page\'s clock, then goes', { skip: agentSkip, timeout: 180_000 }, async () => {
+    const repo = tidyRepo('audit');
+    const session = await openPage(browser, { storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: repo, path: repo, name: basename(repo), lastOpened: 1 }] }) } });
+    opened.push(session);
+    const { page } = session;
+    // The page's clock runs from now, and the test moves it on.
+    await page.clock.install();
+    await installRelayBridge(page, relay);
+    await page.goto(`${pages.origin}/`);
+    await page.getByTestId('top-bar').waitFor();
+    await openRecent(page, repo);
+
+    const agent = await startAgent();
+    try {
+      await agent.readStatus(repo);
+    } finally {
+      await agent.close();
+    }
+    const runtime = await relay.call('rpc_agent_mcp_get_runtime', {});
+    const read = runtime.auditEvents.find((event) => event.tool === 'repo.status' && event.sidecarReadOnly === true);
+    assert.ok(read, JSON.stringify(runtime.auditEvents));
+
+    // Agent Control reads the runtime; the indicator shows the audit style.
+    await page.getByRole('button', { name: 'Operations', exact: true }).click();
+    await page.getByTestId('side-panel').getByText('Agent Control', { exact: true }).click();
+    const indicator = page.getByTestId('agent-indicator');
+    await indicator.waitFor({ timeout: 30_000 });
+    assert.equal(await indicator.getAttribute('data-style'), 'audit');
+    assert.match(await indicator.getAttribute('title'), /^Recent MCP sidecar audit: repo\.status success in /);
+    await page.screenshot({ path: `${shots}/agent-indicator-audit.png` });
+
+    const pageNow = () => page.evaluate(() => Date.now());
+    await page.clock.fastForward(read.timestamp + 299_000 - (await pageNow()));
+    await page.waitForTimeout(200);
+    assert.equal(await indicator.getAttribute('data-style'), 'audit', 'still shown at 299 s');
+    await page.clock.fastForward(2_000);
+    await indicator.waitFor({ state: 'detached', timeout: 10_000 });
+    assert.ok((await pageNow()) - read.timestamp > 300_000);
   });
 
   it('push: force with lease after a rewrite lands as git lists it; a closed port opens the network recovery', async () => {
