@@ -42,7 +42,10 @@ export async function startDisplay() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let number = '';
   xvfb.stdio[3].on('data', (chunk) => (number += chunk));
-  await until(() => /\n/.test(number) || xvfb.exitCode !== null, 10_000, 'Xvfb');
+  await until(() => /\n/.test(number) || xvfb.exitCode !== null, 10_000, 'Xvfb').catch((error) => {
+    xvfb.kill('SIGTERM');
+    throw error;
+  });
   if (xvfb.exitCode !== null) throw new Error('Xvfb did not start');
   const env = { ...process.env, DISPLAY: `:${number.trim()}` };
   delete env.WAYLAND_DISPLAY;
@@ -52,7 +55,14 @@ export async function startDisplay() {
     return result.stdout;
   };
   const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
-  await until(() => spawnSync('wmctrl', ['-m'], { env }).status === 0, 10_000, 'openbox');
+  try {
+    await until(() => spawnSync('wmctrl', ['-m'], { env }).status === 0, 10_000, 'openbox');
+  } catch (error) {
+    wm.kill('SIGTERM');
+    xvfb.kill('SIGTERM');
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
   return {
     env,
     run,
@@ -94,11 +104,21 @@ export async function startApp(display) {
   child.stderr.on('data', (text) => (stderr = (stderr + text).slice(-20000)));
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
   const { run } = display;
-  const id = (await until(() => {
-    if (child.exitCode !== null) throw new Error(`ostrel-app ended: ${stderr}`);
-    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env: display.env, encoding: 'utf8' });
-    return found.stdout.trim().split('\n').filter(Boolean)[0];
-  }, 30_000, 'the window')).trim();
+  let id;
+  try {
+    id = (await until(() => {
+      if (child.exitCode !== null) throw new Error(`ostrel-app ended: ${stderr}`);
+      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env: display.env, encoding: 'utf8' });
+      return found.stdout.trim().split('\n').filter(Boolean)[0];
+    }, 30_000, 'the window')).trim();
+  } catch (error) {
+    if (child.exitCode === null) {
+      child.kill('SIGTERM');
+      await exited;
+    }
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
 
   const geometry = () => {
     const values = Object.fromEntries(run('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n').map((line) => line.split('=')));
