@@ -16,6 +16,8 @@ import { useRecents, useRecoveryTimeline, useRepoTabs } from '../workspaceTabs/r
 import { registerShownRepositoryLinks } from '../featureLinks/shownRepository';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
 import { createRepoSession, requestSessionRefresh, sessionRegistry } from './repoSession';
+import { registerAgentRepositoryOperations } from '../agents/executors';
+import { createAgentOperations } from './agentOperations';
 
 export const { useRepo, reportRepoActionFailure } = createRepoSession({
   operations: {
@@ -104,3 +106,18 @@ registerShownRepositoryLinks({
   pathKeyOf: normalizeRepoPathKey,
   tabPathOf: (repoId) => useRepoTabs.getState().tabs.find((tab) => tab.repoId === repoId)?.path ?? null,
 });
+
+// An approved agent proposal runs through the session store and the status store of the page.
+registerAgentRepositoryOperations(
+  createAgentOperations({
+    session: () => useRepo.getState(),
+    changes: () => useStatus.getState().changes,
+    refreshStatus: () => useStatus.getState().refresh(),
+    // Staged records stay: a discard restores the working tree only.
+    removeStatusPaths: (repoId, paths) => optimisticallyRemoveStatusPathsForRepo(repoId, paths, { preserveStaged: true }),
+    closeActiveDiffFor(paths) {
+      const active = useActiveDiff.getState().activeDiff;
+      if (active && paths.includes(active.path)) useActiveDiff.getState().closeDiff();
+    },
+  }),
+);

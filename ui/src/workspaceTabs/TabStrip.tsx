@@ -62,6 +62,9 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       aria-label={`Open repository tab ${tab.name}`}
       title={tabTooltip(tab.name, signal, active)}
       data-tab-id={tab.id}
+      // The desktop shell drags the window from a press anywhere in the top bar that is not a
+      // control; a tab is one.
+      data-no-drag=""
       onClick={() => actions.activateTab(tab.id)}
       onKeyDown={onKeyDown}
       className={`group relative flex h-8 min-w-[96px] max-w-[170px] shrink-0 cursor-pointer items-center gap-1.5 rounded-t-lg border border-b-0 px-2 text-xs ${

@@ -2,10 +2,10 @@
 // repositories: the conflict banner, the signals of an inactive tab, the command palette and the
 // repository hygiene dialog from a fresh repository to a published branch, and the push dialog.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { existsSync, mkdirSync, readFileSync, realpathSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launchBrowser, openPage } from './browser.mjs';
 import { HARNESS_MISSING, freePort, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { eventually, makeRepo, writeFiles } from './relayPage.mjs';
@@ -65,9 +65,47 @@ async function openRecent(page, repo) {
 const repoTab = (page, repo) => page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true });
 const badge = (page, repo, kind) => repoTab(page, repo).locator(`[data-signal="${kind}"]`);
 
+// The official MCP client, from the sidecar's own test packages; the agent scenarios need it.
+const sdkRoot = fileURLToPath(new URL('../../../core/mcp-sidecar/tests/sdk/node_modules/@modelcontextprotocol/sdk/dist/esm/', import.meta.url));
+const sidecarProgram = () => {
+  const harness = harnessProgram();
+  const beside = harness && join(dirname(realpathSync(harness)), 'ostrel-mcp-sidecar');
+  return beside && existsSync(beside) ? beside : null;
+};
+const agentSkip = skip || (!existsSync(sdkRoot) && 'the MCP SDK client is not installed (core/mcp-sidecar/tests/sdk)') || (!sidecarProgram() && 'ostrel-mcp-sidecar is not built');
+
+/** An agent: the MCP SDK client driving ostrel-mcp-sidecar, which posts to the gateway's bridge. */
+async function startAgent() {
+  const { Client } = await import(pathToFileURL(join(sdkRoot, 'client/index.js')).href);
+  const { StdioClientTransport } = await import(pathToFileURL(join(sdkRoot, 'client/stdio.js')).href);
+  const transport = new StdioClientTransport({
+    command: sidecarProgram(),
+    env: { PATH: process.env.PATH, HOME: relay.env.HOME, OSTREL_RUN_DIR: relay.env.OSTREL_RUN_DIR, OSTREL_MCP_HANDSHAKE_ADDR: `http://${relay.env.OSTREL_MCP_HANDSHAKE_ADDR}/` },
+    stderr: 'pipe',
+  });
+  const client = new Client({ name: 'ostrel-frame-test-agent', version: '1.0.0' });
+  await client.connect(transport);
+  return {
+    /** Starts a preview tool call; resolves with the answer the agent reads once the user decided. */
+    propose(kind, args) {
+      return client.callTool({ name: `operation.preview.${kind}`, arguments: args }, undefined, { timeout: 120_000 }).then((result) => ({
+        isError: result.isError === true,
+        ...JSON.parse(result.content[0].text),
+      }));
+    },
+    /** One read-only tool call, which the sidecar writes to its audit log. */
+    async readStatus(repoPath) {
+      const result = await client.callTool({ name: 'repo.status', arguments: { repoPath } });
+      assert.equal(result.isError === true, false, JSON.stringify(result));
+    },
+    close: () => client.close(),
+  };
+}
+
 describe('window frame on the real core', { skip }, () => {
   before(async () => {
-    relay = await startRelay();
+    // The gateway's proposal bridge on a port of this file's own.
+    relay = await startRelay({ env: { OSTREL_MCP_HANDSHAKE_ADDR: `127.0.0.1:${await freePort()}` } });
     browser = await launchBrowser();
     pages = await startPageServer(dist, { policyTransform: relayPolicy(relay) });
   });
@@ -81,6 +119,77 @@ describe('window frame on the real core', { skip }, () => {
       await context.close();
       assert.deepEqual(violations, [], 'content security policy violations');
       assert.deepEqual(pageErrors, [], 'page errors');
+    }
+  });
+
+  it('frame: side panel widths, window drags only from empty bar space, the shell\'s window operations, menus and the six modes', async () => {
+    const repo = tidyRepo('frame');
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const shellNames = (from) => relay.shellCalls.slice(from).map((call) => call.name);
+
+    // The side panel: 300 + 500 stops at 600, far left stops at 200, and the preset reads "Custom".
+    const width = () => page.getByTestId('side-panel').evaluate((panel) => Math.round(panel.getBoundingClientRect().width));
+    assert.equal(await width(), 300);
+    const dragHandle = async (toX) => {
+      const handle = await page.getByTestId('side-panel-resize').boundingBox();
+      const y = handle.y + 200;
+      await page.mouse.move(handle.x + 2, y);
+      await page.mouse.down();
+      await page.mouse.move(toX(handle.x + 2), y, { steps: 5 });
+      await page.mouse.up();
+    };
+    await dragHandle((x) => x + 500);
+    await eventually(width, (value) => value === 600, 5000);
+    assert.equal(await width(), 600);
+    await dragHandle(() => 0);
+    await eventually(width, (value) => value === 200, 5000);
+    assert.equal(await width(), 200);
+    assert.equal(await page.getByTestId('layout-preset').innerText(), 'Custom');
+
+    // Presses: empty bar space drags the window; a tab, a button and the search field do not.
+    const bar = await page.getByTestId('top-bar').boundingBox();
+    let from = relay.shellCalls.length;
+    await page.mouse.click(bar.x + bar.width * 0.55, bar.y + 10);
+    assert.deepEqual(shellNames(from), ['shell:start_dragging']);
+    for (const target of [repoTab(page, repo), page.getByTestId('layout-button'), page.getByTestId('palette-button')]) {
+      from = relay.shellCalls.length;
+      await target.click();
+      await page.keyboard.press('Escape');
+      assert.deepEqual(shellNames(from).filter((name) => name === 'shell:start_dragging'), [], 'no drag from a control');
+    }
+
+    // The webview's own menu only over a text field.
+    await openPalette(page);
+    const menuPrevented = (locator) => locator.evaluate((element) => {
+      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      element.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.equal(await menuPrevented(paletteField(page)), false, 'field keeps the menu');
+    assert.equal(await menuPrevented(page.getByTestId('top-bar').getByText('Ostrel', { exact: true })), true, 'text gets none');
+    await page.keyboard.press('Escape');
+
+    // The window buttons reach the shell by name; a refused close changes nothing.
+    relay.answerShell('shell:close', { reject: 'Shell operation shell:close is not allowed' });
+    from = relay.shellCalls.length;
+    await page.getByRole('button', { name: 'Minimize window' }).click();
+    await page.getByRole('button', { name: 'Maximize or restore window' }).click();
+    await page.getByRole('button', { name: 'Close window' }).click();
+    await eventually(() => shellNames(from).length, (count) => count >= 3, 5000);
+    assert.deepEqual(shellNames(from), ['shell:minimize', 'shell:toggle_maximize', 'shell:close']);
+    assert.equal(await page.getByRole('button', { name: 'Close window' }).isEnabled(), true);
+    await repoTab(page, repo).waitFor();
+
+    // The six modes, in order, each showing its stage with the repository open.
+    const modes = [['Workspace', 'code'], ['Review', 'review'], ['Operations', 'operations'], ['Security', 'security'], ['Fleet Radar', 'fleet'], ['Settings', 'settings']];
+    const order = await page.locator('button[data-mode]').evaluateAll((buttons) => buttons.map((button) => button.dataset.mode));
+    assert.deepEqual(order, ['code', 'review', 'ops', 'security', 'fleet', 'settings']);
+    for (const [label, stage] of modes) {
+      await page.getByRole('button', { name: label, exact: true }).click();
+      await page.locator(`[data-stage="${stage}"]`).waitFor({ state: 'attached' });
+      assert.equal(await page.locator('[data-testid="side-panel"] h2').innerText(), label);
+      await page.screenshot({ path: `${shots}/mode-${stage}.png` });
     }
   });
 
@@ -210,6 +319,19 @@ describe('window frame on the real core', { skip }, () => {
     await page.getByRole('option', { name: /alpha-widget\.ts/ }).first().waitFor({ timeout: 30_000 });
     await page.screenshot({ path: `${shots}/palette-file.png` });
     await page.keyboard.press('Escape');
+    await paletteField(page).waitFor({ state: 'detached' });
+
+    // In the commit message "/" is text, while Ctrl+K opens the palette from the field all the same.
+    const summary = page.getByPlaceholder('Summary (required)');
+    await summary.click();
+    await page.keyboard.type('docs/readme: fix');
+    assert.equal(await summary.inputValue(), 'docs/readme: fix');
+    assert.equal(await paletteField(page).count(), 0, 'no palette from a typed "/"');
+    await summary.press('Control+k');
+    await paletteField(page).waitFor();
+    await page.keyboard.press('Escape');
+    await paletteField(page).waitFor({ state: 'detached' });
+    assert.equal(await summary.inputValue(), 'docs/readme: fix');
   });
 
   it('hygiene: a fresh repository needs a remote; saved files are what git applies; publishing sets the upstream', async () => {
@@ -259,6 +381,259 @@ describe('window frame on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}']).trim(), 'origin/main');
     assert.equal(relay.git(repo, ['ls-remote', 'origin', 'refs/heads/main']).split('\t')[0], relay.git(repo, ['rev-parse', 'HEAD']).trim());
   });
+  it('guidance from the repository\'s hook rules: opens by itself, runs once as shown, shows the output, and stays hidden once dismissed', async () => {
+    const marker = join(relay.tempDir('guidance-marker'), 'ran.cfg');
+    const run = `git config --file ${marker} --add ran.count yes`;
+    const rules = { hooks: [{ name: 'Refresh <b>deps</b>\u202e', triggers: ['package.json'], run }] };
+    const repo = tidyRepo('guidance', { 'package.json': '{"v":1}\n', '.zazuvuro/hooks.json': `${JSON.stringify(rules)}\n` });
+    relay.git(repo, ['checkout', '-q', '-b', 'bump']);
+    writeFiles(repo, { 'package.json': '{"v":2}\n' });
+    relay.git(repo, ['commit', '-qam', 'bump']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const runs = () => lines(relay.git(repo, ['config', '--file', marker, '--get-all', 'ran.count'], { allowFailure: true }).stdout ?? '').length;
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const heading = page.getByRole('heading', { name: 'Environment Changes Detected' });
+    const checkout = async (branch) => {
+      await openPalette(page);
+      await paletteField(page).fill(`checkout ${branch}`);
+      await page.getByRole('option', { name: new RegExp(`^${branch}`) }).first().click({ force: true });
+      await eventually(() => relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(), (name) => name === branch, 30_000);
+    };
+
+    // HEAD moves over a change to package.json: the rule is proposed and the dialog opens by itself.
+    await checkout('bump');
+    await heading.waitFor({ timeout: 30_000 });
+    const row = page.getByTestId('guidance-action');
+    assert.equal(await row.locator('span').first().textContent(), 'Refresh <b>deps</b>\u202e');
+    assert.equal(await row.locator('pre').textContent(), run);
+    await page.screenshot({ path: `${shots}/guidance.png` });
+    assert.equal(runs(), 0, 'nothing runs before the user says so');
+    await row.getByRole('button', { name: 'Run' }).click();
+    await page.getByText('The command finished successfully. Review the output below if you need details.').waitFor({ timeout: 30_000 });
+    assert.equal(runs(), 1);
+    await page.screenshot({ path: `${shots}/guidance-output.png` });
+    await page.getByRole('button', { name: 'Close', exact: true }).click();
+
+    // Back again: proposed anew; dismissed; proposed once more, and it stays hidden.
+    await checkout('main');
+    await heading.waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Dismiss', exact: true }).click();
+    await heading.waitFor({ state: 'detached' });
+    const sent = relay.events.filter((event) => event.event === 'proposed_actions:update').length;
+    await checkout('bump');
+    await eventually(() => relay.events.filter((event) => event.event === 'proposed_actions:update').length, (count) => count > sent, 30_000);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(await heading.count(), 0, 'a dismissed follow-up stays hidden');
+    assert.equal(runs(), 1, 'the command ran once');
+  });
+
+  nodeIt('agent cards: merge, a hard reset behind its box, a destructive plan, an interactive rebase and another repository', { skip: agentSkip, timeout: 240_000 }, async () => {
+    const repo = tidyRepo('cards', { 'a.txt': 'a\n', 'b.txt': 'b\n' });
+    relay.git(repo, ['checkout', '-q', '-b', 'feature']);
+    writeFiles(repo, { 'f.txt': 'feature\n' });
+    relay.git(repo, ['add', '--', 'f.txt']);
+    relay.git(repo, ['commit', '-qm', 'feature work']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+    writeFiles(repo, { 'b.txt': 'main\n' });
+    relay.git(repo, ['commit', '-qam', 'main work']);
+    const other = tidyRepo('cards-other');
+    const rev = (name) => relay.git(repo, ['rev-parse', name]).trim();
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const agent = await startAgent();
+    const card = page.getByTestId('agent-proposal-card');
+    const approve = page.getByTestId('agent-approve');
+    const cardFor = (operation) => card.and(page.locator(`[data-operation="${operation}"]`));
+    try {
+      // Merge: the preflight agrees with git, approval merges, the agent hears it completed.
+      const mainBefore = rev('main');
+      let answer = agent.propose('merge', { repoPath: repo, sourceRef: 'feature', targetRef: 'main', reason: 'Merge the feature.\nTests pass.' });
+      await cardFor('merge').waitFor({ timeout: 30_000 });
+      assert.equal(await page.getByTestId('agent-reason').innerText(), 'Merge the feature.\nTests pass.');
+      assert.equal(relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', 'feature'], { allowFailure: true }).status, 0, 'git sees no conflict');
+      await card.getByText('No conflicting files were detected by the read-only preflight.').waitFor({ timeout: 30_000 });
+      await page.screenshot({ path: `${shots}/card-merge.png` });
+      await approve.click();
+      const merged = await answer;
+      assert.equal(merged.status, 'completed', JSON.stringify(merged));
+      assert.deepEqual(relay.git(repo, ['rev-list', '--parents', '-n', '1', 'HEAD']).trim().split(' ').slice(1), [mainBefore, rev('feature')]);
+      await card.waitFor({ state: 'detached', timeout: 30_000 });
+
+      // Hard reset: approval waits for the box; then HEAD is where the agent asked and the edit is gone.
+      writeFiles(repo, { 'a.txt': 'uncommitted\n' });
+      const target = rev('HEAD~1');
+      answer = agent.propose('reset', { repoPath: repo, targetRef: 'HEAD~1', mode: 'hard', reason: '<b>drop</b> the merge' });
+      await cardFor('reset').waitFor({ timeout: 30_000 });
+      assert.equal(await page.getByTestId('agent-reason').innerText(), '<b>drop</b> the merge');
+      assert.equal(await approve.isEnabled(), false);
+      await page.getByTestId('agent-acknowledge').check();
+      assert.equal(await approve.isEnabled(), true);
+      await page.screenshot({ path: `${shots}/card-hard-reset.png` });
+      await approve.click();
+      assert.equal((await answer).status, 'completed');
+      assert.equal(rev('HEAD'), target);
+      assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+      await card.waitFor({ state: 'detached', timeout: 30_000 });
+
+      // A plan with a discard and a hard reset: a box of its own (not the last card's); rejected.
+      answer = agent.propose('plan', { repoPath: repo, reason: 'Clean up.', steps: [{ operationType: 'discard', paths: ['a.txt'] }, { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' }] });
+      await cardFor('plan').waitFor({ timeout: 30_000 });
+      await card.getByText('This plan contains destructive steps (discard, hard reset).', { exact: false }).waitFor();
+      assert.equal(await page.getByTestId('agent-acknowledge').isChecked(), false);
+      assert.equal(await approve.isEnabled(), false);
+      await page.screenshot({ path: `${shots}/card-plan.png` });
+      await card.getByRole('button', { name: 'Reject' }).click();
+      let rejected = await answer;
+      assert.equal(rejected.isError, true);
+      assert.equal(rejected.error.message, 'User rejected the plan preview inside Ostrel.');
+      assert.equal(rev('HEAD'), target);
+
+      // An interactive rebase is never approved here.
+      answer = agent.propose('rebase', { repoPath: repo, currentRef: 'main', ontoRef: 'feature', interactive: true, reason: 'Squash.' });
+      await cardFor('rebase').waitFor({ timeout: 30_000 });
+      assert.equal(await approve.isEnabled(), false);
+      await page.screenshot({ path: `${shots}/card-interactive-rebase.png` });
+      await card.getByRole('button', { name: 'Reject' }).click();
+      assert.equal((await answer).error.message, 'User rejected the rebase preview inside Ostrel.');
+
+      // Another repository: approval waits until that repository is the open one.
+      answer = agent.propose('reset', { repoPath: other, targetRef: 'HEAD', mode: 'soft', reason: 'Undo in the other one.' });
+      await cardFor('reset').waitFor({ timeout: 30_000 });
+      await card.getByText(`This proposal is for ${other}, which is not the repository open in Ostrel.`, { exact: false }).waitFor();
+      assert.equal(await approve.isEnabled(), false);
+      await page.screenshot({ path: `${shots}/card-other-repository.png` });
+      await card.getByRole('button', { name: 'Open requested repository' }).click();
+      await repoTab(page, other).and(page.locator('[aria-selected="true"]')).waitFor({ timeout: 30_000 });
+      await eventually(() => approve.isEnabled(), (enabled) => enabled, 30_000);
+      await card.getByRole('button', { name: 'Reject' }).click();
+      rejected = await answer;
+      assert.equal(rejected.error.message, 'User rejected the reset preview inside Ostrel.');
+    } finally {
+      await agent.close();
+    }
+  });
+
+  nodeIt('merge preflight on agent cards: clean, seven conflicting paths, fast-forward, up to date and unrelated, as git predicts', { skip: agentSkip, timeout: 240_000 }, async () => {
+    const seven = Object.fromEntries(Array.from({ length: 7 }, (_, index) => [`c${index + 1}.txt`, 'base\n']));
+    const repo = tidyRepo('preflight', seven);
+    const branchWith = (name, files, from = 'main') => {
+      relay.git(repo, ['checkout', '-q', '-b', name, from]);
+      writeFiles(repo, files);
+      relay.git(repo, ['add', '-A']);
+      relay.git(repo, ['commit', '-qm', name]);
+    };
+    relay.git(repo, ['branch', 'behind']);
+    branchWith('ahead', { 'ahead.txt': 'x\n' });
+    branchWith('conflicting', Object.fromEntries(Object.keys(seven).map((name) => [name, 'theirs\n'])));
+    branchWith('clean', { 'other.txt': 'x\n' });
+    relay.git(repo, ['checkout', '-q', '--orphan', 'unrelated']);
+    relay.git(repo, ['rm', '-rqf', '.']);
+    writeFiles(repo, { 'solo.txt': 'solo\n' });
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-qm', 'unrelated root']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+    writeFiles(repo, { ...Object.fromEntries(Object.keys(seven).map((name) => [name, 'ours\n'])), 'main.txt': 'm\n' });
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-qm', 'main side']);
+    relay.git(repo, ['branch', '-f', 'behind', 'main~1']);
+    relay.git(repo, ['branch', '-f', 'ahead-of-main', 'main']);
+    relay.git(repo, ['checkout', '-q', 'ahead-of-main']);
+    writeFiles(repo, { 'ff.txt': 'ff\n' });
+    relay.git(repo, ['add', '-A']);
+    relay.git(repo, ['commit', '-qm', 'fast-forward']);
+    relay.git(repo, ['checkout', '-q', 'main']);
+
+    const mergeTree = (source) => {
+      const result = relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', source], { allowFailure: true });
+      return { status: result.status, paths: lines(result.stdout).slice(1).filter((line) => !/^(Auto-merging|CONFLICT)/.test(line)) };
+    };
+    const conflicted = mergeTree('conflicting');
+    assert.equal(conflicted.status, 1);
+    assert.deepEqual(conflicted.paths.sort(), Object.keys(seven).sort());
+    assert.equal(mergeTree('clean').status, 0);
+    assert.notEqual(relay.git(repo, ['merge-base', 'main', 'unrelated'], { allowFailure: true }).status, 0, 'no merge base');
+    assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'main', 'ahead-of-main'], { allowFailure: true }).status, 0);
+    assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'behind', 'main'], { allowFailure: true }).status, 0);
+
+    const page = await openApp([repo]);
+    await openRecent(page, repo);
+    const agent = await startAgent();
+    const card = page.getByTestId('agent-proposal-card');
+    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+    try {
+      const cases = [
+        ['clean', 'No conflicting files were detected by the read-only preflight.'],
+        ['conflicting', '7 potential conflicts detected before running merge.'],
+        ['ahead-of-main', 'This merge currently looks like a fast-forward.'],
+        ['behind', 'The target is already reachable from the current ref.'],
+        ['unrelated', 'These refs do not share a merge base. Ostrel will not treat this as an ordinary merge.'],
+      ];
+      for (const [source, summary] of cases) {
+        const answer = agent.propose('merge', { repoPath: repo, sourceRef: source, targetRef: 'main', reason: `preflight ${source}` });
+        await card.getByText(`preflight ${source}`, { exact: true }).waitFor({ timeout: 30_000 });
+        await card.getByText(summary, { exact: true }).waitFor({ timeout: 30_000 });
+        if (source === 'conflicting') {
+          const shown = await card.locator('li').allInnerTexts();
+          const listed = shown.map((text) => text.trim().replace(/^- /, '')).filter((text) => /^c\d\.txt$/.test(text));
+          assert.equal(listed.length, 5);
+          assert.ok(listed.every((path) => conflicted.paths.includes(path)), listed.join(', '));
+          await card.getByText('2 more files not shown.', { exact: true }).waitFor();
+          await page.screenshot({ path: `${shots}/preflight-conflicts.png` });
+        }
+        await card.getByRole('button', { name: 'Reject' }).click();
+        assert.equal((await answer).status, 'rejected');
+        await card.waitFor({ state: 'detached', timeout: 30_000 });
+      }
+      assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head, 'the preflight changed nothing');
+      assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+    } finally {
+      await agent.close();
+    }
+  });
+
+  nodeIt('MCP audit: a read by the agent shows in the top bar for five minutes of the page\'s clock, then goes', { skip: agentSkip, timeout: 180_000 }, async () => {
+    const repo = tidyRepo('audit');
+    const session = await openPage(browser, { storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: repo, path: repo, name: basename(repo), lastOpened: 1 }] }) } });
+    opened.push(session);
+    const { page } = session;
+    // The page's clock runs from now, and the test moves it on.
+    await page.clock.install();
+    await installRelayBridge(page, relay);
+    await page.goto(`${pages.origin}/`);
+    await page.getByTestId('top-bar').waitFor();
+    await openRecent(page, repo);
+
+    const agent = await startAgent();
+    try {
+      await agent.readStatus(repo);
+    } finally {
+      await agent.close();
+    }
+    const runtime = await relay.call('rpc_agent_mcp_get_runtime', {});
+    const read = runtime.auditEvents.find((event) => event.tool === 'repo.status' && event.sidecarReadOnly === true);
+    assert.ok(read, JSON.stringify(runtime.auditEvents));
+
+    // Agent Control reads the runtime; the indicator shows the audit style.
+    await page.getByRole('button', { name: 'Operations', exact: true }).click();
+    await page.getByTestId('side-panel').getByText('Agent Control', { exact: true }).click();
+    const indicator = page.getByTestId('agent-indicator');
+    await indicator.waitFor({ timeout: 30_000 });
+    assert.equal(await indicator.getAttribute('data-style'), 'audit');
+    assert.match(await indicator.getAttribute('title'), /^Recent MCP sidecar audit: repo\.status success in /);
+    await page.screenshot({ path: `${shots}/agent-indicator-audit.png` });
+
+    const pageNow = () => page.evaluate(() => Date.now());
+    await page.clock.fastForward(read.timestamp + 299_000 - (await pageNow()));
+    await page.waitForTimeout(200);
+    assert.equal(await indicator.getAttribute('data-style'), 'audit', 'still shown at 299 s');
+    await page.clock.fastForward(2_000);
+    await indicator.waitFor({ state: 'detached', timeout: 10_000 });
+    assert.ok((await pageNow()) - read.timestamp > 300_000);
+  });
+
   it('push: force with lease after a rewrite lands as git lists it; a closed port opens the network recovery', async () => {
     const bare = relay.tempDir('push-remote');
     relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
@@ -276,6 +651,11 @@ describe('window frame on the real core', { skip }, () => {
     await openRecent(page, repo);
     const options = page.getByRole('button', { name: 'Open push options for remote, branch, tags, upstream and force-with-lease.' });
     await options.click();
+    // The transport test with no account bound to the remote: the command's refusal, shown as it came.
+    await page.getByTestId('push-transport-test').click();
+    const transport = page.getByTestId('push-transport-status');
+    const refusal = await eventually(() => transport.textContent(), (text) => !/^Testing/.test(text ?? ''), 30_000);
+    assert.equal(refusal, 'No linked account is configured for remote origin.');
     await page.getByTestId('push-force').check();
     await page.screenshot({ path: `${shots}/push-force.png` });
     await page.getByTestId('push-confirm').click();

@@ -94,7 +94,7 @@ async function harnessEnvironment(dir, harness) {
 
 /**
  * Starts the harness and the relay on 127.0.0.1 (ephemeral port). `env` adds to the harness's
- * environment (and to `git`).
+ * environment (and to `git`); an `OSTREL_MCP_HANDSHAKE_ADDR` there turns the proposal bridge on.
  */
 export async function startRelay({ env: extraEnv = {} } = {}) {
   const harness = harnessProgram();
@@ -105,6 +105,9 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
   mkdirSync(join(dir, 'work'));
   writeFileSync(join(dir, 'gitconfig'), '[user]\n\tname = Relay Tester\n\temail = relay@example.com\n[init]\n\tdefaultBranch = main\n');
   const env = { ...(await harnessEnvironment(dir, harness)), ...extraEnv };
+  // The gateway's proposal bridge stays off (its default port is shared by every stack on the
+  // machine) unless the caller gives it an address of its own.
+  if (extraEnv.OSTREL_MCP_HANDSHAKE_ADDR) delete env.OSTREL_DISABLE_MCP_HANDSHAKE;
 
   const child = spawn(harness, [], { cwd: dir, env, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
   let stderr = '';

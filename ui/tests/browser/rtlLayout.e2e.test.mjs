@@ -161,6 +161,28 @@ describe('right-to-left and long-text layout on the real core', { skip }, () => 
         await page.locator('[data-testid="repo-toolbar"] span[role="group"] > button').nth(1).click();
         await page.getByTestId('push-confirm').waitFor();
         problems.push(...(await checkView(page, locale, 'dialog-push')));
+        if (directionOf(locale) === 'rtl') {
+          // An option inside a translated hint reads left to right, placed where the sentence has it:
+          // after (left of) the words before it, before (left of nothing but) the words after it.
+          const placed = await page.getByTestId('push-force').locator('xpath=ancestor::label[1]').locator('span[dir="ltr"]').evaluate((code) => {
+            const box = (node, from, to) => {
+              const range = document.createRange();
+              range.setStart(node, from);
+              range.setEnd(node, to);
+              return range.getBoundingClientRect();
+            };
+            const text = code.firstChild;
+            const before = code.previousSibling;
+            const after = code.nextSibling;
+            return {
+              option: text.textContent,
+              ltr: box(text, 0, 1).left < box(text, text.textContent.length - 1, text.textContent.length).left,
+              afterWordsBefore: !before || box(before, 0, before.textContent.length).left >= code.getBoundingClientRect().right - 1,
+              beforeWordsAfter: !after || box(after, 0, 1).right <= code.getBoundingClientRect().left + 1,
+            };
+          });
+          assert.deepEqual(placed, { option: '`--force-with-lease`', ltr: true, afterWordsBefore: true, beforeWordsAfter: true });
+        }
         await page.getByTestId('push-confirm').click();
         await page.getByTestId('push-confirm').waitFor({ state: 'detached', timeout: 60_000 });
         await modalDialog(page).waitFor({ timeout: 60_000 });

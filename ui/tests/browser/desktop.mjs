@@ -1,0 +1,165 @@
+// The real window for tests: a private X display (Xvfb) with a window manager (openbox), the
+// desktop application `ostrel-app` of the build on it, and the X tools that look at and drive its
+// window (xdotool, xprop, import). Every program runs with an argument vector.
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, realpathSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { harnessProgram } from './relay.mjs';
+
+const TOOLS = ['Xvfb', 'openbox', 'xdotool', 'xprop', 'import', 'wmctrl'];
+const onPath = (name) => spawnSync('sh', ['-c', 'command -v "$1"', 'sh', name]).status === 0;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** `ostrel-app` beside the harness (the bundle folder), or null. */
+export function appProgram() {
+  const harness = harnessProgram();
+  if (!harness) return null;
+  const beside = join(dirname(realpathSync(harness)), 'ostrel-app');
+  return existsSync(beside) ? beside : null;
+}
+
+/** Why the real-window tests cannot run here, or null when they can. */
+export function desktopMissing() {
+  if (!appProgram()) return 'ostrel-app is not built beside ostrel-app-harness: the real-window tests are skipped';
+  const missing = TOOLS.filter((tool) => !onPath(tool));
+  return missing.length ? `missing ${missing.join(', ')}: the real-window tests are skipped` : null;
+}
+
+async function until(read, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await read();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/** Xvfb (1600x1000, 24-bit) and openbox; `run(tool, args)` runs an X tool on that display. */
+export async function startDisplay() {
+  const dir = realpathSync(mkdtempSync(join(tmpdir(), 'ox-')));
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let number = '';
+  xvfb.stdio[3].on('data', (chunk) => (number += chunk));
+  await until(() => /\n/.test(number) || xvfb.exitCode !== null, 10_000, 'Xvfb').catch((error) => {
+    xvfb.kill('SIGTERM');
+    throw error;
+  });
+  if (xvfb.exitCode !== null) throw new Error('Xvfb did not start');
+  const env = { ...process.env, DISPLAY: `:${number.trim()}` };
+  delete env.WAYLAND_DISPLAY;
+  const run = (tool, args) => {
+    const result = spawnSync(tool, args, { env, encoding: 'utf8' });
+    if (result.status !== 0) throw new Error(`${tool} ${args.join(' ')}: ${result.stderr}`);
+    return result.stdout;
+  };
+  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  try {
+    await until(() => spawnSync('wmctrl', ['-m'], { env }).status === 0, 10_000, 'openbox');
+  } catch (error) {
+    wm.kill('SIGTERM');
+    xvfb.kill('SIGTERM');
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+  return {
+    env,
+    run,
+    async close() {
+      for (const child of [wm, xvfb]) {
+        if (child.exitCode === null) {
+          const exited = new Promise((resolve) => child.once('exit', resolve));
+          child.kill('SIGTERM');
+          await exited;
+        }
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * `ostrel-app` on the display, with its own HOME and run directory, and its window once shown.
+ * `geometry()` is {x, y, width, height}; `state()` the window manager's _NET_WM_STATE atoms;
+ * `shot(path)` a capture of the screen.
+ */
+export async function startApp(display) {
+  const dir = realpathSync(mkdtempSync(join(tmpdir(), 'oa-')));
+  mkdirSync(join(dir, 'home'));
+  const env = {
+    ...display.env,
+    HOME: join(dir, 'home'),
+    OSTREL_RUN_DIR: join(dir, 'run'),
+    GIT_CONFIG_NOSYSTEM: '1',
+    GIT_TERMINAL_PROMPT: '0',
+    // A virtual display has no GPU buffers to share: WebKit draws through shared memory there.
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    GTK_USE_PORTAL: '0',
+  };
+  for (const name of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'OSTREL_GATEWAY_ADDR', 'OSTREL_SERVICE_TOKEN', 'GIT_DIR', 'GIT_WORK_TREE']) delete env[name];
+  const child = spawn(appProgram(), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (text) => (stderr = (stderr + text).slice(-20000)));
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const { run } = display;
+  let id;
+  try {
+    id = (await until(() => {
+      if (child.exitCode !== null) throw new Error(`ostrel-app ended: ${stderr}`);
+      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env: display.env, encoding: 'utf8' });
+      return found.stdout.trim().split('\n').filter(Boolean)[0];
+    }, 30_000, 'the window')).trim();
+  } catch (error) {
+    if (child.exitCode === null) {
+      child.kill('SIGTERM');
+      await exited;
+    }
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+
+  const geometry = () => {
+    const values = Object.fromEntries(run('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n').map((line) => line.split('=')));
+    return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
+  };
+  const state = () => (run('xprop', ['-id', id, '_NET_WM_STATE']).split('=')[1] ?? '').split(',').map((atom) => atom.trim()).filter(Boolean);
+  // A strip of the window as one line of text per pixel ("x,y: (r,g,b) …"), for "has it drawn yet".
+  const pixels = (x, y, width, height) =>
+    run('import', ['-window', id, '-crop', `${width}x${height}+${x}+${y}`, 'txt:-']).split('\n').filter((line) => /^\d/.test(line)).map((line) => line.split(' ').at(-1));
+  return {
+    id,
+    dir,
+    env,
+    child,
+    exited,
+    stderr: () => stderr,
+    geometry,
+    state,
+    pixels,
+    /** Clicks (button 1) at a point of the window's content. */
+    click: (x, y) => run('xdotool', ['mousemove', '--window', id, String(Math.round(x)), String(Math.round(y)), 'click', '1']),
+    /** Presses at a point of the window, moves by (dx, dy) in steps, releases. */
+    async drag(x, y, dx, dy) {
+      run('xdotool', ['mousemove', '--window', id, String(Math.round(x)), String(Math.round(y)), 'mousedown', '1']);
+      for (let step = 1; step <= 4; step += 1) {
+        await sleep(100);
+        run('xdotool', ['mousemove_relative', '--', String(dx / 4), String(dy / 4)]);
+      }
+      await sleep(200);
+      run('xdotool', ['mouseup', '1']);
+    },
+    type: (text) => run('xdotool', ['type', '--delay', '20', text]),
+    key: (name) => run('xdotool', ['key', name]),
+    shot: (path) => run('import', ['-window', 'root', path]),
+    until,
+    async close() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGTERM');
+        await exited;
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
