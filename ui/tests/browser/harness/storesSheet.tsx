@@ -20,6 +20,12 @@ import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
 import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
+import { useCommandLogStore } from '../../../src/bridge/commandLog';
+import { useCredentials } from '../../../src/credentials/credentialsStore';
+import { useHooks } from '../../../src/security/hooksStore';
+import { SecurityStageContent } from '../../../src/securityStage/SecurityStageContent';
+import { IntegrationSettings } from '../../../src/integrations/IntegrationSettings';
+import RemoteManagerHost from '../../../src/remoteManager/RemoteManagerHost';
 
 const stores = {
   repo: useRepo,
@@ -38,6 +44,9 @@ const stores = {
   sparse: useSparse,
   partialClone: usePartialClone,
   maintenance: useMaintenance,
+  commandLog: useCommandLogStore,
+  credentials: useCredentials,
+  hooks: useHooks,
 };
 
 /** Plain snapshots the tests compare with git. */
@@ -85,13 +94,24 @@ export function StoresSheet() {
   useEffect(() => {
     document.body.dataset.storesSheet = 'ready';
   }, []);
-  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests.
+  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests;
+  // `&panel=security` the security stage, the integrations section and the remote manager.
   const panel = new URLSearchParams(window.location.search).get('panel');
   return (
     <div data-sheet="stores" className={panel === 'history' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
       {panel === 'history' ? (
         <>
           <HistoryPanel avatarService="" />
+          <NoticeViewport />
+        </>
+      ) : null}
+      {panel === 'security' ? (
+        <>
+          <SecurityStageContent />
+          <div data-testid="integrations-panel">
+            <IntegrationSettings />
+          </div>
+          <RemoteManagerHost />
           <NoticeViewport />
         </>
       ) : null}

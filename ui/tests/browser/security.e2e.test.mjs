@@ -1,0 +1,305 @@
+// The security stage, the integrations section and the remote manager on the real core (through
+// the relay): credentials land in a real Secret Service and nowhere else; a remote linked to an
+// account fetches from `git http-backend` behind Basic authentication; the identity cards write
+// git's configuration; the hooks act on the repository's hooks folder, with pre-commit installed
+// from a local configuration.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { startGitHttpServer } from './gitHttpServer.mjs';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { eventually, makeRepo, openRepo, startStack } from './relayPage.mjs';
+import { filesBelow, keyringMissing, startKeyring } from './secretService.mjs';
+
+const skip = !harnessProgram() ? HARNESS_MISSING : keyringMissing() ?? false;
+if (skip) console.log(`# ${skip}`);
+const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const shots = fileURLToPath(new URL('../../build/screenshots/security-e2e', import.meta.url));
+
+let keyring;
+let stack;
+let relay;
+let home;
+
+/** The stores page with the security stage, the integrations section and the remote manager. */
+async function openSecurity(repo) {
+  const page = await stack.openStores();
+  const consoleLines = [];
+  page.on('console', (message) => consoleLines.push(message.text()));
+  await page.goto(`${page.url()}&panel=security`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const repoId = repo ? await openRepo(page, repo) : null;
+  await page.getByTestId('security-stage').waitFor();
+  return { page, repoId, consoleLines };
+}
+
+/** Every place in the page and around the core a secret must never reach, one text each. */
+async function secretSinks(page, consoleLines) {
+  const inPage = await page.evaluate(async () => {
+    const dump = (storage) => JSON.stringify(Object.fromEntries(Object.keys(storage).map((key) => [key, storage.getItem(key)])));
+    return {
+      localStorage: dump(localStorage),
+      sessionStorage: dump(sessionStorage),
+      indexedDB: indexedDB.databases ? JSON.stringify(await indexedDB.databases()) : '',
+      cacheStorage: self.caches ? JSON.stringify(await self.caches.keys()) : '',
+      cookies: document.cookie,
+      commandLog: JSON.stringify(window.stores.commandLog.getState(), (_key, value) => (typeof value === 'function' ? undefined : value)),
+      dom: document.documentElement.outerHTML,
+      inputs: Array.from(document.querySelectorAll('input, textarea')).map((field) => field.value).join('\n'),
+    };
+  });
+  const files = {};
+  for (const path of filesBelow(relay.dir)) files[`file ${path}`] = readFileSync(path, 'latin1');
+  return {
+    ...inPage,
+    storageState: JSON.stringify(await page.context().storageState()),
+    console: consoleLines.join('\n'),
+    harnessLog: relay.stderr(),
+    ...files,
+  };
+}
+
+function assertSecretAbsent(sinks, secret) {
+  const forms = [secret, Buffer.from(secret).toString('base64'), encodeURIComponent(secret)];
+  for (const [place, text] of Object.entries(sinks)) {
+    for (const form of forms) assert.ok(!text.includes(form), `${place} holds the secret (${form})`);
+  }
+}
+
+const gitConfig = (cwd, args) => relay.git(cwd, ['config', ...args], { allowFailure: true }).stdout.trim();
+
+describe('security screens on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    keyring = await startKeyring();
+    // The global configuration where git looks for it without GIT_CONFIG_GLOBAL: the service's
+    // configuration library reads and writes ~/.gitconfig whatever that variable says.
+    home = mkdtempSync(join(tmpdir(), 'osh-'));
+    writeFileSync(join(home, '.gitconfig'), '[user]\n\tname = Relay Tester\n\temail = relay@example.com\n[init]\n\tdefaultBranch = main\n');
+    stack = await startStack({ env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: home, GIT_CONFIG_GLOBAL: join(home, '.gitconfig') } });
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+    keyring?.stop();
+    if (home) rmSync(home, { recursive: true, force: true });
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('a credential added, revealed, replaced and deleted lives only in the Secret Service', async () => {
+    const first = 'vault-FIRST-secret-8c21e0';
+    const second = 'vault-SECOND-secret-3b77d4';
+    const { page, consoleLines } = await openSecurity(null);
+    const vault = page.locator('#sec-credentials');
+    const cards = vault.getByTestId('credential-cards');
+
+    await vault.getByRole('button', { name: 'Add credential' }).click();
+    await page.locator('input[name="credential-label"]').fill('Build <b>bot</b>');
+    await page.locator('input[name="credential-username"]').fill('ci@example.com');
+    // Blanks only are refused before anything reaches the vault.
+    await page.locator('input[name="credential-secret"]').fill('   ');
+    await page.locator('#credential-form').evaluate((form) => form.requestSubmit());
+    await page.getByText('A secret is required.').waitFor();
+    assert.equal(relay.calls.filter((call) => call.name === 'rpc_credentials_save').length, 0);
+    await page.locator('input[name="credential-secret"]').fill(first);
+    await page.getByRole('button', { name: 'Save credential' }).click();
+    const card = cards.locator('article[data-credential]');
+    await card.waitFor();
+    const id = await card.getAttribute('data-credential');
+    assert.equal(await card.locator('b').count(), 0, 'the label renders as text');
+    assert.equal(keyring.lookup(id), first);
+
+    await card.getByRole('button', { name: 'Reveal secret' }).click();
+    const panel = vault.getByTestId('secret-visible');
+    await panel.getByText(first).waitFor();
+    await page.screenshot({ path: `${shots}/vault-revealed.png`, fullPage: true });
+    await panel.getByRole('button', { name: 'Hide' }).click();
+    await panel.waitFor({ state: 'detached' });
+    assert.equal(keyring.lookup(id), first);
+
+    await card.getByRole('button', { name: 'Replace credential' }).click();
+    await page.locator('input[name="credential-secret"]').fill('  \t ');
+    await page.locator('#credential-form').evaluate((form) => form.requestSubmit());
+    await page.getByText('Enter the replacement secret.').waitFor();
+    assert.equal(keyring.lookup(id), first, 'a blank replacement leaves the stored secret');
+    await page.locator('input[name="credential-secret"]').fill(second);
+    await page.getByRole('button', { name: 'Replace credential' }).last().click();
+    await page.locator('#credential-form').waitFor({ state: 'detached' });
+    await eventually(() => keyring.lookup(id), (value) => value === second);
+    assert.equal(keyring.lookup(id), second);
+    assert.equal(await cards.locator('article[data-credential]').count(), 1, 'the replacement kept the one record');
+
+    const sinks = await secretSinks(page, consoleLines);
+    assertSecretAbsent(sinks, first);
+    assertSecretAbsent(sinks, second);
+
+    await card.getByRole('button', { name: 'Delete credential' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete credential' }).click();
+    await card.waitFor({ state: 'detached' });
+    assert.equal(keyring.lookup(id), null);
+    await page.screenshot({ path: `${shots}/vault-empty.png`, fullPage: true });
+  });
+
+  it('a remote linked to an account fetches through Basic authentication, and a wrong token is refused', async () => {
+    const token = 'http-TOKEN-e2e-91d0aa';
+    const wrong = 'http-WRONG-e2e-55f3c1';
+    const served = relay.tempDir('served');
+    const upstream = makeRepo(relay, 'upstream', { 'README.md': 'served\n' });
+    relay.git(upstream, ['branch', 'feature']);
+    relay.git(served, ['clone', '-q', '--bare', upstream, join(served, 'origin.git')]);
+    const http = await startGitHttpServer(served, { user: 'alice', password: token, env: relay.env });
+    try {
+      const saved = await relay.call('rpc_credentials_save', {
+        input: { label: 'Loopback forge', username: 'alice', kind: 1, secret: token, service: 'gitea', host: 'http://127.0.0.1' },
+      });
+      const id = saved.id;
+      assert.equal(keyring.lookup(id), token);
+
+      const repo = makeRepo(relay, 'linked');
+      relay.git(repo, ['remote', 'add', 'origin', http.url('origin.git')]);
+      const { page, consoleLines } = await openSecurity(repo);
+      await page.locator('#sec-credentials').getByRole('button', { name: 'Remotes and Accounts' }).click();
+      const manager = page.getByTestId('remote-manager');
+      const origin = manager.locator('section[data-remote="origin"]');
+      await origin.waitFor();
+      await origin.getByRole('button', { name: /Loopback forge/ }).click();
+      await origin.getByRole('button', { name: 'Unlink' }).waitFor();
+      const bindings = await relay.call('rpc_repo_remote_account_bindings_list', { repoId: await page.evaluate(() => window.stores.repo.getState().repoId) });
+      assert.equal(JSON.stringify(bindings).includes(id), true, 'the binding names the credential');
+
+      await origin.getByRole('button', { name: 'Fetch', exact: true }).click();
+      const wanted = relay.git(join(served, 'origin.git'), ['for-each-ref', '--format=%(objectname) %(refname:strip=2)', 'refs/heads']).trim();
+      const remoteRefs = () => relay.git(repo, ['for-each-ref', '--format=%(objectname) %(refname:strip=3)', 'refs/remotes/origin']).trim();
+      assert.equal(await eventually(remoteRefs, (refs) => refs === wanted), wanted);
+      assert.ok(http.served().some((line) => line.user === 'alice' && line.path.includes('git-upload-pack')), 'the fetch went through the login');
+      assert.equal(relay.git(repo, ['config', '--list']).includes(token), false, 'the token is not in the repository configuration');
+
+      await origin.getByRole('button', { name: 'Test Git transport' }).click();
+      await origin.getByText(/authenticated|succeeded|reachable/i).waitFor();
+      await page.screenshot({ path: `${shots}/remote-manager-linked.png`, fullPage: true });
+
+      // The stored token no longer matches: the server refuses and the check says so.
+      await relay.call('rpc_credentials_save', { input: { id, label: 'Loopback forge', username: 'alice', kind: 1, secret: wrong, service: 'gitea', host: 'http://127.0.0.1' } });
+      assert.equal(keyring.lookup(id), wrong);
+      const refusedBefore = http.log.filter((line) => line.status === 401).length;
+      const servedBefore = http.served().length;
+      await origin.getByRole('button', { name: 'Test Git transport' }).click();
+      await origin.getByText(/Git transport failed/).waitFor();
+      assert.ok(http.log.filter((line) => line.status === 401).length > refusedBefore, 'the server refused the wrong token');
+      assert.equal(http.served().length, servedBefore, 'nothing was served with the wrong token');
+
+      const sinks = await secretSinks(page, consoleLines);
+      assertSecretAbsent(sinks, token);
+      assertSecretAbsent(sinks, wrong);
+    } finally {
+      await http.close();
+    }
+  });
+
+  it('the identity cards write the global and repository configuration as git reads it, and reset removes the local keys', async () => {
+    const repo = makeRepo(relay, 'identity');
+    const { page } = await openSecurity(repo);
+    const globalCard = page.locator('[data-identity="global"]');
+    const repoCard = page.locator('[data-identity="repository"]');
+    assert.equal(await eventually(() => globalCard.locator('input[name="global-user-name"]').inputValue(), (value) => value === 'Relay Tester'), 'Relay Tester');
+
+    await globalCard.locator('input[name="global-user-name"]').fill('Global ‏Person');
+    await globalCard.locator('input[name="global-user-email"]').fill('global@example.com');
+    await globalCard.getByTestId('global-identity-save').click();
+    assert.equal(await eventually(() => gitConfig(repo, ['--global', '--get', 'user.email']), (value) => value === 'global@example.com'), 'global@example.com');
+    assert.equal(gitConfig(repo, ['--global', '--get', 'user.name']), 'Global ‏Person');
+
+    await eventually(() => repoCard.locator('input[name="repository-user-name"]').isEnabled(), Boolean);
+    await repoCard.locator('input[name="repository-user-name"]').fill('Repo <b>Person</b>');
+    await repoCard.locator('input[name="repository-user-email"]').fill('repo@example.com');
+    await repoCard.locator('select[name="repository-signing-format"]').selectOption('ssh');
+    await repoCard.getByTestId('repository-identity-save').click();
+    const local = (key) => gitConfig(repo, ['--local', '--get', key]);
+    assert.equal(await eventually(() => local('user.email'), (value) => value === 'repo@example.com'), 'repo@example.com');
+    assert.equal(local('user.name'), 'Repo <b>Person</b>');
+    assert.equal(local('gpg.format'), 'ssh');
+    assert.match(gitConfig(repo, ['--show-origin', '--show-scope', '--get', 'user.name']), /^local\tfile:\.git\/config\tRepo <b>Person<\/b>$/);
+    await repoCard.getByTestId('origin-summary').waitFor();
+    await page.screenshot({ path: `${shots}/identity.png`, fullPage: true });
+
+    await repoCard.getByRole('button', { name: 'Reset to inherited' }).click();
+    await eventually(() => local('user.email'), (value) => value === '');
+    for (const key of ['user.name', 'user.email', 'user.signingkey', 'gpg.format', 'commit.gpgsign', 'tag.gpgsign']) assert.equal(local(key), '', `${key} is gone from the repository`);
+    assert.match(gitConfig(repo, ['--show-origin', '--show-scope', '--get', 'user.name']), /^global\t/);
+  });
+
+  it('hooks: pre-commit installed from a local configuration runs on commit; run, disable, compare, export and clear', async () => {
+    const haveHook = spawnSync('sh', ['-c', 'command -v pre-commit']).status === 0;
+    const repo = makeRepo(relay, 'hooks', {
+      '.pre-commit-config.yaml': 'repos:\n  - repo: local\n    hooks:\n      - id: marker\n        name: marker\n        entry: sh -c \'touch "$(git rev-parse --git-dir)/marker-ran"\'\n        language: system\n        pass_filenames: false\n        always_run: true\n',
+    });
+    const hooksDir = join(repo, '.git', 'hooks');
+    // A hook of the repository's own whose output goes to standard error only, with markup in it.
+    writeFileSync(join(hooksDir, 'commit-msg'), '#!/bin/sh\necho "checked <b>msg</b>" >&2\nexit 0\n', { mode: 0o755 });
+    const { page, repoId } = await openSecurity(repo);
+    const hooks = page.locator('#sec-hooks');
+    await page.evaluate(() => window.stores.layout.getState().actions.setHooksPanelActiveTab('hooks'));
+    const commitMsg = hooks.locator('[data-hook="commit-msg"]');
+    await commitMsg.waitFor();
+
+    await commitMsg.getByRole('button', { name: 'Run hook' }).click();
+    await hooks.getByTestId('hooks-output').getByText('checked <b>msg</b>').waitFor();
+    assert.equal(await hooks.locator('b').count(), 0);
+
+    await commitMsg.getByRole('button', { name: 'Compare with sample' }).click();
+    const diff = hooks.getByTestId('hooks-diff-text');
+    await diff.waitFor();
+    assert.match(await diff.textContent(), /\+echo "checked <b>msg<\/b>" >&2/);
+    await page.screenshot({ path: `${shots}/hooks-diff.png`, fullPage: true });
+    await hooks.getByTestId('hooks-diff').getByRole('button', { name: 'Close' }).click();
+
+    // Disabled: git no longer runs it; enabled again: it does.
+    const hookSpoke = (message) => spawnSync('git', ['commit', '-q', '--allow-empty', '-m', message], { cwd: repo, env: relay.env, encoding: 'utf8' }).stderr.includes('checked <b>msg</b>');
+    const enabled = commitMsg.getByRole('switch');
+    await enabled.click();
+    await eventually(() => enabled.isChecked(), (value) => value === false);
+    assert.equal(hookSpoke('while disabled'), false, 'git ran the disabled hook');
+    await enabled.click();
+    await eventually(() => enabled.isChecked(), Boolean);
+    assert.equal(hookSpoke('enabled again'), true, 'git did not run the enabled hook');
+
+    if (haveHook) {
+      const preCommit = hooks.getByTestId('pre-commit');
+      await preCommit.getByText(/\.pre-commit-config\.yaml/).waitFor();
+      await preCommit.getByRole('button', { name: 'Install hooks' }).click();
+      await preCommit.getByText('Pre-commit hooks installed.').waitFor();
+      assert.match(readFileSync(join(hooksDir, 'pre-commit'), 'utf8'), /pre-commit/);
+      writeFileSync(join(repo, 'a.txt'), 'a\n');
+      relay.git(repo, ['add', 'a.txt']);
+      relay.git(repo, ['commit', '-q', '-m', 'with hook']);
+      assert.ok(existsSync(join(repo, '.git', 'marker-ran')), 'git commit ran the installed pre-commit hook');
+    } else console.log('# pre-commit is not installed: its install step is skipped');
+
+    // The activity log holds the run; export writes this repository's lines, clear removes them.
+    await page.evaluate(() => window.stores.layout.getState().actions.setHooksPanelActiveTab('audit'));
+    await page.evaluate((id) => window.stores.hooks.getState().loadAudit(id), repoId);
+    await hooks.getByTestId('hooks-audit').waitFor();
+    await hooks.getByRole('button', { name: 'Export log' }).click();
+    const exported = hooks.getByTestId('hooks-audit-exported');
+    await exported.waitFor();
+    const exportPath = (await exported.textContent()).replace(/^Activity log exported to /, '').replace(/\.$/, '');
+    assert.ok(exportPath.startsWith(join(relay.env.OSTREL_RUN_DIR, 'audit', 'exports')), exportPath);
+    const lines = readFileSync(exportPath, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+    assert.ok(lines.length > 0 && lines.every((line) => line.repo_id === repoId));
+    await page.screenshot({ path: `${shots}/hooks-audit.png`, fullPage: true });
+
+    await hooks.getByRole('button', { name: 'Clear log' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Clear log' }).click();
+    await hooks.getByText('No activity recorded.').waitFor();
+    const auditFile = join(relay.env.OSTREL_RUN_DIR, 'audit', 'hooks.jsonl');
+    const left = readFileSync(auditFile, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+    assert.equal(left.filter((line) => line.repo_id === repoId).length, 0, 'the repository\'s lines are gone');
+  });
+});
