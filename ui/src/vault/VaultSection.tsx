@@ -290,8 +290,8 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
               </div>
               <p className="text-xs text-text-muted">{f(M.cardNote)}</p>
               <p className="flex flex-wrap gap-x-3 text-xs text-text-muted">
-                {item.updatedAt ? f(M.updated, { date: date(item.updatedAt) }) : null}
-                {item.createdAt ? f(M.created, { date: date(item.createdAt) }) : null}
+                {item.updatedAt ? <span>{f(M.updated, { date: date(item.updatedAt) })}</span> : null}
+                {item.createdAt ? <span>{f(M.created, { date: date(item.createdAt) })}</span> : null}
               </p>
             </article>
           );

@@ -119,7 +119,7 @@ describe('security screens on the real core', { skip }, () => {
     await card.getByRole('button', { name: 'Reveal secret' }).click();
     const panel = vault.getByTestId('secret-visible');
     await panel.getByText(first).waitFor();
-    await page.screenshot({ path: `${shots}/vault-revealed.png`, fullPage: true });
+    await vault.screenshot({ path: `${shots}/vault-revealed.png` });
     await panel.getByRole('button', { name: 'Hide' }).click();
     await panel.waitFor({ state: 'detached' });
     assert.equal(keyring.lookup(id), first);
@@ -144,7 +144,7 @@ describe('security screens on the real core', { skip }, () => {
     await page.getByRole('dialog').getByRole('button', { name: 'Delete credential' }).click();
     await card.waitFor({ state: 'detached' });
     assert.equal(keyring.lookup(id), null);
-    await page.screenshot({ path: `${shots}/vault-empty.png`, fullPage: true });
+    await vault.screenshot({ path: `${shots}/vault-empty.png` });
   });
 
   it('a remote linked to an account fetches through Basic authentication, and a wrong token is refused', async () => {
@@ -183,7 +183,7 @@ describe('security screens on the real core', { skip }, () => {
 
       await origin.getByRole('button', { name: 'Test Git transport' }).click();
       await origin.getByText(/authenticated|succeeded|reachable/i).waitFor();
-      await page.screenshot({ path: `${shots}/remote-manager-linked.png`, fullPage: true });
+      await manager.screenshot({ path: `${shots}/remote-manager-linked.png` });
 
       // The stored token no longer matches: the server refuses and the check says so.
       await relay.call('rpc_credentials_save', { input: { id, label: 'Loopback forge', username: 'alice', kind: 1, secret: wrong, service: 'gitea', host: 'http://127.0.0.1' } });
@@ -227,7 +227,7 @@ describe('security screens on the real core', { skip }, () => {
     assert.equal(local('gpg.format'), 'ssh');
     assert.match(gitConfig(repo, ['--show-origin', '--show-scope', '--get', 'user.name']), /^local\tfile:\.git\/config\tRepo <b>Person<\/b>$/);
     await repoCard.getByTestId('origin-summary').waitFor();
-    await page.screenshot({ path: `${shots}/identity.png`, fullPage: true });
+    await page.getByTestId('integrations-panel').screenshot({ path: `${shots}/identity.png` });
 
     await repoCard.getByRole('button', { name: 'Reset to inherited' }).click();
     await eventually(() => local('user.email'), (value) => value === '');
@@ -257,7 +257,7 @@ describe('security screens on the real core', { skip }, () => {
     const diff = hooks.getByTestId('hooks-diff-text');
     await diff.waitFor();
     assert.match(await diff.textContent(), /\+echo "checked <b>msg<\/b>" >&2/);
-    await page.screenshot({ path: `${shots}/hooks-diff.png`, fullPage: true });
+    await hooks.screenshot({ path: `${shots}/hooks-diff.png` });
     await hooks.getByTestId('hooks-diff').getByRole('button', { name: 'Close' }).click();
 
     // Disabled: git no longer runs it; enabled again: it does.
@@ -293,7 +293,7 @@ describe('security screens on the real core', { skip }, () => {
     assert.ok(exportPath.startsWith(join(relay.env.OSTREL_RUN_DIR, 'audit', 'exports')), exportPath);
     const lines = readFileSync(exportPath, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
     assert.ok(lines.length > 0 && lines.every((line) => line.repo_id === repoId));
-    await page.screenshot({ path: `${shots}/hooks-audit.png`, fullPage: true });
+    await hooks.screenshot({ path: `${shots}/hooks-audit.png` });
 
     await hooks.getByRole('button', { name: 'Clear log' }).click();
     await page.getByRole('dialog').getByRole('button', { name: 'Clear log' }).click();
