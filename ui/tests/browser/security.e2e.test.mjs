@@ -203,6 +203,71 @@ describe('security screens on the real core', { skip }, () => {
     }
   });
 
+  it('remotes: add with fetch, prune, rename, fetch and push URLs, remove, as git records them; a name beginning with "-" is refused', async () => {
+    const served = relay.tempDir('remotes');
+    const upstream = makeRepo(relay, 'remote-src', { 'README.md': 'one\n' });
+    relay.git(upstream, ['branch', 'feature']);
+    const first = join(served, 'first.git');
+    const second = join(served, 'second.git');
+    relay.git(served, ['clone', '-q', '--bare', upstream, first]);
+    relay.git(served, ['clone', '-q', '--bare', upstream, second]);
+    const repo = makeRepo(relay, 'remotes');
+    const remotes = () => relay.git(repo, ['remote', '-v']).trim();
+    const refs = (name) => relay.git(repo, ['for-each-ref', '--format=%(refname)', `refs/remotes/${name}`]).trim().split('\n').filter(Boolean);
+    const { page } = await openSecurity(repo);
+    await page.locator('#sec-credentials').getByRole('button', { name: 'Remotes and Accounts' }).click();
+    const manager = page.getByTestId('remote-manager');
+    await manager.getByRole('button', { name: 'Add first remote' }).click();
+    const add = page.getByTestId('add-remote-dialog');
+
+    await add.locator('input[name="remote-name"]').fill('-evil');
+    await add.locator('input[name="remote-url"]').fill(`file://${first}`);
+    await page.getByTestId('add-remote-submit').click();
+    await page.getByRole('dialog').filter({ hasText: '-evil' }).last().waitFor();
+    await eventually(() => page.evaluate(() => window.stores.views.recovery()), (state) => JSON.stringify(state).includes('-evil'));
+    assert.equal(remotes(), '', 'git remote -v is unchanged');
+    await page.keyboard.press('Escape');
+
+    await add.locator('input[name="remote-name"]').fill('origin');
+    await page.getByTestId('add-remote-submit').click();
+    await add.waitFor({ state: 'detached' });
+    assert.deepEqual(await eventually(() => refs('origin'), (list) => list.length === 2), ['refs/remotes/origin/feature', 'refs/remotes/origin/main']);
+    assert.equal(remotes(), `origin\tfile://${first} (fetch)\norigin\tfile://${first} (push)`);
+
+    const origin = manager.locator('section[data-remote="origin"]');
+    const confirm = async (button, confirmLabel, value) => {
+      await button.click();
+      const dialog = page.getByRole('dialog').filter({ has: page.getByRole('button', { name: confirmLabel }) });
+      if (value !== undefined) await dialog.getByRole('textbox').fill(value);
+      await dialog.getByRole('button', { name: confirmLabel }).click();
+      await dialog.waitFor({ state: 'detached' });
+    };
+
+    relay.git(first, ['branch', '-D', 'feature']);
+    await confirm(origin.getByRole('button', { name: 'Prune' }), 'Prune remote');
+    assert.deepEqual(await eventually(() => refs('origin'), (list) => list.length === 1), ['refs/remotes/origin/main']);
+
+    await confirm(origin.getByRole('button', { name: 'Rename' }), 'Rename remote', 'upstream');
+    assert.equal(await eventually(remotes, (text) => text.startsWith('upstream')), `upstream\tfile://${first} (fetch)\nupstream\tfile://${first} (push)`);
+    assert.deepEqual(refs('upstream'), ['refs/remotes/upstream/main']);
+
+    const renamed = manager.locator('section[data-remote="upstream"]');
+    await confirm(renamed.getByRole('button', { name: 'Edit fetch URL' }), 'Update fetch URL', `file://${second}`);
+    assert.equal(await eventually(() => relay.git(repo, ['remote', 'get-url', 'upstream']).trim(), (url) => url.endsWith('second.git')), `file://${second}`);
+
+    const pushUrl = () => gitConfig(repo, ['--get', 'remote.upstream.pushurl']);
+    await confirm(renamed.getByRole('button', { name: 'Edit push URL' }), 'Update push URL', `file://${first}`);
+    assert.equal(await eventually(pushUrl, (url) => url !== ''), `file://${first}`);
+    await renamed.locator('[data-field="push-url"]').getByText(`file://${first}`).waitFor();
+    await manager.screenshot({ path: `${shots}/remote-manager-push-url.png` });
+    await confirm(renamed.getByRole('button', { name: 'Edit push URL' }), 'Update push URL', '');
+    assert.equal(await eventually(pushUrl, (url) => url === ''), '');
+
+    await confirm(renamed.getByRole('button', { name: 'Remove' }), 'Remove remote');
+    assert.equal(await eventually(remotes, (text) => text === ''), '');
+    assert.deepEqual(refs('upstream'), []);
+  });
+
   it('the identity cards write the global and repository configuration as git reads it, and reset removes the local keys', async () => {
     const repo = makeRepo(relay, 'identity');
     const { page } = await openSecurity(repo);
