@@ -5,7 +5,7 @@
 // from a local configuration.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
@@ -268,6 +268,40 @@ describe('security screens on the real core', { skip }, () => {
     assert.deepEqual(refs('upstream'), []);
   });
 
+  it('trust: saving keeps the stored pins; a folder in place of the trust file is never written over', async () => {
+    const trustFile = join(relay.env.OSTREL_RUN_DIR, 'security', 'trust.json');
+    const pin = { host: 'git.example.com', port: 443, sha256: 'AB'.repeat(32) };
+    mkdirSync(join(relay.env.OSTREL_RUN_DIR, 'security'), { recursive: true });
+    writeFileSync(trustFile, JSON.stringify({ use_system_ca: true, pinned_certs: [pin] }));
+    try {
+      const { page } = await openSecurity(null);
+      const trust = page.locator('#sec-trust');
+      const save = trust.getByTestId('trust-save').first();
+      await eventually(() => save.isEnabled(), Boolean);
+      await trust.getByPlaceholder('http://proxy.example.com:8080').fill('http://proxy.corp:3128');
+      await save.click();
+      const stored = await eventually(() => JSON.parse(readFileSync(trustFile, 'utf8')), (value) => value.proxy_url === 'http://proxy.corp:3128');
+      assert.equal(stored.proxy_url, 'http://proxy.corp:3128');
+      assert.deepEqual(stored.pinned_certs.map(({ host, port, sha256 }) => ({ host, port, sha256: sha256.toUpperCase() })), [pin]);
+      await trust.screenshot({ path: `${shots}/trust.png` });
+
+      // The application reads an unreadable trust file as the defaults (it never fails the read);
+      // saving them then fails and the folder stays as it was.
+      rmSync(trustFile);
+      mkdirSync(trustFile);
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+      await eventually(() => save.isEnabled(), Boolean);
+      await save.click();
+      const recovery = await eventually(() => page.evaluate(() => JSON.stringify(window.stores.views.recovery())), (text) => text.includes('"isOpen":true'));
+      assert.match(recovery, /"isOpen":true/);
+      assert.match(recovery, /trust/i);
+      assert.ok(statSync(trustFile).isDirectory(), 'nothing was written over the folder');
+    } finally {
+      rmSync(trustFile, { recursive: true, force: true });
+    }
+  });
+
   it('the identity cards write the global and repository configuration as git reads it, and reset removes the local keys', async () => {
     const repo = makeRepo(relay, 'identity');
     const { page } = await openSecurity(repo);
@@ -295,8 +329,9 @@ describe('security screens on the real core', { skip }, () => {
     await page.getByTestId('integrations-panel').screenshot({ path: `${shots}/identity.png` });
 
     await repoCard.getByRole('button', { name: 'Reset to inherited' }).click();
-    await eventually(() => local('user.email'), (value) => value === '');
-    for (const key of ['user.name', 'user.email', 'user.signingkey', 'gpg.format', 'commit.gpgsign', 'tag.gpgsign']) assert.equal(local(key), '', `${key} is gone from the repository`);
+    const keys = ['user.name', 'user.email', 'user.signingkey', 'gpg.format', 'commit.gpgsign', 'tag.gpgsign'];
+    const leftLocal = () => keys.filter((key) => local(key) !== '');
+    assert.deepEqual(await eventually(leftLocal, (left) => left.length === 0), [], 'every identity key is gone from the repository');
     assert.match(gitConfig(repo, ['--show-origin', '--show-scope', '--get', 'user.name']), /^global\t/);
   });
 
