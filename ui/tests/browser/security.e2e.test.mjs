@@ -24,6 +24,35 @@ let keyring;
 let stack;
 let relay;
 let home;
+let agents;
+
+// An SSH agent on its own socket and a GPG agent in a throw-away GNUPGHOME, for the harness to
+// detect; stop() ends both.
+function startAgents(root) {
+  const socket = join(root, 'ssh.sock');
+  const ssh = spawnSync('ssh-agent', ['-s', '-a', socket], { encoding: 'utf8' });
+  const sshPid = Number(/SSH_AGENT_PID=(\d+)/.exec(ssh.stdout ?? '')?.[1]);
+  const gnupg = join(root, 'gnupg');
+  mkdirSync(gnupg, { mode: 0o700 });
+  const gpgPid = Number(/^D (\d+)$/m.exec(spawnSync('gpg-connect-agent', ['--homedir', gnupg, 'getinfo pid', '/bye'], { encoding: 'utf8' }).stdout ?? '')?.[1]);
+  const gpgSocket = spawnSync('gpgconf', ['--homedir', gnupg, '--list-dirs', 'agent-socket'], { encoding: 'utf8' }).stdout?.trim();
+  return {
+    sshPid,
+    gpgPid,
+    // The three-field GPG_AGENT_INFO is how the application learns the GPG agent's pid.
+    env: { SSH_AUTH_SOCK: socket, SSH_AGENT_PID: String(sshPid), GNUPGHOME: gnupg, GPG_AGENT_INFO: `${gpgSocket}:${gpgPid}:1` },
+    stop() {
+      if (sshPid) {
+        try {
+          process.kill(sshPid, 'SIGTERM');
+        } catch {
+          // already gone
+        }
+      }
+      spawnSync('gpgconf', ['--homedir', gnupg, '--kill', 'gpg-agent']);
+    },
+  };
+}
 
 /** The stores page with the security stage, the integrations section and the remote manager. */
 async function openSecurity(repo) {
@@ -81,12 +110,14 @@ describe('security screens on the real core', { skip }, () => {
     // configuration library reads and writes ~/.gitconfig whatever that variable says.
     home = mkdtempSync(join(tmpdir(), 'osh-'));
     writeFileSync(join(home, '.gitconfig'), '[user]\n\tname = Relay Tester\n\temail = relay@example.com\n[init]\n\tdefaultBranch = main\n');
-    stack = await startStack({ env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: home, GIT_CONFIG_GLOBAL: join(home, '.gitconfig') } });
+    agents = startAgents(home);
+    stack = await startStack({ env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: home, GIT_CONFIG_GLOBAL: join(home, '.gitconfig'), ...agents.env } });
     relay = stack.relay;
   });
   after(async () => {
     await stack?.close();
     keyring?.stop();
+    agents?.stop();
     if (home) rmSync(home, { recursive: true, force: true });
   });
   afterEach(async () => {
@@ -300,6 +331,36 @@ describe('security screens on the real core', { skip }, () => {
     } finally {
       rmSync(trustFile, { recursive: true, force: true });
     }
+  });
+
+  it('signing keys registered and removed land in the keys file; the running agents show their pids', async () => {
+    const keysFile = join(relay.env.OSTREL_RUN_DIR, 'security', 'keys.json');
+    const { page } = await openSecurity(null);
+    const trust = page.locator('#sec-trust');
+    const agentPid = (kind) => trust.locator(`[data-agent="${kind}"]`).textContent();
+    assert.ok(agents.sshPid > 0 && agents.gpgPid > 0, 'both agents started');
+    assert.match(await eventually(() => agentPid('ssh'), (text) => text.includes(`#${agents.sshPid}`)), new RegExp(`Running #${agents.sshPid}`));
+    assert.match(await eventually(() => agentPid('gpg'), (text) => text.includes(`#${agents.gpgPid}`)), new RegExp(`Running #${agents.gpgPid}`));
+
+    await trust.getByRole('button', { name: 'Register New Key' }).click();
+    const form = page.locator('#key-form');
+    await form.locator('select').selectOption('ssh');
+    await form.locator('input[name="key-id"]').fill('SHA256:e2eKeyFingerprint');
+    await form.locator('input[name="key-label"]').fill('Laptop <i>key</i>');
+    await form.locator('input[name="key-path"]').fill('/home/me/.ssh/id_ed25519.pub');
+    await page.getByRole('button', { name: 'Add key' }).click();
+    await form.waitFor({ state: 'detached' });
+    const stored = await eventually(() => (existsSync(keysFile) ? JSON.parse(readFileSync(keysFile, 'utf8')) : {}), (value) => (value.ssh ?? []).length === 1);
+    assert.deepEqual(stored.ssh.map(({ id, label, path }) => ({ id, label, path })), [{ id: 'SHA256:e2eKeyFingerprint', label: 'Laptop <i>key</i>', path: '/home/me/.ssh/id_ed25519.pub' }]);
+    const row = trust.locator('[data-key="SHA256:e2eKeyFingerprint"]');
+    await row.waitFor();
+    assert.equal(await row.locator('i').count(), 0, 'the label renders as text');
+    await trust.screenshot({ path: `${shots}/trust-keys-agents.png` });
+
+    await row.getByRole('button', { name: /Remove SSH key/ }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Remove key' }).click();
+    await row.waitFor({ state: 'detached' });
+    assert.deepEqual(JSON.parse(readFileSync(keysFile, 'utf8')).ssh ?? [], []);
   });
 
   it('the identity cards write the global and repository configuration as git reads it, and reset removes the local keys', async () => {
