@@ -363,6 +363,46 @@ describe('security screens on the real core', { skip }, () => {
     assert.deepEqual(JSON.parse(readFileSync(keysFile, 'utf8')).ssh ?? [], []);
   });
 
+  it('policy: saved rules land in the policy file and in .git/hooks, git then enforces them, and the simulator agrees', async () => {
+    const repo = makeRepo(relay, 'policy');
+    const { page, repoId } = await openSecurity(repo);
+    const policy = page.locator('#sec-policies');
+    const save = policy.getByTestId('policy-save');
+    await eventually(() => save.isEnabled(), Boolean);
+    await policy.getByRole('switch', { name: /Enforce DCO/ }).check();
+    await policy.locator('textarea').nth(1).fill('release');
+    await save.click();
+    const policyFile = join(relay.env.OSTREL_RUN_DIR, 'policies', `${repoId}.json`);
+    const stored = await eventually(() => (existsSync(policyFile) ? JSON.parse(readFileSync(policyFile, 'utf8')) : {}), (value) => JSON.stringify(value).includes('release'));
+    assert.match(JSON.stringify(stored), /"protected_branches":\["release"\]|"protectedBranches":\["release"\]/);
+    assert.match(JSON.stringify(stored), /"enforce_dco":true|"enforceDco":true/);
+    const hooksDir = join(repo, '.git', 'hooks');
+    await eventually(() => existsSync(join(hooksDir, 'commit-msg')) && existsSync(join(hooksDir, 'pre-push')), Boolean);
+    assert.ok(existsSync(join(hooksDir, 'commit-msg')) && existsSync(join(hooksDir, 'pre-push')), 'both policy hooks were written');
+    await policy.getByRole('button', { name: 'Refresh' }).click();
+    await eventually(() => policy.locator('[data-installed="true"]').count(), (count) => count === 2);
+    assert.equal(await policy.locator('[data-installed="true"]').count(), 2);
+
+    // git itself now refuses a commit without a sign-off and takes one with it.
+    writeFileSync(join(repo, 'b.txt'), 'b\n');
+    relay.git(repo, ['add', 'b.txt']);
+    const refused = relay.git(repo, ['commit', '-q', '-m', 'no sign-off'], { allowFailure: true });
+    assert.notEqual(refused.status, 0, 'the commit-msg hook refused');
+    assert.match(refused.stderr, /Signed-off-by|sign-off|DCO/i);
+    relay.git(repo, ['commit', '-q', '-s', '-m', 'signed off']);
+
+    const simulator = policy.locator('section').filter({ hasText: 'Policy Simulator' });
+    await simulator.getByPlaceholder('Target Branch (main)').fill('feature');
+    await simulator.getByRole('button', { name: 'Run Check' }).click();
+    const result = simulator.getByTestId('policy-result');
+    await result.waitFor();
+    assert.match(await result.textContent(), /sign|DCO/i, 'a missing sign-off is a violation');
+    await simulator.getByRole('switch', { name: 'DCO Present' }).check();
+    await simulator.getByRole('button', { name: 'Run Check' }).click();
+    await simulator.getByText('Allowed').waitFor();
+    await policy.screenshot({ path: `${shots}/policy.png` });
+  });
+
   it('the identity cards write the global and repository configuration as git reads it, and reset removes the local keys', async () => {
     const repo = makeRepo(relay, 'identity');
     const { page } = await openSecurity(repo);
