@@ -403,6 +403,63 @@ describe('security screens on the real core', { skip }, () => {
     await policy.screenshot({ path: `${shots}/policy.png` });
   });
 
+  it('forge accounts: two on one host, make default, edit without leaking, disconnect the default', async () => {
+    const tokens = ['forge-ONE-token-6a1f2e', 'forge-TWO-token-0d93b7'];
+    const { page, consoleLines } = await openSecurity(null);
+    const gitea = page.locator('[data-testid="forge-accounts"] section[data-provider="gitea"]');
+    const preferences = async () => ((await relay.call('rpc_forge_accounts_list_preferences')) ?? []).filter((entry) => entry.provider_id === 'gitea' && entry.host === 'git.example.test');
+    const add = async (label, token) => {
+      await gitea.getByRole('button', { name: 'Add account' }).click();
+      const form = gitea.getByTestId('forge-form');
+      await form.locator('input[name="forge-host"]').fill('git.example.test');
+      await form.locator('input[name="forge-label"]').fill(label);
+      await form.locator('input[name="forge-username"]').fill('ann');
+      await form.locator('input[name="forge-token"]').fill(token);
+      await form.getByRole('button', { name: 'Save account' }).click();
+      await form.waitFor({ state: 'detached' });
+    };
+    // Only this host's accounts: other tests leave accounts on other hosts.
+    const accountIds = () => gitea.locator('[data-account]').filter({ hasText: 'git.example.test' }).evaluateAll((rows) => rows.map((row) => row.dataset.account));
+
+    await add('First <b>ann</b>', tokens[0]);
+    const [first] = await eventually(accountIds, (ids) => ids.length === 1);
+    assert.equal(keyring.lookup(first), tokens[0]);
+    assert.equal(await gitea.locator('b').count(), 0);
+    await add('Second', tokens[1]);
+    const ids = await eventually(accountIds, (list) => list.length === 2);
+    const second = ids.find((id) => id !== first);
+    assert.equal(keyring.lookup(second), tokens[1]);
+    const afterSaves = await preferences();
+    assert.equal(afterSaves.length, 1, 'one default per host');
+
+    const other = afterSaves[0].credential_id === first ? second : first;
+    await gitea.locator(`[data-account="${other}"]`).getByRole('button', { name: 'Make default' }).click();
+    assert.equal((await eventually(preferences, (list) => list[0]?.credential_id === other))[0]?.credential_id, other);
+    await gitea.locator(`[data-account="${other}"] [data-badge="default"]`).waitFor();
+
+    // Edit fills the saved token only into the masked field, and drops it on cancel.
+    await gitea.locator(`[data-account="${other}"]`).getByRole('button', { name: 'Edit' }).click();
+    const tokenField = gitea.getByTestId('forge-form').locator('input[name="forge-token"]');
+    await eventually(() => tokenField.inputValue(), (value) => value !== '');
+    assert.equal(await tokenField.getAttribute('type'), 'password');
+    await gitea.getByRole('button', { name: 'Cancel' }).click();
+    await gitea.getByTestId('forge-form').waitFor({ state: 'detached' });
+    await page.getByTestId('integrations-panel').screenshot({ path: `${shots}/forge-accounts.png` });
+
+    const sinks = await secretSinks(page, consoleLines);
+    for (const token of tokens) assertSecretAbsent(sinks, token);
+
+    // Disconnecting the default hands the default to the account left, then removes the record.
+    await gitea.locator(`[data-account="${other}"]`).getByRole('button', { name: 'Disconnect' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Disconnect' }).click();
+    await gitea.locator(`[data-account="${other}"]`).waitFor({ state: 'detached' });
+    assert.equal(keyring.lookup(other), null);
+    const left = other === first ? second : first;
+    const finalPreferences = await preferences();
+    assert.ok(finalPreferences.every((entry) => entry.credential_id !== other), 'no default names the removed account');
+    assert.deepEqual(finalPreferences.map((entry) => entry.credential_id), [left]);
+  });
+
   it('the identity cards write the global and repository configuration as git reads it, and reset removes the local keys', async () => {
     const repo = makeRepo(relay, 'identity');
     const { page } = await openSecurity(repo);
