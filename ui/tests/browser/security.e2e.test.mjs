@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { startFakeForge } from './fakeForge.mjs';
 import { startGitHttpServer } from './gitHttpServer.mjs';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
 import { eventually, makeRepo, openRepo, startStack } from './relayPage.mjs';
@@ -458,6 +459,39 @@ describe('security screens on the real core', { skip }, () => {
     const finalPreferences = await preferences();
     assert.ok(finalPreferences.every((entry) => entry.credential_id !== other), 'no default names the removed account');
     assert.deepEqual(finalPreferences.map((entry) => entry.credential_id), [left]);
+  });
+
+  it('forge accounts: "Test account" reaches each host of a fake forge with that account\'s token only', async () => {
+    const tokens = { 'forge-a.test': 'fake-forge-A-token-41c2', 'forge-b.test': 'fake-forge-B-token-93e7' };
+    const forge = await startFakeForge(relay.tempDir('forge'), Object.keys(tokens));
+    const trustFile = join(relay.env.OSTREL_RUN_DIR, 'security', 'trust.json');
+    mkdirSync(join(relay.env.OSTREL_RUN_DIR, 'security'), { recursive: true });
+    writeFileSync(trustFile, JSON.stringify({ use_system_ca: false, ca_bundle_path: forge.certPath, proxy_url: forge.proxyUrl, use_system_proxy: false }));
+    try {
+      const { page, consoleLines } = await openSecurity(null);
+      const gitea = page.locator('[data-testid="forge-accounts"] section[data-provider="gitea"]');
+      for (const [host, token] of Object.entries(tokens)) {
+        await gitea.getByRole('button', { name: 'Add account' }).click();
+        const form = gitea.getByTestId('forge-form');
+        await form.locator('input[name="forge-host"]').fill(host);
+        await form.locator('input[name="forge-label"]').fill(`Fake ${host}`);
+        await form.locator('input[name="forge-username"]').fill('ann');
+        await form.locator('input[name="forge-token"]').fill(token);
+        await form.getByRole('button', { name: 'Test account' }).click();
+        await gitea.getByText(`Validated Gitea account for ${host} as ann.`).waitFor();
+        await form.getByRole('button', { name: 'Save account' }).click();
+        await form.waitFor({ state: 'detached' });
+      }
+      assert.deepEqual(
+        forge.received.map(({ host, path, authorization }) => ({ host, path, authorization })),
+        Object.entries(tokens).map(([host, token]) => ({ host, path: '/api/v1/user', authorization: `token ${token}` })),
+      );
+      const sinks = await secretSinks(page, consoleLines);
+      for (const token of Object.values(tokens)) assertSecretAbsent(sinks, token);
+    } finally {
+      rmSync(trustFile, { force: true });
+      await forge.close();
+    }
   });
 
   it('the identity cards write the global and repository configuration as git reads it, and reset removes the local keys', async () => {
