@@ -214,7 +214,7 @@ describe('security screens on the real core', { skip }, () => {
       assert.equal(relay.git(repo, ['config', '--list']).includes(token), false, 'the token is not in the repository configuration');
 
       await origin.getByRole('button', { name: 'Test Git transport' }).click();
-      await origin.getByText(/authenticated|succeeded|reachable/i).waitFor();
+      await origin.getByText(/^Git transport to origin succeeded/).waitFor();
       await manager.screenshot({ path: `${shots}/remote-manager-linked.png` });
 
       // The stored token no longer matches: the server refuses and the check says so.
@@ -486,6 +486,28 @@ describe('security screens on the real core', { skip }, () => {
         forge.received.map(({ host, path, authorization }) => ({ host, path, authorization })),
         Object.entries(tokens).map(([host, token]) => ({ host, path: '/api/v1/user', authorization: `token ${token}` })),
       );
+
+      // A remote on forge-a.test linked to its account: "Validate forge access" from the vault
+      // card asks that forge about the repository with that account's token.
+      const repo = makeRepo(relay, 'forge-linked');
+      relay.git(repo, ['remote', 'add', 'origin', 'https://forge-a.test/ann/proj.git']);
+      await openRepo(page, repo);
+      await page.locator('#sec-credentials').getByRole('button', { name: 'Remotes and Accounts' }).click();
+      const origin = page.getByTestId('remote-manager').locator('section[data-remote="origin"]');
+      await origin.getByRole('button', { name: /Fake forge-a\.test/ }).click();
+      await origin.getByRole('button', { name: 'Unlink' }).waitFor();
+      await page.keyboard.press('Escape');
+      const card = page.locator('#sec-credentials article[data-credential]').filter({ hasText: 'Fake forge-a.test' });
+      await card.getByText('Linked remote: origin').waitFor();
+      const before = forge.received.length;
+      await card.getByRole('button', { name: 'Validate forge access' }).click();
+      await eventually(() => forge.received.length, (count) => count > before);
+      assert.deepEqual(
+        forge.received.slice(before).map(({ host, path, authorization }) => ({ host, path, authorization })),
+        [{ host: 'forge-a.test', path: '/api/v1/repos/ann/proj', authorization: `token ${tokens['forge-a.test']}` }],
+      );
+      await card.getByText(/Validating origin\.\.\./).waitFor({ state: 'detached' });
+      await page.locator('#sec-credentials').screenshot({ path: `${shots}/vault-validated.png` });
       const sinks = await secretSinks(page, consoleLines);
       for (const token of Object.values(tokens)) assertSecretAbsent(sinks, token);
     } finally {
