@@ -9,7 +9,7 @@ packages=(
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   libgit2-dev nlohmann-json3-dev libspdlog-dev libcurl4-openssl-dev libcpp-httplib-dev
   libssl-dev openssl uuid-dev libbrotli-dev libdtl-dev libicu-dev libhowardhinnant-date-dev
-  libsecret-1-dev gnome-keyring dbus gnupg inotify-tools pre-commit git-lfs openssh-client
+  libsecret-1-dev libsecret-tools gnome-keyring dbus gnupg inotify-tools pre-commit git-lfs openssh-client
   chromium fonts-liberation fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox xdotool wmctrl x11-utils imagemagick brotli minisign
   nodejs npm python3 python3-protobuf ccache

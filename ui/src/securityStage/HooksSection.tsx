@@ -1,14 +1,17 @@
-// "Automation Hub": the open repository's Git hooks with run and enable controls, the pre-commit
-// integration, the hook activity log and the installable samples. Hook names, output and audit
-// events are repository content and are shown as text.
-import { useEffect } from 'react';
+// "Automation Hub": the open repository's Git hooks with run and enable controls and a comparison
+// with git's sample, the pre-commit integration, the hook activity log with export and clear, and
+// the installable samples. Hook names, output, diffs and audit events are repository content and
+// are shown as text.
+import { useEffect, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, ErrorBox } from '../dialogs/DialogSections';
+import { ActionDialog } from '../dialogs/ActionDialog';
+import { BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, ErrorBox } from '../dialogs/DialogSections';
 import { useLayoutStore } from '../layout/layoutStore';
-import { isActionHandled } from '../recovery/handled';
+import { errorText, isActionHandled } from '../recovery/handled';
 import { useHooks, type PreCommitAction } from '../security/hooksStore';
 import { useRepo } from '../session/pageSession';
 import { LtrData, WrittenText } from '../shared/DataText';
+import { hookDiffLines, type HookDiffLineKind } from './securityModel';
 import { CARD, SectionHeader, Switch } from './stageParts';
 
 const M = {
@@ -50,6 +53,22 @@ const M = {
   running: { id: 'hooks.console.running', defaultMessage: 'Running...' },
   runSuccess: { id: 'hooks.run.success', defaultMessage: 'Hook finished with exit code {exit} in {duration} ms.' },
   waiting: { id: 'hooks.console.waiting', defaultMessage: 'Waiting for output...' },
+  compare: { id: 'hooks.diff.show', defaultMessage: 'Compare with sample' },
+  diffTitle: { id: 'hooks.diff.title', defaultMessage: 'Differences from the sample' },
+  diffLoading: { id: 'hooks.diff.loading', defaultMessage: 'Comparing...' },
+  diffHook: { id: 'hooks.diff.hookPath', defaultMessage: 'Hook: {path}' },
+  diffSample: { id: 'hooks.diff.samplePath', defaultMessage: 'Sample: {path}' },
+  diffNoHook: { id: 'hooks.diff.noHook', defaultMessage: 'The hook file does not exist yet.' },
+  diffNoSample: { id: 'hooks.diff.noSample', defaultMessage: 'No sample exists for this hook.' },
+  diffSame: { id: 'hooks.diff.same', defaultMessage: 'The hook matches its sample.' },
+  close: { id: 'common.close', defaultMessage: 'Close' },
+  auditMissing: { id: 'hooks.audit.missing', defaultMessage: 'No hook audit log exists for this repository yet.' },
+  exportAudit: { id: 'hooks.audit.export', defaultMessage: 'Export log' },
+  exported: { id: 'hooks.audit.exported', defaultMessage: 'Activity log exported to {path}.' },
+  clearAudit: { id: 'hooks.audit.clear', defaultMessage: 'Clear log' },
+  clearTitle: { id: 'hooks.audit.clearTitle', defaultMessage: 'Clear activity log' },
+  clearDescription: { id: 'hooks.audit.clearDescription', defaultMessage: "Remove this repository's entries from the hook activity log?" },
+  clearNote: { id: 'hooks.audit.clearNote', defaultMessage: "Entries of other repositories stay. Export the log first to keep a copy." },
 } satisfies Record<string, MessageDescriptor>;
 
 const STORE_MESSAGES: Record<string, MessageDescriptor> = {
@@ -57,7 +76,23 @@ const STORE_MESSAGES: Record<string, MessageDescriptor> = {
   [M.updateSuccess.id]: M.updateSuccess,
   [M.sampleSuccess.id]: M.sampleSuccess,
   [M.repoRequired.id]: M.repoRequired,
+  [M.auditMissing.id]: M.auditMissing,
+  [M.noActivity.id]: M.noActivity,
 };
+
+const DIFF_LINE: Record<HookDiffLineKind, string> = {
+  added: 'text-branch',
+  removed: 'text-danger',
+  hunk: 'text-text-muted',
+  context: '',
+};
+
+// The outcome of the last export, for the repository it was made in.
+interface ExportNotice {
+  repoId: string;
+  path?: string;
+  error?: string;
+}
 
 const TABS = [
   ['hooks', M.tabHooks],
@@ -77,6 +112,9 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
   const showHelp = useLayoutStore((state) => state.hooksPanelShowHelp);
   const tab = useLayoutStore((state) => state.hooksPanelActiveTab);
   const layout = useLayoutStore((state) => state.actions);
+  const [exporting, setExporting] = useState(false);
+  const [exportNotice, setExportNotice] = useState<ExportNotice | null>(null);
+  const [confirmClear, setConfirmClear] = useState(false);
 
   useEffect(() => {
     if (!bridgeReady) return;
@@ -84,13 +122,30 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
       void useHooks.getState().load(repoId);
       void useHooks.getState().loadAudit(repoId);
     } else useHooks.getState().clear();
+    useHooks.getState().clearDiff();
   }, [bridgeReady, repoId]);
+
+  const exportLog = async () => {
+    if (!repoId) return;
+    setExporting(true);
+    setExportNotice(null);
+    try {
+      const path = await useHooks.getState().exportAudit(repoId);
+      setExportNotice({ repoId, path: path ?? '' });
+    } catch (error) {
+      setExportNotice({ repoId, error: errorText(error) });
+    } finally {
+      setExporting(false);
+    }
+  };
 
   const storeText = (value: string | null) => (value ? (STORE_MESSAGES[value] ? f(STORE_MESSAGES[value]) : value) : null);
   const blocked = !repoId || !bridgeReady;
   const manage = (action: PreCommitAction) => void useHooks.getState().managePreCommit(repoId, action).catch(dropHandled);
   const execution = hooks.execution;
   const output = execution?.result ? execution.result.stdout || execution.result.stderr : '';
+  const notice = exportNotice && exportNotice.repoId === repoId ? exportNotice : null;
+  const diffLines = hooks.diff ? hookDiffLines(hooks.diff.diff) : [];
 
   return (
     <section className={CARD}>
@@ -145,7 +200,23 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
         ))}
       </div>
       {tab === 'audit' ? (
-        hooks.audit.length === 0 ? (
+        <>
+        <div className="flex flex-wrap gap-2">
+          <button type="button" className={BUTTON_NEUTRAL} disabled={blocked || exporting || hooks.audit.length === 0} onClick={() => void exportLog()}>
+            {f(M.exportAudit)}
+          </button>
+          <button type="button" className={BUTTON_DANGER} disabled={blocked || hooks.audit.length === 0} onClick={() => setConfirmClear(true)}>
+            {f(M.clearAudit)}
+          </button>
+        </div>
+        {notice?.path !== undefined ? (
+          <p className="text-sm text-branch" data-testid="hooks-audit-exported">
+            {intl.formatMessage(M.exported, { path: <LtrData key="path">{notice.path}</LtrData> })}
+          </p>
+        ) : null}
+        {notice?.error ? <ErrorBox>{storeText(notice.error)}</ErrorBox> : null}
+        {hooks.auditError ? <ErrorBox>{storeText(hooks.auditError)}</ErrorBox> : null}
+        {hooks.audit.length === 0 ? (
           <p className="text-sm text-text-muted">{f(M.noActivity)}</p>
         ) : (
           <ul className="flex flex-col gap-1 text-sm" data-testid="hooks-audit">
@@ -156,7 +227,8 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
               </li>
             ))}
           </ul>
-        )
+        )}
+        </>
       ) : tab === 'marketplace' ? (
         <ul className="flex flex-col gap-2 text-sm" data-testid="hooks-samples">
           {hooks.samples.map((sample) => (
@@ -188,6 +260,16 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
                 <span className="block text-text-muted [overflow-wrap:anywhere]">{hook.description ? <WrittenText>{hook.description}</WrittenText> : f(M.noDescription)}</span>
               </span>
               <span className="flex items-center gap-3">
+                {hook.sampleAvailable ? (
+                  <button
+                    type="button"
+                    className={BUTTON_NEUTRAL}
+                    disabled={blocked || hooks.diffLoading}
+                    onClick={() => void useHooks.getState().showDiff(repoId, hook.name)}
+                  >
+                    {f(M.compare)}
+                  </button>
+                ) : null}
                 <button
                   type="button"
                   className={BUTTON_NEUTRAL}
@@ -207,6 +289,36 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
           ))}
         </ul>
       )}
+      {tab === 'hooks' && (hooks.diff || hooks.diffError || hooks.diffLoading) ? (
+        <div className="flex flex-col gap-1 rounded-lg border border-border p-3 text-sm" data-testid="hooks-diff">
+          <div className="flex items-center justify-between gap-2">
+            <p className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.diffTitle)}</p>
+            <button type="button" className={BUTTON_NEUTRAL} onClick={() => useHooks.getState().clearDiff()}>
+              {f(M.close)}
+            </button>
+          </div>
+          {hooks.diffLoading ? <p className="text-text-muted">{f(M.diffLoading)}</p> : null}
+          {hooks.diffError ? <ErrorBox>{storeText(hooks.diffError)}</ErrorBox> : null}
+          {hooks.diff && !hooks.diffLoading ? (
+            <>
+              {hooks.diff.path ? <p className="[overflow-wrap:anywhere]">{intl.formatMessage(M.diffHook, { path: <LtrData key="p">{hooks.diff.path}</LtrData> })}</p> : null}
+              {hooks.diff.samplePath ? <p className="[overflow-wrap:anywhere]">{intl.formatMessage(M.diffSample, { path: <LtrData key="s">{hooks.diff.samplePath}</LtrData> })}</p> : null}
+              {!hooks.diff.hookExists ? <p className="text-text-muted">{f(M.diffNoHook)}</p> : null}
+              {!hooks.diff.sampleExists ? <p className="text-text-muted">{f(M.diffNoSample)}</p> : null}
+              {hooks.diff.hookExists && hooks.diff.sampleExists && diffLines.length === 0 ? <p className="text-text-muted">{f(M.diffSame)}</p> : null}
+              {diffLines.length > 0 ? (
+                <pre dir="ltr" className="max-h-80 overflow-auto font-mono text-xs whitespace-pre-wrap" data-testid="hooks-diff-text">
+                  {diffLines.map((line, index) => (
+                    <span key={index} className={`block ${DIFF_LINE[line.kind]}`}>
+                      {line.text || ' '}
+                    </span>
+                  ))}
+                </pre>
+              ) : null}
+            </>
+          ) : null}
+        </div>
+      ) : null}
       {execution ? (
         <div className="flex flex-col gap-1 rounded-lg border border-border bg-surface-muted/40 p-3 text-sm" data-testid="hooks-console">
           <p className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.console)}</p>
@@ -214,6 +326,21 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
           <pre dir="ltr" className="max-h-64 overflow-auto font-mono text-xs whitespace-pre-wrap" data-testid="hooks-output">{output || f(M.waiting)}</pre>
         </div>
       ) : null}
+      <ActionDialog
+        isOpen={confirmClear}
+        title={f(M.clearTitle)}
+        description={f(M.clearDescription)}
+        confirmLabel={f(M.clearAudit)}
+        badge={f(M.title)}
+        danger
+        riskLevel="medium"
+        note={f(M.clearNote)}
+        onClose={() => setConfirmClear(false)}
+        onConfirm={async () => {
+          setExportNotice(null);
+          await useHooks.getState().clearAudit(repoId);
+        }}
+      />
     </section>
   );
 }

@@ -78,3 +78,24 @@ export function editPolicyDraft(draft: PolicyDraft, change: Partial<Policy> & { 
   }
   return next;
 }
+
+export type HookDiffLineKind = 'added' | 'removed' | 'hunk' | 'context';
+
+export interface HookDiffLine {
+  kind: HookDiffLineKind;
+  text: string;
+}
+
+// The body of the hook-against-sample diff, without its two file header lines; empty when the hook
+// matches its sample.
+export function hookDiffLines(diff: string): HookDiffLine[] {
+  const lines = diff.split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  let start = 0;
+  if (lines[0]?.startsWith('--- ')) start = 1;
+  if (lines[start]?.startsWith('+++ ')) start += 1;
+  return lines.slice(start).map((text) => ({
+    kind: text.startsWith('@@') ? 'hunk' : text.startsWith('+') ? 'added' : text.startsWith('-') ? 'removed' : 'context',
+    text,
+  }));
+}

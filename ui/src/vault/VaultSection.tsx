@@ -7,7 +7,7 @@ import { useIntl, type MessageDescriptor } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
 import { useCredentials } from '../credentials/credentialsStore';
 import type { AccountPreference, CredentialEntry } from '../credentials/forgeAccounts';
-import { readBindings, type RemoteBinding } from '../credentials/remoteAccountsStore';
+import { readBindings, useRemoteAccounts, type RemoteBinding } from '../credentials/remoteAccountsStore';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, ErrorBox } from '../dialogs/DialogSections';
 import { useRepoPicker } from '../frame/repoPickerStore';
@@ -115,6 +115,8 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
   const [deleting, setDeleting] = useState<CredentialEntry | null>(null);
   const defaultsRun = useRef(0);
   const linksRun = useRef(0);
+  // A link made or removed in the remote manager (a dialog over this view) reloads the links.
+  const managerBindings = useRemoteAccounts((state) => (state.repoId === repoId ? state.bindings : null));
 
   // A revealed secret never outlives this view (leaving the security mode unmounts it).
   useEffect(() => () => useCredentials.getState().clearSecret(), []);
@@ -147,7 +149,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
     callCommand<unknown>('rpc_repo_remote_account_bindings_list', { repoId })
       .then((reply) => run === linksRun.current && setRepoLinks({ status: 'ready', bindings: readBindings(reply) }))
       .catch(() => run === linksRun.current && setRepoLinks({ status: 'error', bindings: [] }));
-  }, [bridgeReady, repoId]);
+  }, [bridgeReady, repoId, managerBindings]);
 
   const vault = describeVaultReadiness(bridgeReady, readiness);
   const bindingStatus: LoadStatus = !repoId ? 'idle' : repoLinks.status === 'idle' ? 'loading' : repoLinks.status;
@@ -290,8 +292,8 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
               </div>
               <p className="text-xs text-text-muted">{f(M.cardNote)}</p>
               <p className="flex flex-wrap gap-x-3 text-xs text-text-muted">
-                {item.updatedAt ? f(M.updated, { date: date(item.updatedAt) }) : null}
-                {item.createdAt ? f(M.created, { date: date(item.createdAt) }) : null}
+                {item.updatedAt ? <span>{f(M.updated, { date: date(item.updatedAt) })}</span> : null}
+                {item.createdAt ? <span>{f(M.created, { date: date(item.createdAt) })}</span> : null}
               </p>
             </article>
           );

@@ -1,13 +1,18 @@
 // The security stage's rules and the two sections that must never write over the user's data: the
-// trust form before a successful read, and the policy draft on a background reload.
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+// trust form before a successful read, and the policy draft on a background reload; the hook diff
+// and the activity log's export and clear.
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it } from 'vitest';
 import { BridgeContext } from '../../src/root/contexts';
+import { useLayoutStore } from '../../src/layout/layoutStore';
 import { DEFAULT_POLICY } from '../../src/policy/policyModel';
+import { useHooks } from '../../src/security/hooksStore';
 import { useSecurity } from '../../src/security/securityStore';
 import { normalizeTrust } from '../../src/security/trustSettings';
-import { editPolicyDraft, syncPolicyDraft, trustScore } from '../../src/securityStage/securityModel';
+import { HooksSection } from '../../src/securityStage/HooksSection';
+import { editPolicyDraft, hookDiffLines, syncPolicyDraft, trustScore } from '../../src/securityStage/securityModel';
+import { useRepo } from '../../src/session/pageSession';
 import { TrustSection } from '../../src/securityStage/TrustSection';
 import { installFakeBridge } from './fakeBridge';
 
@@ -90,5 +95,89 @@ describe('trust form', () => {
     expect(sent).toMatchObject({ ca_bundle_path: '/corp/ca.pem', proxy_url: 'http://proxy.corp:3128', pinned_certs: [pin] });
     expect(screen.getByTestId('trust-score').textContent).toContain('100/100');
     expect(screen.getByText(/#4242/)).toBeTruthy();
+  });
+});
+
+describe('hook diff lines', () => {
+  it.each([
+    ['identical files', '--- original\n+++ modified\n', []],
+    ['a changed line', '--- original\n+++ modified\n@@ -1,2 +1,2 @@\n #!/bin/sh\n-exit 1\n+exit 0\n', ['hunk', 'context', 'removed', 'added']],
+    ['a body line that looks like a header stays', '--- original\n+++ modified\n@@ -1 +1 @@\n---- x\n++++ y\n', ['hunk', 'removed', 'added']],
+  ])('%s', (_name, diff, kinds) => {
+    expect(hookDiffLines(diff).map((line) => line.kind)).toEqual(kinds);
+  });
+});
+
+describe('hooks section', () => {
+  const hook = { kind: 1, name: 'pre-commit', path: '/r/.git/hooks/pre-commit', enabled: true, description: '', sample_available: true };
+  afterEach(() => {
+    useHooks.getState().clear();
+    useRepo.setState({ repoId: null, path: null });
+  });
+
+  const show = () => {
+    useRepo.setState({ repoId: 'r1', path: '/r' });
+    return render(
+      <IntlProvider locale="en" messages={{}}>
+        <BridgeContext.Provider value>
+          <HooksSection bridgeReady />
+        </BridgeContext.Provider>
+      </IntlProvider>,
+    );
+  };
+
+  it('compares a hook with its sample and shows the diff as text', async () => {
+    const bridge = installFakeBridge();
+    bridge.reply('rpc_hooks_list', () => ({ hooks: [hook], samples: [] }));
+    bridge.reply('rpc_hooks_list_audit', () => []);
+    bridge.reply('rpc_hooks_diff', () => ({
+      path: '/r/.git/hooks/pre-commit',
+      sample_path: '/r/.git/hooks/pre-commit.sample',
+      hook_exists: true,
+      sample_exists: true,
+      diff: '--- original\n+++ modified\n@@ -1 +1 @@\n-exit 1\n+echo <b>x</b>\n',
+    }));
+    useLayoutStore.getState().actions.setHooksPanelActiveTab('hooks');
+    show();
+    fireEvent.click(await screen.findByRole('button', { name: 'Compare with sample' }));
+    const text = await screen.findByTestId('hooks-diff-text');
+    expect(text.textContent).toContain('+echo <b>x</b>');
+    expect(text.querySelector('b')).toBeNull();
+    expect(bridge.calls.find((call) => call.name === 'rpc_hooks_diff')!.args).toEqual({ repoId: 'r1', hookName: 'pre-commit' });
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(screen.queryByTestId('hooks-diff')).toBeNull();
+  });
+
+  it('exports the log, shows a refusal, and clears only after confirming', async () => {
+    const bridge = installFakeBridge();
+    let audit = [{ timestamp_unix: 1_700_000_000, event: 'hook_run', details_json: null }];
+    let exportReply: () => unknown = () => '/run/audit/exports/hooks-audit-r1-1.jsonl';
+    bridge.reply('rpc_hooks_list', () => ({ hooks: [hook], samples: [] }));
+    bridge.reply('rpc_hooks_list_audit', () => audit);
+    bridge.reply('rpc_hooks_export_audit', () => exportReply());
+    bridge.reply('rpc_hooks_clear_audit', () => {
+      audit = [];
+      return null;
+    });
+    useLayoutStore.getState().actions.setHooksPanelActiveTab('audit');
+    show();
+    const exportButton = await screen.findByRole<HTMLButtonElement>('button', { name: 'Export log' });
+    await waitFor(() => expect(exportButton.disabled).toBe(false));
+    await act(async () => fireEvent.click(exportButton));
+    expect((await screen.findByTestId('hooks-audit-exported')).textContent).toBe('Activity log exported to /run/audit/exports/hooks-audit-r1-1.jsonl.');
+
+    exportReply = () => {
+      throw 'hooks.audit.empty';
+    };
+    await act(async () => fireEvent.click(exportButton));
+    await screen.findByText('No activity recorded.', { selector: '[role="alert"], div, p' });
+
+    fireEvent.click(screen.getByRole('button', { name: 'Clear log' }));
+    expect(bridge.calls.some((call) => call.name === 'rpc_hooks_clear_audit')).toBe(false);
+    const dialog = await screen.findByRole('dialog');
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Clear log' })));
+    await waitFor(() => expect(useHooks.getState().audit).toEqual([]));
+    expect(bridge.calls.filter((call) => call.name === 'rpc_hooks_clear_audit').map((call) => call.args)).toEqual([{ repoId: 'r1' }]);
+    expect(exportButton.disabled).toBe(true);
   });
 });

@@ -24,6 +24,12 @@ import CommitPanel from '../../../src/commitPanel/CommitPanel';
 import { DiffOverlay } from '../../../src/diffPanel/DiffOverlay';
 import { MergeToolsOverlay } from '../../../src/conflicts/MergeToolsOverlay';
 import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
+import { useCommandLogStore } from '../../../src/bridge/commandLog';
+import { useCredentials } from '../../../src/credentials/credentialsStore';
+import { useHooks } from '../../../src/security/hooksStore';
+import { SecurityStageContent } from '../../../src/securityStage/SecurityStageContent';
+import { IntegrationSettings } from '../../../src/integrations/IntegrationSettings';
+import RemoteManagerHost from '../../../src/remoteManager/RemoteManagerHost';
 
 const stores = {
   repo: useRepo,
@@ -43,7 +49,13 @@ const stores = {
   partialClone: usePartialClone,
   maintenance: useMaintenance,
   mergeWorkspace: useMergeWorkspace,
+  commandLog: useCommandLogStore,
+  credentials: useCredentials,
+  hooks: useHooks,
 };
+
+// Views that fill the window; the others are laid out as a scrolling page.
+const FULL_HEIGHT = new Set(['history', 'commit']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -91,11 +103,12 @@ export function StoresSheet() {
     document.body.dataset.storesSheet = 'ready';
   }, []);
   // `&panel=history` mounts the history panel on the same stores, `&panel=commit` the diff, the
-  // commit panel and the merge tools, for the end-to-end tests of those views.
+  // commit panel and the merge tools, `&panel=security` the security stage, the integrations
+  // section and the remote manager, for the end-to-end tests of those views.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
-    <div data-sheet="stores" className={panel ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
+    <div data-sheet="stores" className={panel && FULL_HEIGHT.has(panel) ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
       {panel === 'history' ? (
         <>
           <HistoryPanel avatarService="" />
@@ -111,6 +124,16 @@ export function StoresSheet() {
           <MergeToolsOverlay />
           <NoticeViewport />
         </div>
+      ) : null}
+      {panel === 'security' ? (
+        <>
+          <SecurityStageContent />
+          <div data-testid="integrations-panel">
+            <IntegrationSettings />
+          </div>
+          <RemoteManagerHost />
+          <NoticeViewport />
+        </>
       ) : null}
       <RecoveryDialog />
     </div>
