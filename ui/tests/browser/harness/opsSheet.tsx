@@ -97,7 +97,7 @@ export function installOpsSheetBridge() {
       body: 'Body with <script>alert(1)</script>',
       base_sha: 'abcdef0123456789',
       head_sha: 'fedcba9876543210',
-      files: [{ path: 'src/login.ts', additions: 10, deletions: 2 }],
+      files: [{ path: 'src/login.ts', additions: 10, deletions: 2 }, { path: 'docs/guide.md', additions: 3, deletions: 0 }],
       threads: [{ id: 't1', resolved: false, path: 'src/login.ts', line: 4, comments: [{ id: 'c1', author: 'grace', body: '<img src=x onerror=alert(1)>', created_unix: 1_765_000_000, pending: true }] }],
     }),
     rpc_ci_get_status: () => [
@@ -108,6 +108,10 @@ export function installOpsSheetBridge() {
     rpc_policy_get: () => ({ require_signed_commits: false, protected_branches: ['main'] }),
     rpc_policy_get_enforcement: () => ({ commit_hook_installed: false, pre_push_hook_installed: false }),
     'shell:open_url': () => null,
+    rpc_diff_get: (args) => ({
+      mode: 'text',
+      hunks: [{ old_start: 1, old_lines: 2, new_start: 1, new_lines: 2, ops: [{ kind: 1, value: `// ${String(args.path)}` }, { kind: 3, value: 'login(user);' }, { kind: 2, value: 'login(user, "<img src=x onerror=alert(1)>");' }] }],
+    }),
   };
   window.__OSTREL_BRIDGE__ = {
     invoke(name: string, args: Record<string, unknown>) {
