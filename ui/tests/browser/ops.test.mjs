@@ -197,6 +197,40 @@ describe('operations stage', () => {
   }
 });
 
+describe('operations stage during a merge', () => {
+  it('lays out the conflict list, the resolver and the evidence rail, and resolves through the conflict workspace', async () => {
+    const { page } = await openSheet('conflict');
+    const stage = page.locator('[data-testid="ops-stage"][data-layout="conflict"]');
+    await stage.waitFor();
+    await page.getByTestId('conflict-summary').waitFor();
+    assert.equal(await page.getByTestId('merge-tools').count(), 0, 'the merge tools cover the operations stage');
+    const list = await page.getByTestId('conflict-list').boundingBox();
+    const flow = await page.getByTestId('merge-flow').boundingBox();
+    const rail = await page.getByTestId('ops-conflict-evidence').boundingBox();
+    assert.ok(list.x + list.width <= flow.x + 1 && flow.x + flow.width <= rail.x + 1, `columns out of order: ${JSON.stringify({ list, flow, rail })}`);
+    assert.equal(await page.getByRole('complementary', { name: 'Conflict evidence' }).getByText('Command Log').count(), 1);
+    assert.equal(await page.locator('img').count(), 0);
+    assert.equal(await page.getByTestId('conflict-summary').innerText(), '0 / 2 Resolved');
+    await page.screenshot({ path: `${shots}/ops-conflict-light.png` });
+
+    await page.getByTestId('side-theirs').click();
+    await page.getByText('1 / 2 Resolved').waitFor();
+    assert.deepEqual((await calls(page, 'rpc_git_resolve_conflict_file')).map(({ args }) => [args.path, args.side]), [['src/app.ts', 'theirs']]);
+
+    // Outside the operations mode the merge tools cover the stage again.
+    await page.evaluate(() => window.opsSheet.setMode('code'));
+    await page.getByTestId('merge-tools').waitFor();
+  });
+
+  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+    it(`reads in ${name}`, async () => {
+      const { page } = await openSheet('conflict', options);
+      await page.getByTestId('conflict-summary').waitFor();
+      await page.screenshot({ path: `${shots}/ops-conflict-${name}.png` });
+    });
+  }
+});
+
 describe('review stage', () => {
   it('orders the inbox by risk, shows forge text as text and opens only http(s) run links', async () => {
     const { page } = await openSheet('review');
