@@ -20,6 +20,9 @@ import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
 import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
+import RestorePointHost from '../../../src/restorePoint/RestorePointHost';
+import { useRepoTabs } from '../../../src/workspaceTabs/repoTabs';
+import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
 
 const stores = {
   repo: useRepo,
@@ -38,6 +41,8 @@ const stores = {
   sparse: useSparse,
   partialClone: usePartialClone,
   maintenance: useMaintenance,
+  tabs: useRepoTabs,
+  tabRecovery: useTabRecovery,
 };
 
 /** Plain snapshots the tests compare with git. */
@@ -85,7 +90,8 @@ export function StoresSheet() {
   useEffect(() => {
     document.body.dataset.storesSheet = 'ready';
   }, []);
-  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests.
+  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests;
+  // `&panel=restore` the restore point dialog of a tab whose recovery signal was chosen.
   const panel = new URLSearchParams(window.location.search).get('panel');
   return (
     <div data-sheet="stores" className={panel === 'history' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
@@ -95,6 +101,7 @@ export function StoresSheet() {
           <NoticeViewport />
         </>
       ) : null}
+      {panel === 'restore' ? <RestorePointHost /> : null}
       <RecoveryDialog />
     </div>
   );

@@ -1,0 +1,193 @@
+// The restore point dialog on the real core (through the relay): each history-changing operation
+// from a clean tree, then Undo and Redo clicked in the dialog, with git's own view of the
+// repository as the oracle; and an operation recorded while the dialog is open.
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { commitFile, eventually, makeRepo, startStack } from './relayPage.mjs';
+
+const skip = harnessProgram() ? false : HARNESS_MISSING;
+if (skip) console.log(`# ${HARNESS_MISSING}`);
+const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const shots = fileURLToPath(new URL('../../build/screenshots/operations-e2e', import.meta.url));
+
+let stack;
+let relay;
+
+const rev = (repo, name) => relay.git(repo, ['rev-parse', name]).trim();
+
+/** Every file of the work tree outside .git, path -> bytes (base64). */
+function workTree(root, dir = root, files = {}) {
+  for (const name of readdirSync(dir).sort()) {
+    if (dir === root && name === '.git') continue;
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) workTree(root, path, files);
+    else files[relative(root, path)] = readFileSync(path).toString('base64');
+  }
+  return files;
+}
+
+/** What git says the repository is: references outside our own, HEAD, the index and the files. */
+function snapshot(repo) {
+  const refs = relay
+    .git(repo, ['for-each-ref', '--format=%(refname) %(objectname)'])
+    .split('\n')
+    .filter((line) => line && !line.startsWith('refs/ostrel/'));
+  const symbolic = relay.git(repo, ['symbolic-ref', '-q', 'HEAD'], { allowFailure: true });
+  return {
+    refs,
+    head: symbolic.status === 0 ? symbolic.stdout.trim() : '(detached)',
+    commit: rev(repo, 'HEAD'),
+    index: relay.git(repo, ['ls-files', '-s']),
+    files: workTree(repo),
+  };
+}
+
+/**
+ * main: initial, two, three, four; topic (from initial): t1, t2 on a file main never touches.
+ * HEAD on `checkedOut`, the tree clean.
+ */
+function historyRepo(name, checkedOut = 'main') {
+  const repo = makeRepo(relay, name, { 'a.txt': '1\n', 'b.txt': 'b\n' });
+  const initial = rev(repo, 'HEAD');
+  commitFile(relay, repo, 'a.txt', '1\n2\n', 'two');
+  commitFile(relay, repo, 'c.txt', 'c\n', 'three');
+  commitFile(relay, repo, 'b.txt', 'b\nb2\n', 'four');
+  relay.git(repo, ['checkout', '-q', '-b', 'topic', initial]);
+  commitFile(relay, repo, 'd.txt', 'd\n', 't1');
+  commitFile(relay, repo, 'd.txt', 'd\nd2\n', 't2');
+  relay.git(repo, ['checkout', '-q', checkedOut]);
+  return repo;
+}
+
+/** The stores page with the restore point host, the repository open and shown in a tab. */
+async function openPage(repo) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=restore`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+  const repoId = await page.evaluate(() => window.stores.repo.getState().repoId);
+  assert.ok(repoId, 'the repository opened');
+  return { page, repoId };
+}
+
+/** Chooses the open tab's recovery signal, as the tab strip does, and waits for the dialog. */
+async function openDialog(page) {
+  await page.evaluate(() => {
+    const path = window.stores.repo.getState().path;
+    const tabs = window.stores.tabs;
+    if (!tabs.getState().tabs.some((tab) => tab.path === path)) tabs.getState().actions.addTab(path, 'repo');
+    const tab = tabs.getState().tabs.find((entry) => entry.path === path);
+    tabs.getState().actions.activateTab(tab.id);
+    window.stores.tabRecovery.getState().request(tab.id);
+  });
+  const dialog = page.getByTestId('restore-point-dialog');
+  await dialog.waitFor();
+  return dialog;
+}
+
+const invoke = (page, name, args) => page.evaluate(([command, values]) => window.__OSTREL_BRIDGE__.invoke(command, values), [name, args]);
+const session = (page, method, ...args) => page.evaluate(([name, values]) => window.stores.repo.getState()[name](...values), [method, args]);
+
+/** Waits until git's view equals `expected`, then asserts it. */
+async function expectSnapshot(repo, expected, what) {
+  const seen = await eventually(
+    () => snapshot(repo),
+    (value) => JSON.stringify(value) === JSON.stringify(expected),
+  );
+  assert.deepEqual(seen, expected, what);
+}
+
+// Each row: the branch checked out, and the operation run through the page as the interface runs it.
+const OPERATIONS = [
+  ['hard reset', 'main', (page, repo) => session(page, 'resetToCommit', rev(repo, 'HEAD~2'), 'hard')],
+  ['mixed reset', 'main', (page, repo) => session(page, 'resetToCommit', rev(repo, 'HEAD~2'), 'mixed')],
+  ['soft reset', 'main', (page, repo) => session(page, 'resetToCommit', rev(repo, 'HEAD~2'), 'soft')],
+  [
+    'merge',
+    'main',
+    async (page, repoId) => {
+      await invoke(page, 'rpc_git_merge', { repoId, source: 'refs/heads/topic' });
+      await session(page, 'loadRebaseCheckpoint');
+    },
+  ],
+  ['rebase', 'topic', (page) => session(page, 'rebaseOnto', 'refs/heads/main')],
+  ['cherry-pick', 'main', (page, repo) => session(page, 'cherryPick', rev(repo, 'topic~1'))],
+  ['revert', 'main', (page, repo) => session(page, 'revertCommit', rev(repo, 'HEAD~1'))],
+  [
+    'interactive rebase with squash and drop',
+    'main',
+    async (page, repo) => {
+      const [two, three, four] = ['HEAD~2', 'HEAD~1', 'HEAD'].map((name) => rev(repo, name));
+      const preview = await session(page, 'previewInteractiveRebase', two);
+      assert.deepEqual(preview.commits.map((commit) => commit.commit_id), [two, three, four]);
+      await session(page, 'startInteractiveRebase', two, [
+        { commit_id: two, action: 'pick' },
+        { commit_id: three, action: 'squash' },
+        { commit_id: four, action: 'drop' },
+      ]);
+      // "three" folded into "two" (its message after it), "four" gone.
+      assert.deepEqual(relay.git(repo, ['log', '--format=%B']).trim().split(/\n+/), ['two', 'three', 'initial']);
+      assert.equal(relay.git(repo, ['show', 'HEAD:c.txt']), 'c\n');
+      assert.equal(relay.git(repo, ['show', 'HEAD:b.txt']), 'b\n');
+    },
+  ],
+];
+
+describe('restore points on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  for (const [name, branch, operate] of OPERATIONS) {
+    it(`${name}: Undo in the dialog gives back git's state before it, Redo the state after`, async () => {
+      const repo = historyRepo(name.replace(/\W+/g, '-'), branch);
+      const { page, repoId } = await openPage(repo);
+      const before = snapshot(repo);
+      await operate(page, name === 'merge' ? repoId : repo);
+      const afterOperation = snapshot(repo);
+      assert.notDeepEqual(afterOperation, before, 'the operation changed nothing');
+
+      const dialog = await openDialog(page);
+      await page.getByTestId('restore-undo').click();
+      await page.getByTestId('restore-redo').waitFor();
+      await expectSnapshot(repo, before, 'after Undo');
+      if (name === 'interactive rebase with squash and drop') await page.screenshot({ path: `${shots}/restore-undone.png` });
+      await page.getByTestId('restore-redo').click();
+      await page.getByTestId('restore-undo').waitFor();
+      await expectSnapshot(repo, afterOperation, 'after Redo');
+    });
+  }
+
+  it('an operation recorded while the dialog is open: Undo is refused and the branch stays', async () => {
+    const repo = historyRepo('newer');
+    const { page, repoId } = await openPage(repo);
+    await session(page, 'resetToCommit', rev(repo, 'HEAD~1'), 'hard');
+    const dialog = await openDialog(page);
+    const shownKey = await dialog.getAttribute('data-restore-key');
+
+    // Another operation reaches the core without the page hearing of it.
+    await invoke(page, 'rpc_git_reset', { repoId, target: rev(repo, 'HEAD~1'), mode: 'hard' });
+    const afterSecond = snapshot(repo);
+    const undoCalls = () => relay.calls.filter((call) => call.name === 'rpc_undo_latest_rebase').length;
+    const undosBefore = undoCalls();
+    await page.getByTestId('restore-undo').click();
+    await dialog.locator('[data-testid="restore-notice"][data-notice="newer"]').waitFor();
+    assert.notEqual(await dialog.getAttribute('data-restore-key'), shownKey, 'the newer restore point is shown');
+    await page.screenshot({ path: `${shots}/restore-newer.png` });
+    assert.deepEqual(snapshot(repo), afterSecond, 'nothing was undone');
+    assert.equal(undoCalls(), undosBefore, 'an undo was sent');
+  });
+});
