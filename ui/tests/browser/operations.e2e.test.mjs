@@ -1,8 +1,9 @@
-// The restore point dialog on the real core (through the relay): each history-changing operation
-// from a clean tree, then Undo and Redo clicked in the dialog, with git's own view of the
-// repository as the oracle; and an operation recorded while the dialog is open.
+// The restore point dialog and the clone form on the real core (through the relay), with git's own
+// view of the repository as the oracle: each history-changing operation from a clean tree, then
+// Undo and Redo clicked in the dialog; an operation recorded while the dialog is open; clones of a
+// `file://` remote with each plan, and URLs git must never take as an option or a helper.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -189,5 +190,156 @@ describe('restore points on the real core', { skip }, () => {
     await page.screenshot({ path: `${shots}/restore-newer.png` });
     assert.deepEqual(snapshot(repo), afterSecond, 'nothing was undone');
     assert.equal(undoCalls(), undosBefore, 'an undo was sent');
+  });
+});
+
+/** A bare `file://` remote that serves filters, holding docs/, src/ and, optionally, a submodule. */
+function cloneSourceRepo(name, { submodule = false } = {}) {
+  const work = makeRepo(relay, `${name}-work`, { 'docs/guide.md': 'guide\n', 'src/main.c': 'int main;\n', 'README.md': 'r\n' });
+  commitFile(relay, work, 'src/main.c', 'int main(void);\n', 'second');
+  if (submodule) {
+    const library = makeRepo(relay, `${name}-lib`, { 'lib.txt': 'lib\n' });
+    relay.git(work, ['-c', 'protocol.file.allow=always', 'submodule', 'add', '-q', `file://${library}`, 'vendor/lib']);
+    relay.git(work, ['commit', '-q', '-m', 'add lib']);
+  }
+  const bare = relay.tempDir(`${name}-remote`);
+  relay.git(bare, ['clone', '-q', '--bare', work, '.']);
+  relay.git(bare, ['config', 'uploadpack.allowFilter', 'true']);
+  return `file://${bare}`;
+}
+
+/** The clone form, filled with the URL and the destination, the plan chosen by `shape`. */
+async function fillClone(url, parent, folder, shape) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=clone`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.getByTestId('clone-url').fill(url);
+  await page.getByTestId('clone-parent').fill(parent);
+  await page.getByTestId('clone-folder').fill(folder);
+  await shape(page);
+  return page;
+}
+
+const advanced = (page) => page.getByTestId('clone-advanced-toggle').click();
+const setCheck = async (page, id, on) => {
+  const box = page.getByTestId(id);
+  if ((await box.isChecked()) !== on) await box.click();
+};
+
+// Each row: how the form is set, and what git must then say about the clone.
+const CLONE_PLANS = [
+  [
+    'full',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-submodules', false);
+    },
+    (repo) => {
+      assert.equal(relay.git(repo, ['rev-parse', '--is-shallow-repository']).trim(), 'false');
+      assert.equal(relay.git(repo, ['config', '--get', 'remote.origin.partialclonefilter'], { allowFailure: true }).status, 1);
+      assert.equal(relay.git(repo, ['rev-list', '--count', 'HEAD']).trim(), '2');
+    },
+  ],
+  [
+    'blob:none',
+    (page) => page.locator('[data-preset="large"]').click(),
+    (repo) => {
+      assert.equal(relay.git(repo, ['rev-parse', '--is-shallow-repository']).trim(), 'false');
+      assert.equal(relay.git(repo, ['config', 'remote.origin.partialclonefilter']).trim(), 'blob:none');
+      assert.equal(relay.git(repo, ['config', 'remote.origin.promisor']).trim(), 'true');
+    },
+  ],
+  [
+    'depth 1',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-shallow', true);
+      await page.getByTestId('clone-depth').fill('1');
+    },
+    (repo) => {
+      assert.equal(relay.git(repo, ['rev-parse', '--is-shallow-repository']).trim(), 'true');
+      assert.equal(relay.git(repo, ['rev-list', '--count', 'HEAD']).trim(), '1');
+    },
+  ],
+  [
+    'cone sparse',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-sparse', true);
+      await page.getByTestId('clone-patterns').fill('docs');
+    },
+    (repo) => {
+      assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'docs');
+      assert.equal(relay.git(repo, ['config', 'core.sparseCheckoutCone']).trim(), 'true');
+      assert.equal(existsSync(join(repo, 'docs', 'guide.md')), true);
+      assert.equal(existsSync(join(repo, 'src', 'main.c')), false);
+    },
+  ],
+  [
+    'submodules',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-submodules', true);
+    },
+    (repo) => {
+      const status = relay.git(repo, ['submodule', 'status']).trimEnd();
+      assert.match(status, /^ [0-9a-f]{40} vendor\/lib/, `the submodule is checked out: ${status}`);
+      assert.equal(readFileSync(join(repo, 'vendor', 'lib', 'lib.txt'), 'utf8'), 'lib\n');
+    },
+  ],
+];
+
+describe('clone on the real core', { skip }, () => {
+  before(async () => {
+    stack = await startStack();
+    relay = stack.relay;
+    // Submodules from a `file://` remote, as the user's global settings would allow them.
+    relay.git(relay.tempDir('config'), ['config', '--global', 'protocol.file.allow', 'always']);
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  for (const [name, shape, check] of CLONE_PLANS) {
+    it(`a ${name} clone is what git then reports, and opens`, async () => {
+      const url = cloneSourceRepo(name.replace(/\W+/g, '-'), { submodule: name === 'submodules' });
+      const parent = relay.tempDir('clones');
+      const page = await fillClone(url, parent, 'copy', shape);
+      if (name === 'cone sparse') await page.screenshot({ path: `${shots}/clone-plan.png`, fullPage: true });
+      await page.getByTestId('clone-submit').click();
+      const repo = join(parent, 'copy');
+      const opened = await eventually(() => page.evaluate(() => window.stores.repo.getState().path), (path) => path === repo);
+      assert.equal(opened, repo, 'the clone was opened');
+      assert.equal(relay.git(repo, ['rev-parse', '--show-toplevel']).trim(), repo);
+      check(repo);
+    });
+  }
+
+  it('URLs that would make git run a command or read an option are refused, and nothing is created', async () => {
+    const parent = relay.tempDir('refused');
+    const marker = join(parent, 'ran');
+    for (const [url, folder, said] of [
+      [`ext::sh -c touch% ${marker}`, 'ext', "transport 'ext' not allowed"],
+      // Taken as the name of a repository, never as an option.
+      [`--upload-pack=touch ${marker}`, 'dash', `repository '--upload-pack=touch ${marker}' does not exist`],
+    ]) {
+      const page = await fillClone(url, parent, folder, (p) => p.locator('[data-preset="full"]').click());
+      await page.getByTestId('clone-submit').click();
+      const dialog = page.getByRole('dialog').filter({ hasNot: page.getByTestId('clone-form') });
+      await eventually(() => dialog.count(), (count) => count > 0);
+      assert.ok((await dialog.count()) > 0, `a recovery dialog for ${url}`);
+      assert.ok((await dialog.first().innerText()).includes(said), `the dialog shows git's answer: ${await dialog.first().innerText()}`);
+      assert.equal(existsSync(join(parent, folder)), false, `${folder} was created`);
+      assert.equal(await page.getByTestId('clone-url').inputValue(), url, 'the fields are kept');
+    }
+    assert.equal(existsSync(marker), false, 'git ran a command from the URL');
   });
 });

@@ -21,6 +21,7 @@ import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 import RestorePointHost from '../../../src/restorePoint/RestorePointHost';
+import { RepoPicker } from '../../../src/repoPicker/RepoPicker';
 import { useRepoTabs } from '../../../src/workspaceTabs/repoTabs';
 import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
 
@@ -91,7 +92,8 @@ export function StoresSheet() {
     document.body.dataset.storesSheet = 'ready';
   }, []);
   // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests;
-  // `&panel=restore` the restore point dialog of a tab whose recovery signal was chosen.
+  // `&panel=restore` the restore point dialog of a tab whose recovery signal was chosen;
+  // `&panel=clone` the repository picker's clone form.
   const panel = new URLSearchParams(window.location.search).get('panel');
   return (
     <div data-sheet="stores" className={panel === 'history' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
@@ -102,6 +104,7 @@ export function StoresSheet() {
         </>
       ) : null}
       {panel === 'restore' ? <RestorePointHost /> : null}
+      {panel === 'clone' ? <RepoPicker showTrigger={false} open initialMode="clone" onOpenChange={() => {}} /> : null}
       <RecoveryDialog />
     </div>
   );
