@@ -1,14 +1,15 @@
 // The restore point dialog and the clone form on the real core (through the relay), with git's own
 // view of the repository as the oracle: each history-changing operation from a clean tree, then
 // Undo and Redo clicked in the dialog; an operation recorded while the dialog is open; clones of a
-// `file://` remote with each plan, and URLs git must never take as an option or a helper.
+// `file://` remote with each plan, and URLs git must never take as an option or a helper; the
+// Fleet Radar's reading of tabs in conflict, diverged, dirty and behind.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, makeRepo, startStack } from './relayPage.mjs';
+import { commitFile, eventually, makeRepo, startStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
@@ -341,5 +342,85 @@ describe('clone on the real core', { skip }, () => {
       assert.equal(await page.getByTestId('clone-url').inputValue(), url, 'the fields are kept');
     }
     assert.equal(existsSync(marker), false, 'git ran a command from the URL');
+  });
+});
+
+/** Clones of one bare remote, each left in the state its name says, as git makes them. */
+function fleetRepos() {
+  const seed = makeRepo(relay, 'fleet-seed', { 'shared.txt': 'base\n', 'other.txt': 'o\n' });
+  const bare = relay.tempDir('fleet-remote');
+  relay.git(bare, ['clone', '-q', '--bare', seed, '.']);
+  const clone = (name) => {
+    const path = relay.tempDir(name);
+    relay.git(path, ['clone', '-q', `file://${bare}`, '.']);
+    return path;
+  };
+  const conflict = clone('conflict');
+  const diverged = clone('diverged');
+  const dirty = clone('dirty');
+  const behind = clone('behind');
+  // The remote moves on by one commit.
+  commitFile(relay, seed, 'shared.txt', 'remote\n', 'remote change');
+  relay.git(seed, ['push', '-q', `file://${bare}`, 'main']);
+  for (const repo of [conflict, diverged, behind]) relay.git(repo, ['fetch', '-q']);
+  commitFile(relay, diverged, 'other.txt', 'local\n', 'local change');
+  commitFile(relay, conflict, 'shared.txt', 'local\n', 'local change');
+  relay.git(conflict, ['merge', '-q', '@{u}'], { allowFailure: true });
+  writeFiles(dirty, { 'other.txt': 'edited\n', 'new.txt': 'new\n' });
+  return { conflict, diverged, dirty, behind };
+}
+
+describe('fleet radar on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('tabs in conflict, diverged, dirty and behind read as git counts them', async () => {
+    const repos = fleetRepos();
+    const page = await stack.openStores();
+    await page.goto(`${page.url()}&panel=fleet`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    const tabIds = {};
+    for (const [name, path] of Object.entries(repos)) {
+      tabIds[name] = await page.evaluate(
+        async ([tabName, repoPath]) => {
+          await window.stores.repo.getState().open(repoPath);
+          const { repoId, path: shown } = window.stores.repo.getState();
+          const tabs = window.stores.tabs;
+          tabs.getState().actions.addTab(shown, tabName);
+          const tab = tabs.getState().tabs.find((entry) => entry.path === shown);
+          tabs.getState().actions.setTabRepoId(tab.id, repoId);
+          return tab.id;
+        },
+        [name, path],
+      );
+    }
+    await page.getByTestId('fleet-refresh').click();
+    const row = (name) => page.locator(`tr[data-entry="${tabIds[name]}"]`);
+    const states = await eventually(
+      () => Promise.all(Object.keys(repos).map((name) => row(name).getAttribute('data-state'))),
+      (values) => values.join() === 'conflict,diverged,dirty,behind',
+    );
+    assert.deepEqual(states, ['conflict', 'diverged', 'dirty', 'behind']);
+
+    const unmerged = new Set(relay.git(repos.conflict, ['ls-files', '-u']).trim().split('\n').map((line) => line.split('\t')[1])).size;
+    assert.equal(unmerged, 1);
+    assert.equal(await row('conflict').getByTestId('fleet-attention').innerText(), `${unmerged} conflict`);
+    const [ahead, behindBy] = relay.git(repos.diverged, ['rev-list', '--left-right', '--count', 'HEAD...@{u}']).trim().split(/\s+/);
+    assert.equal(await row('diverged').getByTestId('fleet-attention').innerText(), `Local: Diverged +${ahead}/-${behindBy}`);
+    const changed = relay.git(repos.dirty, ['status', '--porcelain=v2', '--untracked-files=all']).trim().split('\n').length;
+    assert.equal(await row('dirty').getByTestId('fleet-attention').innerText(), `Local changes: ${changed} files`);
+    const [, behindOnly] = relay.git(repos.behind, ['rev-list', '--left-right', '--count', 'HEAD...@{u}']).trim().split(/\s+/);
+    assert.equal(await row('behind').getByTestId('fleet-attention').innerText(), `Local: ${behindOnly} behind`);
+    await page.screenshot({ path: `${shots}/fleet.png`, fullPage: true });
   });
 });
