@@ -2,7 +2,8 @@
 // view of the repository as the oracle: each history-changing operation from a clean tree, then
 // Undo and Redo clicked in the dialog; an operation recorded while the dialog is open; clones of a
 // `file://` remote with each plan, and URLs git must never take as an option or a helper; the
-// Fleet Radar's reading of tabs in conflict, diverged, dirty and behind.
+// Fleet Radar's reading of tabs in conflict, diverged, dirty and behind; worktrees made and removed
+// from the operations stage.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -422,5 +423,74 @@ describe('fleet radar on the real core', { skip }, () => {
     const [, behindOnly] = relay.git(repos.behind, ['rev-list', '--left-right', '--count', 'HEAD...@{u}']).trim().split(/\s+/);
     assert.equal(await row('behind').getByTestId('fleet-attention').innerText(), `Local: ${behindOnly} behind`);
     await page.screenshot({ path: `${shots}/fleet.png`, fullPage: true });
+  });
+});
+
+/** `git worktree list --porcelain` as {path: branch or "detached"}. */
+function gitWorktrees(repo) {
+  const listed = {};
+  for (const block of relay.git(repo, ['worktree', 'list', '--porcelain']).trim().split('\n\n')) {
+    const lines = block.split('\n');
+    const path = lines.find((line) => line.startsWith('worktree '))?.slice('worktree '.length);
+    const branch = lines.find((line) => line.startsWith('branch '))?.slice('branch '.length) ?? 'detached';
+    if (path) listed[path] = branch;
+  }
+  return listed;
+}
+
+describe('worktrees from the operations stage on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('creates a linked worktree on a new branch, refuses to delete a dirty one and deletes a clean one', async () => {
+    const repo = makeRepo(relay, 'worktrees', { 'README.md': 'r\n' });
+    const parent = relay.tempDir('linked');
+    const page = await stack.openStores();
+    await page.goto(`${page.url()}&panel=ops`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 1000 });
+    await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+    await page.locator(`[data-worktree="${repo}"]`).waitFor();
+
+    const clean = join(parent, 'feature');
+    await page.getByTestId('ops-worktree-new').click();
+    const form = page.getByTestId('ops-worktree-form');
+    await page.getByTestId('ops-worktree-path').fill(clean);
+    await form.getByPlaceholder('new-branch-name').fill('feature');
+    await form.getByRole('button', { name: 'Create Worktree' }).click();
+    await page.locator(`[data-worktree="${clean}"]`).waitFor();
+    assert.deepEqual(gitWorktrees(repo), { [repo]: 'refs/heads/main', [clean]: 'refs/heads/feature' });
+
+    const dirty = join(parent, 'dirty');
+    relay.git(repo, ['worktree', 'add', '-q', '-b', 'scratch', dirty]);
+    writeFiles(dirty, { 'notes.txt': 'unsaved\n' });
+    await page.evaluate(() => window.stores.worktrees.getState().refresh());
+    await page.locator(`[data-worktree="${dirty}"]`).waitFor();
+    await page.screenshot({ path: `${shots}/ops-worktrees.png`, fullPage: true });
+
+    await page.locator(`[data-worktree="${dirty}"] [data-action="delete"]`).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Delete worktree' }).click();
+    await page.getByText('contains modified or untracked files', { exact: false }).first().waitFor();
+    assert.equal(existsSync(join(dirty, 'notes.txt')), true, 'the dirty worktree lost its file');
+    assert.ok(dirty in gitWorktrees(repo), 'the dirty worktree was unregistered');
+    if (await dialog.count()) await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+
+    await page.locator(`[data-worktree="${clean}"] [data-action="delete"]`).click();
+    await dialog.getByRole('button', { name: 'Delete worktree' }).click();
+    await page.locator(`[data-worktree="${clean}"]`).waitFor({ state: 'detached' });
+    assert.deepEqual(gitWorktrees(repo), { [repo]: 'refs/heads/main', [dirty]: 'refs/heads/scratch' });
+    assert.equal(existsSync(clean), false, 'the clean worktree folder is still on disk');
+    assert.equal(relay.git(repo, ['rev-parse', '--verify', 'refs/heads/feature']).trim().length, 40, 'its branch is kept');
   });
 });

@@ -23,6 +23,7 @@ import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 import RestorePointHost from '../../../src/restorePoint/RestorePointHost';
 import { RepoPicker } from '../../../src/repoPicker/RepoPicker';
 import { FleetStageContent } from '../../../src/fleet/FleetStageContent';
+import { OpsStageContent } from '../../../src/operations/OpsStageContent';
 import { useRepoTabs } from '../../../src/workspaceTabs/repoTabs';
 import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
 
@@ -94,10 +95,11 @@ export function StoresSheet() {
   }, []);
   // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests;
   // `&panel=restore` the restore point dialog of a tab whose recovery signal was chosen;
-  // `&panel=clone` the repository picker's clone form; `&panel=fleet` the Fleet Radar.
+  // `&panel=clone` the repository picker's clone form; `&panel=fleet` the Fleet Radar; `&panel=ops`
+  // the operations stage.
   const panel = new URLSearchParams(window.location.search).get('panel');
   return (
-    <div data-sheet="stores" className={panel === 'history' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
+    <div data-sheet="stores" className={panel === 'history' || panel === 'ops' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
       {panel === 'history' ? (
         <>
           <HistoryPanel avatarService="" />
@@ -106,6 +108,7 @@ export function StoresSheet() {
       ) : null}
       {panel === 'restore' ? <RestorePointHost /> : null}
       {panel === 'fleet' ? <FleetStageContent /> : null}
+      {panel === 'ops' ? <OpsStageContent /> : null}
       {panel === 'clone' ? <RepoPicker showTrigger={false} open initialMode="clone" onOpenChange={() => {}} /> : null}
       <RecoveryDialog />
     </div>
