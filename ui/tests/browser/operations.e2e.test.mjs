@@ -3,7 +3,8 @@
 // Undo and Redo clicked in the dialog; an operation recorded while the dialog is open; clones of a
 // `file://` remote with each plan, and URLs git must never take as an option or a helper; the
 // Fleet Radar's reading of tabs in conflict, diverged, dirty and behind; worktrees made and removed
-// from the operations stage.
+// from the operations stage; the picker opening a repository, initialising a folder that holds
+// files, and offering to initialise a folder that is no repository.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -492,5 +493,66 @@ describe('worktrees from the operations stage on the real core', { skip }, () =>
     assert.deepEqual(gitWorktrees(repo), { [repo]: 'refs/heads/main', [dirty]: 'refs/heads/scratch' });
     assert.equal(existsSync(clean), false, 'the clean worktree folder is still on disk');
     assert.equal(relay.git(repo, ['rev-parse', '--verify', 'refs/heads/feature']).trim().length, 40, 'its branch is kept');
+  });
+});
+
+describe('repository picker on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  async function picker(flow) {
+    const page = await stack.openStores();
+    await page.goto(`${page.url()}&panel=${flow}`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    return page;
+  }
+  const openedPath = (page) => page.evaluate(() => window.stores.repo.getState().path);
+
+  it('opens a repository, and initialises a folder holding files without touching them', async () => {
+    const repo = makeRepo(relay, 'picked');
+    let page = await picker('open');
+    await page.getByTestId('picker-path').fill(repo);
+    await page.getByTestId('picker-submit').click();
+    assert.equal(await eventually(() => openedPath(page), (path) => path === repo), repo);
+
+    const folder = relay.tempDir('plain');
+    writeFiles(folder, { 'notes.md': '# notes\n', 'src/a.c': 'int a;\n' });
+    const files = workTree(folder);
+    page = await picker('init');
+    await page.getByTestId('picker-path').fill(folder);
+    await page.getByTestId('picker-submit').click();
+    assert.equal(await eventually(() => openedPath(page), (path) => path === folder), folder);
+    assert.equal(relay.git(folder, ['rev-parse', '--show-toplevel']).trim(), folder);
+    assert.equal(relay.git(folder, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.deepEqual(workTree(folder), files, 'the files changed');
+    assert.equal(relay.git(folder, ['ls-files']).trim(), '', 'files were staged');
+  });
+
+  it('a folder that is no repository gets the offer to initialise it, which keeps its files', async () => {
+    const folder = relay.tempDir('not-a-repo');
+    writeFiles(folder, { 'keep.txt': 'keep\n' });
+    const files = workTree(folder);
+    const page = await picker('open');
+    await page.getByTestId('picker-path').fill(folder);
+    await page.getByTestId('picker-submit').click();
+    const offer = page.getByRole('button', { name: 'Initialize repository here' });
+    await offer.waitFor();
+    assert.equal(relay.git(folder, ['rev-parse', '--git-dir'], { allowFailure: true }).status, 128, 'a repository was made before the offer');
+    await page.screenshot({ path: `${shots}/picker-init-offer.png` });
+    await offer.click();
+    assert.equal(await eventually(() => openedPath(page), (path) => path === folder), folder);
+    assert.equal(relay.git(folder, ['rev-parse', '--show-toplevel']).trim(), folder);
+    assert.equal(relay.git(folder, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.deepEqual(workTree(folder), files);
   });
 });

@@ -95,7 +95,7 @@ export function StoresSheet() {
   }, []);
   // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests;
   // `&panel=restore` the restore point dialog of a tab whose recovery signal was chosen;
-  // `&panel=clone` the repository picker's clone form; `&panel=fleet` the Fleet Radar; `&panel=ops`
+  // `&panel=clone`, `open` or `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops`
   // the operations stage.
   const panel = new URLSearchParams(window.location.search).get('panel');
   return (
@@ -109,7 +109,7 @@ export function StoresSheet() {
       {panel === 'restore' ? <RestorePointHost /> : null}
       {panel === 'fleet' ? <FleetStageContent /> : null}
       {panel === 'ops' ? <OpsStageContent /> : null}
-      {panel === 'clone' ? <RepoPicker showTrigger={false} open initialMode="clone" onOpenChange={() => {}} /> : null}
+      {panel === 'clone' || panel === 'open' || panel === 'init' ? <RepoPicker showTrigger={false} open initialMode={panel} onOpenChange={() => {}} /> : null}
       <RecoveryDialog />
     </div>
   );
