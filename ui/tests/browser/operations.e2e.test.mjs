@@ -439,6 +439,25 @@ function gitWorktrees(repo) {
   return listed;
 }
 
+async function opsPage(repo) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=ops`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+  await page.locator(`[data-worktree="${repo}"]`).waitFor();
+  return page;
+}
+
+/** Drops `uriList` on the sparse include area as a file manager does. */
+const dropUris = (page, uriList) =>
+  page.evaluate((value) => {
+    const target = document.querySelector('[data-testid="ops-sparse-include"]');
+    const data = new DataTransfer();
+    data.setData('text/uri-list', value);
+    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+  }, uriList);
+
 describe('worktrees from the operations stage on the real core', { skip }, () => {
   before(async () => {
     mkdirSync(shots, { recursive: true });
@@ -455,12 +474,7 @@ describe('worktrees from the operations stage on the real core', { skip }, () =>
   it('creates a linked worktree on a new branch, refuses to delete a dirty one and deletes a clean one', async () => {
     const repo = makeRepo(relay, 'worktrees', { 'README.md': 'r\n' });
     const parent = relay.tempDir('linked');
-    const page = await stack.openStores();
-    await page.goto(`${page.url()}&panel=ops`);
-    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-    await page.setViewportSize({ width: 1280, height: 1000 });
-    await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
-    await page.locator(`[data-worktree="${repo}"]`).waitFor();
+    const page = await opsPage(repo);
 
     const clean = join(parent, 'feature');
     await page.getByTestId('ops-worktree-new').click();
@@ -554,5 +568,50 @@ describe('repository picker on the real core', { skip }, () => {
     assert.equal(relay.git(folder, ['rev-parse', '--show-toplevel']).trim(), folder);
     assert.equal(relay.git(folder, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
     assert.deepEqual(workTree(folder), files);
+  });
+});
+
+describe('sparse checkout and maintenance from the operations stage on the real core', { skip }, () => {
+  before(async () => {
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('folders dropped from a file manager become the cone git checks out; a folder elsewhere is refused', async () => {
+    const repo = makeRepo(relay, 'sparse-drop', { 'docs/guide.md': 'g\n', 'src/app/main.c': 'm\n', 'src/app/ui/view.c': 'v\n', 'src/lib.c': 'l\n', 'tools/t.sh': 't\n', 'README.md': 'r\n' });
+    const page = await opsPage(repo);
+    const include = page.getByTestId('ops-sparse-include');
+    await dropUris(page, `# from the file manager\nfile://${encodeURI(join(repo, 'src', 'app'))}/`);
+    await eventually(() => include.inputValue(), (value) => value === 'src/app/**');
+    await dropUris(page, `file://${encodeURI(relay.tempDir('elsewhere'))}/`);
+    await page.getByTestId('ops-sparse-drop-error').waitFor();
+    assert.equal(await include.inputValue(), 'src/app/**');
+
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await page.getByText('Profile applied successfully.').waitFor();
+    assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'src/app');
+    assert.equal(existsSync(join(repo, 'src', 'app', 'main.c')), true);
+    assert.equal(existsSync(join(repo, 'src', 'app', 'ui', 'view.c')), true, 'a folder below the dropped one is missing');
+    assert.equal(existsSync(join(repo, 'tools', 't.sh')), false);
+    assert.equal(existsSync(join(repo, 'README.md')), true, 'files at the root stay in a cone');
+  });
+
+  it('garbage collection packs the loose objects git counted', async () => {
+    const repo = makeRepo(relay, 'gc', { 'a.txt': 'a\n' });
+    for (let i = 0; i < 5; i += 1) commitFile(relay, repo, `f${i}.txt`, `${i}\n`);
+    const count = (key) => Number(/^(\S+): (\d+)$/m.exec(relay.git(repo, ['count-objects', '-v']).split('\n').find((line) => line.startsWith(`${key}:`)))[2]);
+    assert.ok(count('count') > 0);
+    const page = await opsPage(repo);
+    await page.getByTestId('ops-maintenance-gc').click();
+    await page.getByText('Maintenance completed successfully.').waitFor();
+    assert.equal(count('count'), 0, 'loose objects remain');
+    assert.ok(count('in-pack') > 0);
   });
 });
