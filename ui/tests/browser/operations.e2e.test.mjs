@@ -615,3 +615,45 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     assert.ok(count('in-pack') > 0);
   });
 });
+
+describe('the operations stage during a merge on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('shows the conflict workspace beside the evidence rail, and resolving and continuing there makes the merge commit', async () => {
+    const repo = makeRepo(relay, 'ops-merge', { 'app.txt': 'base\n' });
+    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
+    commitFile(relay, repo, 'app.txt', 'theirs\n', 'topic change');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    commitFile(relay, repo, 'app.txt', 'ours\n', 'main change');
+    relay.git(repo, ['merge', '-q', 'topic'], { allowFailure: true });
+    assert.equal(relay.git(repo, ['ls-files', '-u']).trim().split('\n').length, 3);
+
+    const page = await stack.openStores();
+    await page.goto(`${page.url()}&panel=ops`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+    await page.locator('[data-testid="ops-stage"][data-layout="conflict"]').waitFor();
+    await page.getByTestId('ops-conflict-evidence').waitFor();
+    await page.getByTestId('side-theirs').click();
+    await page.getByText('1 / 1 Resolved').waitFor();
+    assert.equal(relay.git(repo, ['ls-files', '-u']).trim(), '', 'git still lists the conflict');
+    await page.screenshot({ path: `${shots}/ops-conflict.png` });
+    await page.getByTestId('conflict-continue').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue Merge' }).click();
+    await page.locator('[data-testid="ops-stage"]:not([data-layout="conflict"])').waitFor();
+    assert.equal(relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status, 1, 'the merge is still in progress');
+    assert.equal(relay.git(repo, ['rev-list', '--parents', '-1', 'HEAD']).trim().split(' ').length, 3, 'HEAD is no merge commit');
+    assert.equal(readFileSync(join(repo, 'app.txt'), 'utf8'), 'theirs\n');
+  });
+});
