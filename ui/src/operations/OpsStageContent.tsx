@@ -8,6 +8,7 @@ import { useRepo } from '../session/pageSession';
 import { suppressPageMenu } from '../fleet/FleetStageContent';
 import { AgentControlPanel } from '../commandLog/AgentControlPanel';
 import { CommandLogView } from '../commandLog/CommandLogView';
+import { OpsConflictWorkspace } from './OpsConflictWorkspace';
 import { MaintenanceSection, PartialSection, SparseSection } from './ShapeSections';
 import { WorktreesSection } from './WorktreesSection';
 
@@ -20,17 +21,7 @@ function Block({ id, title, children }: { id: string; title: string; children: R
   );
 }
 
-/** Stands in for a panel that is built elsewhere and not mounted yet. */
-function PendingPanel({ testId }: { testId: string }) {
-  const intl = useIntl();
-  return (
-    <p data-testid={testId} className="text-sm text-text-muted">
-      {intl.formatMessage({ id: 'ops.panel.pending', defaultMessage: 'This panel is not available in this build yet.' })}
-    </p>
-  );
-}
-
-export function OpsStageContent({ commandLog, agentControl, conflictWorkspace }: { commandLog?: ReactNode; agentControl?: ReactNode; conflictWorkspace?: ReactNode }) {
+export function OpsStageContent({ commandLog, agentControl, mergeLens }: { commandLog?: ReactNode; agentControl?: ReactNode; mergeLens?: ReactNode }) {
   const intl = useIntl();
   const bridgeReady = useBridgeAvailable();
   const repoId = useRepo((state) => state.repoId);
@@ -40,13 +31,16 @@ export function OpsStageContent({ commandLog, agentControl, conflictWorkspace }:
 
   if (mergeActive) {
     return (
-      <div className="grid h-full min-h-0 gap-3 overflow-auto p-4 lg:grid-cols-[1fr_2fr_1fr]" data-testid="ops-stage" data-layout="conflict" onContextMenu={suppressPageMenu}>
-        <div className="lg:col-span-2">{conflictWorkspace ?? <PendingPanel testId="ops-conflicts-pending" />}</div>
-        <aside aria-label="Conflict evidence" className="space-y-3">
-          <h2 className="text-xs font-semibold tracking-wide text-text-muted uppercase">{intl.formatMessage({ id: 'ops.conflictEvidence', defaultMessage: 'Conflict evidence' })}</h2>
-          {log}
-          {agents}
-        </aside>
+      <div className="h-full min-h-0" data-testid="ops-stage" data-layout="conflict" onContextMenu={suppressPageMenu}>
+        <OpsConflictWorkspace
+          lens={mergeLens}
+          evidence={
+            <>
+              {log}
+              {agents}
+            </>
+          }
+        />
       </div>
     );
   }

@@ -12,7 +12,7 @@ import { usePartialClone } from '../repoShape/partialCloneStore';
 import { useSparse } from '../repoShape/sparseStore';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
-import { applyDrop, splitPatternText } from './sparseDrop';
+import { applyDrop, coneIncludes, splitPatternText } from './sparseDrop';
 
 const FIELD_BASE = 'rounded-lg border border-border bg-surface px-2.5 py-1.5 text-sm';
 const FIELD = `w-full ${FIELD_BASE}`;
@@ -167,7 +167,7 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
             const { include: wanted, exclude: unwanted, cone: coneMode } = pending;
             setPending(null);
             try {
-              await useSparse.getState().apply(wanted, unwanted, coneMode);
+              await useSparse.getState().apply(coneIncludes(wanted, coneMode), unwanted, coneMode);
               setStatus('success');
             } catch (failure) {
               setStatus('error');
@@ -257,6 +257,10 @@ export function MaintenanceSection({ bridgeReady }: { bridgeReady: boolean }) {
   const intl = useIntl();
   const repoId = useRepo((state) => state.repoId);
   const { running, lastRunAt, statusMessage, error } = useMaintenance();
+  // The store runs on the repository it was given; without this the button could only fail.
+  useEffect(() => {
+    if (bridgeReady && useMaintenance.getState().repoId !== repoId) useMaintenance.getState().setRepo(repoId);
+  }, [bridgeReady, repoId]);
   if (!bridgeReady) return <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'ops.maintenance.offline', defaultMessage: 'Bridge offline' })}</p>;
   if (!repoId) return <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'ops.maintenance.noRepo', defaultMessage: 'Open a repo to manage maintenance.' })}</p>;
   return (

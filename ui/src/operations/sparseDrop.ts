@@ -103,6 +103,17 @@ export function dropPattern(item: DroppedItem, cone: boolean): string {
   return bare ? `${bare}/**` : '**';
 }
 
+/**
+ * The include list as git takes it in cone mode. Git reads every cone line as a folder name, so
+ * "src/**" (what a dropped folder shows) would select a folder literally named "**" and leave out
+ * every folder below "src"; the folder itself is meant.
+ */
+export function coneIncludes(patterns: readonly string[], cone: boolean): string[] {
+  if (!cone) return [...patterns];
+  const folders = patterns.map((pattern) => (/^.+\/\*\*$/.test(pattern) ? pattern.slice(0, -3) : pattern));
+  return [...new Set(folders)];
+}
+
 export type DropOutcome = { kind: 'added'; text: string; pattern: string } | { kind: 'unchanged' } | { kind: 'error'; message: string };
 
 /** The pattern list text after a drop: one pattern more, the same text, or why nothing changed. */

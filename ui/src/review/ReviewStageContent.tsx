@@ -1,9 +1,9 @@
 // The review mode: the open repository's pull requests on the left; on the right the review inbox,
 // or the selected pull request with its policy, CI checks, threads and files and the review
 // actions. Every forge-supplied text is shown as text; forge links open only as http or https.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
-import { Bot, GitPullRequest } from 'lucide-react';
+import { Bot, ChevronDown, ChevronRight, GitPullRequest } from 'lucide-react';
 import { useAgentProposals } from '../agents/agentProposalsStore';
 import { Avatar } from '../avatars/Avatar';
 import { callCommand } from '../bridge/bridge';
@@ -13,6 +13,7 @@ import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../dialogs/DialogSections';
 import { suppressPageMenu } from '../fleet/FleetStageContent';
 import { useHistory } from '../history/historyStore';
+import { InlineDiff } from '../inlineDiff/InlineDiff';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
 import { policyBadges, policyEnforcementWarnings } from '../policy/policyModel';
@@ -23,7 +24,9 @@ import { isActionHandled } from '../recovery/handled';
 import { useBridgeAvailable } from '../root/contexts';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
+import { ReviewContextMenu, useReviewMenu } from './ReviewContextMenu';
 import { useReviewList, type ReviewFilter } from './reviewListStore';
+import type { ReviewMenuTarget } from './reviewMenus';
 import { checkStateLabel, inboxProposals, machineCommits, openableLink, reviewReadiness, stateLabel } from './reviewModel';
 
 const CARD = 'rounded-xl border border-border bg-surface p-3';
@@ -51,7 +54,9 @@ export function ForgeLink({ url, children }: { url: unknown; children: ReactNode
   );
 }
 
-function PullRequestList({ repoId }: { repoId: string }) {
+type OpenMenuAt = (target: ReviewMenuTarget) => (event: MouseEvent) => void;
+
+function PullRequestList({ repoId, openMenuAt }: { repoId: string; openMenuAt: OpenMenuAt }) {
   const intl = useIntl();
   const { items, loading, filter, selectedPrKey, error } = useReviewList();
   const [guide, setGuide] = useState(true);
@@ -105,6 +110,7 @@ function PullRequestList({ repoId }: { repoId: string }) {
               <li key={key}>
                 <button type="button" data-pr={key} aria-current={selectedPrKey === key ? 'true' : undefined}
                   onClick={() => void useReviewList.getState().selectPr(repoId, item.id, item.forge_hint ?? 0, item.remote || 'origin')}
+                  onContextMenu={openMenuAt({ kind: 'pr', id: item.id, title: item.title ?? '' })}
                   className={`w-full rounded-lg border px-2.5 py-1.5 text-start ${selectedPrKey === key ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}>
                   <bdi className="block text-sm font-medium [overflow-wrap:anywhere]">{item.title ?? ''}</bdi>
                   <span className="mt-0.5 flex items-center gap-1.5 text-xs text-text-muted">
@@ -210,7 +216,7 @@ const METHOD_LINES: Record<number, [string, string]> = {
   3: ['The branch commits will be replayed onto the target branch before merge.', 'This keeps a linear history but can make commit SHAs differ from the source branch.'],
 };
 
-function PullRequestDetailView({ repoId }: { repoId: string }) {
+function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMenuAt: OpenMenuAt }) {
   const intl = useIntl();
   const { detail, detailLoading, items, selectedPrKey, selectedPrId } = useReviewList();
   const remotes = useRepo((state) => state.remotes);
@@ -219,6 +225,9 @@ function PullRequestDetailView({ repoId }: { repoId: string }) {
   const checks = useCiChecks();
   const policy = usePolicy();
   const tab = useLayoutStore((state) => state.reviewDetailActiveTab);
+  const diffViewMode = useLayoutStore((state) => state.textDiffViewMode);
+  const diffKind = useLayoutStore((state) => state.defaultDiffMode);
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const [dialog, setDialog] = useState<Dialog>(null);
   const [merging, setMerging] = useState(false);
   const [method, setMethod] = useState(1);
@@ -226,6 +235,8 @@ function PullRequestDetailView({ repoId }: { repoId: string }) {
   const [allowUnsafe, setAllowUnsafe] = useState(false);
   const checkTime = useCheckTime();
 
+  // Another pull request starts with every file collapsed.
+  useEffect(() => setExpanded(new Set()), [repoId, selectedPrKey]);
   useEffect(() => {
     void useRemoteAccounts.getState().load(repoId).catch(() => undefined);
     void useCredentials.getState().load().catch(() => undefined);
@@ -388,11 +399,11 @@ function PullRequestDetailView({ repoId }: { repoId: string }) {
         {!checks.loading && checks.checks.length === 0 ? <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.checks.none', defaultMessage: 'No CI checks reported.' })}</p> : null}
         <ul className="divide-y divide-border">
           {checks.checks.map((check: CiCheck) => (
-            <li key={check.id} data-check={check.id} className="flex flex-wrap items-center gap-2 py-1.5 text-sm">
+            <li key={check.id} data-check={check.id} className="flex flex-wrap items-center gap-2 py-1.5 text-sm" onContextMenu={openMenuAt({ kind: 'check', name: String(check.name ?? ''), url: check.target_url })}>
               <bdi className="font-medium">{check.name}</bdi>
               <span className="rounded-full border border-border px-1.5 text-xs">{checkStateLabel(check.state)}</span>
               {check.provider ? <span className="text-xs text-text-muted">{check.provider}</span> : null}
-              <bdi className="min-w-0 flex-1 text-xs text-text-muted [overflow-wrap:anywhere]">{check.summary ?? ''}</bdi>
+              <bdi className="min-w-[8rem] flex-1 text-xs text-text-muted [overflow-wrap:anywhere]">{check.summary ?? ''}</bdi>
               {checkTime(check.started_unix) ? <span className="text-xs text-text-muted">Started {checkTime(check.started_unix)}</span> : null}
               {checkTime(check.completed_unix) ? <span className="text-xs text-text-muted">Finished {checkTime(check.completed_unix)}</span> : null}
               <ForgeLink url={check.target_url}>{intl.formatMessage({ id: 'review.checks.openRun', defaultMessage: 'Open run details' })}</ForgeLink>
@@ -425,12 +436,35 @@ function PullRequestDetailView({ repoId }: { repoId: string }) {
         </div>
         {tab === 'files' ? (
           <ul className="divide-y divide-border" data-testid="review-files">
-            {files.map((file, index) => (
-              <li key={`${String(file.path)}-${index}`} className="flex items-center gap-2 py-1 text-sm">
-                <LtrData className="min-w-0 flex-1 truncate font-mono text-xs">{String(file.path ?? '')}</LtrData>
-                <LtrData className="text-xs"><span className="text-branch">+{Number(file.additions) || 0}</span> <span className="text-danger">-{Number(file.deletions) || 0}</span></LtrData>
-              </li>
-            ))}
+            {files.map((file, index) => {
+              const path = String(file.path ?? '');
+              const open = expanded.has(path);
+              return (
+                <li key={`${path}-${index}`} data-file={path} className="py-1 text-sm">
+                  <button type="button" aria-expanded={open} className="flex w-full items-center gap-2 rounded px-1 text-start hover:bg-surface-hover"
+                    onClick={() =>
+                      setExpanded((current) => {
+                        const next = new Set(current);
+                        if (next.has(path)) next.delete(path);
+                        else next.add(path);
+                        return next;
+                      })
+                    }
+                    onContextMenu={openMenuAt({ kind: 'file', path, additions: Number(file.additions) || 0, deletions: Number(file.deletions) || 0 })}>
+                    {open ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronRight size={14} aria-hidden="true" className="rtl:-scale-x-100" />}
+                    <LtrData className="min-w-0 flex-1 truncate font-mono text-xs">{path}</LtrData>
+                    <LtrData className="text-xs" data-testid="review-file-stats">
+                      <span className="text-branch">+{Number(file.additions) || 0}</span> <span className="text-danger">-{Number(file.deletions) || 0}</span>
+                    </LtrData>
+                  </button>
+                  {open && path ? (
+                    <div className="mt-1">
+                      <InlineDiff repoId={repoId} path={path} oldSha={detail.base_sha || null} newSha={detail.head_sha || null} mode={diffViewMode} diffKind={diffKind} />
+                    </div>
+                  ) : null}
+                </li>
+              );
+            })}
           </ul>
         ) : (
           <div className="space-y-2 text-sm" data-testid="review-overview">
@@ -446,7 +480,8 @@ function PullRequestDetailView({ repoId }: { repoId: string }) {
                   {thread.resolved === true ? 'Resolved' : 'Open'} <LtrData>{String(thread.path ?? '')}{thread.line ? `:${String(thread.line)}` : ''}</LtrData>
                 </p>
                 {(Array.isArray(thread.comments) ? (thread.comments as Array<Record<string, unknown>>) : []).map((comment, commentIndex) => (
-                  <div key={String(comment.id ?? commentIndex)} className="mt-1">
+                  <div key={String(comment.id ?? commentIndex)} className="mt-1" data-comment={String(comment.id ?? commentIndex)}
+                    onContextMenu={openMenuAt({ kind: 'comment', body: String(comment.body ?? ''), author: String(comment.author ?? '') })}>
                     <p className="flex items-center gap-1.5 text-xs">
                       {typeof comment.author === 'string' ? <Avatar name={comment.author} /> : null}
                       <bdi className="font-medium">{String(comment.author ?? '')}</bdi>
@@ -522,6 +557,7 @@ export function ReviewStageContent() {
   const bridge = useBridgeAvailable();
   const repoId = useRepo((state) => state.repoId);
   const selected = useReviewList((state) => state.selectedPrId);
+  const { menu, openAt, close } = useReviewMenu();
   useEffect(() => {
     if (!repoId) useReviewList.getState().clear();
     else if (bridge) void useReviewList.getState().load(repoId);
@@ -529,8 +565,9 @@ export function ReviewStageContent() {
 
   return (
     <div className="grid h-full min-h-0 gap-4 overflow-auto p-4 text-text md:grid-cols-[minmax(16rem,1fr)_2fr]" data-testid="review-stage" onContextMenu={suppressPageMenu}>
-      <div>{repoId ? <PullRequestList repoId={repoId} /> : <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.noRepo', defaultMessage: 'Open a repo first.' })}</p>}</div>
-      <div>{repoId && selected !== null ? <PullRequestDetailView repoId={repoId} /> : <ReviewInbox />}</div>
+      <div>{repoId ? <PullRequestList repoId={repoId} openMenuAt={openAt} /> : <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.noRepo', defaultMessage: 'Open a repo first.' })}</p>}</div>
+      <div>{repoId && selected !== null ? <PullRequestDetailView repoId={repoId} openMenuAt={openAt} /> : <ReviewInbox />}</div>
+      <ReviewContextMenu menu={menu} onClose={close} />
     </div>
   );
 }

@@ -197,6 +197,40 @@ describe('operations stage', () => {
   }
 });
 
+describe('operations stage during a merge', () => {
+  it('lays out the conflict list, the resolver and the evidence rail, and resolves through the conflict workspace', async () => {
+    const { page } = await openSheet('conflict');
+    const stage = page.locator('[data-testid="ops-stage"][data-layout="conflict"]');
+    await stage.waitFor();
+    await page.getByTestId('conflict-summary').waitFor();
+    assert.equal(await page.getByTestId('merge-tools').count(), 0, 'the merge tools cover the operations stage');
+    const list = await page.getByTestId('conflict-list').boundingBox();
+    const flow = await page.getByTestId('merge-flow').boundingBox();
+    const rail = await page.getByTestId('ops-conflict-evidence').boundingBox();
+    assert.ok(list.x + list.width <= flow.x + 1 && flow.x + flow.width <= rail.x + 1, `columns out of order: ${JSON.stringify({ list, flow, rail })}`);
+    assert.equal(await page.getByRole('complementary', { name: 'Conflict evidence' }).getByText('Command Log').count(), 1);
+    assert.equal(await page.locator('img').count(), 0);
+    assert.equal(await page.getByTestId('conflict-summary').innerText(), '0 / 2 Resolved');
+    await page.screenshot({ path: `${shots}/ops-conflict-light.png` });
+
+    await page.getByTestId('side-theirs').click();
+    await page.getByText('1 / 2 Resolved').waitFor();
+    assert.deepEqual((await calls(page, 'rpc_git_resolve_conflict_file')).map(({ args }) => [args.path, args.side]), [['src/app.ts', 'theirs']]);
+
+    // Outside the operations mode the merge tools cover the stage again.
+    await page.evaluate(() => window.opsSheet.setMode('code'));
+    await page.getByTestId('merge-tools').waitFor();
+  });
+
+  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+    it(`reads in ${name}`, async () => {
+      const { page } = await openSheet('conflict', options);
+      await page.getByTestId('conflict-summary').waitFor();
+      await page.screenshot({ path: `${shots}/ops-conflict-${name}.png` });
+    });
+  }
+});
+
 describe('review stage', () => {
   it('orders the inbox by risk, shows forge text as text and opens only http(s) run links', async () => {
     const { page } = await openSheet('review');
@@ -214,6 +248,65 @@ describe('review stage', () => {
     await page.waitForFunction(() => window.opsSheet.calls.some((call) => call.name === 'shell:open_url'));
     assert.deepEqual((await calls(page, 'shell:open_url')).map((call) => call.args), [{ url: 'https://ci.example.test/run/1' }]);
     await page.screenshot({ path: `${shots}/review-detail-light.png`, fullPage: true });
+  });
+
+  it('copies from the right-click menus, keeps them on screen and shows each changed file inline between the two commits', async () => {
+    const { page } = await openSheet('review', { width: 1000, height: 700 });
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.harness.origin });
+    const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+    const menu = page.locator('[role="menu"]');
+
+    await page.locator('[data-pr="1:origin:42"]').click({ button: 'right' });
+    await menu.waitFor();
+    assert.equal(await menu.getAttribute('aria-label'), 'PR #42');
+    await menu.locator('[data-item="reference"]').click();
+    await page.getByText('Review reference copied.').waitFor();
+    assert.equal(await clipboard(), 'PR #42: Fix login \u202Egnp.exe <b>bold</b>');
+    assert.equal(await menu.count(), 0);
+    // Near the bottom-right corner the menu opens up and to the left of the pointer.
+    await page.evaluate(({ x, y }) => {
+      const target = document.querySelector('[data-pr="1:origin:43"]');
+      target.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y }));
+    }, { x: 995, y: 695 });
+    await menu.waitFor();
+    const box = await menu.boundingBox();
+    assert.ok(box.x + box.width <= 1000 && box.y + box.height <= 700 && box.x >= 10 && box.y >= 10, `menu off screen: ${JSON.stringify(box)}`);
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+
+    await page.locator('[data-pr="1:origin:42"]').click();
+    await page.locator('[data-check="ci-2"]').waitFor();
+    await page.locator('[data-check="ci-2"]').click({ button: 'right' });
+    assert.deepEqual(await menu.locator('[data-item]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-item'))), ['name'], 'a script link is offered');
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.locator('[data-check="ci-1"]').click({ button: 'right' });
+    await menu.locator('[data-item="open"]').click();
+    await page.waitForFunction(() => window.opsSheet.calls.some((call) => call.name === 'shell:open_url'));
+    assert.deepEqual((await calls(page, 'shell:open_url')).map((call) => call.args), [{ url: 'https://ci.example.test/run/1' }]);
+
+    await page.locator('[data-comment="c1"]').click({ button: 'right' });
+    await menu.locator('[data-item="body"]').click();
+    await page.getByText('Comment body copied.').waitFor();
+    assert.equal(await clipboard(), '<img src=x onerror=alert(1)>');
+
+    await page.getByRole('tab', { name: 'Files (2)' }).click();
+    await page.locator('[data-file="docs/guide.md"] button').click({ button: 'right' });
+    await menu.locator('[data-item="stats"]').click();
+    await page.getByText('File stats copied.').waitFor();
+    assert.equal(await clipboard(), '+3 -0');
+
+    await page.locator('[data-file="src/login.ts"] > button').click();
+    await page.locator('[data-file="src/login.ts"] [data-testid="inline-diff"]').waitFor();
+    await page.getByText('Inline diff - split').waitFor();
+    assert.equal(await page.locator('[data-file="docs/guide.md"] [data-testid="inline-diff"]').count(), 0);
+    const [diff] = await calls(page, 'rpc_diff_get');
+    assert.deepEqual(diff.args, { repoId: 'sheet', path: 'src/login.ts', oldSha: 'abcdef0123456789', newSha: 'fedcba9876543210' });
+    assert.equal(await page.locator('[data-testid="review-detail"] img').count(), 0);
+    await page.getByText('File stats copied.').waitFor({ state: 'detached' });
+    await page.screenshot({ path: `${shots}/review-files-light.png`, fullPage: true });
+    await page.locator('[data-file="src/login.ts"] > button').click();
+    await page.locator('[data-file="src/login.ts"] [data-testid="inline-diff"]').waitFor({ state: 'detached' });
   });
 
   for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {

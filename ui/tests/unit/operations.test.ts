@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyDrop, PATH_PAYLOAD_TYPE, type DropData } from '../../src/operations/sparseDrop';
+import { applyDrop, coneIncludes, PATH_PAYLOAD_TYPE, type DropData } from '../../src/operations/sparseDrop';
 import { looksLikeIdentifier, workspaceLabel, worktreeItems, worktreePlan, EMPTY_FORM } from '../../src/operations/worktreeModel';
 
 const drop = (data: Record<string, string>, files?: DropData['files']): DropData => ({ getData: (type) => data[type] ?? '', files });
@@ -39,6 +39,17 @@ describe('sparse drops', () => {
     expect(applyDrop('a\ndocs/**\n', drop({ 'text/plain': 'docs/' }), true, root)).toEqual({ kind: 'unchanged' });
     expect(applyDrop('a', drop({}), true, root)).toEqual({ kind: 'unchanged' });
     expect(applyDrop('a\n\n', drop({ 'text/plain': 'b' }), true, root)).toMatchObject({ kind: 'added', text: 'a\nb' });
+  });
+});
+
+describe('cone includes sent to git', () => {
+  it.each<[string, string[], boolean, string[]]>([
+    ['a dropped folder becomes the folder', ['docs/**', 'src/app/**'], true, ['docs', 'src/app']],
+    ['typed folders and a folder given both ways', ['docs', 'docs/**', 'tools'], true, ['docs', 'tools']],
+    ['outside cone mode every pattern is kept', ['docs/**', '*.md'], false, ['docs/**', '*.md']],
+    ['only a trailing "/**" is a folder mark', ['a/**/b', '**'], true, ['a/**/b', '**']],
+  ])('%s', (_case, patterns, cone, expected) => {
+    expect(coneIncludes(patterns, cone)).toEqual(expected);
   });
 });
 

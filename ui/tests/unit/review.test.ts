@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { ProposalBody } from '../../src/agents/proposals';
 import { createReviewListStore } from '../../src/review/reviewListStore';
+import { reviewMenuItems, type ReviewMenuTarget } from '../../src/review/reviewMenus';
 import { checkStateLabel, inboxProposals, machineCommits, openableLink, providerFromUrl, reviewReadiness, stateLabel, type ReadinessInput } from '../../src/review/reviewModel';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
@@ -116,5 +117,20 @@ describe('review list store', () => {
     await restarted.getState().setFilter('closed');
     expect(bridge.calls.filter((call) => call.name === 'rpc_pr_list').map((call) => call.args.stateFilter)).toEqual([1, 1, 4]);
     expect(restarted.getState().selectedPrId).toBeNull();
+  });
+});
+
+describe('review menus', () => {
+  const shown = (target: ReviewMenuTarget) => reviewMenuItems(target).map((item) => [item.label.defaultMessage, item.copy?.text ?? item.openUrl]);
+
+  it.each<[string, ReviewMenuTarget, Array<[unknown, unknown]>]>([
+    ['a pull request, the title copied as written', { kind: 'pr', id: 42, title: 'Fix \u202Elogin <b>' }, [['Copy PR number', '#42'], ['Copy PR title', 'Fix \u202Elogin <b>'], ['Copy review reference', 'PR #42: Fix \u202Elogin <b>']]],
+    ['a check with an https run', { kind: 'check', name: 'build', url: ' https://ci.example.test/run/1 ' }, [['Copy check name', 'build'], ['Open run details', 'https://ci.example.test/run/1']]],
+    ['a check whose link is a script', { kind: 'check', name: 'lint', url: 'javascript:alert(1)' }, [['Copy check name', 'lint']]],
+    ['a check without a link', { kind: 'check', name: 'lint', url: undefined }, [['Copy check name', 'lint']]],
+    ['a comment', { kind: 'comment', body: 'line 1\nline 2', author: 'grace' }, [['Copy comment body', 'line 1\nline 2'], ['Copy author name', 'grace']]],
+    ['a file', { kind: 'file', path: 'src/a b.ts', additions: 10, deletions: 0 }, [['Copy file path', 'src/a b.ts'], ['Copy stats', '+10 -0']]],
+  ])('%s', (_case, target, expected) => {
+    expect(shown(target)).toEqual(expected);
   });
 });

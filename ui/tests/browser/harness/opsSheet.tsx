@@ -12,10 +12,16 @@ import { useRepo } from '../../../src/session/pageSession';
 import { useRecents, useRecoveryTimeline, useRepoTabs, type RestorePoint } from '../../../src/workspaceTabs/repoTabs';
 import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
 import { useAgentProposals } from '../../../src/agents/agentProposalsStore';
+import { useLayoutStore } from '../../../src/layout/layoutStore';
+import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
+import GlobalOverlays from '../../../src/overlays/GlobalOverlays';
 
 export interface OpsSheetControl {
   calls: Array<{ name: string; args: Record<string, unknown> }>;
   latest: RestorePoint | null;
+  /** Whether the repository is paused on a merge with conflicts. */
+  conflict: boolean;
+  setMode(mode: string): void;
 }
 
 declare global {
@@ -50,8 +56,14 @@ const OLDER: RestorePoint[] = [
 
 const HOUR = 3_600_000;
 
+const side = (author: string, content: string) => ({ author, hash: 'c0ffee'.padEnd(40, '0'), message: `${author} change`, content });
+const CONFLICTS = [
+  { path: 'src/app.ts', base: side('', 'let x = 1;\n'), ours: side('Ann', 'let x = 2;\n'), theirs: side('Bo', 'let x = "<img src=x onerror=alert(1)>";\n') },
+  { path: 'docs/a b.md', base: side('', 'old\n'), ours: side('Ann', 'ours\n'), theirs: side('Bo', 'theirs\n') },
+];
+
 export function installOpsSheetBridge() {
-  const control: OpsSheetControl = { calls: [], latest: { ...RESET_POINT } };
+  const control: OpsSheetControl = { calls: [], latest: { ...RESET_POINT }, conflict: false, setMode: (mode) => useLayoutStore.getState().actions.setActiveMode(mode as never) };
   window.opsSheet = control;
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     rpc_get_latest_rebase_checkpoint: () => control.latest,
@@ -97,7 +109,7 @@ export function installOpsSheetBridge() {
       body: 'Body with <script>alert(1)</script>',
       base_sha: 'abcdef0123456789',
       head_sha: 'fedcba9876543210',
-      files: [{ path: 'src/login.ts', additions: 10, deletions: 2 }],
+      files: [{ path: 'src/login.ts', additions: 10, deletions: 2 }, { path: 'docs/guide.md', additions: 3, deletions: 0 }],
       threads: [{ id: 't1', resolved: false, path: 'src/login.ts', line: 4, comments: [{ id: 'c1', author: 'grace', body: '<img src=x onerror=alert(1)>', created_unix: 1_765_000_000, pending: true }] }],
     }),
     rpc_ci_get_status: () => [
@@ -108,6 +120,12 @@ export function installOpsSheetBridge() {
     rpc_policy_get: () => ({ require_signed_commits: false, protected_branches: ['main'] }),
     rpc_policy_get_enforcement: () => ({ commit_hook_installed: false, pre_push_hook_installed: false }),
     'shell:open_url': () => null,
+    rpc_git_get_conflict_state: () => (control.conflict ? { active: true, operation: 'merge', current_ref: 'main', incoming_ref: 'topic', conflicts: CONFLICTS } : { active: false }),
+    rpc_git_resolve_conflict_file: () => null,
+    rpc_diff_get: (args) => ({
+      mode: 'text',
+      hunks: [{ old_start: 1, old_lines: 2, new_start: 1, new_lines: 2, ops: [{ kind: 1, value: `// ${String(args.path)}` }, { kind: 3, value: 'login(user);' }, { kind: 2, value: 'login(user, "<img src=x onerror=alert(1)>");' }] }],
+    }),
   };
   window.__OSTREL_BRIDGE__ = {
     invoke(name: string, args: Record<string, unknown>) {
@@ -157,6 +175,11 @@ export function OpsSheet() {
       useRecents.getState().add('/srv/archive');
     } else {
       seedRepository();
+      if (view === 'conflict') {
+        window.opsSheet.conflict = true;
+        useLayoutStore.getState().actions.setActiveMode('ops');
+        void useMergeWorkspace.getState().syncFromStatus('sheet', [{ path: 'src/app.ts', conflicted: true }], true);
+      }
       if (view === 'review') {
         useAgentProposals.setState({
           proposals: [
@@ -176,6 +199,12 @@ export function OpsSheet() {
       {view === 'picker' ? <RepoPicker showTrigger={false} open initialMode="clone" onOpenChange={() => {}} /> : null}
       {view === 'fleet' ? <FleetStageContent /> : null}
       {view === 'ops' ? <OpsStageContent /> : null}
+      {view === 'conflict' ? (
+        <div className="relative h-full">
+          <OpsStageContent />
+          <GlobalOverlays />
+        </div>
+      ) : null}
       {view === 'review' ? <ReviewStageContent /> : null}
       <RecoveryDialog />
     </div>

@@ -30,6 +30,12 @@ import { useHooks } from '../../../src/security/hooksStore';
 import { SecurityStageContent } from '../../../src/securityStage/SecurityStageContent';
 import { IntegrationSettings } from '../../../src/integrations/IntegrationSettings';
 import RemoteManagerHost from '../../../src/remoteManager/RemoteManagerHost';
+import RestorePointHost from '../../../src/restorePoint/RestorePointHost';
+import { RepoPicker } from '../../../src/repoPicker/RepoPicker';
+import { FleetStageContent } from '../../../src/fleet/FleetStageContent';
+import { OpsStageContent } from '../../../src/operations/OpsStageContent';
+import { useRepoTabs } from '../../../src/workspaceTabs/repoTabs';
+import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
 
 const stores = {
   repo: useRepo,
@@ -52,10 +58,12 @@ const stores = {
   commandLog: useCommandLogStore,
   credentials: useCredentials,
   hooks: useHooks,
+  tabs: useRepoTabs,
+  tabRecovery: useTabRecovery,
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
-const FULL_HEIGHT = new Set(['history', 'commit']);
+const FULL_HEIGHT = new Set(['history', 'commit', 'ops']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -104,7 +112,10 @@ export function StoresSheet() {
   }, []);
   // `&panel=history` mounts the history panel on the same stores, `&panel=commit` the diff, the
   // commit panel and the merge tools, `&panel=security` the security stage, the integrations
-  // section and the remote manager, for the end-to-end tests of those views.
+  // section and the remote manager, for the end-to-end tests of those views; `&panel=restore` the
+  // restore point dialog of a tab whose recovery signal was chosen; `&panel=clone`, `open` or
+  // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
+  // operations stage.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -135,6 +146,10 @@ export function StoresSheet() {
           <NoticeViewport />
         </>
       ) : null}
+      {panel === 'restore' ? <RestorePointHost /> : null}
+      {panel === 'fleet' ? <FleetStageContent /> : null}
+      {panel === 'ops' ? <OpsStageContent /> : null}
+      {panel === 'clone' || panel === 'open' || panel === 'init' ? <RepoPicker showTrigger={false} open initialMode={panel} onOpenChange={() => {}} /> : null}
       <RecoveryDialog />
     </div>
   );

@@ -1,0 +1,24 @@
+// The operations stage while Git is paused on a conflict: the conflict list, the resolver, and a
+// rail with the command log and the agent control panel as evidence of how the repository got here.
+import type { ReactNode } from 'react';
+import { useIntl } from 'react-intl';
+import { ConflictList } from '../conflicts/ConflictList';
+import { MergeFlow } from '../conflicts/MergeFlow';
+import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
+
+export function OpsConflictWorkspace({ evidence, lens }: { evidence: ReactNode; lens?: ReactNode }) {
+  const intl = useIntl();
+  const viewMode = useMergeWorkspace((state) => state.viewMode);
+  // Without a lens view the resolver is shown whatever view was asked for.
+  const resolver = viewMode === 'lens' && lens ? lens : <MergeFlow />;
+  return (
+    <div className="flex h-full min-h-0 text-text" data-testid="ops-conflict-workspace" data-view={viewMode === 'lens' && lens ? 'lens' : 'dashboard'}>
+      <ConflictList lensAvailable={!!lens} />
+      <div className="flex min-w-0 flex-1 overflow-auto border-e border-border">{resolver}</div>
+      <aside aria-label={intl.formatMessage({ id: 'ops.conflictEvidence', defaultMessage: 'Conflict evidence' })} className="w-80 shrink-0 space-y-3 overflow-auto p-3" data-testid="ops-conflict-evidence">
+        <h2 className="text-xs font-semibold tracking-wide text-text-muted uppercase">{intl.formatMessage({ id: 'ops.conflictEvidence', defaultMessage: 'Conflict evidence' })}</h2>
+        {evidence}
+      </aside>
+    </div>
+  );
+}

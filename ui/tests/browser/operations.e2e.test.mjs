@@ -1,0 +1,659 @@
+// The restore point dialog and the clone form on the real core (through the relay), with git's own
+// view of the repository as the oracle: each history-changing operation from a clean tree, then
+// Undo and Redo clicked in the dialog; an operation recorded while the dialog is open; clones of a
+// `file://` remote with each plan, and URLs git must never take as an option or a helper; the
+// Fleet Radar's reading of tabs in conflict, diverged, dirty and behind; worktrees made and removed
+// from the operations stage; the picker opening a repository, initialising a folder that holds
+// files, and offering to initialise a folder that is no repository.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { commitFile, eventually, makeRepo, startStack, writeFiles } from './relayPage.mjs';
+
+const skip = harnessProgram() ? false : HARNESS_MISSING;
+if (skip) console.log(`# ${HARNESS_MISSING}`);
+const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const shots = fileURLToPath(new URL('../../build/screenshots/operations-e2e', import.meta.url));
+
+let stack;
+let relay;
+
+const rev = (repo, name) => relay.git(repo, ['rev-parse', name]).trim();
+
+/** Every file of the work tree outside .git, path -> bytes (base64). */
+function workTree(root, dir = root, files = {}) {
+  for (const name of readdirSync(dir).sort()) {
+    if (dir === root && name === '.git') continue;
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) workTree(root, path, files);
+    else files[relative(root, path)] = readFileSync(path).toString('base64');
+  }
+  return files;
+}
+
+/** What git says the repository is: references outside our own, HEAD, the index and the files. */
+function snapshot(repo) {
+  const refs = relay
+    .git(repo, ['for-each-ref', '--format=%(refname) %(objectname)'])
+    .split('\n')
+    .filter((line) => line && !line.startsWith('refs/ostrel/'));
+  const symbolic = relay.git(repo, ['symbolic-ref', '-q', 'HEAD'], { allowFailure: true });
+  return {
+    refs,
+    head: symbolic.status === 0 ? symbolic.stdout.trim() : '(detached)',
+    commit: rev(repo, 'HEAD'),
+    index: relay.git(repo, ['ls-files', '-s']),
+    files: workTree(repo),
+  };
+}
+
+/**
+ * main: initial, two, three, four; topic (from initial): t1, t2 on a file main never touches.
+ * HEAD on `checkedOut`, the tree clean.
+ */
+function historyRepo(name, checkedOut = 'main') {
+  const repo = makeRepo(relay, name, { 'a.txt': '1\n', 'b.txt': 'b\n' });
+  const initial = rev(repo, 'HEAD');
+  commitFile(relay, repo, 'a.txt', '1\n2\n', 'two');
+  commitFile(relay, repo, 'c.txt', 'c\n', 'three');
+  commitFile(relay, repo, 'b.txt', 'b\nb2\n', 'four');
+  relay.git(repo, ['checkout', '-q', '-b', 'topic', initial]);
+  commitFile(relay, repo, 'd.txt', 'd\n', 't1');
+  commitFile(relay, repo, 'd.txt', 'd\nd2\n', 't2');
+  relay.git(repo, ['checkout', '-q', checkedOut]);
+  return repo;
+}
+
+/** The stores page with the restore point host, the repository open and shown in a tab. */
+async function openPage(repo) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=restore`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+  const repoId = await page.evaluate(() => window.stores.repo.getState().repoId);
+  assert.ok(repoId, 'the repository opened');
+  return { page, repoId };
+}
+
+/** Chooses the open tab's recovery signal, as the tab strip does, and waits for the dialog. */
+async function openDialog(page) {
+  await page.evaluate(() => {
+    const path = window.stores.repo.getState().path;
+    const tabs = window.stores.tabs;
+    if (!tabs.getState().tabs.some((tab) => tab.path === path)) tabs.getState().actions.addTab(path, 'repo');
+    const tab = tabs.getState().tabs.find((entry) => entry.path === path);
+    tabs.getState().actions.activateTab(tab.id);
+    window.stores.tabRecovery.getState().request(tab.id);
+  });
+  const dialog = page.getByTestId('restore-point-dialog');
+  await dialog.waitFor();
+  return dialog;
+}
+
+const invoke = (page, name, args) => page.evaluate(([command, values]) => window.__OSTREL_BRIDGE__.invoke(command, values), [name, args]);
+const session = (page, method, ...args) => page.evaluate(([name, values]) => window.stores.repo.getState()[name](...values), [method, args]);
+
+/** Waits until git's view equals `expected`, then asserts it. */
+async function expectSnapshot(repo, expected, what) {
+  const seen = await eventually(
+    () => snapshot(repo),
+    (value) => JSON.stringify(value) === JSON.stringify(expected),
+  );
+  assert.deepEqual(seen, expected, what);
+}
+
+// Each row: the branch checked out, and the operation run through the page as the interface runs it.
+const OPERATIONS = [
+  ['hard reset', 'main', (page, repo) => session(page, 'resetToCommit', rev(repo, 'HEAD~2'), 'hard')],
+  ['mixed reset', 'main', (page, repo) => session(page, 'resetToCommit', rev(repo, 'HEAD~2'), 'mixed')],
+  ['soft reset', 'main', (page, repo) => session(page, 'resetToCommit', rev(repo, 'HEAD~2'), 'soft')],
+  [
+    'merge',
+    'main',
+    async (page, repoId) => {
+      await invoke(page, 'rpc_git_merge', { repoId, source: 'refs/heads/topic' });
+      await session(page, 'loadRebaseCheckpoint');
+    },
+  ],
+  ['rebase', 'topic', (page) => session(page, 'rebaseOnto', 'refs/heads/main')],
+  ['cherry-pick', 'main', (page, repo) => session(page, 'cherryPick', rev(repo, 'topic~1'))],
+  ['revert', 'main', (page, repo) => session(page, 'revertCommit', rev(repo, 'HEAD~1'))],
+  [
+    'interactive rebase with squash and drop',
+    'main',
+    async (page, repo) => {
+      const [two, three, four] = ['HEAD~2', 'HEAD~1', 'HEAD'].map((name) => rev(repo, name));
+      const preview = await session(page, 'previewInteractiveRebase', two);
+      assert.deepEqual(preview.commits.map((commit) => commit.commit_id), [two, three, four]);
+      await session(page, 'startInteractiveRebase', two, [
+        { commit_id: two, action: 'pick' },
+        { commit_id: three, action: 'squash' },
+        { commit_id: four, action: 'drop' },
+      ]);
+      // "three" folded into "two" (its message after it), "four" gone.
+      assert.deepEqual(relay.git(repo, ['log', '--format=%B']).trim().split(/\n+/), ['two', 'three', 'initial']);
+      assert.equal(relay.git(repo, ['show', 'HEAD:c.txt']), 'c\n');
+      assert.equal(relay.git(repo, ['show', 'HEAD:b.txt']), 'b\n');
+    },
+  ],
+];
+
+describe('restore points on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  for (const [name, branch, operate] of OPERATIONS) {
+    it(`${name}: Undo in the dialog gives back git's state before it, Redo the state after`, async () => {
+      const repo = historyRepo(name.replace(/\W+/g, '-'), branch);
+      const { page, repoId } = await openPage(repo);
+      const before = snapshot(repo);
+      await operate(page, name === 'merge' ? repoId : repo);
+      const afterOperation = snapshot(repo);
+      assert.notDeepEqual(afterOperation, before, 'the operation changed nothing');
+
+      const dialog = await openDialog(page);
+      await page.getByTestId('restore-undo').click();
+      await page.getByTestId('restore-redo').waitFor();
+      await expectSnapshot(repo, before, 'after Undo');
+      if (name === 'interactive rebase with squash and drop') await page.screenshot({ path: `${shots}/restore-undone.png` });
+      await page.getByTestId('restore-redo').click();
+      await page.getByTestId('restore-undo').waitFor();
+      await expectSnapshot(repo, afterOperation, 'after Redo');
+    });
+  }
+
+  it('an operation recorded while the dialog is open: Undo is refused and the branch stays', async () => {
+    const repo = historyRepo('newer');
+    const { page, repoId } = await openPage(repo);
+    await session(page, 'resetToCommit', rev(repo, 'HEAD~1'), 'hard');
+    const dialog = await openDialog(page);
+    const shownKey = await dialog.getAttribute('data-restore-key');
+
+    // Another operation reaches the core without the page hearing of it.
+    await invoke(page, 'rpc_git_reset', { repoId, target: rev(repo, 'HEAD~1'), mode: 'hard' });
+    const afterSecond = snapshot(repo);
+    const undoCalls = () => relay.calls.filter((call) => call.name === 'rpc_undo_latest_rebase').length;
+    const undosBefore = undoCalls();
+    await page.getByTestId('restore-undo').click();
+    await dialog.locator('[data-testid="restore-notice"][data-notice="newer"]').waitFor();
+    assert.notEqual(await dialog.getAttribute('data-restore-key'), shownKey, 'the newer restore point is shown');
+    await page.screenshot({ path: `${shots}/restore-newer.png` });
+    assert.deepEqual(snapshot(repo), afterSecond, 'nothing was undone');
+    assert.equal(undoCalls(), undosBefore, 'an undo was sent');
+  });
+});
+
+/** A bare `file://` remote that serves filters, holding docs/, src/ and, optionally, a submodule. */
+function cloneSourceRepo(name, { submodule = false } = {}) {
+  const work = makeRepo(relay, `${name}-work`, { 'docs/guide.md': 'guide\n', 'src/main.c': 'int main;\n', 'README.md': 'r\n' });
+  commitFile(relay, work, 'src/main.c', 'int main(void);\n', 'second');
+  if (submodule) {
+    const library = makeRepo(relay, `${name}-lib`, { 'lib.txt': 'lib\n' });
+    relay.git(work, ['-c', 'protocol.file.allow=always', 'submodule', 'add', '-q', `file://${library}`, 'vendor/lib']);
+    relay.git(work, ['commit', '-q', '-m', 'add lib']);
+  }
+  const bare = relay.tempDir(`${name}-remote`);
+  relay.git(bare, ['clone', '-q', '--bare', work, '.']);
+  relay.git(bare, ['config', 'uploadpack.allowFilter', 'true']);
+  return `file://${bare}`;
+}
+
+/** The clone form, filled with the URL and the destination, the plan chosen by `shape`. */
+async function fillClone(url, parent, folder, shape) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=clone`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.getByTestId('clone-url').fill(url);
+  await page.getByTestId('clone-parent').fill(parent);
+  await page.getByTestId('clone-folder').fill(folder);
+  await shape(page);
+  return page;
+}
+
+const advanced = (page) => page.getByTestId('clone-advanced-toggle').click();
+const setCheck = async (page, id, on) => {
+  const box = page.getByTestId(id);
+  if ((await box.isChecked()) !== on) await box.click();
+};
+
+// Each row: how the form is set, and what git must then say about the clone.
+const CLONE_PLANS = [
+  [
+    'full',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-submodules', false);
+    },
+    (repo) => {
+      assert.equal(relay.git(repo, ['rev-parse', '--is-shallow-repository']).trim(), 'false');
+      assert.equal(relay.git(repo, ['config', '--get', 'remote.origin.partialclonefilter'], { allowFailure: true }).status, 1);
+      assert.equal(relay.git(repo, ['rev-list', '--count', 'HEAD']).trim(), '2');
+    },
+  ],
+  [
+    'blob:none',
+    (page) => page.locator('[data-preset="large"]').click(),
+    (repo) => {
+      assert.equal(relay.git(repo, ['rev-parse', '--is-shallow-repository']).trim(), 'false');
+      assert.equal(relay.git(repo, ['config', 'remote.origin.partialclonefilter']).trim(), 'blob:none');
+      assert.equal(relay.git(repo, ['config', 'remote.origin.promisor']).trim(), 'true');
+    },
+  ],
+  [
+    'depth 1',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-shallow', true);
+      await page.getByTestId('clone-depth').fill('1');
+    },
+    (repo) => {
+      assert.equal(relay.git(repo, ['rev-parse', '--is-shallow-repository']).trim(), 'true');
+      assert.equal(relay.git(repo, ['rev-list', '--count', 'HEAD']).trim(), '1');
+    },
+  ],
+  [
+    'cone sparse',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-sparse', true);
+      await page.getByTestId('clone-patterns').fill('docs');
+    },
+    (repo) => {
+      assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'docs');
+      assert.equal(relay.git(repo, ['config', 'core.sparseCheckoutCone']).trim(), 'true');
+      assert.equal(existsSync(join(repo, 'docs', 'guide.md')), true);
+      assert.equal(existsSync(join(repo, 'src', 'main.c')), false);
+    },
+  ],
+  [
+    'submodules',
+    async (page) => {
+      await page.locator('[data-preset="full"]').click();
+      await advanced(page);
+      await setCheck(page, 'clone-submodules', true);
+    },
+    (repo) => {
+      const status = relay.git(repo, ['submodule', 'status']).trimEnd();
+      assert.match(status, /^ [0-9a-f]{40} vendor\/lib/, `the submodule is checked out: ${status}`);
+      assert.equal(readFileSync(join(repo, 'vendor', 'lib', 'lib.txt'), 'utf8'), 'lib\n');
+    },
+  ],
+];
+
+describe('clone on the real core', { skip }, () => {
+  before(async () => {
+    stack = await startStack();
+    relay = stack.relay;
+    // Submodules from a `file://` remote, as the user's global settings would allow them.
+    relay.git(relay.tempDir('config'), ['config', '--global', 'protocol.file.allow', 'always']);
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  for (const [name, shape, check] of CLONE_PLANS) {
+    it(`a ${name} clone is what git then reports, and opens`, async () => {
+      const url = cloneSourceRepo(name.replace(/\W+/g, '-'), { submodule: name === 'submodules' });
+      const parent = relay.tempDir('clones');
+      const page = await fillClone(url, parent, 'copy', shape);
+      if (name === 'cone sparse') await page.screenshot({ path: `${shots}/clone-plan.png`, fullPage: true });
+      await page.getByTestId('clone-submit').click();
+      const repo = join(parent, 'copy');
+      const opened = await eventually(() => page.evaluate(() => window.stores.repo.getState().path), (path) => path === repo);
+      assert.equal(opened, repo, 'the clone was opened');
+      assert.equal(relay.git(repo, ['rev-parse', '--show-toplevel']).trim(), repo);
+      check(repo);
+    });
+  }
+
+  it('URLs that would make git run a command or read an option are refused, and nothing is created', async () => {
+    const parent = relay.tempDir('refused');
+    const marker = join(parent, 'ran');
+    for (const [url, folder, said] of [
+      [`ext::sh -c touch% ${marker}`, 'ext', "transport 'ext' not allowed"],
+      // Taken as the name of a repository, never as an option.
+      [`--upload-pack=touch ${marker}`, 'dash', `repository '--upload-pack=touch ${marker}' does not exist`],
+    ]) {
+      const page = await fillClone(url, parent, folder, (p) => p.locator('[data-preset="full"]').click());
+      await page.getByTestId('clone-submit').click();
+      const dialog = page.getByRole('dialog').filter({ hasNot: page.getByTestId('clone-form') });
+      await eventually(() => dialog.count(), (count) => count > 0);
+      assert.ok((await dialog.count()) > 0, `a recovery dialog for ${url}`);
+      assert.ok((await dialog.first().innerText()).includes(said), `the dialog shows git's answer: ${await dialog.first().innerText()}`);
+      assert.equal(existsSync(join(parent, folder)), false, `${folder} was created`);
+      assert.equal(await page.getByTestId('clone-url').inputValue(), url, 'the fields are kept');
+    }
+    assert.equal(existsSync(marker), false, 'git ran a command from the URL');
+  });
+});
+
+/** Clones of one bare remote, each left in the state its name says, as git makes them. */
+function fleetRepos() {
+  const seed = makeRepo(relay, 'fleet-seed', { 'shared.txt': 'base\n', 'other.txt': 'o\n' });
+  const bare = relay.tempDir('fleet-remote');
+  relay.git(bare, ['clone', '-q', '--bare', seed, '.']);
+  const clone = (name) => {
+    const path = relay.tempDir(name);
+    relay.git(path, ['clone', '-q', `file://${bare}`, '.']);
+    return path;
+  };
+  const conflict = clone('conflict');
+  const diverged = clone('diverged');
+  const dirty = clone('dirty');
+  const behind = clone('behind');
+  // The remote moves on by one commit.
+  commitFile(relay, seed, 'shared.txt', 'remote\n', 'remote change');
+  relay.git(seed, ['push', '-q', `file://${bare}`, 'main']);
+  for (const repo of [conflict, diverged, behind]) relay.git(repo, ['fetch', '-q']);
+  commitFile(relay, diverged, 'other.txt', 'local\n', 'local change');
+  commitFile(relay, conflict, 'shared.txt', 'local\n', 'local change');
+  relay.git(conflict, ['merge', '-q', '@{u}'], { allowFailure: true });
+  writeFiles(dirty, { 'other.txt': 'edited\n', 'new.txt': 'new\n' });
+  return { conflict, diverged, dirty, behind };
+}
+
+describe('fleet radar on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('tabs in conflict, diverged, dirty and behind read as git counts them', async () => {
+    const repos = fleetRepos();
+    const page = await stack.openStores();
+    await page.goto(`${page.url()}&panel=fleet`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    const tabIds = {};
+    for (const [name, path] of Object.entries(repos)) {
+      tabIds[name] = await page.evaluate(
+        async ([tabName, repoPath]) => {
+          await window.stores.repo.getState().open(repoPath);
+          const { repoId, path: shown } = window.stores.repo.getState();
+          const tabs = window.stores.tabs;
+          tabs.getState().actions.addTab(shown, tabName);
+          const tab = tabs.getState().tabs.find((entry) => entry.path === shown);
+          tabs.getState().actions.setTabRepoId(tab.id, repoId);
+          return tab.id;
+        },
+        [name, path],
+      );
+    }
+    await page.getByTestId('fleet-refresh').click();
+    const row = (name) => page.locator(`tr[data-entry="${tabIds[name]}"]`);
+    const states = await eventually(
+      () => Promise.all(Object.keys(repos).map((name) => row(name).getAttribute('data-state'))),
+      (values) => values.join() === 'conflict,diverged,dirty,behind',
+    );
+    assert.deepEqual(states, ['conflict', 'diverged', 'dirty', 'behind']);
+
+    const unmerged = new Set(relay.git(repos.conflict, ['ls-files', '-u']).trim().split('\n').map((line) => line.split('\t')[1])).size;
+    assert.equal(unmerged, 1);
+    assert.equal(await row('conflict').getByTestId('fleet-attention').innerText(), `${unmerged} conflict`);
+    const [ahead, behindBy] = relay.git(repos.diverged, ['rev-list', '--left-right', '--count', 'HEAD...@{u}']).trim().split(/\s+/);
+    assert.equal(await row('diverged').getByTestId('fleet-attention').innerText(), `Local: Diverged +${ahead}/-${behindBy}`);
+    const changed = relay.git(repos.dirty, ['status', '--porcelain=v2', '--untracked-files=all']).trim().split('\n').length;
+    assert.equal(await row('dirty').getByTestId('fleet-attention').innerText(), `Local changes: ${changed} files`);
+    const [, behindOnly] = relay.git(repos.behind, ['rev-list', '--left-right', '--count', 'HEAD...@{u}']).trim().split(/\s+/);
+    assert.equal(await row('behind').getByTestId('fleet-attention').innerText(), `Local: ${behindOnly} behind`);
+    await page.screenshot({ path: `${shots}/fleet.png`, fullPage: true });
+  });
+});
+
+/** `git worktree list --porcelain` as {path: branch or "detached"}. */
+function gitWorktrees(repo) {
+  const listed = {};
+  for (const block of relay.git(repo, ['worktree', 'list', '--porcelain']).trim().split('\n\n')) {
+    const lines = block.split('\n');
+    const path = lines.find((line) => line.startsWith('worktree '))?.slice('worktree '.length);
+    const branch = lines.find((line) => line.startsWith('branch '))?.slice('branch '.length) ?? 'detached';
+    if (path) listed[path] = branch;
+  }
+  return listed;
+}
+
+async function opsPage(repo) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=ops`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+  await page.locator(`[data-worktree="${repo}"]`).waitFor();
+  return page;
+}
+
+/** Drops `uriList` on the sparse include area as a file manager does. */
+const dropUris = (page, uriList) =>
+  page.evaluate((value) => {
+    const target = document.querySelector('[data-testid="ops-sparse-include"]');
+    const data = new DataTransfer();
+    data.setData('text/uri-list', value);
+    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+  }, uriList);
+
+describe('worktrees from the operations stage on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('creates a linked worktree on a new branch, refuses to delete a dirty one and deletes a clean one', async () => {
+    const repo = makeRepo(relay, 'worktrees', { 'README.md': 'r\n' });
+    const parent = relay.tempDir('linked');
+    const page = await opsPage(repo);
+
+    const clean = join(parent, 'feature');
+    await page.getByTestId('ops-worktree-new').click();
+    const form = page.getByTestId('ops-worktree-form');
+    await page.getByTestId('ops-worktree-path').fill(clean);
+    await form.getByPlaceholder('new-branch-name').fill('feature');
+    await form.getByRole('button', { name: 'Create Worktree' }).click();
+    await page.locator(`[data-worktree="${clean}"]`).waitFor();
+    assert.deepEqual(gitWorktrees(repo), { [repo]: 'refs/heads/main', [clean]: 'refs/heads/feature' });
+
+    const dirty = join(parent, 'dirty');
+    relay.git(repo, ['worktree', 'add', '-q', '-b', 'scratch', dirty]);
+    writeFiles(dirty, { 'notes.txt': 'unsaved\n' });
+    await page.evaluate(() => window.stores.worktrees.getState().refresh());
+    await page.locator(`[data-worktree="${dirty}"]`).waitFor();
+    await page.screenshot({ path: `${shots}/ops-worktrees.png`, fullPage: true });
+
+    await page.locator(`[data-worktree="${dirty}"] [data-action="delete"]`).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Delete worktree' }).click();
+    await page.getByText('contains modified or untracked files', { exact: false }).first().waitFor();
+    assert.equal(existsSync(join(dirty, 'notes.txt')), true, 'the dirty worktree lost its file');
+    assert.ok(dirty in gitWorktrees(repo), 'the dirty worktree was unregistered');
+    if (await dialog.count()) await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+
+    await page.locator(`[data-worktree="${clean}"] [data-action="delete"]`).click();
+    await dialog.getByRole('button', { name: 'Delete worktree' }).click();
+    await page.locator(`[data-worktree="${clean}"]`).waitFor({ state: 'detached' });
+    assert.deepEqual(gitWorktrees(repo), { [repo]: 'refs/heads/main', [dirty]: 'refs/heads/scratch' });
+    assert.equal(existsSync(clean), false, 'the clean worktree folder is still on disk');
+    assert.equal(relay.git(repo, ['rev-parse', '--verify', 'refs/heads/feature']).trim().length, 40, 'its branch is kept');
+  });
+});
+
+describe('repository picker on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  async function picker(flow) {
+    const page = await stack.openStores();
+    await page.goto(`${page.url()}&panel=${flow}`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    return page;
+  }
+  const openedPath = (page) => page.evaluate(() => window.stores.repo.getState().path);
+
+  it('opens a repository, and initialises a folder holding files without touching them', async () => {
+    const repo = makeRepo(relay, 'picked');
+    let page = await picker('open');
+    await page.getByTestId('picker-path').fill(repo);
+    await page.getByTestId('picker-submit').click();
+    assert.equal(await eventually(() => openedPath(page), (path) => path === repo), repo);
+
+    const folder = relay.tempDir('plain');
+    writeFiles(folder, { 'notes.md': '# notes\n', 'src/a.c': 'int a;\n' });
+    const files = workTree(folder);
+    page = await picker('init');
+    await page.getByTestId('picker-path').fill(folder);
+    await page.getByTestId('picker-submit').click();
+    assert.equal(await eventually(() => openedPath(page), (path) => path === folder), folder);
+    assert.equal(relay.git(folder, ['rev-parse', '--show-toplevel']).trim(), folder);
+    assert.equal(relay.git(folder, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.deepEqual(workTree(folder), files, 'the files changed');
+    assert.equal(relay.git(folder, ['ls-files']).trim(), '', 'files were staged');
+  });
+
+  it('a folder that is no repository gets the offer to initialise it, which keeps its files', async () => {
+    const folder = relay.tempDir('not-a-repo');
+    writeFiles(folder, { 'keep.txt': 'keep\n' });
+    const files = workTree(folder);
+    const page = await picker('open');
+    await page.getByTestId('picker-path').fill(folder);
+    await page.getByTestId('picker-submit').click();
+    const offer = page.getByRole('button', { name: 'Initialize repository here' });
+    await offer.waitFor();
+    assert.equal(relay.git(folder, ['rev-parse', '--git-dir'], { allowFailure: true }).status, 128, 'a repository was made before the offer');
+    await page.screenshot({ path: `${shots}/picker-init-offer.png` });
+    await offer.click();
+    assert.equal(await eventually(() => openedPath(page), (path) => path === folder), folder);
+    assert.equal(relay.git(folder, ['rev-parse', '--show-toplevel']).trim(), folder);
+    assert.equal(relay.git(folder, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
+    assert.deepEqual(workTree(folder), files);
+  });
+});
+
+describe('sparse checkout and maintenance from the operations stage on the real core', { skip }, () => {
+  before(async () => {
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('folders dropped from a file manager become the cone git checks out; a folder elsewhere is refused', async () => {
+    const repo = makeRepo(relay, 'sparse-drop', { 'docs/guide.md': 'g\n', 'src/app/main.c': 'm\n', 'src/app/ui/view.c': 'v\n', 'src/lib.c': 'l\n', 'tools/t.sh': 't\n', 'README.md': 'r\n' });
+    const page = await opsPage(repo);
+    const include = page.getByTestId('ops-sparse-include');
+    await dropUris(page, `# from the file manager\nfile://${encodeURI(join(repo, 'src', 'app'))}/`);
+    await eventually(() => include.inputValue(), (value) => value === 'src/app/**');
+    await dropUris(page, `file://${encodeURI(relay.tempDir('elsewhere'))}/`);
+    await page.getByTestId('ops-sparse-drop-error').waitFor();
+    assert.equal(await include.inputValue(), 'src/app/**');
+
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await page.getByText('Profile applied successfully.').waitFor();
+    assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'src/app');
+    assert.equal(existsSync(join(repo, 'src', 'app', 'main.c')), true);
+    assert.equal(existsSync(join(repo, 'src', 'app', 'ui', 'view.c')), true, 'a folder below the dropped one is missing');
+    assert.equal(existsSync(join(repo, 'tools', 't.sh')), false);
+    assert.equal(existsSync(join(repo, 'README.md')), true, 'files at the root stay in a cone');
+  });
+
+  it('garbage collection packs the loose objects git counted', async () => {
+    const repo = makeRepo(relay, 'gc', { 'a.txt': 'a\n' });
+    for (let i = 0; i < 5; i += 1) commitFile(relay, repo, `f${i}.txt`, `${i}\n`);
+    const count = (key) => Number(/^(\S+): (\d+)$/m.exec(relay.git(repo, ['count-objects', '-v']).split('\n').find((line) => line.startsWith(`${key}:`)))[2]);
+    assert.ok(count('count') > 0);
+    const page = await opsPage(repo);
+    await page.getByTestId('ops-maintenance-gc').click();
+    await page.getByText('Maintenance completed successfully.').waitFor();
+    assert.equal(count('count'), 0, 'loose objects remain');
+    assert.ok(count('in-pack') > 0);
+  });
+});
+
+describe('the operations stage during a merge on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('shows the conflict workspace beside the evidence rail, and resolving and continuing there makes the merge commit', async () => {
+    const repo = makeRepo(relay, 'ops-merge', { 'app.txt': 'base\n' });
+    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
+    commitFile(relay, repo, 'app.txt', 'theirs\n', 'topic change');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    commitFile(relay, repo, 'app.txt', 'ours\n', 'main change');
+    relay.git(repo, ['merge', '-q', 'topic'], { allowFailure: true });
+    assert.equal(relay.git(repo, ['ls-files', '-u']).trim().split('\n').length, 3);
+
+    const page = await stack.openStores();
+    await page.goto(`${page.url()}&panel=ops`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
+    await page.locator('[data-testid="ops-stage"][data-layout="conflict"]').waitFor();
+    await page.getByTestId('ops-conflict-evidence').waitFor();
+    await page.getByTestId('side-theirs').click();
+    await page.getByText('1 / 1 Resolved').waitFor();
+    assert.equal(relay.git(repo, ['ls-files', '-u']).trim(), '', 'git still lists the conflict');
+    await page.screenshot({ path: `${shots}/ops-conflict.png` });
+    await page.getByTestId('conflict-continue').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue Merge' }).click();
+    await page.locator('[data-testid="ops-stage"]:not([data-layout="conflict"])').waitFor();
+    assert.equal(relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status, 1, 'the merge is still in progress');
+    assert.equal(relay.git(repo, ['rev-list', '--parents', '-1', 'HEAD']).trim().split(' ').length, 3, 'HEAD is no merge commit');
+    assert.equal(readFileSync(join(repo, 'app.txt'), 'utf8'), 'theirs\n');
+  });
+});
