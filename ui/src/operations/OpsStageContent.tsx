@@ -9,6 +9,7 @@ import { suppressPageMenu } from '../fleet/FleetStageContent';
 import { AgentControlPanel } from '../commandLog/AgentControlPanel';
 import { CommandLogView } from '../commandLog/CommandLogView';
 import { OpsConflictWorkspace } from './OpsConflictWorkspace';
+import { SemanticMerge } from '../conflicts/SemanticMerge';
 import { MaintenanceSection, PartialSection, SparseSection } from './ShapeSections';
 import { WorktreesSection } from './WorktreesSection';
 
@@ -28,12 +29,13 @@ export function OpsStageContent({ commandLog, agentControl, mergeLens }: { comma
   const mergeActive = useMergeWorkspace((state) => state.isMergeActive && state.repoId === repoId && !!repoId);
   const log = commandLog ?? <CommandLogView />;
   const agents = agentControl ?? <AgentControlPanel />;
+  const lens = mergeLens ?? <SemanticMerge />;
 
   if (mergeActive) {
     return (
       <div className="h-full min-h-0" data-testid="ops-stage" data-layout="conflict" onContextMenu={suppressPageMenu}>
         <OpsConflictWorkspace
-          lens={mergeLens}
+          lens={lens}
           evidence={
             <>
               {log}
