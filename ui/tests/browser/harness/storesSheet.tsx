@@ -20,6 +20,10 @@ import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
 import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
+import { BranchContextMenu } from '../../../src/contextMenus/BranchContextMenu';
+import { TagContextMenu } from '../../../src/contextMenus/TagContextMenu';
+import CheckoutDecisionDialog from '../../../src/overlays/CheckoutDecisionDialog';
+import { CodeSidePanelContent } from '../../../src/references/CodeSidePanelContent';
 
 const stores = {
   repo: useRepo,
@@ -85,13 +89,25 @@ export function StoresSheet() {
   useEffect(() => {
     document.body.dataset.storesSheet = 'ready';
   }, []);
-  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests.
+  // `&panel=history` mounts the history panel on the same stores, for the history end-to-end tests;
+  // `&panel=refs` the code side panel with the stage's branch and tag menus, as the page places them.
   const panel = new URLSearchParams(window.location.search).get('panel');
   return (
-    <div data-sheet="stores" className={panel === 'history' ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
+    <div data-sheet="stores" className={panel ? 'h-screen bg-bg text-text' : 'bg-bg p-4 text-text'}>
       {panel === 'history' ? (
         <>
           <HistoryPanel avatarService="" />
+          <NoticeViewport />
+        </>
+      ) : null}
+      {panel === 'refs' ? (
+        <>
+          <div className="h-full w-[360px] overflow-auto border-e border-border">
+            <CodeSidePanelContent bridgeReady />
+          </div>
+          <BranchContextMenu />
+          <TagContextMenu />
+          <CheckoutDecisionDialog />
           <NoticeViewport />
         </>
       ) : null}
