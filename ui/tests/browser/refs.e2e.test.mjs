@@ -268,6 +268,67 @@ describe('references sidebar on the real core', { skip }, () => {
     await page.getByRole('menu').waitFor({ state: 'detached' });
   });
 
+  it('remote menu: fetch, set URL, push URL set and cleared, prune, rename, remove; a "-" URL is refused', async () => {
+    const { repo, bare } = remoteRepo('remotes');
+    const other = relay.tempDir('remotes-other.git');
+    git(other, 'init', '-q', '--bare', '-b', 'main');
+    // A branch on the server the clone has not fetched, and one it has that the server dropped.
+    git(repo, 'push', '-q', 'origin', 'topic');
+    git(repo, 'fetch', '-q', 'origin');
+    git(bare, 'branch', 'server-only', 'main');
+    git(bare, 'branch', '-D', 'topic');
+    const page = await openSidebar(repo);
+    const remoteMenu = async (name) => {
+      const header = page.locator(`[data-remote="${name}"] > div`).first();
+      await header.waitFor();
+      await header.click({ button: 'right' });
+      await page.locator('[role="menu"]').first().waitFor();
+    };
+    const config = (key) => relay.git(repo, ['config', '--get', key], { allowFailure: true }).stdout.trim();
+
+    await remoteMenu('origin');
+    await choose(page, 'Fetch origin');
+    await gitSays(() => relay.git(repo, ['rev-parse', '-q', '--verify', 'refs/remotes/origin/server-only'], { allowFailure: true }).stdout.trim(), git(bare, 'rev-parse', 'server-only').trim());
+
+    await remoteMenu('origin');
+    await choose(page, 'Prune origin');
+    await confirm(page, 'Prune remote');
+    await gitSays(() => git(repo, 'for-each-ref', 'refs/remotes/origin/topic').trim(), '');
+
+    await remoteMenu('origin');
+    await choose(page, 'Set remote URL...');
+    const urlDialog = page.getByRole('dialog');
+    await urlDialog.getByRole('textbox').first().fill('--upload-pack=touch marker');
+    await urlDialog.getByRole('button', { name: 'Update URL', exact: true }).click();
+    await urlDialog.getByText('The remote URL must not start with "-".').first().waitFor();
+    assert.equal(config('remote.origin.url'), `file://${bare}`);
+    await urlDialog.getByRole('textbox').first().fill(`file://${other}`);
+    await urlDialog.getByRole('button', { name: 'Update URL', exact: true }).click();
+    await urlDialog.waitFor({ state: 'detached' });
+    await gitSays(() => config('remote.origin.url'), `file://${other}`);
+
+    await remoteMenu('origin');
+    await choose(page, 'Set push URL...');
+    await confirm(page, 'Update push URL', { text: `file://${bare}` });
+    await gitSays(() => config('remote.origin.pushurl'), `file://${bare}`);
+    await remoteMenu('origin');
+    await choose(page, 'Edit push URL...');
+    await confirm(page, 'Update push URL', { text: '' });
+    await gitSays(() => config('remote.origin.pushurl'), '');
+
+    await remoteMenu('origin');
+    await choose(page, 'Rename origin');
+    await confirm(page, 'Rename remote', { text: 'upstream' });
+    await gitSays(() => lines(git(repo, 'remote')), ['upstream']);
+    assert.equal(git(repo, 'rev-parse', '--symbolic-full-name', 'main@{u}').trim(), 'refs/remotes/upstream/main');
+
+    await remoteMenu('upstream');
+    await choose(page, 'Remove upstream');
+    await confirm(page, 'Remove remote');
+    await gitSays(() => lines(git(repo, 'remote')), []);
+    assert.equal(git(repo, 'for-each-ref', 'refs/remotes').trim(), '');
+  });
+
   it('a stash made outside while the inspector is open: Drop is refused and both stashes stay', async () => {
     const repo = makeRepo(relay, 'stashes');
     writeFiles(repo, { 'README.md': 'chosen\n' });
