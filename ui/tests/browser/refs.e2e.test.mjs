@@ -1,11 +1,12 @@
 // The references sidebar and its menus on the real core (through the relay), placed as the page
 // places them, with git on the same repository as the oracle.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, gitStatusLines, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
@@ -327,6 +328,55 @@ describe('references sidebar on the real core', { skip }, () => {
     await confirm(page, 'Remove remote');
     await gitSays(() => lines(git(repo, 'remote')), []);
     assert.equal(git(repo, 'for-each-ref', 'refs/remotes').trim(), '');
+  });
+
+  it('file menu: stage and unstage a file and a folder, discard tracked and untracked, delete', async () => {
+    const repo = makeRepo(relay, 'files', { 'a.txt': 'a\n', 'keep.txt': 'keep\n', 'src/one.txt': '1\n', 'src/two.txt': '2\n' });
+    writeFiles(repo, { 'a.txt': 'a edited\n', 'src/one.txt': '1 edited\n', 'src/two.txt': '2 edited\n', 'new.txt': 'new\n' });
+    const page = await openSidebar(repo);
+    await eventually(() => page.evaluate(() => window.stores.status.getState().changeCount), (count) => count === 4);
+    const status = (wanted) => gitSays(() => gitStatusLines(relay, repo), [...wanted].sort());
+    const fileMenu = async (path) => {
+      const row = page.locator(`[data-testid="repo-file-tree"] [data-path="${path}"]`);
+      await row.waitFor();
+      await row.click({ button: 'right' });
+      await page.locator('[role="menu"]').first().waitFor();
+    };
+    const quick = async (name) => {
+      await page.locator('[role="menu"]').getByRole('button', { name, exact: true }).click();
+    };
+    const waitForStore = (count) => eventually(() => page.evaluate(() => window.stores.status.getState().changes.filter((change) => change.staged).length), (staged) => staged === count);
+
+    await fileMenu('a.txt');
+    await quick('Stage');
+    await status(['staged 2 a.txt', 'unstaged 2 src/one.txt', 'unstaged 2 src/two.txt', 'unstaged 1 new.txt']);
+    await waitForStore(1);
+    await fileMenu('a.txt');
+    await quick('Unstage');
+    await status(['unstaged 2 a.txt', 'unstaged 2 src/one.txt', 'unstaged 2 src/two.txt', 'unstaged 1 new.txt']);
+    await waitForStore(0);
+
+    await fileMenu('src');
+    await quick('Stage');
+    await status(['unstaged 2 a.txt', 'staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 1 new.txt']);
+
+    await fileMenu('a.txt');
+    await choose(page, 'Discard Changes');
+    await confirm(page, 'Discard');
+    await status(['staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 1 new.txt']);
+
+    await fileMenu('new.txt');
+    await choose(page, 'Discard Changes');
+    await confirm(page, 'Discard');
+    await status(['staged 2 src/one.txt', 'staged 2 src/two.txt']);
+    assert.equal(existsSync(join(repo, 'new.txt')), false);
+
+    await fileMenu('keep.txt');
+    await choose(page, 'Delete');
+    await confirm(page, 'Delete file');
+    await status(['staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 3 keep.txt']);
+    // A tracked file stays recoverable from git.
+    assert.equal(git(repo, 'show', 'HEAD:keep.txt'), 'keep\n');
   });
 
   it('a stash made outside while the inspector is open: Drop is refused and both stashes stay', async () => {
