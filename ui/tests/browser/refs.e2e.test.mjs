@@ -336,14 +336,18 @@ describe('references sidebar on the real core', { skip }, () => {
     const page = await openSidebar(repo);
     await eventually(() => page.evaluate(() => window.stores.status.getState().changeCount), (count) => count === 4);
     const status = (wanted) => gitSays(() => gitStatusLines(relay, repo), [...wanted].sort());
+    // The tree reloads its rows after each action; a right-click that lands during a reload is repeated.
     const fileMenu = async (path) => {
       const row = page.locator(`[data-testid="repo-file-tree"] [data-path="${path}"]`);
-      await row.waitFor();
-      await row.click({ button: 'right' });
-      await page.locator('[role="menu"]').first().waitFor();
+      const menu = page.getByRole('menu', { name: `${path} file actions` });
+      const shown = await eventually(async () => {
+        if ((await menu.count()) === 0 && (await row.count()) === 1) await row.click({ button: 'right' });
+        return menu.count();
+      }, (count) => count === 1, 15_000);
+      assert.equal(shown, 1, `the menu of ${path} opened`);
     };
     const quick = async (name) => {
-      await page.locator('[role="menu"]').getByRole('button', { name, exact: true }).click();
+      await page.getByRole('menu').getByRole('button', { name, exact: true }).click();
     };
     const waitForStore = (count) => eventually(() => page.evaluate(() => window.stores.status.getState().changes.filter((change) => change.staged).length), (staged) => staged === count);
 
@@ -377,6 +381,69 @@ describe('references sidebar on the real core', { skip }, () => {
     await status(['staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 3 keep.txt']);
     // A tracked file stays recoverable from git.
     assert.equal(git(repo, 'show', 'HEAD:keep.txt'), 'keep\n');
+  });
+
+  it('submodules: add refuses "-", ".." and a duplicate, runs no ext:: command, adds and removes as git records', async () => {
+    git(relay.tempDir('config'), 'config', '--global', 'protocol.file.allow', 'always');
+    const source = makeRepo(relay, 'lib-source', { 'lib.txt': 'lib\n' });
+    const lib = relay.tempDir('lib.git');
+    git(lib, 'clone', '-q', '--bare', source, '.');
+    const repo = makeRepo(relay, 'super');
+    const page = await openSidebar(repo);
+    const gitmodules = () => relay.git(repo, ['config', '-f', '.gitmodules', '--list'], { allowFailure: true }).stdout.trim();
+
+    const openAdd = async () => {
+      await page.getByRole('button', { name: 'Add submodule', exact: true }).first().click();
+      const dialog = page.getByRole('dialog');
+      await dialog.waitFor();
+      return dialog;
+    };
+    const fill = async (dialog, url, path) => {
+      await dialog.getByPlaceholder('https://example.com/org/lib-core.git').fill(url);
+      await dialog.getByPlaceholder('vendor/lib-core').fill(path);
+      await dialog.getByRole('button', { name: 'Add submodule', exact: true }).click();
+    };
+
+    let dialog = await openAdd();
+    await fill(dialog, '--upload-pack=touch marker', 'vendor/dash');
+    await dialog.getByText('The repository URL must not start with "-".').first().waitFor();
+    await fill(dialog, `file://${lib}`, '../escape');
+    await dialog.getByText('The submodule path must stay inside the repository: ".." and ".git" segments are not allowed.').first().waitFor();
+    // git's own protocol policy keeps ext:: from running anything.
+    await fill(dialog, `ext::sh -c touch% ${join(repo, 'marker')}`, 'vendor/ext');
+    await eventually(
+      () => page.evaluate(() => window.stores.views.recovery().isOpen || document.querySelector('[role="dialog"]')?.textContent?.includes('not allowed')),
+      (seen) => !!seen,
+      20_000,
+    );
+    assert.equal(existsSync(join(repo, 'marker')), false, 'the ext:: command ran');
+    assert.equal(gitmodules(), '');
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.keyboard.press('Escape');
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    dialog = await openAdd();
+    await fill(dialog, `file://${lib}`, 'vendor/lib');
+    await dialog.waitFor({ state: 'detached', timeout: 30_000 });
+    await gitSays(() => gitmodules(), `submodule.vendor/lib.path=vendor/lib\nsubmodule.vendor/lib.url=file://${lib}`);
+    assert.match(git(repo, 'submodule', 'status'), new RegExp(`^ ${git(lib, 'rev-parse', 'HEAD').trim()} vendor/lib`));
+    // The listing names a submodule by its working-tree folder.
+    const row = `submodule:${join(repo, 'vendor/lib')}`;
+    assert.equal(await eventually(() => rowOf(page, row).count(), (count) => count === 1), 1);
+
+    dialog = await openAdd();
+    await dialog.getByPlaceholder('https://example.com/org/lib-core.git').fill(`file://${lib}`);
+    await dialog.getByPlaceholder('vendor/lib-core').fill('vendor/lib');
+    await dialog.getByText(/vendor\/lib is already registered\./).first().waitFor();
+    assert.equal(await dialog.getByRole('button', { name: 'Add submodule', exact: true }).isDisabled(), true);
+    await page.keyboard.press('Escape');
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    await menuOn(page, row);
+    await choose(page, 'Remove Submodule');
+    await confirm(page, 'Remove submodule');
+    await gitSays(() => gitmodules(), '');
+    assert.equal(git(repo, 'submodule', 'status').trim(), '');
   });
 
   it('a stash made outside while the inspector is open: Drop is refused and both stashes stay', async () => {
