@@ -1,10 +1,8 @@
 // The page's checkout flow, wired to the page's stores, and registered as the one checkout request
 // the references sidebar and menus use.
 import { callCommand } from '../bridge/bridge';
-import { rebaseOnto } from '../contextMenus/refOperations';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
-import { useRecoveryDialog } from '../recovery/recoveryStore';
 import { checkoutFlowRegistry } from '../repoActions/checkoutRefByName';
 import { useBranches } from '../references/referenceStores';
 import { requestRepoRefresh } from '../refresh/scheduler';
@@ -32,8 +30,7 @@ export const useCheckoutFlowStore = createCheckoutFlowStore({
     await requestRepoRefresh(repoId, MOVED);
   },
   async rebaseOnto(ref) {
-    const repoId = useRepo.getState().repoId;
-    if (repoId) await rebaseOnto(repoId, ref, useRepo.getState().head, (input) => useRecoveryDialog.getState().openFromFailure(input));
+    await useRepo.getState().rebaseOnto(ref);
   },
   call: (command, args) => callCommand(command, args),
   refresh: (repoId) => requestRepoRefresh(repoId, MOVED),

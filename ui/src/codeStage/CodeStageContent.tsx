@@ -2,6 +2,8 @@
 // without a repository, else the history workspace with the commit panel docked right or below.
 import { lazy, Suspense, useEffect, useRef, useState, type PointerEvent } from 'react';
 import { useIntl } from 'react-intl';
+import { BranchContextMenu } from '../contextMenus/BranchContextMenu';
+import { TagContextMenu } from '../contextMenus/TagContextMenu';
 import { useHistory } from '../history/historyStore';
 import { HistoryPanel } from '../historyPanel/HistoryPanel';
 import { RepoToolbar } from '../repoToolbar/RepoToolbar';
@@ -134,6 +136,9 @@ export default function CodeStageContent() {
   };
   return (
     <div className={`flex h-full min-h-0 ${bottom ? 'flex-col' : 'flex-row'}`} data-testid="code-workspace">
+      {/* One branch and one tag menu for the whole stage: the sidebar and the history open them. */}
+      <BranchContextMenu />
+      <TagContextMenu />
       <div className="relative min-h-0 min-w-0 flex-1">
         <ConflictWorkspaceBanner />
         <div className="flex h-full min-h-0 flex-col">

@@ -18,7 +18,8 @@ import { useSync } from '../sync/syncStore';
 import { BranchUpstreamDialog } from './BranchUpstreamDialog';
 import { openRemotesAndAccounts } from './remoteFlows';
 import { useBranchContextMenu } from './contextMenuStores';
-import { mergeRef, rebaseOnto, remoteOfBranchRef, shownRef, suggestedLocalName } from './refOperations';
+import { MergePreflightCard } from '../mergePreflight/MergePreflightCard';
+import { mergeFromMenu, remoteOfBranchRef, shownRef, suggestedLocalName } from './refOperations';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_SEPARATOR, usePlacedMenu } from './usePlacedMenu';
 import { useShiftHeld } from './useShiftHeld';
 
@@ -391,12 +392,13 @@ export function BranchContextMenu() {
         badge={f(M.badgeMerge)}
         riskLevel="medium"
         details={[{ label: f(M.currentRef), value: headShown }, { label: f(M.mergeFrom), value: n }, { label: f(M.sourceType), value: sourceType }]}
+        extraContent={d?.kind === 'merge' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.target.fullRef} operation="merge" /> : null}
         loadingMessage={f(M.loadingMerge)}
         loadingLabel={f(M.merging)}
         onClose={close}
         onConfirm={async () => {
           if (!repoId || !d) return;
-          const merged = await mergeRef({
+          const merged = await mergeFromMenu({
             repoId,
             sourceRef: d.target.fullRef,
             enableHooks: useLayoutStore.getState().hooksEnabled,
@@ -415,12 +417,13 @@ export function BranchContextMenu() {
         badge={f(M.badge)}
         riskLevel="high"
         details={[{ label: f(M.currentRef), value: headShown }, { label: f(M.rebaseOnto), value: n }, { label: f(M.sourceType), value: sourceType }]}
+        extraContent={d?.kind === 'rebase' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.target.fullRef} operation="rebase" /> : null}
         loadingMessage={f(M.loadingRebase)}
         loadingLabel={f(M.rebasing)}
         onClose={close}
         onConfirm={async () => {
           if (!repoId || !d) return;
-          await rebaseOnto(repoId, d.target.fullRef, head, (input) => useRecoveryDialog.getState().openFromFailure(input)).catch(failLoudly);
+          await useRepo.getState().rebaseOnto(d.target.fullRef).catch(failLoudly);
           toast().success(f(M.rebased, { name: d.target.name }));
         }}
       />

@@ -1,13 +1,19 @@
 // Choosing the remote branch a local branch tracks. Without remote branches it offers to fetch
-// them, or, without remotes, to add one.
+// them, or, without remotes, to add one. Whether a saved account serves the chosen remote is shown
+// for information only: setting an upstream needs no login.
 import { useEffect, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
+import { isBridgeAvailable } from '../bridge/bridge';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, DetailRows, ErrorBox, InfoBoxes, RiskLevelRow } from '../dialogs/DialogSections';
 import { ModalShell } from '../dialogs/ModalShell';
 import { errorText, isActionHandled } from '../recovery/handled';
-import { useRemoteAccounts } from '../credentials/remoteAccountsStore';
+import { findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../credentials/remoteAccountsStore';
+import { bindingState } from '../pushDialog/pushModel';
+import { describeRemoteAccountReadiness, describeVaultReadiness } from '../remoteManager/readiness';
+import { useVaultReadiness } from '../remoteManager/useVaultReadiness';
 import { useRepo } from '../session/pageSession';
-import { shownRef } from './refOperations';
+import { LtrData } from '../shared/DataText';
+import { remoteOfBranchRef, shownRef } from './refOperations';
 
 const M = {
   title: { id: 'branchUpstream.title', defaultMessage: 'Set branch upstream' },
@@ -36,6 +42,16 @@ const M = {
   submitting: { id: 'branchUpstream.submitting', defaultMessage: 'Setting upstream...' },
   cancel: { id: 'branchUpstream.cancel', defaultMessage: 'Cancel' },
   selectRequired: { id: 'branchUpstream.selectRequired', defaultMessage: 'Select a remote branch to track.' },
+  accountTitle: { id: 'branchUpstream.account.title', defaultMessage: 'Saved account readiness' },
+  accountRemote: { id: 'branchUpstream.account.selectedRemote', defaultMessage: 'Selected remote: {remote}' },
+  accountExplain: {
+    id: 'branchUpstream.account.explanation',
+    defaultMessage: 'This only checks whether Ostrel can reuse a saved account for the selected remote. Changing upstream itself does not require authentication.',
+  },
+  recheckVault: { id: 'settings.integrations.recheckVault', defaultMessage: 'Re-check vault' },
+  trackingTarget: { id: 'branchUpstream.account.trackingTarget', defaultMessage: 'Selected tracking target' },
+  savedAccount: { id: 'pushDialog.tile.account.title', defaultMessage: 'Saved account' },
+  noAccount: { id: 'pushDialog.binding.none', defaultMessage: 'No saved Ostrel account linked' },
 } satisfies Record<string, MessageDescriptor>;
 
 export interface BranchUpstreamDialogProps {
@@ -60,6 +76,9 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
   const [error, setError] = useState<string | null>(null);
   const [submitting, setSubmitting] = useState(false);
   const [fetching, setFetching] = useState(false);
+  const bridge = isBridgeAvailable();
+  const { readiness: vault, refresh: recheckVault } = useVaultReadiness(isOpen && bridge);
+  const accounts = useRemoteAccounts();
 
   useEffect(() => {
     if (!isOpen) return;
@@ -90,6 +109,12 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
     }
   }
 
+  const selectedRemote = selected ? remoteOfBranchRef(selected) : undefined;
+  const accountsState = bindingState(repoId ?? null, accounts);
+  const binding = accountsState === 'ready' && selectedRemote ? findRemoteBinding(accounts.bindings, selectedRemote) : undefined;
+  const vaultSummary = describeVaultReadiness(bridge, vault);
+  const account = describeRemoteAccountReadiness({ bridge, vault, repoId, remoteName: selectedRemote, bindingStatus: accountsState, hasBinding: !!binding });
+
   return (
     <ModalShell
       isOpen={isOpen}
@@ -117,6 +142,29 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
             { label: f(M.selected), value: shownRef(selected, f(M.none)) },
           ]}
         />
+        {remoteBranches.length ? (
+          <section data-testid="upstream-account" data-ready={account.ready ? 'true' : 'false'} className="flex flex-col gap-2 rounded-lg border border-border p-3">
+            <div className="flex flex-wrap items-center gap-2">
+              <p className="grow font-medium">{f(M.accountTitle)}</p>
+              <button type="button" className={BUTTON_NEUTRAL} onClick={props.onOpenRemoteManager}>{f(M.openRemotes)}</button>
+              <button type="button" className={BUTTON_NEUTRAL} onClick={() => void recheckVault()}>{f(M.recheckVault)}</button>
+            </div>
+            <p><LtrData>{f(M.accountRemote, { remote: selectedRemote ?? f(M.none) })}</LtrData></p>
+            <p className="text-text-muted">{f(M.accountExplain)}</p>
+            <div className="flex flex-wrap gap-2 text-xs">
+              <span className="rounded-full border border-border px-2 py-0.5">{vaultSummary.label}</span>
+              <span data-testid="upstream-account-status" className="rounded-full border border-border px-2 py-0.5">{account.statusLabel}</span>
+            </div>
+            <p className="text-xs [overflow-wrap:anywhere]">{vaultSummary.message}</p>
+            <p className="text-xs [overflow-wrap:anywhere]">{account.reason}</p>
+            <DetailRows
+              details={[
+                { label: f(M.trackingTarget), value: shownRef(selected, f(M.none)) },
+                { label: f(M.savedAccount), value: binding ? remoteBindingLabel(binding) : f(M.noAccount) },
+              ]}
+            />
+          </section>
+        ) : null}
         {remoteBranches.length ? (
           <label className="flex flex-col gap-1">
             <span className="font-medium">{f(M.remoteBranch)}</span>

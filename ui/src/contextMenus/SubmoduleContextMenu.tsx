@@ -13,7 +13,7 @@ import { joinRepoPath } from '../repoPaths/pathKey';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { useStatus } from '../status/statusStore';
-import { isSafeSubmodulePath, openSubmoduleWithParentLink, unsafeSubmodulePathMessage } from '../submodules/openSubmodule';
+import { openSubmoduleWithParentLink, submodulePathInRepo, unsafeSubmodulePathMessage } from '../submodules/openSubmodule';
 import { announceSubmoduleChange, openSubmoduleRecovery } from '../submodules/submoduleRecovery';
 import { useRepoTabs } from '../workspaceTabs/repoTabs';
 import { useSubmoduleContextMenu } from './objectMenuStores';
@@ -147,11 +147,12 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
           toast().error(f(action === 'terminal' ? M.needsRepoTerminal : M.needsRepoReveal));
           return;
         }
-        if (!isSafeSubmodulePath(target.path)) {
+        const relative = submodulePathInRepo(repoPath, target.path);
+        if (relative === null) {
           toast().error(unsafeSubmodulePathMessage(target.path));
           return;
         }
-        await callCommand(action === 'terminal' ? 'rpc_open_terminal' : 'rpc_open_path', { path: joinRepoPath(repoPath, target.path) });
+        await callCommand(action === 'terminal' ? 'rpc_open_terminal' : 'rpc_open_path', { path: joinRepoPath(repoPath, relative) });
       } catch (error) {
         if (!guardBridgeFailure(error, action === 'terminal' ? 'Open submodule terminal' : 'Reveal submodule')) {
           toast().error(f(action === 'terminal' ? M.termFailed : M.revealFailed, { error: errorText(error) }));

@@ -15,7 +15,8 @@ import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { useSync } from '../sync/syncStore';
 import { useTagContextMenu, type TagMenuTarget } from './contextMenuStores';
-import { checkoutTagRef, isNonCommitTag, mergeRef, rebaseOnto, tagTargetObjectType } from './refOperations';
+import { MergePreflightCard } from '../mergePreflight/MergePreflightCard';
+import { checkoutTagRef, mergeFromMenu, isNonCommitTag, tagTargetObjectType } from './refOperations';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_SEPARATOR, usePlacedMenu } from './usePlacedMenu';
 import { tagKindLabel, tagKindValue } from './tagText';
 import { useShiftHeld } from './useShiftHeld';
@@ -307,6 +308,7 @@ export function TagContextMenu() {
         badge={f(M.badgeMerge)}
         riskLevel="medium"
         details={mergeDetails(M.mergeFrom)}
+        extraContent={d?.kind === 'merge' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.tag.fullRef} operation="merge" /> : null}
         infoBoxes={[{ title: f(M.after), tone: 'info', items: [f(M.mergeIntegrate), f(M.mergeGitMay), f(M.mergeRecovery)] }]}
         note={f(M.mergeNote)}
         loadingMessage={f(M.loadingMerge)}
@@ -314,7 +316,7 @@ export function TagContextMenu() {
         onClose={() => setDialog(null)}
         onConfirm={async () => {
           if (!repoId || !d) return;
-          const merged = await mergeRef({
+          const merged = await mergeFromMenu({
             repoId,
             sourceRef: d.tag.fullRef,
             enableHooks: useLayoutStore.getState().hooksEnabled,
@@ -333,6 +335,7 @@ export function TagContextMenu() {
         badge={f(M.badgeAction)}
         riskLevel="high"
         details={mergeDetails(M.rebaseOntoLabel)}
+        extraContent={d?.kind === 'rebase' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.tag.fullRef} operation="rebase" /> : null}
         infoBoxes={[{ title: f(M.after), tone: 'warning', items: [f(M.rebaseReplay), f(M.rebaseRewrite), f(M.rebaseSafe)] }]}
         note={f(M.rebaseNote)}
         loadingMessage={f(M.loadingRebase)}
@@ -340,7 +343,7 @@ export function TagContextMenu() {
         onClose={() => setDialog(null)}
         onConfirm={async () => {
           if (!repoId || !d) return;
-          await rebaseOnto(repoId, d.tag.fullRef, head, (input) => useRecoveryDialog.getState().openFromFailure(input)).catch(failLoudly);
+          await useRepo.getState().rebaseOnto(d.tag.fullRef).catch(failLoudly);
           toast().success(f(M.rebased, { name: n }));
         }}
       />

@@ -1,46 +1,17 @@
-// History-changing operations the branch and tag menus start: a guarded merge and a rebase. They
-// stand in for the shared merge action and the repository store's rebase with the same calls:
-// the command, a refresh, and on failure the recovery dialog with the error marked handled.
+// Small shared actions of the branch and tag menus: the guarded merge followed by a refresh of
+// everything it may have moved, ref text helpers and tag checks.
 import { callCommand } from '../bridge/bridge';
-import { markActionHandled } from '../recovery/handled';
-import { guardBridgeFailure } from '../recovery/recoveryStore';
-import type { FailureInput } from '../recovery/types';
+import { mergeRef, type MergeRefInput } from '../mergePreflight/preflight';
 import { refreshScheduler } from '../refresh/scheduler';
 
 const ALL = { status: true, history: true, branches: true, sync: true, reflog: true } as const;
 
-export interface MergeRefInput {
-  repoId: string;
-  sourceRef: string;
-  enableHooks: boolean;
-  currentRef: string | null;
-  sourceSummary?: string;
-  openRecovery(input: FailureInput): unknown;
-}
-
-export async function mergeRef(input: MergeRefInput): Promise<boolean> {
-  try {
-    await callCommand('rpc_git_merge', { repoId: input.repoId, source: input.sourceRef, enableHooks: input.enableHooks });
-  } catch (error) {
-    await refreshScheduler.requestRepoRefresh(input.repoId, ALL);
-    if (guardBridgeFailure(error, 'Merge')) throw markActionHandled(error);
-    input.openRecovery({ action: 'merge', error, currentRef: input.currentRef, targetRef: input.sourceRef, targetSummary: input.sourceSummary ?? null });
-    throw markActionHandled(error);
-  }
-  await refreshScheduler.requestRepoRefresh(input.repoId, ALL);
-  return true;
-}
-
-export async function rebaseOnto(repoId: string, upstream: string, currentRef: string | null, openRecovery: (input: FailureInput) => unknown): Promise<void> {
-  try {
-    await callCommand('rpc_git_rebase', { repoId, upstream });
-  } catch (error) {
-    await refreshScheduler.requestRepoRefresh(repoId, ALL);
-    if (guardBridgeFailure(error, 'Rebase')) throw markActionHandled(error);
-    openRecovery({ action: 'rebase', error, currentRef, targetRef: upstream });
-    throw markActionHandled(error);
-  }
-  await refreshScheduler.requestRepoRefresh(repoId, ALL);
+/** The shared merge; the stores are refreshed whether it succeeded or went to recovery. */
+export async function mergeFromMenu(input: Omit<MergeRefInput, 'refreshAfterFailure'>): Promise<boolean> {
+  const refresh = () => refreshScheduler.requestRepoRefresh(input.repoId, ALL);
+  const merged = await mergeRef({ ...input, refreshAfterFailure: refresh });
+  if (merged) await refresh();
+  return merged;
 }
 
 /** A ref without "refs/remotes/" (or "refs/heads/", "refs/tags/"); "None" when there is none. */

@@ -23,7 +23,8 @@ export function setRemoteUrlFlow(context: FlowContext, url: string, options: { p
     repoId: context.repoId,
     remoteName: context.name,
     nextUrl: url,
-    target: options.pushUrl ? 'push' : 'fetch',
+    // Clearing is a push-URL change too: without the push flag the backend takes it for a fetch-URL change and asks for a URL.
+    target: options.pushUrl || options.clearPushUrl ? 'push' : 'fetch',
     clearPushUrl: options.clearPushUrl === true,
     updateRemoteUrl: useRepo.getState().updateRemoteUrl,
   });

@@ -17,7 +17,7 @@ import { LtrData } from '../shared/DataText';
 import { optimisticallyRemoveStatusPathsForRepo, optimisticallySetStatusPathsStagedForRepo, useStatus } from '../status/statusStore';
 import { REFRESH_TREE_EVENT } from '../submodules/submoduleRecovery';
 import { defaultCall, isTrackedPath, reportFileFailure, stageTarget } from './fileActions';
-import { fileTargetFlags } from './fileTarget';
+import { entriesUnder, fileTargetFlags } from './fileTarget';
 import { ignoreLineForPath, parentFolder } from './ignoreLine';
 
 const M = {
@@ -115,6 +115,8 @@ export function FileContextMenu() {
   const workingTree = source === 'working-tree';
   const entries = changesByPath.get(path);
   const flags = fileTargetFlags(entries, target?.status);
+  // Stage and unstage of a folder act on the changed paths under it, so they follow those paths' entries.
+  const stageFlags = isDir ? fileTargetFlags(entriesUnder(path, changesByPath), undefined) : flags;
   const name = path.replace(/\/+$/, '').split('/').pop() ?? path;
   const parent = parentFolder(path);
 
@@ -196,8 +198,8 @@ export function FileContextMenu() {
             </div>
           </div>
           <div className="flex gap-1 px-1 pb-1">
-            {workingTree && flags.hasUnstaged ? <button type="button" className={MENU_QUICK} onClick={() => void stage(true)}>{f(M.stage)}</button> : null}
-            {workingTree && flags.hasStaged ? <button type="button" className={MENU_QUICK} onClick={() => void stage(false)}>{f(M.unstage)}</button> : null}
+            {workingTree && stageFlags.hasUnstaged ? <button type="button" className={MENU_QUICK} onClick={() => void stage(true)}>{f(M.stage)}</button> : null}
+            {workingTree && stageFlags.hasStaged ? <button type="button" className={MENU_QUICK} onClick={() => void stage(false)}>{f(M.unstage)}</button> : null}
             <button type="button" className={MENU_QUICK} title={f(isDir ? M.openFolder : M.openFile)} onClick={() => void openWithSystem(false)}>{f(isDir ? M.folder : M.open)}</button>
             <button type="button" className={MENU_QUICK} title={f(M.copyPath)} onClick={copy}>{f(M.copy)}</button>
           </div>

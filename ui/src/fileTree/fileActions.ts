@@ -23,7 +23,9 @@ export interface StageDependencies {
 export async function stageTarget(repoId: string, target: { path: string; isDir: boolean }, stage: boolean, deps: StageDependencies): Promise<void> {
   const paths = target.isDir ? pathsUnder(target.path, deps.changedPaths()) : [target.path];
   deps.setStaged(repoId, paths, stage);
-  await deps.call(stage ? 'rpc_stage' : 'rpc_unstage', { repoId, paths: [target.path] });
+  // A folder goes out as the changed paths under it: the backend stages a listed path, and a folder
+  // path alone left its files unstaged while the flags above showed them staged.
+  await deps.call(stage ? 'rpc_stage' : 'rpc_unstage', { repoId, paths: target.isDir ? paths : [target.path] });
   const shown = deps.activeDiffPath();
   const base = target.path.replace(/\/+$/, '');
   if (shown && (shown === base || (target.isDir && shown.startsWith(`${base}/`)))) deps.closeDiff();

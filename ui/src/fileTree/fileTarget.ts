@@ -50,3 +50,11 @@ export function pathsUnder(folder: string, changedPaths: Iterable<string>): stri
   const found = [...changedPaths].filter((path) => path === base || path.startsWith(`${base}/`));
   return found.length ? [...new Set(found)] : [base];
 }
+
+/** Every status entry of the paths under a folder: a folder has none of its own. */
+export function entriesUnder(folder: string, changesByPath: ReadonlyMap<string, readonly ChangeRecord[]>): ChangeRecord[] {
+  const base = folder.replace(/\/+$/, '');
+  const found: ChangeRecord[] = [];
+  for (const [path, entries] of changesByPath) if (path === base || path.startsWith(`${base}/`)) found.push(...entries);
+  return found;
+}

@@ -246,6 +246,19 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
   return { useBranches, useTags, useReflog };
 }
 
+// The session store loads these stores, so it is made after them and hands its checkout over
+// once it exists; until then a checkout after creating a branch fails instead of being skipped.
+let sessionCheckout: ((repoId: string, ref: string) => Promise<unknown>) | null = null;
+export function linkBranchCheckout(checkout: (repoId: string, ref: string) => Promise<unknown>): void {
+  sessionCheckout = checkout;
+}
+
 /** The page's branch, tag and reflog stores. */
-export const referenceModule = createReferenceModule({ scheduler: refreshScheduler });
+export const referenceModule = createReferenceModule({
+  scheduler: refreshScheduler,
+  checkout: (repoId, ref) => {
+    if (!sessionCheckout) return Promise.reject(new Error(`Cannot check out ${ref}: no repository session.`));
+    return sessionCheckout(repoId, ref);
+  },
+});
 export const { useBranches, useTags, useReflog } = referenceModule;

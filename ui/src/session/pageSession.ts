@@ -2,7 +2,7 @@
 import { useCommitDetails } from '../inspector/commitDetailsStore';
 import { initialHistoryRevision, rememberHistoryRepoPath, useHistory } from '../history/historyStore';
 import { conflictWorkspaceRegistry } from '../recovery/conflictWorkspace';
-import { useBranches, useReflog, useTags } from '../references/referenceStores';
+import { linkBranchCheckout, useBranches, useReflog, useTags } from '../references/referenceStores';
 import { useStashes } from '../references/stashStore';
 import { useWorktrees } from '../references/worktreeStore';
 import { fetchStatusChangesForRepo, optimisticallyRemoveStatusPathsForRepo, useStatus } from '../status/statusStore';
@@ -94,6 +94,12 @@ export const { useRepo, reportRepoActionFailure } = createRepoSession({
       if (useRepoTabs.getState().tabs.length === 0) tabs.actions.addTab('', 'New Tab');
     },
   },
+});
+
+// A branch created with "checkout after" is checked out through the session's own checkout.
+linkBranchCheckout(async (repoId, ref) => {
+  if (useRepo.getState().repoId !== repoId) throw new Error(`Cannot check out ${ref}: another repository is open now.`);
+  await useRepo.getState().checkout(ref);
 });
 
 // The feature stores (agent proposals and executors, proposed actions, CI checks, pull requests)

@@ -9,6 +9,7 @@ import { useToastStore } from '../notices/toastStore';
 import { isActionHandled } from '../recovery/handled';
 import { joinRepoPath } from '../repoPaths/pathKey';
 import type { SubmoduleItem } from '../references/sidebarModel';
+import { submodulePathInRepo } from './openSubmodule';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { useStatus } from '../status/statusStore';
@@ -65,7 +66,9 @@ export function AddSubmoduleDialog({ isOpen, items, onClose }: { isOpen: boolean
   const name = submoduleName(path, url);
   const preview = transportPreview(url);
   const destination = path ? (repoPath ? joinRepoPath(repoPath, path) : path) : f(M.chooseDestination);
-  const duplicate = isDuplicateSubmodulePath(path, items);
+  // The listing names submodules by their working-tree folder; the check compares declared paths.
+  const declared = items.map((item) => ({ path: (repoPath && submodulePathInRepo(repoPath, item.path)) || item.path }));
+  const duplicate = isDuplicateSubmodulePath(path, declared);
   const busy = storeBusy || submitting;
 
   const reset = () => {
@@ -82,7 +85,7 @@ export function AddSubmoduleDialog({ isOpen, items, onClose }: { isOpen: boolean
   async function submit(event?: FormEvent) {
     event?.preventDefault();
     if (busy) return;
-    const refusal = addSubmoduleRefusal({ repoOpen: !!repoId, url, path, existing: items });
+    const refusal = addSubmoduleRefusal({ repoOpen: !!repoId, url, path, existing: declared });
     if (refusal) {
       setError(refusal);
       return;

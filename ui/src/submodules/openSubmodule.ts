@@ -36,6 +36,22 @@ export function isSafeSubmodulePath(path: string): boolean {
   return !trimmed.split(/[\\/]/).some((segment) => segment === '..');
 }
 
+/**
+ * The submodule's path relative to the repository, or null when it would leave it. The listing
+ * gives the working directory joined with the declared path, so an absolute path is accepted
+ * only under the repository's own folder, and the rest is checked like a declared path.
+ */
+export function submodulePathInRepo(repoPath: string, path: string): string | null {
+  const trimmed = path.trim();
+  if (isAbsoluteRepoPath(trimmed)) {
+    const base = repoPath.trim().replace(/[\\/]+$/, '');
+    if (!base || (!trimmed.startsWith(`${base}/`) && !trimmed.startsWith(`${base}\\`))) return null;
+    const rest = trimmed.slice(base.length + 1);
+    return isSafeSubmodulePath(rest) ? rest : null;
+  }
+  return isSafeSubmodulePath(trimmed) ? trimmed : null;
+}
+
 function lastSegment(path: string): string {
   const parts = path.split(/[\\/]/).filter(Boolean);
   return parts.length ? parts[parts.length - 1] : path;
@@ -78,13 +94,14 @@ export function createSubmoduleOpener(dependencies: SubmoduleOpenerDependencies)
   }
 
   return function openSubmoduleWithParentLink(input: OpenSubmoduleInput): Promise<OpenSubmoduleResult> {
-    if (!isSafeSubmodulePath(input.submodulePath)) return Promise.reject(new Error(unsafeSubmodulePathMessage(input.submodulePath)));
-    const path = joinRepoPath(input.repoPath, input.submodulePath);
+    const relative = submodulePathInRepo(input.repoPath, input.submodulePath);
+    if (relative === null) return Promise.reject(new Error(unsafeSubmodulePathMessage(input.submodulePath)));
+    const path = joinRepoPath(input.repoPath, relative);
     const link: TabParentLink = {
       kind: 'submodule',
       parentPath: input.repoPath,
       parentName: lastSegment(input.repoPath),
-      relativePath: input.submodulePath,
+      relativePath: relative,
     };
     const key = normalizeRepoPathKey(path) || path;
     const existing = running.get(key);

@@ -86,7 +86,7 @@ describe('menus', () => {
     await dialog.getByRole('textbox').fill('   ');
     await dialog.getByRole('button', { name: 'Update push URL' }).click();
     await page.getByText('Push URL for backup now follows the fetch URL').waitFor();
-    assert.deepEqual((await calls(page, 'rpc_repo_set_remote_url')).map((call) => call.args), [{ repoId: 'sheet', name: 'backup', url: '', clearPushUrl: true }]);
+    assert.deepEqual((await calls(page, 'rpc_repo_set_remote_url')).map((call) => call.args), [{ repoId: 'sheet', name: 'backup', url: '', pushUrl: true, clearPushUrl: true }]);
   });
 
   it('set-URL dialog keeps the stored URL for editing but shows it without the password', async () => {

@@ -20,7 +20,7 @@ import { displayRemoteUrl, remoteUrls, trackingText } from '../../src/contextMen
 import { currentCheckoutText, stashIndexOf, stashMenuErrorText, stashTitle, suggestStashBranchName } from '../../src/contextMenus/stashText';
 import { addSubmoduleRefusal, normalizeSubmodulePath, submoduleName, transportPreview } from '../../src/submodules/addSubmoduleModel';
 import { ignoreLineForPath, parentFolder } from '../../src/fileTree/ignoreLine';
-import { fileTargetFlags, menuStatus, pathsUnder, statusDot } from '../../src/fileTree/fileTarget';
+import { entriesUnder, fileTargetFlags, menuStatus, pathsUnder, statusDot } from '../../src/fileTree/fileTarget';
 import type { ChangeRecord } from '../../src/status/changeRecords';
 
 const branch = (fullRef: string, extra: Partial<BranchDetail> = {}): BranchDetail => ({
@@ -269,6 +269,17 @@ describe('file targets', () => {
   it('covers every changed path under a folder, not a sibling with the same prefix', () => {
     expect(pathsUnder('src/', ['src/a.ts', 'src/deep/b.ts', 'srcx/c.ts', 'src'])).toEqual(['src/a.ts', 'src/deep/b.ts', 'src']);
     expect(pathsUnder('docs', ['src/a.ts'])).toEqual(['docs']);
+  });
+
+  it('gives a folder the stage flags of the paths under it', () => {
+    const changes = new Map([
+      ['src/a.ts', [record(2, false)]],
+      ['src/deep/b.ts', [record(1, true)]],
+      ['srcx/c.ts', [record(2, false)]],
+    ]);
+    expect(fileTargetFlags(entriesUnder('src', changes), undefined)).toMatchObject({ hasStaged: true, hasUnstaged: true });
+    expect(fileTargetFlags(entriesUnder('src/deep/', changes), undefined)).toMatchObject({ hasStaged: true, hasUnstaged: false });
+    expect(fileTargetFlags(entriesUnder('docs', changes), undefined)).toMatchObject({ hasStaged: false, hasUnstaged: false });
   });
 });
 

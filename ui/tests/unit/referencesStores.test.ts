@@ -146,7 +146,7 @@ describe('stash menu and inspector stores', () => {
 });
 
 describe('file actions', () => {
-  it('flips every changed path under a folder before the command answers, and again after the refresh', async () => {
+  it('flips and sends every changed path under a folder, and flips again after the refresh', async () => {
     const { stageTarget } = await import('../../src/fileTree/fileActions');
     const log: string[] = [];
     let answer!: () => void;
@@ -163,7 +163,7 @@ describe('file actions', () => {
       activeDiffPath: () => 'src/deep/b.ts',
       closeDiff: () => (closed = true),
     });
-    expect(log).toEqual(['flip src/a.ts,src/deep/b.ts true', 'rpc_stage ["src"]']);
+    expect(log).toEqual(['flip src/a.ts,src/deep/b.ts true', 'rpc_stage ["src/a.ts","src/deep/b.ts"]']);
     answer();
     await done;
     expect(log.slice(2)).toEqual(['refresh', 'flip src/a.ts,src/deep/b.ts true']);

@@ -12,7 +12,7 @@ import { markActionHandled } from '../../src/recovery/handled';
 import { joinRepoPath } from '../../src/repoPaths/pathKey';
 import type { BranchDetail } from '../../src/references/referenceRecords';
 import { SecuritySidePanelContent } from '../../src/sidePanel/SidePanelContents';
-import { createSubmoduleOpener } from '../../src/submodules/openSubmodule';
+import { createSubmoduleOpener, submodulePathInRepo } from '../../src/submodules/openSubmodule';
 import { createRepoTabsStore } from '../../src/workspaceTabs/repoTabs';
 
 afterEach(() => vi.restoreAllMocks());
@@ -265,6 +265,27 @@ describe('submodule tabs', () => {
       open({ repoPath, submodulePath, openRepo, stagePendingTabParentLink: actions.stagePendingTabParentLink, clearPendingTabParentLink: actions.clearPendingTabParentLink });
     return { tabs, actions, openRepo, release, request };
   }
+
+  it.each([
+    ['declared relative path', 'libs/core', 'libs/core'],
+    ['listed absolute path under the repository', '/work/app/libs/core', 'libs/core'],
+    ['absolute path of a sibling folder with the same prefix', '/work/application/x', null],
+    ['absolute path elsewhere', '/home/x/repo', null],
+    ['absolute path leaving through ..', '/work/app/../other', null],
+    ['relative path leaving through ..', '../other', null],
+    ['blank', '  ', null],
+  ])('submodule path in the repository: %s', (_name, path, expected) => {
+    expect(submodulePathInRepo('/work/app/', path)).toBe(expected);
+  });
+
+  it('opens a submodule listed by its absolute path with the relative link', async () => {
+    const { tabs, release, request } = setup();
+    const opening = request('/work/app', '/work/app/libs/core');
+    release();
+    expect(await opening).toEqual({ opened: true, submoduleRepoPath: '/work/app/libs/core' });
+    expect(tabs.getState().tabs[0]).toMatchObject({ parentLink: { relativePath: 'libs/core' } });
+    await expect(request('/work/app', '/elsewhere/repo')).rejects.toThrow('it must be a relative path inside the repository');
+  });
 
   it('two quick opens of one submodule share one open and one result; the tab gets its link', async () => {
     const { tabs, openRepo, release, request } = setup();

@@ -36,6 +36,10 @@ import { FleetStageContent } from '../../../src/fleet/FleetStageContent';
 import { OpsStageContent } from '../../../src/operations/OpsStageContent';
 import { useRepoTabs } from '../../../src/workspaceTabs/repoTabs';
 import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
+import { BranchContextMenu } from '../../../src/contextMenus/BranchContextMenu';
+import { TagContextMenu } from '../../../src/contextMenus/TagContextMenu';
+import CheckoutDecisionDialog from '../../../src/overlays/CheckoutDecisionDialog';
+import { CodeSidePanelContent } from '../../../src/references/CodeSidePanelContent';
 
 const stores = {
   repo: useRepo,
@@ -63,7 +67,7 @@ const stores = {
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
-const FULL_HEIGHT = new Set(['history', 'commit', 'ops']);
+const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -115,7 +119,7 @@ export function StoresSheet() {
   // section and the remote manager, for the end-to-end tests of those views; `&panel=restore` the
   // restore point dialog of a tab whose recovery signal was chosen; `&panel=clone`, `open` or
   // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
-  // operations stage.
+  // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -150,6 +154,17 @@ export function StoresSheet() {
       {panel === 'fleet' ? <FleetStageContent /> : null}
       {panel === 'ops' ? <OpsStageContent /> : null}
       {panel === 'clone' || panel === 'open' || panel === 'init' ? <RepoPicker showTrigger={false} open initialMode={panel} onOpenChange={() => {}} /> : null}
+      {panel === 'refs' ? (
+        <>
+          <div className="h-full w-[360px] overflow-auto border-e border-border">
+            <CodeSidePanelContent bridgeReady />
+          </div>
+          <BranchContextMenu />
+          <TagContextMenu />
+          <CheckoutDecisionDialog />
+          <NoticeViewport />
+        </>
+      ) : null}
       <RecoveryDialog />
     </div>
   );

@@ -1,0 +1,500 @@
+// The references sidebar and its menus on the real core (through the relay), placed as the page
+// places them, with git on the same repository as the oracle.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { commitFile, eventually, gitStatusLines, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+
+const skip = harnessProgram() ? false : HARNESS_MISSING;
+if (skip) console.log(`# ${HARNESS_MISSING}`);
+const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const shots = fileURLToPath(new URL('../../build/screenshots/refs-e2e', import.meta.url));
+
+let stack;
+let relay;
+
+const git = (repo, ...args) => relay.git(repo, args);
+const lines = (text) => text.split('\n').filter(Boolean);
+
+/** The stores page with the code side panel and the stage's menus, the repository open. */
+async function openSidebar(repo) {
+  const page = await stack.openStores();
+  await page.goto(`${page.url()}&panel=refs`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await openRepo(page, repo);
+  await page.locator('[data-testid="git-sidebar"]').waitFor();
+  return page;
+}
+
+/**
+ * A repository whose `origin` is a bare repository over file://: main pushed and tracked, `topic`
+ * one commit ahead and unpushed, `gone` pushed then tracked, a tag.
+ */
+function remoteRepo(name) {
+  const bare = relay.tempDir(`${name}-origin.git`);
+  git(bare, 'init', '-q', '--bare', '-b', 'main');
+  const repo = makeRepo(relay, name);
+  git(repo, 'remote', 'add', 'origin', `file://${bare}`);
+  git(repo, 'push', '-q', '-u', 'origin', 'main');
+  git(repo, 'checkout', '-q', '-b', 'topic');
+  commitFile(relay, repo, 'topic.txt', 'topic\n');
+  git(repo, 'checkout', '-q', 'main');
+  git(repo, 'tag', 'v1');
+  return { repo, bare };
+}
+
+/** Branches changed outside reach the store on its next load. */
+const reloadBranches = (page) => page.evaluate(() => window.stores.branches.getState().load(window.stores.repo.getState().repoId));
+const rowOf = (page, ref) => page.locator(`[data-row="${ref}"]`);
+
+async function menuOn(page, ref, { shift = false } = {}) {
+  const row = rowOf(page, ref);
+  await eventually(() => row.count(), (count) => count === 1);
+  await row.scrollIntoViewIfNeeded();
+  await row.click({ button: 'right' });
+  if (shift) await page.keyboard.down('Shift');
+  await page.locator('[role="menu"]').first().waitFor();
+}
+
+async function choose(page, name) {
+  await page.getByRole('menuitem', { name, exact: true }).click();
+  await page.keyboard.up('Shift');
+}
+
+async function confirm(page, name, { text } = {}) {
+  const dialog = page.getByRole('dialog');
+  await dialog.waitFor();
+  if (text !== undefined) await dialog.getByRole('textbox').first().fill(text);
+  await dialog.getByRole('button', { name, exact: true }).click();
+  // A dialog still open shows why (the action's error) in the failure.
+  await dialog.waitFor({ state: 'detached', timeout: 20_000 }).catch(async (error) => {
+    throw new Error(`${name}: the dialog stayed open: ${await dialog.innerText().catch(() => '')}`, { cause: error });
+  });
+}
+
+/** Waits until `read()` (git) gives `wanted`, then asserts it. */
+async function gitSays(read, wanted) {
+  const value = await eventually(async () => read(), (seen) => JSON.stringify(seen) === JSON.stringify(wanted), 20_000);
+  assert.deepEqual(value, wanted);
+}
+
+describe('references sidebar on the real core', { skip }, () => {
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('lists the branches, tags, stashes and worktrees git lists', async () => {
+    const { repo } = remoteRepo('listing');
+    git(repo, 'tag', '-a', '-m', 'annotated <img src=x onerror=alert(1)>', 'v2');
+    git(repo, 'tag', 'snapshot', git(repo, 'write-tree').trim());
+    writeFiles(repo, { 'README.md': 'one\n' });
+    git(repo, 'stash', 'push', '-q', '-m', 'first');
+    writeFiles(repo, { 'README.md': 'two\n' });
+    git(repo, 'stash', 'push', '-q', '-m', 'second');
+    const linked = relay.tempDir('listing-linked');
+    git(repo, 'worktree', 'add', '-q', linked, 'topic');
+    const page = await openSidebar(repo);
+
+    const refs = lines(git(repo, 'for-each-ref', '--format=%(refname)', 'refs/heads', 'refs/remotes', 'refs/tags')).filter((ref) => !ref.endsWith('/HEAD'));
+    for (const ref of refs) await eventually(() => rowOf(page, ref).count(), (count) => count === 1);
+    const shownRefs = await page.locator('[data-row^="refs/"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row')));
+    assert.deepEqual([...new Set(shownRefs)].sort(), [...refs].sort());
+
+    const stashes = lines(git(repo, 'stash', 'list', '--format=%gd'));
+    await eventually(() => page.locator('[data-row^="stash@"]').count(), (count) => count === stashes.length);
+    assert.deepEqual(await page.locator('[data-row^="stash@"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row'))), stashes);
+
+    const worktrees = lines(git(repo, 'worktree', 'list', '--porcelain')).filter((line) => line.startsWith('worktree ')).map((line) => `worktree:${line.slice(9)}`);
+    await eventually(() => page.locator('[data-row^="worktree:"]').count(), (count) => count === worktrees.length);
+    assert.deepEqual((await page.locator('[data-row^="worktree:"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row')))).sort(), worktrees.sort());
+    // The annotation stays text.
+    assert.equal(await page.locator('[data-testid="git-sidebar"] img').count(), 0);
+    await page.screenshot({ path: `${shots}/refs-e2e-sidebar.png`, fullPage: true });
+  });
+
+  it('branch menu: create, rename, set and unset upstream, delete an unmerged branch, push and force push', async () => {
+    const { repo, bare } = remoteRepo('branches');
+    const page = await openSidebar(repo);
+
+    await menuOn(page, 'refs/heads/main', { shift: true });
+    await choose(page, 'Create branch and checkout from here...');
+    await confirm(page, 'Create and checkout', { text: 'made-here' });
+    await gitSays(() => git(repo, 'symbolic-ref', 'HEAD').trim(), 'refs/heads/made-here');
+    assert.equal(git(repo, 'rev-parse', 'made-here').trim(), git(repo, 'rev-parse', 'main').trim());
+
+    // A blank name changes nothing.
+    await menuOn(page, 'refs/heads/topic');
+    await choose(page, 'Rename branch...');
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('textbox').first().fill('  ');
+    await dialog.getByRole('button', { name: 'Rename', exact: true }).click();
+    await dialog.getByText('Branch name is required.').first().waitFor();
+    await dialog.getByRole('button', { name: 'Cancel', exact: true }).click();
+    await menuOn(page, 'refs/heads/topic');
+    await choose(page, 'Rename branch...');
+    await confirm(page, 'Rename', { text: 'topic-renamed' });
+    await gitSays(() => lines(git(repo, 'branch', '--format=%(refname:short)')).sort(), ['made-here', 'main', 'topic-renamed']);
+
+    // Set the upstream through the dialog with its account block, then push a new commit to it.
+    git(repo, 'push', '-q', 'origin', 'topic-renamed');
+    // A push made outside reaches the branch store on its next load.
+    await reloadBranches(page);
+    assert.equal(await eventually(() => rowOf(page, 'refs/remotes/origin/topic-renamed').count(), (count) => count === 1), 1);
+    await menuOn(page, 'refs/heads/topic-renamed');
+    await choose(page, 'Set upstream...');
+    const upstream = page.getByRole('dialog');
+    await upstream.getByRole('combobox').selectOption('refs/remotes/origin/topic-renamed');
+    const account = upstream.locator('[data-testid="upstream-account"]');
+    await account.getByText('Selected remote: origin').waitFor();
+    await account.getByText('No saved Ostrel account linked').waitFor();
+    await page.screenshot({ path: `${shots}/refs-e2e-upstream-dialog.png` });
+    await upstream.getByRole('button', { name: 'Set upstream', exact: true }).click();
+    await upstream.waitFor({ state: 'detached' });
+    await gitSays(() => git(repo, 'rev-parse', '--symbolic-full-name', 'topic-renamed@{u}').trim(), 'refs/remotes/origin/topic-renamed');
+    git(repo, 'checkout', '-q', 'topic-renamed');
+    commitFile(relay, repo, 'more.txt', 'more\n');
+    git(repo, 'checkout', '-q', 'made-here');
+    await menuOn(page, 'refs/heads/topic-renamed');
+    await choose(page, 'Push branch...');
+    await confirm(page, 'Push branch');
+    await gitSays(() => git(bare, 'rev-parse', 'refs/heads/topic-renamed').trim(), git(repo, 'rev-parse', 'topic-renamed').trim());
+
+    // Force push after rewinding the branch locally.
+    git(repo, 'branch', '-f', 'topic-renamed', 'main');
+    await menuOn(page, 'refs/heads/topic-renamed', { shift: true });
+    await choose(page, 'Force push branch...');
+    await confirm(page, 'Force push');
+    await gitSays(() => git(bare, 'rev-parse', 'refs/heads/topic-renamed').trim(), git(repo, 'rev-parse', 'main').trim());
+
+    await menuOn(page, 'refs/heads/topic-renamed');
+    await choose(page, 'Unset upstream');
+    await confirm(page, 'Unset upstream');
+    await gitSays(() => relay.git(repo, ['config', '--get-regexp', '^branch\\.topic-renamed\\.'], { allowFailure: true }).stdout.trim(), '');
+
+    // An unmerged branch: the safe delete is refused by git and nothing changes; force delete removes it.
+    git(repo, 'branch', 'unmerged', 'main');
+    git(repo, 'checkout', '-q', 'unmerged');
+    commitFile(relay, repo, 'only-here.txt', 'x\n');
+    git(repo, 'checkout', '-q', 'made-here');
+    const kept = git(repo, 'rev-parse', 'unmerged').trim();
+    await reloadBranches(page);
+    await menuOn(page, 'refs/heads/unmerged');
+    await choose(page, 'Delete branch');
+    const refused = page.getByRole('dialog');
+    await refused.getByRole('button', { name: 'Delete branch', exact: true }).click();
+    // git's refusal goes to recovery, which offers the force delete.
+    await refused.getByText(/not fully merged/i).first().waitFor();
+    await page.getByRole('dialog').getByRole('button', { name: 'Force delete branch', exact: true }).first().waitFor();
+    assert.equal(git(repo, 'rev-parse', 'unmerged').trim(), kept);
+    await page.screenshot({ path: `${shots}/refs-e2e-delete-refused.png` });
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+    await menuOn(page, 'refs/heads/unmerged');
+    await choose(page, 'Force delete branch');
+    await confirm(page, 'Force delete');
+    await gitSays(() => git(repo, 'for-each-ref', 'refs/heads/unmerged').trim(), '');
+  });
+
+  it('merge and rebase confirmations show the read-only prediction git makes', async () => {
+    const repo = makeRepo(relay, 'preflight', { 'a.txt': 'base\n' });
+    git(repo, 'checkout', '-q', '-b', 'clash');
+    commitFile(relay, repo, 'a.txt', 'theirs\n');
+    git(repo, 'checkout', '-q', 'main');
+    commitFile(relay, repo, 'a.txt', 'ours\n');
+    const before = git(repo, 'rev-parse', 'HEAD').trim();
+    const page = await openSidebar(repo);
+    const mergeTree = relay.git(repo, ['merge-tree', '--write-tree', '--name-only', '--no-messages', 'HEAD', 'clash'], { allowFailure: true });
+    assert.equal(mergeTree.status, 1, 'git predicts conflicts');
+    const conflicting = mergeTree.stdout.split('\n').slice(1).filter(Boolean);
+    assert.deepEqual(conflicting, ['a.txt']);
+
+    await menuOn(page, 'refs/heads/clash');
+    await choose(page, 'Merge into current branch...');
+    const card = page.getByRole('dialog').locator('[data-testid="merge-preflight"][data-tone="danger"]');
+    await card.waitFor();
+    assert.match(await card.innerText(), /1 potential conflict detected before running merge\./);
+    assert.match(await card.innerText(), /- a\.txt/);
+    await page.screenshot({ path: `${shots}/refs-e2e-merge-preflight.png` });
+    await page.getByRole('dialog').getByRole('button', { name: 'Cancel', exact: true }).click();
+
+    await menuOn(page, 'refs/heads/clash');
+    await choose(page, 'Rebase current branch onto this branch...');
+    const rebaseCard = page.getByRole('dialog').locator('[data-testid="merge-preflight"][data-tone="danger"]');
+    await rebaseCard.waitFor();
+    assert.match(await rebaseCard.innerText(), /1 file may conflict while replaying this branch\./);
+    await page.getByRole('dialog').getByRole('button', { name: 'Cancel', exact: true }).click();
+    // Looking changed nothing.
+    assert.equal(git(repo, 'rev-parse', 'HEAD').trim(), before);
+    assert.equal(git(repo, 'status', '--porcelain').trim(), '');
+  });
+
+  it('tag menu: publish one, delete remote, delete local; a tree tag cannot be checked out', async () => {
+    const { repo, bare } = remoteRepo('tags');
+    git(repo, 'tag', 'snapshot', git(repo, 'write-tree').trim());
+    const page = await openSidebar(repo);
+
+    await menuOn(page, 'refs/tags/v1');
+    await choose(page, 'Publish this tag...');
+    await confirm(page, 'Publish this tag');
+    await gitSays(() => lines(git(bare, 'tag', '-l')), ['v1']);
+
+    await menuOn(page, 'refs/tags/v1');
+    await choose(page, 'Delete remote tag...');
+    await confirm(page, 'Delete remote tag');
+    await gitSays(() => lines(git(bare, 'tag', '-l')), []);
+    assert.deepEqual(lines(git(repo, 'tag', '-l')), ['snapshot', 'v1'], 'the local tag stays');
+
+    await menuOn(page, 'refs/tags/v1');
+    await choose(page, 'Delete local tag');
+    await confirm(page, 'Delete tag');
+    await gitSays(() => lines(git(repo, 'tag', '-l')), ['snapshot']);
+
+    await menuOn(page, 'refs/tags/snapshot');
+    for (const name of ['Checkout tag', 'Merge into current branch...', 'Rebase current branch onto this tag...']) {
+      assert.equal(await page.getByRole('menuitem', { name, exact: true }).isDisabled(), true, name);
+    }
+    await page.keyboard.press('Escape');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
+  });
+
+  it('remote menu: fetch, set URL, push URL set and cleared, prune, rename, remove; a "-" URL is refused', async () => {
+    const { repo, bare } = remoteRepo('remotes');
+    const other = relay.tempDir('remotes-other.git');
+    git(other, 'init', '-q', '--bare', '-b', 'main');
+    // A branch on the server the clone has not fetched, and one it has that the server dropped.
+    git(repo, 'push', '-q', 'origin', 'topic');
+    git(repo, 'fetch', '-q', 'origin');
+    git(bare, 'branch', 'server-only', 'main');
+    git(bare, 'branch', '-D', 'topic');
+    const page = await openSidebar(repo);
+    const remoteMenu = async (name) => {
+      const header = page.locator(`[data-remote="${name}"] > div`).first();
+      await header.waitFor();
+      await header.click({ button: 'right' });
+      await page.locator('[role="menu"]').first().waitFor();
+    };
+    const config = (key) => relay.git(repo, ['config', '--get', key], { allowFailure: true }).stdout.trim();
+
+    await remoteMenu('origin');
+    await choose(page, 'Fetch origin');
+    await gitSays(() => relay.git(repo, ['rev-parse', '-q', '--verify', 'refs/remotes/origin/server-only'], { allowFailure: true }).stdout.trim(), git(bare, 'rev-parse', 'server-only').trim());
+
+    await remoteMenu('origin');
+    await choose(page, 'Prune origin');
+    await confirm(page, 'Prune remote');
+    await gitSays(() => git(repo, 'for-each-ref', 'refs/remotes/origin/topic').trim(), '');
+
+    await remoteMenu('origin');
+    await choose(page, 'Set remote URL...');
+    const urlDialog = page.getByRole('dialog');
+    await urlDialog.getByRole('textbox').first().fill('--upload-pack=touch marker');
+    await urlDialog.getByRole('button', { name: 'Update URL', exact: true }).click();
+    await urlDialog.getByText('The remote URL must not start with "-".').first().waitFor();
+    assert.equal(config('remote.origin.url'), `file://${bare}`);
+    await urlDialog.getByRole('textbox').first().fill(`file://${other}`);
+    await urlDialog.getByRole('button', { name: 'Update URL', exact: true }).click();
+    await urlDialog.waitFor({ state: 'detached' });
+    await gitSays(() => config('remote.origin.url'), `file://${other}`);
+
+    await remoteMenu('origin');
+    await choose(page, 'Set push URL...');
+    await confirm(page, 'Update push URL', { text: `file://${bare}` });
+    await gitSays(() => config('remote.origin.pushurl'), `file://${bare}`);
+    await remoteMenu('origin');
+    await choose(page, 'Edit push URL...');
+    await confirm(page, 'Update push URL', { text: '' });
+    await gitSays(() => config('remote.origin.pushurl'), '');
+
+    await remoteMenu('origin');
+    await choose(page, 'Rename origin');
+    await confirm(page, 'Rename remote', { text: 'upstream' });
+    await gitSays(() => lines(git(repo, 'remote')), ['upstream']);
+    assert.equal(git(repo, 'rev-parse', '--symbolic-full-name', 'main@{u}').trim(), 'refs/remotes/upstream/main');
+
+    await remoteMenu('upstream');
+    await choose(page, 'Remove upstream');
+    await confirm(page, 'Remove remote');
+    await gitSays(() => lines(git(repo, 'remote')), []);
+    assert.equal(git(repo, 'for-each-ref', 'refs/remotes').trim(), '');
+  });
+
+  it('file menu: stage and unstage a file and a folder, discard tracked and untracked, delete', async () => {
+    const repo = makeRepo(relay, 'files', { 'a.txt': 'a\n', 'keep.txt': 'keep\n', 'src/one.txt': '1\n', 'src/two.txt': '2\n' });
+    writeFiles(repo, { 'a.txt': 'a edited\n', 'src/one.txt': '1 edited\n', 'src/two.txt': '2 edited\n', 'new.txt': 'new\n' });
+    const page = await openSidebar(repo);
+    await eventually(() => page.evaluate(() => window.stores.status.getState().changeCount), (count) => count === 4);
+    const status = (wanted) => gitSays(() => gitStatusLines(relay, repo), [...wanted].sort());
+    // The tree reloads its rows after each action; a right-click that lands during a reload is repeated.
+    const fileMenu = async (path) => {
+      const row = page.locator(`[data-testid="repo-file-tree"] [data-path="${path}"]`);
+      const menu = page.getByRole('menu', { name: `${path} file actions` });
+      const shown = await eventually(async () => {
+        if ((await menu.count()) === 0 && (await row.count()) === 1) await row.click({ button: 'right' });
+        return menu.count();
+      }, (count) => count === 1, 15_000);
+      assert.equal(shown, 1, `the menu of ${path} opened`);
+    };
+    const quick = async (name) => {
+      await page.getByRole('menu').getByRole('button', { name, exact: true }).click();
+    };
+    const waitForStore = (count) => eventually(() => page.evaluate(() => window.stores.status.getState().changes.filter((change) => change.staged).length), (staged) => staged === count);
+
+    await fileMenu('a.txt');
+    await quick('Stage');
+    await status(['staged 2 a.txt', 'unstaged 2 src/one.txt', 'unstaged 2 src/two.txt', 'unstaged 1 new.txt']);
+    await waitForStore(1);
+    await fileMenu('a.txt');
+    await quick('Unstage');
+    await status(['unstaged 2 a.txt', 'unstaged 2 src/one.txt', 'unstaged 2 src/two.txt', 'unstaged 1 new.txt']);
+    await waitForStore(0);
+
+    await fileMenu('src');
+    await quick('Stage');
+    await status(['unstaged 2 a.txt', 'staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 1 new.txt']);
+
+    await fileMenu('a.txt');
+    await choose(page, 'Discard Changes');
+    await confirm(page, 'Discard');
+    await status(['staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 1 new.txt']);
+
+    await fileMenu('new.txt');
+    await choose(page, 'Discard Changes');
+    await confirm(page, 'Discard');
+    await status(['staged 2 src/one.txt', 'staged 2 src/two.txt']);
+    assert.equal(existsSync(join(repo, 'new.txt')), false);
+
+    await fileMenu('keep.txt');
+    await choose(page, 'Delete');
+    await confirm(page, 'Delete file');
+    await status(['staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 3 keep.txt']);
+    // A tracked file stays recoverable from git.
+    assert.equal(git(repo, 'show', 'HEAD:keep.txt'), 'keep\n');
+  });
+
+  it('submodules: add refuses "-", ".." and a duplicate, runs no ext:: command, adds and removes as git records', async () => {
+    git(relay.tempDir('config'), 'config', '--global', 'protocol.file.allow', 'always');
+    const source = makeRepo(relay, 'lib-source', { 'lib.txt': 'lib\n' });
+    const lib = relay.tempDir('lib.git');
+    git(lib, 'clone', '-q', '--bare', source, '.');
+    const repo = makeRepo(relay, 'super');
+    const page = await openSidebar(repo);
+    const gitmodules = () => relay.git(repo, ['config', '-f', '.gitmodules', '--list'], { allowFailure: true }).stdout.trim();
+
+    const openAdd = async () => {
+      await page.getByRole('button', { name: 'Add submodule', exact: true }).first().click();
+      const dialog = page.getByRole('dialog');
+      await dialog.waitFor();
+      return dialog;
+    };
+    const fill = async (dialog, url, path) => {
+      await dialog.getByPlaceholder('https://example.com/org/lib-core.git').fill(url);
+      await dialog.getByPlaceholder('vendor/lib-core').fill(path);
+      await dialog.getByRole('button', { name: 'Add submodule', exact: true }).click();
+    };
+
+    let dialog = await openAdd();
+    await fill(dialog, '--upload-pack=touch marker', 'vendor/dash');
+    await dialog.getByText('The repository URL must not start with "-".').first().waitFor();
+    await fill(dialog, `file://${lib}`, '../escape');
+    await dialog.getByText('The submodule path must stay inside the repository: ".." and ".git" segments are not allowed.').first().waitFor();
+    // git's own protocol policy keeps ext:: from running anything.
+    await fill(dialog, `ext::sh -c touch% ${join(repo, 'marker')}`, 'vendor/ext');
+    await eventually(
+      () => page.evaluate(() => window.stores.views.recovery().isOpen || document.querySelector('[role="dialog"]')?.textContent?.includes('not allowed')),
+      (seen) => !!seen,
+      20_000,
+    );
+    assert.equal(existsSync(join(repo, 'marker')), false, 'the ext:: command ran');
+    assert.equal(gitmodules(), '');
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.keyboard.press('Escape');
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    dialog = await openAdd();
+    await fill(dialog, `file://${lib}`, 'vendor/lib');
+    await dialog.waitFor({ state: 'detached', timeout: 30_000 });
+    await gitSays(() => gitmodules(), `submodule.vendor/lib.path=vendor/lib\nsubmodule.vendor/lib.url=file://${lib}`);
+    assert.match(git(repo, 'submodule', 'status'), new RegExp(`^ ${git(lib, 'rev-parse', 'HEAD').trim()} vendor/lib`));
+    // The listing names a submodule by its working-tree folder.
+    const row = `submodule:${join(repo, 'vendor/lib')}`;
+    assert.equal(await eventually(() => rowOf(page, row).count(), (count) => count === 1), 1);
+
+    dialog = await openAdd();
+    await dialog.getByPlaceholder('https://example.com/org/lib-core.git').fill(`file://${lib}`);
+    await dialog.getByPlaceholder('vendor/lib-core').fill('vendor/lib');
+    await dialog.getByText(/vendor\/lib is already registered\./).first().waitFor();
+    assert.equal(await dialog.getByRole('button', { name: 'Add submodule', exact: true }).isDisabled(), true);
+    await page.keyboard.press('Escape');
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    await menuOn(page, row);
+    await choose(page, 'Remove Submodule');
+    await confirm(page, 'Remove submodule');
+    await gitSays(() => gitmodules(), '');
+    assert.equal(git(repo, 'submodule', 'status').trim(), '');
+  });
+
+  it('a stash made outside while the inspector is open: Drop is refused and both stashes stay', async () => {
+    const repo = makeRepo(relay, 'stashes');
+    writeFiles(repo, { 'README.md': 'chosen\n' });
+    git(repo, 'stash', 'push', '-q', '-m', 'chosen');
+    const page = await openSidebar(repo);
+    await rowOf(page, 'stash@{0}').waitFor();
+    await rowOf(page, 'stash@{0}').getByRole('button').first().click();
+    const inspector = page.getByRole('dialog');
+    await inspector.waitFor();
+
+    writeFiles(repo, { 'README.md': 'outside\n' });
+    git(repo, 'stash', 'push', '-q', '-m', 'outside');
+    const before = git(repo, 'stash', 'list', '--format=%H %gs');
+    await inspector.getByRole('button', { name: 'Drop stash', exact: true }).click();
+    const confirmDrop = page.getByRole('dialog').filter({ hasText: 'Delete this stash entry from the repository.' });
+    await confirmDrop.getByRole('button', { name: 'Drop stash', exact: true }).click();
+    await page.getByText(/The stash list changed: stash@\{0\} is no longer the stash you chose\./).first().waitFor();
+    assert.equal(git(repo, 'stash', 'list', '--format=%H %gs'), before);
+    assert.equal(lines(before).length, 2);
+  });
+
+  it('worktree menu: a dirty worktree is not deleted, a clean one is', async () => {
+    const repo = makeRepo(relay, 'worktrees');
+    git(repo, 'branch', 'dirty-branch');
+    git(repo, 'branch', 'clean-branch');
+    const dirty = relay.tempDir('wt-dirty');
+    const clean = relay.tempDir('wt-clean');
+    git(repo, 'worktree', 'add', '-q', dirty, 'dirty-branch');
+    git(repo, 'worktree', 'add', '-q', clean, 'clean-branch');
+    writeFiles(dirty, { 'README.md': 'edited\n' });
+    const listed = () => lines(git(repo, 'worktree', 'list', '--porcelain')).filter((line) => line.startsWith('worktree ')).map((line) => line.slice(9));
+    const page = await openSidebar(repo);
+
+    await menuOn(page, `worktree:${dirty}`);
+    await choose(page, 'Delete worktree');
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Delete worktree', exact: true }).click();
+    // git refuses; the failure goes to recovery and the worktree stays.
+    const recovery = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (state) => state.isOpen === true, 20_000);
+    assert.match(JSON.stringify(recovery.spec), /modified or untracked/);
+    await page.screenshot({ path: `${shots}/refs-e2e-worktree-refused.png` });
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+    assert.ok(listed().includes(dirty), 'the dirty worktree stays');
+
+    await menuOn(page, `worktree:${clean}`);
+    await choose(page, 'Delete worktree');
+    await confirm(page, 'Delete worktree');
+    await gitSays(() => listed().includes(clean), false);
+    assert.ok(listed().includes(dirty));
+  });
+});
