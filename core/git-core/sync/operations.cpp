@@ -212,6 +212,8 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
   else branch = repo::current_local_branch_name(repo->get());
   if (!branch) return failed_precondition("A local branch must be checked out before pushing.");
   auto name = resolve_push_remote_name(repo->get(), req.remote(), *branch);
+  // git would read a branch named without a remote as the remote's name.
+  if (!name && !req.branch().empty()) return failed_precondition("Unable to determine which remote to push to.");
   if (is_local_remote(repo->get(), path, name, Direction::kPush)) {
     auto specs = local_branch_push_refspecs(repo->get(), *branch, req.force(), req.push_tags());
     if (!specs) return git_failure(code, path.string(), specs.error().message);

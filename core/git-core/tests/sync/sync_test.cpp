@@ -352,6 +352,21 @@ TEST(Push, NewBranchWithUpstreamForceAndRejectionMatchGit) {
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
 }
 
+TEST(Push, NamedBranchWithoutUpstreamOrRemoteIsRefusedBeforeGit) {
+  SyncFixture f;
+  git(f.work, {"checkout", "-q", "-b", "lonely"});
+  f.local_commit("l.txt", "l\n");
+  const std::string remote_before = remote_refs(f.origin);
+  SyncRequest req = sync_request("", "lonely");
+  req.set_set_upstream(true);
+  auto r = f.call(&service::RepositoryServiceImpl::Push, req);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, ErrorCode::kFailedPrecondition);
+  EXPECT_EQ(r.error().message, "Unable to determine which remote to push to.");
+  EXPECT_EQ(remote_refs(f.origin), remote_before);
+  EXPECT_EQ(run({"git", "config", "--get", "branch.lonely.remote"}, f.work).status, 1);
+}
+
 TEST(Push, TagAndRemoteTagDeletion) {
   SyncFixture f;
   for (auto r : {f.work, f.twin}) git(r, {"tag", "-a", "-m", "one", "v1"});
