@@ -7,14 +7,13 @@ import { ActionDialog } from '../dialogs/ActionDialog';
 import { useHistory } from '../history/historyStore';
 import { useLayoutStore } from '../layout/layoutStore';
 import { MergePreflightCard } from '../mergePreflight/MergePreflightCard';
-import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
+import { useToastStore } from '../notices/toastStore';
 import { useRecoveryDialog } from '../recovery/recoveryStore';
 import type { InfoBox, RiskLevel } from '../recovery/types';
 import { useRepo } from '../session/pageSession';
 import { useStatus } from '../status/statusStore';
 import { mergeRef } from './guardedMerge';
-import { isResetKind, offersSafetyStash, runPendingAction, type PendingAction, type PendingOperations } from './pendingAction';
+import { confirmAction, isResetKind, offersSafetyStash, runPendingAction, showActionError, type PendingAction, type PendingOperations } from './pendingAction';
 
 const shortHead = (head: string | null) => (head ? head.replace(/^refs\/(heads|remotes|tags)\//, '') : null);
 
@@ -198,19 +197,10 @@ export function HistoryActionDialog({ action, onClose }: { action: PendingAction
                 : t({ id: 'commitContext.toast.openRepositoryRunAction', defaultMessage: 'Open a repository before running this action.' }),
           );
         }
-        try {
+        await confirmAction(async () => {
           const outcome = await runPendingAction(action, { mainline, safetyStash: offersSafetyStash(kind, hasLocalChanges) && safetyStash }, ops);
           if (outcome.notice) useToastStore.getState().show(t(outcome.notice), 'success');
-          onClose();
-        } catch (error) {
-          // A failure the recovery dialog already shows needs no second notice.
-          if (isActionHandled(error)) {
-            onClose();
-            return;
-          }
-          useToastStore.getState().show(error instanceof Error ? error.message : String(error), 'error', ERROR_DURATION_MS);
-          throw error;
-        }
+        }, { close: onClose, showError: showActionError });
       }}
     />
   );
