@@ -59,7 +59,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       role="tab"
       tabIndex={active ? 0 : -1}
       aria-selected={active}
-      aria-label={`Open repository tab ${tab.name}`}
+      aria-label={intl.formatMessage({ id: 'topChrome.tabs.openTab', defaultMessage: 'Open repository tab {name}' }, { name: tab.name })}
       title={tabTooltip(tab.name, signal, active)}
       data-tab-id={tab.id}
       onClick={() => actions.activateTab(tab.id)}
@@ -69,7 +69,10 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       }`}
     >
       {link ? (
-        <span className="shrink-0 rounded bg-surface-muted px-1 text-[9px] font-bold" title={`Opened as a ${link.kind} from ${link.parentName} (${link.relativePath})`}>
+        <span className="shrink-0 rounded bg-surface-muted px-1 text-[9px] font-bold" title={intl.formatMessage(
+          { id: 'topChrome.tabs.openedFrom', defaultMessage: 'Opened as a {kind, select, worktree {worktree} other {submodule}} from {parent} ({path})' },
+          { kind: link.kind, parent: link.parentName, path: link.relativePath },
+        )}>
           {linkBadge}
         </span>
       ) : null}
@@ -88,7 +91,8 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       ) : (
         <span data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint)} className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60" />
       )}
-      <button type="button" aria-label={`Close repository tab ${tab.name}`} title={`Close ${tab.name}`}
+      <button type="button" aria-label={intl.formatMessage({ id: 'topChrome.tabs.closeTab', defaultMessage: 'Close repository tab {name}' }, { name: tab.name })}
+        title={intl.formatMessage({ id: 'topChrome.tabs.closeTitle', defaultMessage: 'Close {name}' }, { name: tab.name })}
         onClick={(event) => {
           event.stopPropagation();
           actions.removeTab(tab.id);
@@ -109,14 +113,15 @@ export function TabStrip() {
     requestAnimationFrame(() => strip.current?.querySelectorAll<HTMLElement>('[role="tab"]')[index]?.focus());
   };
   const newTabName = intl.formatMessage({ id: 'topChrome.newTab', defaultMessage: 'New Tab' });
+  const addTab = intl.formatMessage({ id: 'topChrome.tabs.add', defaultMessage: 'Add workspace tab' });
   return (
     <div className="flex min-w-0 items-end gap-1 self-end">
-      <div ref={strip} role="tablist" aria-label="Open repository tabs" className="no-scrollbar flex min-w-0 items-end gap-0.5 overflow-x-auto">
+      <div ref={strip} role="tablist" aria-label={intl.formatMessage({ id: 'topChrome.tabs.list', defaultMessage: 'Open repository tabs' })} className="no-scrollbar flex min-w-0 items-end gap-0.5 overflow-x-auto">
         {tabs.map((tab, index) => (
           <Tab key={tab.id} tab={tab} index={index} count={tabs.length} focusTab={focusTab} />
         ))}
       </div>
-      <button type="button" aria-label="Add workspace tab" title="Add workspace tab"
+      <button type="button" aria-label={addTab} title={addTab}
         onClick={() => {
           actions.addTab('', newTabName);
           useRepoPicker.getState().openPicker('open');

@@ -12,6 +12,7 @@ import { useRepo } from '../../../src/session/pageSession';
 import { useRecents, useRecoveryTimeline, useRepoTabs, type RestorePoint } from '../../../src/workspaceTabs/repoTabs';
 import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
 import { useAgentProposals } from '../../../src/agents/agentProposalsStore';
+import { useSync } from '../../../src/sync/syncStore';
 
 export interface OpsSheetControl {
   calls: Array<{ name: string; args: Record<string, unknown> }>;
@@ -108,6 +109,11 @@ export function installOpsSheetBridge() {
     rpc_policy_get: () => ({ require_signed_commits: false, protected_branches: ['main'] }),
     rpc_policy_get_enforcement: () => ({ commit_hook_installed: false, pre_push_hook_installed: false }),
     'shell:open_url': () => null,
+    // A rejected push as the application hands the git service's failure on.
+    rpc_git_push: () =>
+      Promise.reject(
+        'status: Unknown, message: "To https://github.com/acme/repo.git\\n ! [rejected]        main -> main (fetch first)\\nerror: failed to push some refs to \'https://github.com/acme/repo.git\'\\nhint: Updates were rejected because the remote contains work that you do not\\nhint: have locally.", details: [], metadata: {"content-type": "application/grpc"}',
+      ),
   };
   window.__OSTREL_BRIDGE__ = {
     invoke(name: string, args: Record<string, unknown>) {
@@ -157,6 +163,7 @@ export function OpsSheet() {
       useRecents.getState().add('/srv/archive');
     } else {
       seedRepository();
+      if (view === 'push-recovery') void useSync.getState().push('sheet', { remote: 'origin', branch: 'main' }).catch(() => {});
       if (view === 'review') {
         useAgentProposals.setState({
           proposals: [
