@@ -5,7 +5,7 @@ import { Plus, X } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useRepoPicker } from '../frame/repoPickerStore';
 import { LtrData } from '../shared/DataText';
-import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip, type Badge, type BadgeTone } from './tabBadges';
+import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip, type Badge, type BadgeTone, type Say } from './tabBadges';
 import { useRepoTabs, type RepoTab } from './repoTabs';
 import { useRecoveryRequest } from './tabRecovery';
 
@@ -41,6 +41,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
   const requestRecovery = useRecoveryRequest();
   const recovery = recoveryBadge(signal);
   const clickHint = intl.formatMessage({ id: 'topChrome.tabs.recoveryTitleWithAction', defaultMessage: ' | click to open the recovery checkpoint' });
+  const say: Say = (descriptor, values) => intl.formatMessage(descriptor, values);
   const link = tab.parentLink;
   const linkBadge = link ? (link.kind === 'worktree' ? 'WT' : 'SM') : '';
 
@@ -60,7 +61,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       tabIndex={active ? 0 : -1}
       aria-selected={active}
       aria-label={intl.formatMessage({ id: 'topChrome.tabs.openTab', defaultMessage: 'Open repository tab {name}' }, { name: tab.name })}
-      title={tabTooltip(tab.name, signal, active)}
+      title={tabTooltip(tab.name, signal, active, say)}
       data-tab-id={tab.id}
       onClick={() => actions.activateTab(tab.id)}
       onKeyDown={onKeyDown}
@@ -77,10 +78,10 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
         </span>
       ) : null}
       <span dir="auto" className="min-w-0 flex-1 truncate">{tab.name}</span>
-      <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal)} />
-      <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal)} />
+      <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal, say)} />
+      <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal, say)} />
       {recovery.clickable ? (
-        <button type="button" data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint)}
+        <button type="button" data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint, say)}
           onClick={(event) => {
             event.stopPropagation();
             requestRecovery(tab.id);
@@ -89,7 +90,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
           {recovery.text}
         </button>
       ) : (
-        <span data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint)} className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60" />
+        <span data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint, say)} className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60" />
       )}
       <button type="button" aria-label={intl.formatMessage({ id: 'topChrome.tabs.closeTab', defaultMessage: 'Close repository tab {name}' }, { name: tab.name })}
         title={intl.formatMessage({ id: 'topChrome.tabs.closeTitle', defaultMessage: 'Close {name}' }, { name: tab.name })}

@@ -34,10 +34,11 @@ describe('in German', () => {
     expect([wip.summary, wip.author]).toEqual(['Nicht committete Änderungen', 'Sie']);
   });
 
-  it('the tab strip and the reference overflow speak German', () => {
+  it('the tab strip, its signal tooltips and the reference overflow speak German', () => {
     useRepoTabs.setState({
       tabs: [{ id: 't1', path: '/w/sub', name: 'sub', active: true, parentLink: { kind: 'submodule', parentPath: '/w', parentName: 'w', relativePath: 'sub' } }],
       activeTabId: 't1',
+      tabSignals: { t1: { dirty: true, changeCount: 1, ahead: 2, behind: 0, hasUpstream: true, changedSinceSeen: false } },
     });
     const hidden = [{ fullRef: 'refs/heads/topic', shortName: 'topic', kind: 'local' }, { fullRef: 'refs/tags/topic-1', shortName: 'topic-1', kind: 'tag' }] as RefBadgeMeta[];
     render(
@@ -52,5 +53,10 @@ describe('in German', () => {
     expect(screen.getByLabelText('Repository-Tab sub schließen').getAttribute('title')).toBe('sub schließen');
     expect(screen.getByLabelText('Arbeitsbereich-Tab hinzufügen')).toBeTruthy();
     expect(screen.getByTestId('ref-overflow').textContent).toBe('+2 · 2 Treffer');
+    expect(screen.getByRole('tab').getAttribute('title')).toBe('sub: aktives Repository');
+    const signal = (kind: string) => document.querySelector(`[data-signal="${kind}"]`)?.getAttribute('title');
+    expect(signal('local')).toBe('sub: 1 lokale Änderung');
+    expect(signal('remote')).toBe('sub: +2/-0 gegenüber Upstream | pushen, wenn bereit');
+    expect(signal('recovery')).toBe('sub: kein Wiederherstellungspunkt bereit');
   });
 });
