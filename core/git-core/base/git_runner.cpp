@@ -14,11 +14,15 @@ std::vector<std::pair<std::string, std::optional<std::string>>> service_env(cons
   remote::EnvEdits edits;
   remote::apply_trust_env(edits, trust);
   if (g.credential_helper) {
-    edits.emplace_back("GIT_CONFIG_COUNT", "2");
+    // The empty value first clears the helpers of the user's own configuration: otherwise git
+    // asks them before ours, and hands them our login to store (or erase) as well.
+    edits.emplace_back("GIT_CONFIG_COUNT", "3");
     edits.emplace_back("GIT_CONFIG_KEY_0", "credential.helper");
-    edits.emplace_back("GIT_CONFIG_VALUE_0", *g.credential_helper);
-    edits.emplace_back("GIT_CONFIG_KEY_1", "credential.useHttpPath");
-    edits.emplace_back("GIT_CONFIG_VALUE_1", "true");
+    edits.emplace_back("GIT_CONFIG_VALUE_0", "");
+    edits.emplace_back("GIT_CONFIG_KEY_1", "credential.helper");
+    edits.emplace_back("GIT_CONFIG_VALUE_1", *g.credential_helper);
+    edits.emplace_back("GIT_CONFIG_KEY_2", "credential.useHttpPath");
+    edits.emplace_back("GIT_CONFIG_VALUE_2", "true");
   }
   edits.insert(edits.end(), run.env.begin(), run.env.end());
   return edits;

@@ -11,11 +11,13 @@
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+using ostrel::testing::time_ms;
 
 namespace {
 
@@ -36,12 +38,6 @@ void branch_commits(std::string& s, const std::string& ref, const std::string& f
       }
     s += "\n";
   }
-}
-
-double ms_of(const std::function<void()>& f) {
-  auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 }  // namespace
@@ -72,8 +68,8 @@ int main(int argc, char** argv) {
   pre.mutable_repo_id()->set_value(id);
   pre.set_target_ref("other");
   v1::GetConflictPreflightResponse pre_resp;
-  double ours_ms = ms_of([&] { (void)svc.GetConflictPreflight(nullptr, &pre, &pre_resp); });
-  double git_ms = ms_of([&] { testing::run({"git", "merge-tree", "--write-tree", "--name-only", "HEAD", "other"}, repo); });
+  double ours_ms = time_ms([&] { (void)svc.GetConflictPreflight(nullptr, &pre, &pre_resp); });
+  double git_ms = time_ms([&] { testing::run({"git", "merge-tree", "--write-tree", "--name-only", "HEAD", "other"}, repo); });
   std::printf("GetConflictPreflight: %.1f ms (%d paths), git merge-tree: %.1f ms, ratio %.2f\n", ours_ms,
               pre_resp.conflicting_paths_size(), git_ms, ours_ms / git_ms);
 
@@ -81,8 +77,8 @@ int main(int argc, char** argv) {
   v1::GetConflictStateRequest st;
   st.mutable_repo_id()->set_value(id);
   v1::GetConflictStateResponse st_resp;
-  ours_ms = ms_of([&] { (void)svc.GetConflictState(nullptr, &st, &st_resp); });
-  git_ms = ms_of([&] {
+  ours_ms = time_ms([&] { (void)svc.GetConflictState(nullptr, &st, &st_resp); });
+  git_ms = time_ms([&] {
     auto listed = testing::run({"git", "ls-files", "-u"}, repo).out;
     std::string ids;
     for (std::size_t at = 0; (at = listed.find(' ', at)) != std::string::npos;) {

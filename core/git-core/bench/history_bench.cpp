@@ -20,10 +20,15 @@
 #include "base/git_runner.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
 using Clock = std::chrono::steady_clock;
+
+using ostrel::testing::median;
+using ostrel::testing::median_ms;
+using ostrel::testing::time_ms;
 
 namespace {
 
@@ -46,27 +51,14 @@ std::string import_stream(int commits, int branches) {
   return s;
 }
 
-double median_ms(int runs, const std::function<void()>& fn) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    fn();
-    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
-
 // Ours and git alternately, so that load from other programs falls on both alike.
 std::pair<double, double> median_pair(int runs, const std::function<void()>& ours, const std::function<void()>& git) {
   std::vector<double> a, b;
   for (int i = 0; i < runs; ++i) {
-    a.push_back(median_ms(1, ours));
-    b.push_back(median_ms(1, git));
+    a.push_back(time_ms(ours));
+    b.push_back(time_ms(git));
   }
-  std::sort(a.begin(), a.end());
-  std::sort(b.begin(), b.end());
-  return {a[a.size() / 2], b[b.size() / 2]};
+  return {median(a), median(b)};
 }
 
 void report(const char* what, double ours, double git) {

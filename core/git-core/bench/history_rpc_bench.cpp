@@ -18,11 +18,15 @@
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
 using Clock = std::chrono::steady_clock;
+
+using ostrel::testing::median;
+using ostrel::testing::ms_since;
 
 namespace {
 
@@ -56,13 +60,6 @@ std::string import_stream(int commits, int tags) {
          "\ntagger Bench <b@example.com> 1600000000 +0000\ndata " + std::to_string(msg.size()) + "\n" + msg + "\n";
   }
   return s;
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct Service {

@@ -17,6 +17,7 @@
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
@@ -24,6 +25,9 @@ using namespace ostrel::git_core;
 using testing::git;
 using testing::run;
 using Clock = std::chrono::steady_clock;
+
+using ostrel::testing::median;
+using ostrel::testing::ms_since;
 
 namespace {
 
@@ -44,13 +48,6 @@ std::string import_stream(int files) {
        "\n" + msg;
   for (int i = 0; i < files; ++i) s += "M 100644 :" + std::to_string(i + 1) + " " + file_name(i) + "\n";
   return s + "\n";
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void must(const testing::CmdResult& r, const char* what) {

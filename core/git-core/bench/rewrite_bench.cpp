@@ -14,11 +14,13 @@
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+using ostrel::testing::time_ms;
 
 namespace {
 
@@ -51,12 +53,6 @@ std::string import_stream(int files, int commits) {
          "\n";
   }
   return s;
-}
-
-double ms(const std::function<void()>& f) {
-  auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 void check(const grpc::Status& st, const char* what) {
@@ -104,13 +100,13 @@ int main(int argc, char** argv) {
   auto pair = [&](const char* name, double target, const std::function<grpc::Status()>& ours,
                   const std::vector<std::vector<std::string>>& theirs, const char* back = "--keep") {
     std::string before = head(twin);
-    double a = ms([&] { check(ours(), name); });
-    double b = ms([&] {
+    double a = time_ms([&] { check(ours(), name); });
+    double b = time_ms([&] {
       for (const auto& c : theirs) testing::git(twin, c);
     });
     report(name, a, b, target);
-    double u = ms([&] { check(svc.UndoLatestRebase(nullptr, &cp, &cp_resp), "undo"); });
-    double k = ms([&] { testing::git(twin, {"reset", "-q", back, before}); });
+    double u = time_ms([&] { check(svc.UndoLatestRebase(nullptr, &cp, &cp_resp), "undo"); });
+    double k = time_ms([&] { testing::git(twin, {"reset", "-q", back, before}); });
     report("  UndoLatestRebase", u, k, 1.3);
   };
 

@@ -20,9 +20,12 @@
 #include "staging/patch.h"
 #include "staging/hunks.h"
 #include "repo/registry.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
+
+using ostrel::testing::time_ms;
 
 namespace {
 
@@ -48,12 +51,6 @@ void git_child(const fs::path& repo, const std::vector<std::string>& args, const
     std::fprintf(stderr, "git %s failed\n", args.empty() ? "" : args[0].c_str());
     std::exit(1);
   }
-}
-
-double millis(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 std::string read_all(const fs::path& p) {
@@ -114,13 +111,13 @@ int main(int argc, char** argv) {
     req.set_path("big.txt");
     req.set_hunk_index(999);
     gitclient::v1::StageHunkResponse resp;
-    ours.push_back(millis([&] {
+    ours.push_back(time_ms([&] {
       if (!svc.GitStageHunk(nullptr, &req, &resp).ok()) std::exit(1);
     }));
     restore_index();
-    git.push_back(millis([&] { git_child(hunks, {"apply", "--cached", "--whitespace=nowarn"}, patch); }));
+    git.push_back(time_ms([&] { git_child(hunks, {"apply", "--cached", "--whitespace=nowarn"}, patch); }));
     restore_index();
-    git_both.push_back(millis([&] {
+    git_both.push_back(time_ms([&] {
       git_child(hunks, {"diff", "--no-color", "-U3", "--", "big.txt"});
       git_child(hunks, {"apply", "--cached", "--whitespace=nowarn"}, patch);
     }));
@@ -129,7 +126,7 @@ int main(int argc, char** argv) {
   report("  (git side: diff of the file + apply)", ours, git_both);
   std::vector<double> cut;
   for (int r = 0; r < kRuns; ++r)
-    cut.push_back(millis([&] {
+    cut.push_back(time_ms([&] {
       std::string p;
       auto cut_ok = staging::extract_selected_change_patch_at(diff, 999, 0, staging::ChangeDirection::forward, {}, &p);
       if (!cut_ok) std::abort();
@@ -166,11 +163,11 @@ int main(int argc, char** argv) {
   for (int r = 0; r < kRuns; ++r) {
     restore_many();
     gitclient::v1::StageResponse sresp;
-    ours.push_back(millis([&] {
+    ours.push_back(time_ms([&] {
       if (!svc.GitStage(nullptr, &sreq, &sresp).ok()) std::exit(1);
     }));
     restore_many();
-    git.push_back(millis([&] { git_child(many, {"add", "--pathspec-from-file=-"}, path_list); }));
+    git.push_back(time_ms([&] { git_child(many, {"add", "--pathspec-from-file=-"}, path_list); }));
   }
   report("GitStage of 10,000 new paths", ours, git);
   fs::remove_all(root);

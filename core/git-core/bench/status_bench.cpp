@@ -22,11 +22,15 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
 using Clock = std::chrono::steady_clock;
+
+using ostrel::testing::median;
+using ostrel::testing::ms_since;
 
 namespace {
 
@@ -46,13 +50,6 @@ std::string import_stream(int files, int folders) {
   for (int i = 0; i < files; ++i) s += "M 100644 :" + std::to_string(i + 1) + " " + file_name(i, folders) + "\n";
   s += "\n";
   return s;
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct Service {

@@ -20,11 +20,14 @@
 #include "tests/support/fixture.h"
 #include "tests/sync/git_daemon.h"
 #include "tests/sync/tls_front.h"
+#include "ostrel/common/testing/bench_timing.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+using ostrel::testing::median;
+using ostrel::testing::time_ms;
 
 namespace {
 
@@ -44,17 +47,6 @@ std::string import_stream(int commits, int branches) {
     s += "reset refs/heads/b" + std::to_string(k) + "\nfrom :" + std::to_string(mark) + "\n\n";
   }
   return s;
-}
-
-double ms(const std::function<void()>& f) {
-  auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void check(const grpc::Status& st, const char* what) {
@@ -95,8 +87,8 @@ struct Bench {
     std::string id = repo::register_repo(g, work);
     v1::SyncResponse reply;
     auto fetch = sync(id);
-    double a = ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); });
-    double b = ms([&] { testing::git(twin, {"fetch", "-q", "origin"}); });
+    double a = time_ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); });
+    double b = time_ms([&] { testing::git(twin, {"fetch", "-q", "origin"}); });
     report("Fetch (" + label + ", initial)", a, b, 1.5);
 
     for (const auto& repo : {work, twin}) {
@@ -104,15 +96,15 @@ struct Bench {
       for (int i = 0; i < 10; ++i) testing::commit_file(repo, "new" + std::to_string(i) + ".txt", "x\n", "new");
     }
     auto push = sync(id, "main");
-    a = ms([&] { check(svc.Push(nullptr, &push, &reply), "Push"); });
-    b = ms([&] { testing::git(twin, {"push", "-q", "origin", "main"}); });
+    a = time_ms([&] { check(svc.Push(nullptr, &push, &reply), "Push"); });
+    b = time_ms([&] { testing::git(twin, {"push", "-q", "origin", "main"}); });
     report("Push (" + label + ", 10 commits)", a, b, 1.5);
 
     // Up to date: what remains is the reference advertisement of every branch.
     std::vector<double> ours, theirs;
     for (int i = 0; i < 5; ++i) {
-      ours.push_back(ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); }));
-      theirs.push_back(ms([&] { testing::git(twin, {"fetch", "-q", "origin"}); }));
+      ours.push_back(time_ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); }));
+      theirs.push_back(time_ms([&] { testing::git(twin, {"fetch", "-q", "origin"}); }));
     }
     report("Fetch (" + label + ", up to date)", median(ours), median(theirs), 1.5);
   }
@@ -134,8 +126,8 @@ struct Bench {
     v1::RepoRadarResponse resp;
     std::vector<double> ours, theirs;
     for (int i = 0; i < 5; ++i) {
-      ours.push_back(ms([&] { check(svc.GetRepoRadar(nullptr, &req, &resp), "GetRepoRadar"); }));
-      theirs.push_back(ms([&] {
+      ours.push_back(time_ms([&] { check(svc.GetRepoRadar(nullptr, &req, &resp), "GetRepoRadar"); }));
+      theirs.push_back(time_ms([&] {
         for (const auto& r : repos) {
           testing::git(r, {"status", "--porcelain=v2", "--branch"});
           testing::git(r, {"rev-list", "--left-right", "--count", "HEAD...@{u}"});
@@ -165,7 +157,7 @@ struct Bench {
 
     std::vector<double> probes;
     for (int i = 0; i < 50; ++i)
-      probes.push_back(ms([&] {
+      probes.push_back(time_ms([&] {
         if (!remote::probe_pin("127.0.0.1", pin).ok()) std::exit(1);
       }));
     std::printf("%-34s median %.2f ms\n", "Pin probe (loopback TLS)", median(probes));
@@ -182,9 +174,9 @@ struct Bench {
     std::vector<double> with_pin, without_pin;
     for (int i = 0; i < 10; ++i) {
       trust(false);
-      without_pin.push_back(ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); }));
+      without_pin.push_back(time_ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); }));
       trust(true);
-      with_pin.push_back(ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); }));
+      with_pin.push_back(time_ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); }));
     }
     std::printf("%-34s pinned %.1f ms   unpinned %.1f ms   added %.1f ms\n", "Fetch over HTTPS (up to date)",
                 median(with_pin), median(without_pin), median(with_pin) - median(without_pin));

@@ -15,10 +15,12 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "tools/catalogue.h"
+#include "ostrel/common/testing/bench_timing.h"
+
+using ostrel::testing::median_ms;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 15;
 
 std::string run(std::vector<std::string> argv, const std::filesystem::path& cwd = {}, std::optional<std::string> input = {}) {
@@ -71,17 +73,6 @@ $g log --pretty=format:%s -n50 >/dev/null
 $g symbolic-ref --short refs/remotes/origin/HEAD >/dev/null 2>&1
 exit 0)";
 
-double median_ms(const std::function<void()>& f) {
-  std::vector<double> t;
-  for (int i = 0; i < kRuns; ++i) {
-    auto t0 = Clock::now();
-    f();
-    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,14 +89,14 @@ int main(int argc, char** argv) {
 
   const auto kind = *ostrel::mcp_sidecar::tools::tool_from_name("repo.brief");
   const nlohmann::json args = {{"repoPath", repo.string()}};
-  const double tool = median_ms([&] {
+  const double tool = median_ms(kRuns, [&] {
     auto outcome = ostrel::mcp_sidecar::localgit::local_tool_payload(kind, args, repo.string());
     if (!std::holds_alternative<nlohmann::json>(outcome)) {
       std::fprintf(stderr, "repo.brief failed\n");
       std::exit(1);
     }
   });
-  const double script = median_ms([&] { run({"sh", "-c", kScript, "sh", repo.string()}); });
+  const double script = median_ms(kRuns, [&] { run({"sh", "-c", kScript, "sh", repo.string()}); });
   std::printf("repo.brief (%d files, %d commits): tool %.1f ms  script %.1f ms  ratio %.2fx  "
               "(target <= 1.1x + 5 ms = %.1f ms)\n",
               files, commits, tool, script, tool / script, script * 1.1 + 5);

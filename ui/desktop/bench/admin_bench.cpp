@@ -15,14 +15,15 @@
 #include "commands/diagnostics/redaction.h"
 #include "commands/settings_files.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/testing/bench_timing.h"
+
+using ostrel::testing::seconds_since;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace ostrel::desktop::commands;
-
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 double time_shell(const std::string& cmd) {
   auto t = Clock::now();

@@ -13,22 +13,9 @@
 #include "commands/agents/runtime.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/common/testing/bench_timing.h"
 
-namespace {
-
-template <class F>
-double median_ms(F&& f) {
-  std::vector<double> runs;
-  for (int i = 0; i < 20; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(runs.begin(), runs.end());
-  return runs[runs.size() / 2];
-}
-
-}  // namespace
+using ostrel::testing::median_ms;
 
 int main(int argc, char** argv) {
   std::uintmax_t bytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : (1ull << 30);
@@ -45,8 +32,8 @@ int main(int argc, char** argv) {
     }
   }
   std::size_t events = 0;
-  double ours = median_ms([&] { events = ostrel::desktop::commands::agents::read_audit_events_file(file).size(); });
-  double tail = median_ms([&] {
+  double ours = median_ms(20, [&] { events = ostrel::desktop::commands::agents::read_audit_events_file(file).size(); });
+  double tail = median_ms(20, [&] {
     ostrel::ProcessRun run;
     run.argv = {"tail", "-n", "100", file.string()};
     (void)ostrel::run_process(run);

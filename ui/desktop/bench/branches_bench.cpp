@@ -11,18 +11,15 @@
 
 #include "ostrel/common/process.h"
 #include "support/session.h"
+#include "ostrel/common/testing/bench_timing.h"
+
+using ostrel::testing::median;
+using ostrel::testing::ms_since;
 
 namespace {
 
 using namespace ostrel::desktop;
 using Clock = std::chrono::steady_clock;
-
-double median_ms(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 }  // namespace
 
@@ -56,7 +53,7 @@ int main(int argc, char** argv) {
     s.git(repo, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)"});
     git.push_back(ms_since(t));
   }
-  double ours = median_ms(through), theirs = median_ms(git);
+  double ours = median(through), theirs = median(git);
   std::printf("branch details, %zu branches: harness %.1f ms, git for-each-ref %.1f ms, ratio %.2f\n", listed, ours,
               theirs, ours / theirs);
   return 0;

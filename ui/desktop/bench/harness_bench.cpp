@@ -15,21 +15,16 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/rpc/channels.h"
 #include "support/support.h"
+#include "ostrel/common/testing/bench_timing.h"
+
+using ostrel::testing::median;
+using ostrel::testing::us_since;
 
 namespace {
 
 using namespace ostrel::desktop;
 using Clock = std::chrono::steady_clock;
 namespace v1 = gitclient::v1;
-
-double median_us(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double us_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
-}
 
 int unary_bench() {
   test::BundleStack stack({});
@@ -64,7 +59,7 @@ int unary_bench() {
       return 1;
     }
   }
-  double a = median_us(through), b = median_us(direct);
+  double a = median(through), b = median(direct);
   std::printf("unary: harness median %.1f us, direct median %.1f us, ratio %.2f (target <= 1.5)\n", a, b, a / b);
   h.close_input();
   h.wait();
@@ -122,7 +117,7 @@ int status_bench() {
     std::string text = payload.dump();
     diff_times.push_back(us_since(t));
   }
-  double a = median_us(diff_times), b = median_us(snap_times);
+  double a = median(diff_times), b = median(snap_times);
   std::printf("status: %d records; difference median %.1f ms, snapshot median %.1f ms, ratio %.2f (target <= 0.25)\n",
               snapshot.changes_size(), a / 1000, b / 1000, a / b);
   h.close_input();

@@ -12,19 +12,16 @@
 
 #include "support/git_daemon.h"
 #include "support/session.h"
+#include "ostrel/common/testing/bench_timing.h"
+
+using ostrel::testing::median;
+using ostrel::testing::ms_since;
 
 namespace {
 
 using namespace ostrel::desktop;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-double median_ms(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 void commit(test::Session& s, const fs::path& repo, const std::string& name) {
   std::ofstream(repo / name) << name << "\n";
@@ -73,7 +70,7 @@ int main(int argc, char** argv) {
     push_git.push_back(ms_since(t));
     s.git(writer, {"pull", "-q", "--no-rebase", "origin", "main"});
   }
-  double po = median_ms(pull_ours), pg = median_ms(pull_git), so = median_ms(push_ours), sg = median_ms(push_git);
+  double po = median(pull_ours), pg = median(pull_git), so = median(push_ours), sg = median(push_git);
   std::printf("pull of one commit over git daemon: harness %.1f ms, git pull %.1f ms, ratio %.2f\n", po, pg, po / pg);
   std::printf("push of one commit over git daemon: harness %.1f ms, git push %.1f ms, ratio %.2f\n", so, sg, so / sg);
   return 0;

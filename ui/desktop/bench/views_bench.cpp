@@ -15,19 +15,16 @@
 #include <string>
 
 #include "support/session.h"
+#include "ostrel/common/testing/bench_timing.h"
+
+using ostrel::testing::median;
+using ostrel::testing::ms_since;
 
 namespace {
 
 using namespace ostrel::desktop;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-double median_ms(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // `count` linear commits, each changing one small file, written by fast-import.
 std::string commits_stream(int count) {
@@ -84,8 +81,8 @@ int history_bench(test::Session& s) {
       s.git(repo, {"log", "-n", std::to_string(want), "--format=%H%x00%P%x00%an%x00%at%x00%s"});
       theirs.push_back(ms_since(t));
     }
-    std::printf("history, %d commits: harness %.1f ms, git log %.1f ms, ratio %.2f\n", want, median_ms(ours),
-                median_ms(theirs), median_ms(ours) / median_ms(theirs));
+    std::printf("history, %d commits: harness %.1f ms, git log %.1f ms, ratio %.2f\n", want, median(ours),
+                median(theirs), median(ours) / median(theirs));
   }
   return 0;
 }
@@ -115,7 +112,7 @@ int status_bench(test::Session& s) {
     theirs.push_back(ms_since(t));
   }
   std::printf("status, 100000 files, 1000 edited (%zu listed): harness %.1f ms, git status %.1f ms, ratio %.2f\n",
-              listed, median_ms(ours), median_ms(theirs), median_ms(ours) / median_ms(theirs));
+              listed, median(ours), median(theirs), median(ours) / median(theirs));
   return 0;
 }
 
@@ -169,7 +166,7 @@ int staging_bench(test::Session& s) {
     s.git(repo, {"reset", "-q"});
   }
   std::printf("staging, hunk %d of %d: harness %.1f ms, git apply --cached %.1f ms, ratio %.2f\n", kPicked, kHunks,
-              median_ms(ours), median_ms(theirs), median_ms(ours) / median_ms(theirs));
+              median(ours), median(theirs), median(ours) / median(theirs));
   return 0;
 }
 

@@ -13,17 +13,15 @@
 
 #include "shell/shell_fixture.h"
 #include "support/session.h"
+#include "ostrel/common/testing/bench_timing.h"
+
+using ostrel::testing::median;
 
 namespace {
 using namespace ostrel::desktop;
 using Clock = std::chrono::steady_clock;
 constexpr int kCalls = 1000;
 constexpr int kRound = 50;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // What is left of a stack's programs, for a run that stopped: a lost gateway and a slow one read
 // differently.

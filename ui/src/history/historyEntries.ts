@@ -1,7 +1,11 @@
 // History entries as the page keeps them, the synthetic entry for uncommitted changes, and the
 // selection rules of the commit list. Pure functions, shared by the store and its tests.
+import { formatMessage } from '../shared/messages';
 
 export const WIP_NODE_ID = 'WIP_NODE';
+/** What the uncommitted entry shows as its summary and author. */
+export const WIP_SUMMARY = { id: 'history.wip.summary', defaultMessage: 'Uncommitted Changes' };
+export const WIP_AUTHOR = { id: 'history.wip.author', defaultMessage: 'You' };
 export const HISTORY_ENTRY_LIMIT = 100_000;
 
 export interface HistoryEntry {
@@ -50,8 +54,8 @@ export function withWipEntry(entries: HistoryEntry[], hasChanges: boolean, now: 
   if (existing && existing.parents[0] === real[0].id) return entries;
   const wip: HistoryEntry = {
     id: WIP_NODE_ID,
-    summary: 'Uncommitted Changes',
-    author: 'You',
+    summary: formatMessage(WIP_SUMMARY),
+    author: formatMessage(WIP_AUTHOR),
     refs: [],
     parents: [real[0].id],
     isMerge: false,

@@ -4,9 +4,9 @@ import { useIntl } from 'react-intl';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import type { HistoryEntry } from '../history/historyEntries';
 import { useHistory } from '../history/historyStore';
-import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
+import { useToastStore } from '../notices/toastStore';
 import { useRepo } from '../session/pageSession';
+import { confirmAction, showActionError } from './pendingAction';
 
 export interface BatchAction {
   kind: 'cherry-pick' | 'revert';
@@ -60,25 +60,17 @@ export function BatchActionDialog({ action, onClose }: { action: BatchAction; on
       onClose={onClose}
       onConfirm={async () => {
         const ids = action.commits.map((commit) => commit.id);
-        try {
+        await confirmAction(async () => {
           if (pick) await useRepo.getState().cherryPickBatch(ids);
           else await useRepo.getState().revertBatch(ids);
-        } catch (error) {
-          if (isActionHandled(error)) {
-            onClose();
-            return;
-          }
-          useToastStore.getState().show(error instanceof Error ? error.message : String(error), 'error', ERROR_DURATION_MS);
-          throw error;
-        }
-        useToastStore.getState().show(
-          pick
-            ? t({ id: 'commitContext.toast.batchCherryPickCompleted', defaultMessage: 'Batch cherry-pick of {count} commits completed.' }, { count })
-            : t({ id: 'commitContext.toast.batchRevertCompleted', defaultMessage: 'Batch revert of {count} commits completed.' }, { count }),
-          'success',
-        );
-        useHistory.getState().clearCommitSelection();
-        onClose();
+          useToastStore.getState().show(
+            pick
+              ? t({ id: 'commitContext.toast.batchCherryPickCompleted', defaultMessage: 'Batch cherry-pick of {count} commits completed.' }, { count })
+              : t({ id: 'commitContext.toast.batchRevertCompleted', defaultMessage: 'Batch revert of {count} commits completed.' }, { count }),
+            'success',
+          );
+          useHistory.getState().clearCommitSelection();
+        }, { close: onClose, showError: showActionError });
       }}
     />
   );

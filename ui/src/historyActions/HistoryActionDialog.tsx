@@ -8,15 +8,14 @@ import { ActionDialog } from '../dialogs/ActionDialog';
 import { useHistory } from '../history/historyStore';
 import { useLayoutStore } from '../layout/layoutStore';
 import { MergePreflightCard } from '../mergePreflight/MergePreflightCard';
-import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
+import { useToastStore } from '../notices/toastStore';
 import { useRecoveryDialog } from '../recovery/recoveryStore';
 import type { InfoBox, RiskLevel } from '../recovery/types';
 import { useRepo } from '../session/pageSession';
 import { useStatus } from '../status/statusStore';
 import { mergeRef } from './guardedMerge';
 import { followUpSummary, readHeadCommit, type HistoryActionSummary } from './actionSummary';
-import { isResetKind, offersSafetyStash, runPendingAction, type PendingAction, type PendingOperations } from './pendingAction';
+import { confirmAction, isResetKind, offersSafetyStash, runPendingAction, showActionError, type PendingAction, type PendingOperations } from './pendingAction';
 
 const shortHead = (head: string | null) => (head ? head.replace(/^refs\/(heads|remotes|tags)\//, '') : null);
 
@@ -212,24 +211,16 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
         }
         const shownRepo = useRepo.getState().repoId ?? '';
         const headBefore = await readHeadCommit(callCommand, shownRepo);
-        try {
+        let done = null as { outcome: Awaited<ReturnType<typeof runPendingAction>>; followUp: HistoryActionSummary | null } | null;
+        await confirmAction(async () => {
           const outcome = await runPendingAction(action, { mainline, safetyStash: offersSafetyStash(kind, hasLocalChanges) && safetyStash }, ops);
           if (outcome.notice) useToastStore.getState().show(t(outcome.notice), 'success');
           const target = { id: commitId, summary };
           const moved = outcome.summaryKind && headBefore && !isResetKind(kind) ? await readHeadCommit(callCommand, shownRepo) : null;
-          const followUp = followUpSummary(outcome.summaryKind, useRepo.getState().head, target, headBefore, moved);
-          onClose();
-          if (outcome.restorePoint) onRestorePoint?.(outcome.restorePoint);
-          if (followUp) onSummary?.(followUp);
-        } catch (error) {
-          // A failure the recovery dialog already shows needs no second notice.
-          if (isActionHandled(error)) {
-            onClose();
-            return;
-          }
-          useToastStore.getState().show(error instanceof Error ? error.message : String(error), 'error', ERROR_DURATION_MS);
-          throw error;
-        }
+          done = { outcome, followUp: followUpSummary(outcome.summaryKind, useRepo.getState().head, target, headBefore, moved) };
+        }, { close: onClose, showError: showActionError });
+        if (done?.outcome.restorePoint) onRestorePoint?.(done.outcome.restorePoint);
+        if (done?.followUp) onSummary?.(done.followUp);
       }}
     />
   );

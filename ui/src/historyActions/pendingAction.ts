@@ -1,6 +1,8 @@
 // What a confirmed commit-menu action runs: which session operation, with which options, and which
 // notice follows. Kept apart from the dialog so the choice of command and options is testable
 // without a screen.
+import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
+import { isActionHandled } from '../recovery/handled';
 import type { PickOptions, ResetMode, ResetOptions } from '../session/historyOperations';
 import { mainlineFor } from './commitMenuRules';
 
@@ -101,4 +103,31 @@ export async function runPendingAction(
       return { notice, summaryKind: noCommit ? null : revert ? 'revert' : 'cherry-pick' };
     }
   }
+}
+
+/** How a confirmation dialog ends: closed, or with an error shown while it stays open. */
+export interface ConfirmingDialog {
+  close(): void;
+  showError(message: string): void;
+}
+
+/** The error notice of a confirmed action that failed. */
+export const showActionError = (message: string) => useToastStore.getState().show(message, 'error', ERROR_DURATION_MS);
+
+/**
+ * Runs a confirmed action and ends its dialog. A failure that the recovery dialog already shows
+ * just closes it; any other is shown and thrown on, so the dialog stays open with it.
+ */
+export async function confirmAction(work: () => Promise<void>, dialog: ConfirmingDialog): Promise<void> {
+  try {
+    await work();
+  } catch (error) {
+    if (isActionHandled(error)) {
+      dialog.close();
+      return;
+    }
+    dialog.showError(error instanceof Error ? error.message : String(error));
+    throw error;
+  }
+  dialog.close();
 }

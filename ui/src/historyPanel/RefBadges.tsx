@@ -1,6 +1,6 @@
 // Reference badges of a row: the first few in order and the rest behind "+n". A click checks the
 // reference out; names from the repository render as text.
-import { useIntl } from 'react-intl';
+import { useIntl, type MessageDescriptor } from 'react-intl';
 import { branchRelationBadge } from '../branches/branchRelations';
 import type { BranchDetail } from '../references/referenceRecords';
 import { Highlighted } from './CommitRow';
@@ -14,7 +14,14 @@ const TONE: Record<RefBadgeMeta['kind'], string> = {
   other: 'border-border text-text-muted',
 };
 
-const ROLE: Record<RefBadgeMeta['kind'], string> = { head: 'HEAD', local: 'L', remote: 'R', tag: 'T', other: 'HEAD' };
+// The one-letter kind marks stand for local branch, remote branch and tag; HEAD stays as git names it.
+const ROLE: Record<RefBadgeMeta['kind'], MessageDescriptor | 'HEAD'> = {
+  head: 'HEAD',
+  local: { id: 'historyPanel.ref.role.local', defaultMessage: 'L' },
+  remote: { id: 'historyPanel.ref.role.remote', defaultMessage: 'R' },
+  tag: { id: 'historyPanel.ref.role.tag', defaultMessage: 'T' },
+  other: 'HEAD',
+};
 
 function relationDetail(badge: RefBadgeMeta): BranchDetail {
   return {
@@ -41,6 +48,8 @@ export function RefBadge({ badge, filter, onCheckout, onContextMenu, onPointerDo
   const intl = useIntl();
   const matches = filter.trim() !== '' && badge.fullRef.toLowerCase().includes(filter.trim().toLowerCase());
   const relation = badge.kind === 'local' || badge.kind === 'remote' ? branchRelationBadge(relationDetail(badge)) : undefined;
+  const mark = ROLE[badge.kind];
+  const role = badge.isCurrentCheckout || mark === 'HEAD' ? 'HEAD' : intl.formatMessage(mark);
   const checkable = badge.kind === 'local' || badge.kind === 'remote' || badge.kind === 'tag';
   const title = checkable
     ? intl.formatMessage({ id: 'historyPanel.ref.checkoutTitle', defaultMessage: 'Checkout {ref}' }, { ref: badge.shortName })
@@ -62,7 +71,7 @@ export function RefBadge({ badge, filter, onCheckout, onContextMenu, onPointerDo
       }}
       className={`flex min-w-0 max-w-full shrink items-center gap-1 rounded border px-1 text-[10px] leading-4 ${TONE[badge.kind]} ${matches ? 'ring-1 ring-warning' : ''}`}
     >
-      <span className="shrink-0 font-bold opacity-70">{badge.isCurrentCheckout ? 'HEAD' : ROLE[badge.kind]}</span>
+      <span className="shrink-0 font-bold opacity-70">{role}</span>
       <span className="min-w-0 truncate">
         <Highlighted text={badge.shortName} filter={filter} />
       </span>
@@ -72,6 +81,7 @@ export function RefBadge({ badge, filter, onCheckout, onContextMenu, onPointerDo
 }
 
 export function RefOverflowButton({ hidden, filter, onOpen }: { hidden: RefBadgeMeta[]; filter: string; onOpen(event: React.MouseEvent): void }) {
+  const intl = useIntl();
   const needle = filter.trim().toLowerCase();
   const matching = needle === '' ? 0 : hidden.filter((badge) => badge.fullRef.toLowerCase().includes(needle)).length;
   return (
@@ -85,7 +95,7 @@ export function RefOverflowButton({ hidden, filter, onOpen }: { hidden: RefBadge
       className="shrink-0 rounded border border-border px-1 text-[10px] leading-4 text-text-muted"
     >
       +{hidden.length}
-      {matching > 0 ? ` · ${matching} match${matching === 1 ? '' : 'es'}` : ''}
+      {matching > 0 ? ` · ${intl.formatMessage({ id: 'historyPanel.ref.overflowMatches', defaultMessage: '{count, plural, one {# match} other {# matches}}' }, { count: matching })}` : ''}
     </button>
   );
 }

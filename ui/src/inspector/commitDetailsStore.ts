@@ -3,8 +3,9 @@
 // edit, so its listings are never cached, only shared while a request runs.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { errorToText } from '../bridge/summaries';
-import { WIP_NODE_ID } from '../history/historyEntries';
+import { WIP_AUTHOR, WIP_NODE_ID, WIP_SUMMARY } from '../history/historyEntries';
 import { defaultCall, type Call } from '../references/referenceStores';
+import { formatMessage } from '../shared/messages';
 import type { ChangeRecord } from '../status/changeRecords';
 import { useStatus } from '../status/statusStore';
 
@@ -163,7 +164,7 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
           const changes = statusChanges().map(fileChangeFromStatus);
           if (showsCommit(repoId, commitId, base)) {
             const seconds = Math.floor(now() / 1000);
-            set({ changes, commitInfo: { message: 'Uncommitted Changes', author: 'You', committer: 'You', timestamp: seconds }, baseCommitId: null, changesLoading: false });
+            set({ changes, commitInfo: { message: formatMessage(WIP_SUMMARY), author: formatMessage(WIP_AUTHOR), committer: formatMessage(WIP_AUTHOR), timestamp: seconds }, baseCommitId: null, changesLoading: false });
           }
           return;
         }

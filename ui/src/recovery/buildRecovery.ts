@@ -2,6 +2,7 @@
 import { ACTION_LABELS } from './actions';
 import { classifyFailure, shortRef } from './classify';
 import { cleanErrorMessage } from './handled';
+import { formatMessage } from '../shared/messages';
 import { scenarioTexts } from './texts';
 import type { DetailRow, FailureInput, RecoveryAction, RecoverySpec } from './types';
 
@@ -15,16 +16,17 @@ function actionDetail(input: FailureInput): string {
 export function buildActionRecovery(input: FailureInput): RecoverySpec {
   const message = cleanErrorMessage(input.error);
   const scenario = classifyFailure(input.action, message);
-  const current = shortRef(input.currentRef) ?? 'Detached HEAD';
+  const current = shortRef(input.currentRef) ?? formatMessage({ id: 'commitContext.detachedHead', defaultMessage: 'Detached HEAD' });
   const details: DetailRow[] = [
-    { label: 'Action', value: actionDetail(input) },
-    { label: 'Current ref', value: current },
+    { label: formatMessage({ id: 'commitPanel.dialog.action', defaultMessage: 'Action' }), value: actionDetail(input) },
+    { label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: current },
   ];
   const target = shortRef(input.targetRef);
   if (target) {
-    details.push({ label: 'Target', value: input.targetSummary ? `${target} ${input.targetSummary}` : target });
+    const value = input.targetSummary ? `${target} ${input.targetSummary}` : target;
+    details.push({ label: formatMessage({ id: 'tagContext.detail.target', defaultMessage: 'Target' }), value });
   }
-  details.push({ label: 'Git says', value: message });
+  details.push({ label: formatMessage({ id: 'repoActionRecovery.detail.gitSays', defaultMessage: 'Git says' }), value: message });
   const texts = scenarioTexts(scenario, input.action, current);
   return {
     action: input.action,

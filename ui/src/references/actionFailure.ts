@@ -1,5 +1,6 @@
 // The common failure path of a reference action: a missing bridge becomes one notice; anything
 // else opens the action's recovery. Either way the caller gets the error marked handled.
+import { shownRepositoryLinks } from '../featureLinks/shownRepository';
 import { guardBridgeFailure, useRecoveryDialog } from '../recovery/recoveryStore';
 import { buildActionRecovery } from '../recovery/buildRecovery';
 import { markActionHandled, type HandledError } from '../recovery/handled';
@@ -11,6 +12,9 @@ export interface HeadSource {
 }
 
 export const noHead: HeadSource = { head: () => null };
+
+/** The head of the repository the page shows, as the repository store registered it. */
+export const shownHead: HeadSource = { head: () => shownRepositoryLinks().shownRepository().head ?? null };
 
 export function reportReferenceFailure(
   label: string,

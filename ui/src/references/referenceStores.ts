@@ -5,7 +5,7 @@ import { callCommand } from '../bridge/bridge';
 import { cleanErrorMessage, errorText } from '../recovery/handled';
 import { createKeyedLoader, type LoaderFields } from '../refresh/keyedLoader';
 import { refreshScheduler, type RefreshFlags, type RefreshScheduler } from '../refresh/scheduler';
-import { noHead, reportReferenceFailure, type HeadSource } from './actionFailure';
+import { noHead, reportReferenceFailure, shownHead, type HeadSource } from './actionFailure';
 import { mapBranchDetail, mapReflogEntry, mapTagRecord, type BranchDetail, type ReflogEntry, type TagRecord } from './referenceRecords';
 
 export type Call = <T>(command: string, args: Record<string, unknown>) => Promise<T>;
@@ -256,6 +256,7 @@ export function linkBranchCheckout(checkout: (repoId: string, ref: string) => Pr
 /** The page's branch, tag and reflog stores. */
 export const referenceModule = createReferenceModule({
   scheduler: refreshScheduler,
+  head: shownHead,
   checkout: (repoId, ref) => {
     if (!sessionCheckout) return Promise.reject(new Error(`Cannot check out ${ref}: no repository session.`));
     return sessionCheckout(repoId, ref);

@@ -9,7 +9,7 @@ import { guardBridgeFailure } from '../recovery/recoveryStore';
 import { createKeyedLoader, type LoaderFields } from '../refresh/keyedLoader';
 import { refreshScheduler, type RefreshFlags } from '../refresh/scheduler';
 import type { RepoActionId } from '../recovery/actions';
-import { noHead, reportReferenceFailure } from './actionFailure';
+import { noHead, reportReferenceFailure, shownHead } from './actionFailure';
 import { defaultCall, type ReferenceModuleOptions } from './referenceStores';
 import { stashRef } from './referenceRecords';
 
@@ -148,4 +148,4 @@ export function createStashModule(options: ReferenceModuleOptions = {}): { useSt
 }
 
 /** The page's stash store. */
-export const { useStashes } = createStashModule({ scheduler: refreshScheduler });
+export const { useStashes } = createStashModule({ scheduler: refreshScheduler, head: shownHead });

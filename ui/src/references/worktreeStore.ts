@@ -5,7 +5,7 @@ import { errorText } from '../recovery/handled';
 import { createKeyedLoader, type LoaderFields } from '../refresh/keyedLoader';
 import { refreshScheduler, type RefreshFlags } from '../refresh/scheduler';
 import type { RecoveryAction } from '../recovery/types';
-import { noHead, reportReferenceFailure } from './actionFailure';
+import { noHead, reportReferenceFailure, shownHead } from './actionFailure';
 import { defaultCall, type ReferenceModuleOptions } from './referenceStores';
 
 export interface WorktreeRecord {
@@ -244,4 +244,4 @@ export function createWorktreeModule(options: ReferenceModuleOptions = {}): { us
 }
 
 /** The page's worktree store. */
-export const { useWorktrees } = createWorktreeModule({ scheduler: refreshScheduler });
+export const { useWorktrees } = createWorktreeModule({ scheduler: refreshScheduler, head: shownHead });

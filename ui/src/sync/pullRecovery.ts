@@ -6,6 +6,7 @@ import { isActionHandled, markActionHandled, type HandledError } from '../recove
 import type { FailureInput, RecoveryAction, RecoverySpec } from '../recovery/types';
 import { safetyStashName } from '../session/historyOperations';
 import { autoStashDetail, autoStashPolicyBox } from './autoStashTexts';
+import { formatMessage } from '../shared/messages';
 
 export interface PullRecoveryInput {
   repoId: string;
@@ -25,7 +26,7 @@ export interface PullRecoveryInput {
   notify(message: string): void;
 }
 
-const currentRow = (head: string | null) => ({ label: 'Current ref', value: shortRef(head) ?? 'HEAD' });
+const currentRow = (head: string | null) => ({ label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: shortRef(head) ?? 'HEAD' });
 
 async function pullAgain(input: PullRecoveryInput): Promise<void> {
   try {

@@ -2,6 +2,7 @@
 // fetch first when a push was rejected as diverged. Pure builders; the store supplies the runs.
 import { shortRef } from '../recovery/classify';
 import type { RecoveryAction } from '../recovery/types';
+import { formatMessage } from '../shared/messages';
 
 /** The remote a push or fetch target names, if any. */
 export function remoteNameOfTarget(target: string | null | undefined): string | undefined {
@@ -14,16 +15,18 @@ export function remoteNameOfTarget(target: string | null | undefined): string | 
 export const SECURITY_SECTIONS = { credentials: 'sec-credentials', trust: 'sec-trust' } as const;
 
 export function securityShortcuts(scenario: string, open: (section: string) => Promise<void>): RecoveryAction[] {
-  const trust: RecoveryAction = { id: 'open-security-trust', label: 'Review trust and proxy', tone: 'secondary', run: () => open(SECURITY_SECTIONS.trust) };
+  const trust: RecoveryAction = { id: 'open-security-trust', label: formatMessage({ id: 'syncRecovery.reviewTrust', defaultMessage: 'Review trust and proxy' }), tone: 'secondary', run: () => open(SECURITY_SECTIONS.trust) };
   if (scenario !== 'auth') return [trust];
-  return [{ id: 'open-security-credentials', label: 'Open credentials', tone: 'secondary', run: () => open(SECURITY_SECTIONS.credentials) }, trust];
+  return [{ id: 'open-security-credentials', label: formatMessage({ id: 'syncRecovery.openCredentials', defaultMessage: 'Open credentials' }), tone: 'secondary', run: () => open(SECURITY_SECTIONS.credentials) }, trust];
 }
 
-const currentRefRow = (head: string | null | undefined) => ({ label: 'Current ref', value: shortRef(head) ?? 'HEAD' });
+const currentRefRow = (head: string | null | undefined) => ({ label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: shortRef(head) ?? 'HEAD' });
 
 export function fetchRetryAction(head: string | null | undefined, target: string | undefined, run: () => Promise<unknown>): RecoveryAction {
   const remote = remoteNameOfTarget(target);
-  const label = remote ? `Retry fetch ${remote}` : 'Retry fetch';
+  const label = remote
+    ? formatMessage({ id: 'syncRecovery.retryFetchRemote', defaultMessage: 'Retry fetch {remote}' }, { remote })
+    : formatMessage({ id: 'syncRecovery.retryFetch', defaultMessage: 'Retry fetch' });
   const details = [currentRefRow(head)];
   if (target) details.push({ label: 'Fetch target', value: shortRef(target) ?? target });
   return {
@@ -60,7 +63,7 @@ export function divergedPushAction(head: string | null | undefined, target: stri
   if (!remote) return undefined;
   return {
     id: 'fetch-and-refresh-push',
-    label: `Fetch ${remote} and refresh`,
+    label: formatMessage({ id: 'syncRecovery.fetchAndRefresh', defaultMessage: 'Fetch {remote} and refresh' }, { remote }),
     tone: 'primary',
     confirm: {
       title: `Fetch ${remote} and refresh branch state`,
@@ -93,7 +96,7 @@ export function pushRetryAction(
   const onOff = (value: boolean | undefined) => (value ? 'Enabled' : 'Disabled');
   return {
     id: 'retry-push',
-    label: `Retry push ${shown}`,
+    label: formatMessage({ id: 'syncRecovery.retryPush', defaultMessage: 'Retry push {target}' }, { target: shown }),
     tone: 'primary',
     confirm: {
       title: `Retry push to ${shown}`,

@@ -8,7 +8,7 @@ import { isActionHandled, markActionHandled } from '../recovery/handled';
 import { guardBridgeFailure, useRecoveryDialog } from '../recovery/recoveryStore';
 import type { RecoveryAction } from '../recovery/types';
 import { refreshScheduler, type RefreshScheduler } from '../refresh/scheduler';
-import { noHead, type HeadSource } from '../references/actionFailure';
+import { noHead, shownHead, type HeadSource } from '../references/actionFailure';
 import { defaultCall, useBranches, type Call } from '../references/referenceStores';
 import type { BranchDetail } from '../references/referenceRecords';
 import { useStatus } from '../status/statusStore';
@@ -257,4 +257,4 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
 }
 
 /** The page's sync store. */
-export const { useSync } = createSyncModule({ scheduler: refreshScheduler });
+export const { useSync } = createSyncModule({ scheduler: refreshScheduler, head: shownHead });

@@ -5,7 +5,7 @@ import { Plus, X } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useRepoPicker } from '../frame/repoPickerStore';
 import { LtrData } from '../shared/DataText';
-import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip, type Badge, type BadgeTone } from './tabBadges';
+import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip, type Badge, type BadgeTone, type Say } from './tabBadges';
 import { useRepoTabs, type RepoTab } from './repoTabs';
 import { useRecoveryRequest } from './tabRecovery';
 
@@ -41,6 +41,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
   const requestRecovery = useRecoveryRequest();
   const recovery = recoveryBadge(signal);
   const clickHint = intl.formatMessage({ id: 'topChrome.tabs.recoveryTitleWithAction', defaultMessage: ' | click to open the recovery checkpoint' });
+  const say: Say = (descriptor, values) => intl.formatMessage(descriptor, values);
   const link = tab.parentLink;
   const linkBadge = link ? (link.kind === 'worktree' ? 'WT' : 'SM') : '';
 
@@ -59,8 +60,8 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       role="tab"
       tabIndex={active ? 0 : -1}
       aria-selected={active}
-      aria-label={`Open repository tab ${tab.name}`}
-      title={tabTooltip(tab.name, signal, active)}
+      aria-label={intl.formatMessage({ id: 'topChrome.tabs.openTab', defaultMessage: 'Open repository tab {name}' }, { name: tab.name })}
+      title={tabTooltip(tab.name, signal, active, say)}
       data-tab-id={tab.id}
       // The desktop shell drags the window from a press anywhere in the top bar that is not a
       // control; a tab is one.
@@ -72,15 +73,18 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       }`}
     >
       {link ? (
-        <span className="shrink-0 rounded bg-surface-muted px-1 text-[9px] font-bold" title={`Opened as a ${link.kind} from ${link.parentName} (${link.relativePath})`}>
+        <span className="shrink-0 rounded bg-surface-muted px-1 text-[9px] font-bold" title={intl.formatMessage(
+          { id: 'topChrome.tabs.openedFrom', defaultMessage: 'Opened as a {kind, select, worktree {worktree} other {submodule}} from {parent} ({path})' },
+          { kind: link.kind, parent: link.parentName, path: link.relativePath },
+        )}>
           {linkBadge}
         </span>
       ) : null}
       <span dir="auto" className="min-w-0 flex-1 truncate">{tab.name}</span>
-      <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal)} />
-      <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal)} />
+      <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal, say)} />
+      <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal, say)} />
       {recovery.clickable ? (
-        <button type="button" data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint)}
+        <button type="button" data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint, say)}
           onClick={(event) => {
             event.stopPropagation();
             requestRecovery(tab.id);
@@ -89,9 +93,10 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
           {recovery.text}
         </button>
       ) : (
-        <span data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint)} className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60" />
+        <span data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint, say)} className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60" />
       )}
-      <button type="button" aria-label={`Close repository tab ${tab.name}`} title={`Close ${tab.name}`}
+      <button type="button" aria-label={intl.formatMessage({ id: 'topChrome.tabs.closeTab', defaultMessage: 'Close repository tab {name}' }, { name: tab.name })}
+        title={intl.formatMessage({ id: 'topChrome.tabs.closeTitle', defaultMessage: 'Close {name}' }, { name: tab.name })}
         onClick={(event) => {
           event.stopPropagation();
           actions.removeTab(tab.id);
@@ -112,14 +117,15 @@ export function TabStrip() {
     requestAnimationFrame(() => strip.current?.querySelectorAll<HTMLElement>('[role="tab"]')[index]?.focus());
   };
   const newTabName = intl.formatMessage({ id: 'topChrome.newTab', defaultMessage: 'New Tab' });
+  const addTab = intl.formatMessage({ id: 'topChrome.tabs.add', defaultMessage: 'Add workspace tab' });
   return (
     <div className="flex min-w-0 items-end gap-1 self-end">
-      <div ref={strip} role="tablist" aria-label="Open repository tabs" className="no-scrollbar flex min-w-0 items-end gap-0.5 overflow-x-auto">
+      <div ref={strip} role="tablist" aria-label={intl.formatMessage({ id: 'topChrome.tabs.list', defaultMessage: 'Open repository tabs' })} className="no-scrollbar flex min-w-0 items-end gap-0.5 overflow-x-auto">
         {tabs.map((tab, index) => (
           <Tab key={tab.id} tab={tab} index={index} count={tabs.length} focusTab={focusTab} />
         ))}
       </div>
-      <button type="button" aria-label="Add workspace tab" title="Add workspace tab"
+      <button type="button" aria-label={addTab} title={addTab}
         onClick={() => {
           actions.addTab('', newTabName);
           useRepoPicker.getState().openPicker('open');

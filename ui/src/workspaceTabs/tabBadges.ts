@@ -1,4 +1,5 @@
 // What each tab's three signals show: badge text, tone and tooltip, from the stored tab signal.
+import { createIntl, type MessageDescriptor } from 'react-intl';
 import { restorePointLabel } from './repoTabs';
 import type { TabSignal } from './tabSignals';
 
@@ -8,8 +9,6 @@ export interface Badge {
   text: string;
   tone: BadgeTone;
 }
-
-const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 export const hasConflict = (s: TabSignal) => s.conflictActive === true || (s.conflictCount ?? 0) > 0;
 export const needsAttention = (s: TabSignal) => hasConflict(s) || s.dirty || (s.submoduleDirtyCount ?? 0) > 0 || s.changedSinceSeen;
@@ -45,70 +44,111 @@ export function recoveryBadge(signal: TabSignal | undefined): Badge & { clickabl
 const checkpointLabel = (s: TabSignal) => restorePointLabel(s.checkpointOperation, s.checkpointResetMode).toLowerCase();
 const hasLocalWork = (s: TabSignal) => s.dirty || s.changeCount > 0 || (s.submoduleDirtyCount ?? 0) > 0;
 
-export function localTooltip(name: string, signal: TabSignal | undefined): string {
-  if (!signal) return `${name}: no local signal yet`;
+/** Formats one message; the views pass the interface's, tests get English. */
+export type Say = (descriptor: MessageDescriptor, values?: Record<string, string | number>) => string;
+const english = createIntl({ locale: 'en', messages: {}, onError: () => {} });
+const inEnglish: Say = (descriptor, values) => english.formatMessage(descriptor, values);
+
+const T = {
+  named: { id: 'topChrome.tabs.signal.named', defaultMessage: '{name}: {facts}' },
+  noLocal: { id: 'topChrome.tabs.signal.noLocal', defaultMessage: '{name}: no local signal yet' },
+  conflicts: { id: 'topChrome.tabs.signal.conflicts', defaultMessage: '{count, plural, one {# conflict} other {# conflicts}}' },
+  conflictsDuring: { id: 'topChrome.tabs.signal.conflictsDuring', defaultMessage: '{count, plural, one {# conflict} other {# conflicts}} during {operation}' },
+  conflictOperation: { id: 'topChrome.tabs.signal.conflictOperation', defaultMessage: 'conflict operation' },
+  localChangeCount: { id: 'topChrome.tabs.signal.localChangeCount', defaultMessage: '{count, plural, one {# local change} other {# local changes}}' },
+  localChanges: { id: 'topChrome.tabs.signal.localChanges', defaultMessage: 'local changes' },
+  dirtySubmodules: { id: 'topChrome.tabs.signal.dirtySubmodules', defaultMessage: '{count, plural, one {# dirty submodule} other {# dirty submodules}}' },
+  historyChanged: { id: 'topChrome.tabs.signal.historyChanged', defaultMessage: 'history changed since last view' },
+  localClean: { id: 'topChrome.tabs.signal.localClean', defaultMessage: '{name}: local tree is clean' },
+  noRemote: { id: 'topChrome.tabs.signal.noRemote', defaultMessage: '{name}: no remote signal yet' },
+  remoteLoading: { id: 'topChrome.tabs.signal.remoteLoading', defaultMessage: '{name}: remote status still loading | wait for tracking data before trusting sync state' },
+  localOnly: { id: 'topChrome.tabs.signal.localOnly', defaultMessage: '{name}: branch is local only and still needs publishing or an upstream | {next}' },
+  nextCommit: { id: 'topChrome.tabs.signal.nextCommit', defaultMessage: 'commit the work you want to share, then publish or set upstream' },
+  nextPublish: { id: 'topChrome.tabs.signal.nextPublish', defaultMessage: 'publish or set upstream next' },
+  counts: { id: 'topChrome.tabs.signal.counts', defaultMessage: '{name}: +{ahead}/-{behind} vs upstream | {advice}' },
+  diverged: { id: 'topChrome.tabs.signal.diverged', defaultMessage: 'fetch and reconcile divergence before continuing' },
+  behind: { id: 'topChrome.tabs.signal.behind', defaultMessage: 'pull or rebase before more local work' },
+  ahead: { id: 'topChrome.tabs.signal.ahead', defaultMessage: 'push when ready' },
+  upToDate: { id: 'topChrome.tabs.signal.upToDate', defaultMessage: '{name}: remote is up to date' },
+  noCheckpoint: { id: 'topChrome.tabs.signal.noCheckpoint', defaultMessage: '{name}: no recovery checkpoint ready' },
+  redo: { id: 'topChrome.tabs.signal.redo', defaultMessage: 'redo available for {label}' },
+  undo: { id: 'topChrome.tabs.signal.undo', defaultMessage: 'undo available for {label}' },
+  recorded: { id: 'topChrome.tabs.signal.recorded', defaultMessage: '{name}: {label} checkpoint recorded' },
+  active: { id: 'topChrome.tabs.signal.active', defaultMessage: '{name}: active repository' },
+  noDashboard: { id: 'topChrome.tabs.signal.noDashboard', defaultMessage: '{name}: no dashboard signal yet' },
+  notPublishedWork: { id: 'topChrome.tabs.signal.notPublishedWork', defaultMessage: 'branch not published yet; commit the work you want to share, then publish or set upstream' },
+  notPublished: { id: 'topChrome.tabs.signal.notPublished', defaultMessage: 'branch not published yet; publish or set upstream next' },
+  loadingFact: { id: 'topChrome.tabs.signal.loadingFact', defaultMessage: 'remote status still loading; wait for tracking data before trusting sync state' },
+  countsFact: { id: 'topChrome.tabs.signal.countsFact', defaultMessage: '+{ahead}/-{behind} vs upstream; {advice}' },
+  divergedFact: { id: 'topChrome.tabs.signal.divergedFact', defaultMessage: 'fetch and reconcile divergence' },
+  behindFact: { id: 'topChrome.tabs.signal.behindFact', defaultMessage: 'pull or rebase next' },
+  recordedFact: { id: 'topChrome.tabs.signal.recordedFact', defaultMessage: 'checkpoint recorded for {label}' },
+  clean: { id: 'topChrome.tabs.signal.clean', defaultMessage: '{name}: clean' },
+} satisfies Record<string, MessageDescriptor>;
+
+export function localTooltip(name: string, signal: TabSignal | undefined, say: Say = inEnglish): string {
+  if (!signal) return say(T.noLocal, { name });
   if (hasConflict(signal)) {
-    const n = signal.conflictCount ?? 0;
-    const during = n >= 1 ? ` during ${signal.conflictOperation || 'conflict operation'}` : '';
-    return `${name}: ${n} conflict${n === 1 ? '' : 's'}${during}`;
+    const count = signal.conflictCount ?? 0;
+    const facts = count >= 1
+      ? say(T.conflictsDuring, { count, operation: signal.conflictOperation || say(T.conflictOperation) })
+      : say(T.conflicts, { count });
+    return say(T.named, { name, facts });
   }
   const submodules = signal.submoduleDirtyCount ?? 0;
   if (hasLocalWork(signal)) {
     const parts: string[] = [];
-    if (signal.dirty || signal.changeCount > 0) parts.push(signal.changeCount > 0 ? `${signal.changeCount} local changes` : 'local changes');
-    if (submodules > 0) parts.push(plural(submodules, 'dirty submodule'));
-    return `${name}: ${parts.join(' | ')}`;
+    if (signal.dirty || signal.changeCount > 0) parts.push(signal.changeCount > 0 ? say(T.localChangeCount, { count: signal.changeCount }) : say(T.localChanges));
+    if (submodules > 0) parts.push(say(T.dirtySubmodules, { count: submodules }));
+    return say(T.named, { name, facts: parts.join(' | ') });
   }
-  if (signal.changedSinceSeen) return `${name}: history changed since last view`;
-  return `${name}: local tree is clean`;
+  if (signal.changedSinceSeen) return say(T.named, { name, facts: say(T.historyChanged) });
+  return say(T.localClean, { name });
 }
 
-export function remoteTooltip(name: string, signal: TabSignal | undefined): string {
-  if (!signal) return `${name}: no remote signal yet`;
-  if (!trackingKnown(signal)) return `${name}: remote status still loading | wait for tracking data before trusting sync state`;
-  if (signal.hasUpstream === false) {
-    const next = hasLocalWork(signal) ? 'commit the work you want to share, then publish or set upstream' : 'publish or set upstream next';
-    return `${name}: branch is local only and still needs publishing or an upstream | ${next}`;
-  }
-  const start = `${name}: +${signal.ahead}/-${signal.behind} vs upstream | `;
-  if (signal.ahead > 0 && signal.behind > 0) return `${start}fetch and reconcile divergence before continuing`;
-  if (signal.behind > 0) return `${start}pull or rebase before more local work`;
-  if (signal.ahead > 0) return `${start}push when ready`;
-  return `${name}: remote is up to date`;
+export function remoteTooltip(name: string, signal: TabSignal | undefined, say: Say = inEnglish): string {
+  if (!signal) return say(T.noRemote, { name });
+  if (!trackingKnown(signal)) return say(T.remoteLoading, { name });
+  if (signal.hasUpstream === false) return say(T.localOnly, { name, next: say(hasLocalWork(signal) ? T.nextCommit : T.nextPublish) });
+  const counts = (advice: MessageDescriptor) => say(T.counts, { name, ahead: signal.ahead, behind: signal.behind, advice: say(advice) });
+  if (signal.ahead > 0 && signal.behind > 0) return counts(T.diverged);
+  if (signal.behind > 0) return counts(T.behind);
+  if (signal.ahead > 0) return counts(T.ahead);
+  return say(T.upToDate, { name });
 }
 
-export function recoveryTooltip(name: string, signal: TabSignal | undefined, clickHint: string): string {
+export function recoveryTooltip(name: string, signal: TabSignal | undefined, clickHint: string, say: Say = inEnglish): string {
   const badge = recoveryBadge(signal);
-  if (!signal || !badge.clickable) return `${name}: no recovery checkpoint ready`;
+  if (!signal || !badge.clickable) return say(T.noCheckpoint, { name });
   const label = checkpointLabel(signal);
   const text = signal.checkpointCanRedo
-    ? `${name}: redo available for ${label}`
+    ? say(T.named, { name, facts: say(T.redo, { label }) })
     : signal.checkpointCanUndo
-      ? `${name}: undo available for ${label}`
-      : `${name}: ${label} checkpoint recorded`;
+      ? say(T.named, { name, facts: say(T.undo, { label }) })
+      : say(T.recorded, { name, label });
   return `${text}${clickHint}`;
 }
 
-export function tabTooltip(name: string, signal: TabSignal | undefined, active: boolean): string {
-  if (active) return `${name}: active repository`;
-  if (!signal) return `${name}: no dashboard signal yet`;
+export function tabTooltip(name: string, signal: TabSignal | undefined, active: boolean, say: Say = inEnglish): string {
+  if (active) return say(T.active, { name });
+  if (!signal) return say(T.noDashboard, { name });
   const facts: string[] = [];
-  if (hasConflict(signal)) facts.push(plural(signal.conflictCount ?? 0, 'conflict'));
-  if (signal.dirty || signal.changeCount > 0) facts.push(signal.changeCount > 0 ? `${signal.changeCount} local changes` : 'local changes');
-  if ((signal.submoduleDirtyCount ?? 0) > 0) facts.push(plural(signal.submoduleDirtyCount ?? 0, 'dirty submodule'));
+  if (hasConflict(signal)) facts.push(say(T.conflicts, { count: signal.conflictCount ?? 0 }));
+  if (signal.dirty || signal.changeCount > 0) facts.push(signal.changeCount > 0 ? say(T.localChangeCount, { count: signal.changeCount }) : say(T.localChanges));
+  if ((signal.submoduleDirtyCount ?? 0) > 0) facts.push(say(T.dirtySubmodules, { count: signal.submoduleDirtyCount ?? 0 }));
   if (signal.hasUpstream === false) {
-    facts.push(hasLocalWork(signal) ? 'branch not published yet; commit the work you want to share, then publish or set upstream' : 'branch not published yet; publish or set upstream next');
+    facts.push(say(hasLocalWork(signal) ? T.notPublishedWork : T.notPublished));
   } else if (!trackingKnown(signal)) {
-    facts.push('remote status still loading; wait for tracking data before trusting sync state');
+    facts.push(say(T.loadingFact));
   } else if (signal.ahead > 0 || signal.behind > 0) {
-    const start = `+${signal.ahead}/-${signal.behind} vs upstream; `;
-    facts.push(start + (signal.ahead > 0 && signal.behind > 0 ? 'fetch and reconcile divergence' : signal.behind > 0 ? 'pull or rebase next' : 'push when ready'));
+    const advice = signal.ahead > 0 && signal.behind > 0 ? T.divergedFact : signal.behind > 0 ? T.behindFact : T.ahead;
+    facts.push(say(T.countsFact, { ahead: signal.ahead, behind: signal.behind, advice: say(advice) }));
   }
-  if (signal.checkpointCanRedo) facts.push(`redo available for ${checkpointLabel(signal)}`);
-  else if (signal.checkpointCanUndo) facts.push(`undo available for ${checkpointLabel(signal)}`);
-  else if (signal.checkpointAvailable) facts.push(`checkpoint recorded for ${checkpointLabel(signal)}`);
-  if (signal.changedSinceSeen) facts.push('history changed since last view');
-  return facts.length ? `${name}: ${facts.join(' | ')}` : `${name}: clean`;
+  if (signal.checkpointCanRedo) facts.push(say(T.redo, { label: checkpointLabel(signal) }));
+  else if (signal.checkpointCanUndo) facts.push(say(T.undo, { label: checkpointLabel(signal) }));
+  else if (signal.checkpointAvailable) facts.push(say(T.recordedFact, { label: checkpointLabel(signal) }));
+  if (signal.changedSinceSeen) facts.push(say(T.historyChanged));
+  return facts.length ? say(T.named, { name, facts: facts.join(' | ') }) : say(T.clean, { name });
 }
 
 /** The next tab from a key on a focused tab, wrapping around; undefined for other keys. */

@@ -132,6 +132,25 @@ describe('repository picker clone form', () => {
   }
 });
 
+describe('push recovery', () => {
+  for (const [name, options, labels] of [
+    ['light', {}, { current: 'Current ref', says: 'Git says' }],
+    ['de', { locale: 'de' }, { current: 'Aktuelle Ref', says: 'Git meldet' }],
+  ]) {
+    it(`names the checked-out branch and shows what git said (${name})`, async () => {
+      const { page } = await openSheet('push-recovery', options);
+      const dialog = page.locator('[role="dialog"]');
+      await dialog.locator('dl').waitFor();
+      const rows = await dialog.locator('dl > div').evaluateAll((nodes) => nodes.map((node) => [node.querySelector('dt')?.textContent, node.querySelector('dd')?.textContent]));
+      const row = (label) => rows.find(([dt]) => dt === label)?.[1];
+      assert.equal(row(labels.current), 'main');
+      assert.ok(row(labels.says).startsWith('To https://github.com/acme/repo.git\n ! [rejected]'), row(labels.says));
+      assert.ok(!(await dialog.innerText()).includes('status: Unknown'));
+      await page.screenshot({ path: `${shots}/push-recovery-${name}.png` });
+    });
+  }
+});
+
 describe('fleet radar', () => {
   it('merges tabs and recents by path, refreshes open tabs and keeps a failed tab as it was', async () => {
     const { page } = await openSheet('fleet');

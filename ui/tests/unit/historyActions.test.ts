@@ -28,7 +28,8 @@ import {
   worktreeEntry,
   worktreesByRow,
 } from '../../src/historyActions/stackAndSafety';
-import { offersSafetyStash, runPendingAction } from '../../src/historyActions/pendingAction';
+import { confirmAction, offersSafetyStash, runPendingAction } from '../../src/historyActions/pendingAction';
+import { markActionHandled } from '../../src/recovery/handled';
 import type { BranchDetail, ReflogEntry } from '../../src/references/referenceRecords';
 
 const entry = (id: string, parents: string[] = [], refs: string[] = []): HistoryEntry => ({
@@ -228,6 +229,28 @@ describe('confirmed commit actions', () => {
   it('offers the safety stash for hard and mixed resets with local changes only', () => {
     const kinds = ['reset-hard', 'reset-mixed', 'reset-soft', 'cherry-pick'] as const;
     expect(kinds.map((kind) => [offersSafetyStash(kind, true), offersSafetyStash(kind, false)])).toEqual([[true, false], [true, false], [false, false], [false, false]]);
+  });
+});
+
+describe('ending a confirmation dialog', () => {
+  it.each([
+    { name: 'success closes it', failure: undefined, closed: 1, shown: [], thrown: false },
+    { name: 'a failure the recovery shows closes it quietly', failure: markActionHandled(new Error('conflict')), closed: 1, shown: [], thrown: false },
+    { name: 'any other failure is shown and keeps it open', failure: new Error('index.lock exists'), closed: 0, shown: ['index.lock exists'], thrown: true },
+    { name: 'a thrown text is shown as it is', failure: 'bridge gone', closed: 0, shown: ['bridge gone'], thrown: true },
+  ])('$name', async ({ failure, closed, shown, thrown }) => {
+    let closes = 0;
+    const errors: string[] = [];
+    const outcome = await confirmAction(
+      async () => {
+        if (failure !== undefined) throw failure;
+      },
+      { close: () => void closes++, showError: (message) => void errors.push(message) },
+    ).then(
+      () => false,
+      () => true,
+    );
+    expect({ closes, errors, outcome }).toEqual({ closes: closed, errors: shown, outcome: thrown });
   });
 });
 

@@ -1,9 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { isActionHandled } from '../../src/recovery/handled';
+import { registerShownRepositoryLinks } from '../../src/featureLinks/shownRepository';
+import { isActionHandled, serviceMessage } from '../../src/recovery/handled';
 import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
 import { mapBranchDetail } from '../../src/references/referenceRecords';
 import { remoteNameOfTarget } from '../../src/sync/syncRecovery';
-import { createSyncModule, type SyncModuleOptions } from '../../src/sync/syncStore';
+import { createSyncModule, useSync as pageSync, type SyncModuleOptions } from '../../src/sync/syncStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 let bridge: FakeBridge;
@@ -173,5 +174,43 @@ describe('network failures', () => {
     ['', undefined],
   ])('the remote of %s is %s', (target, remote) => {
     expect(remoteNameOfTarget(target)).toBe(remote);
+  });
+});
+
+describe("the page's push recovery", () => {
+  const GIT_SAYS = "To http://127.0.0.1:9/origin.git\n ! [rejected]        main -> main (fetch first)\nerror: failed to push some refs to 'http://127.0.0.1:9/origin.git'";
+  // How the application hands the git service's failure on.
+  const STATUS_FORM =
+    'status: Unknown, message: "To http://127.0.0.1:9/origin.git\\n ! [rejected]        main -> main (fetch first)\\nerror: failed to push some refs to \'http://127.0.0.1:9/origin.git\'", details: [], metadata: {"content-type": "application/grpc"}';
+
+  it.each([
+    { name: 'on a branch', head: 'refs/heads/main', current: 'main' },
+    { name: 'detached', head: null, current: 'Detached HEAD' },
+  ])('names the shown head ($name) and shows what git said', async ({ head, current }) => {
+    const unregister = registerShownRepositoryLinks({
+      shownRepository: () => ({ repoId: 'r', path: '/repo', head }),
+      pathKeyOf: (path) => path,
+      tabPathOf: () => null,
+    });
+    bridge.reply('rpc_git_push', () => {
+      throw STATUS_FORM;
+    });
+    try {
+      await pageSync.getState().push('r', { remote: 'origin', branch: 'main' }).catch(() => {});
+    } finally {
+      unregister();
+    }
+    const spec = useRecoveryDialog.getState().spec!;
+    expect(spec.details).toContainEqual({ label: 'Current ref', value: current });
+    expect(spec.details).toContainEqual({ label: 'Git says', value: GIT_SAYS });
+    expect(spec.errorMessage).toBe(GIT_SAYS);
+  });
+
+  it.each([
+    ['a plain text stays as it is', 'fatal: bad object', 'fatal: bad object'],
+    ['escapes are undone', 'status: Internal, message: "a \\"b\\" c\\\\d\\te\\u{1}", details: [1, 2], metadata: {}', 'a "b" c\\d\te\u0001'],
+    ['an empty message', 'status: Unavailable, message: "", details: [], metadata: {}', ''],
+  ])('%s', (_, text, message) => {
+    expect(serviceMessage(text)).toBe(message);
   });
 });

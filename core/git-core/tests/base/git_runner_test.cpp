@@ -89,7 +89,8 @@ TEST_F(Runner, CommonEnvironmentReachesGit) {
   // for reads, and GIT_DIR from our own environment did not redirect it.
   auto show = run_git_query(g, repo, {"config", "--show-origin", "--get-all", "credential.helper"});
   ASSERT_TRUE(show.ok()) << show.error().message;
-  EXPECT_EQ(*show, "command line:\t!\"/opt/o s/ostrel-git-core\" credential-helper");
+  // The empty entry first: it drops the helpers of the user's own configuration.
+  EXPECT_EQ(*show, "command line:\t\ncommand line:\t!\"/opt/o s/ostrel-git-core\" credential-helper");
   auto http_path = run_git_query(g, repo, {"config", "--show-origin", "credential.useHttpPath"});
   EXPECT_EQ(*http_path, "command line:\ttrue");
   auto fsmonitor = run_git_query(g, repo, {"config", "--show-origin", "core.fsmonitor"});
@@ -109,7 +110,7 @@ TEST_F(Runner, NoCredentialHelperLeavesConfigGroupAlone) {
   EXPECT_EQ(env["GIT_CONFIG_COUNT"], "1");
   EXPECT_EQ(*run_git_query(g, repo, {"config", "ostrel.probe"}), "Inherited");
   g.credential_helper = "!\"/x\" credential-helper";
-  EXPECT_EQ(child_env(false)["GIT_CONFIG_COUNT"], "2");
+  EXPECT_EQ(child_env(false)["GIT_CONFIG_COUNT"], "3");
   EXPECT_FALSE(run_git_query(g, repo, {"config", "ostrel.probe"}).ok());
 }
 

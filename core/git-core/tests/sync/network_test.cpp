@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "base/context.h"
@@ -153,6 +155,44 @@ TEST(NetworkSync, HttpBasicLoginComesOnlyFromTheCredentialService) {
   EXPECT_GT(login.reveals(), 0u);
   // The login lives in the credential service only, never in the clone's configuration.
   EXPECT_EQ(run({"git", "config", "--list"}, f.work).out.find(kToken), std::string::npos);
+}
+
+// A user's own helper in the global configuration neither answers for the service's fetch (with
+// a stale password it would decide the login) nor is handed our login to keep in its plain file.
+TEST(NetworkSync, UsersOwnCredentialHelperIsNeverAsked) {
+  const char* bin = getenv("OSTREL_GIT_CORE_BIN");
+  if (!bin) GTEST_SKIP() << "OSTREL_GIT_CORE_BIN not set";
+  const std::string kToken = "net-token-7730";
+  struct Case {
+    const char* name;
+    bool stale;  // the user's store holds a wrong password for this very remote; else nothing
+  };
+  for (const Case& c : {Case{"stale password", true}, Case{"empty store", false}}) {
+    SCOPED_TRACE(c.name);
+    NetworkFixture f;
+    ::ostrel::testing::GitHttpServer server(f.srv, "alice", kToken);
+    testing::CredentialLogin login(f.g, f.run_dir.path, bin);
+    const fs::path store = f.dir.path / "user-credentials";
+    // As git's store helper writes a login (port encoded, path kept for credential.useHttpPath).
+    const std::string stored =
+        c.stale ? "http://alice:stale-pw@127.0.0.1%3a" + std::to_string(server.port()) + "/origin.git\n" : "";
+    testing::write(store, stored);
+    const fs::path global = f.dir.path / "user-gitconfig";
+    testing::write(global, "[credential]\n\thelper = store --file=" + store.string() + "\n");
+    testing::ScopedVariable user_config("GIT_CONFIG_GLOBAL", global.string());
+    f.point_at(server.url("origin.git"), server.url("twin_origin.git"));
+    login.store("http://127.0.0.1", "alice", kToken);
+
+    f.upstream_commit("up.txt");
+    auto fetched = f.call(&service::RepositoryServiceImpl::Fetch, "origin");
+    ASSERT_TRUE(fetched.ok()) << fetched.error().message;
+    EXPECT_EQ(*fetched, "Fetched");
+    EXPECT_GT(login.reveals(), 0u);
+    EXPECT_EQ(run({"git", "rev-parse", "origin/main"}, f.work).out,
+              run({"git", "rev-parse", "main"}, f.srv / "origin.git").out);
+    std::ifstream in(store, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+  }
 }
 
 // Sets one variable of this process for a scope, then puts the old value back.

@@ -15,6 +15,7 @@ import { useAgentProposals } from '../../../src/agents/agentProposalsStore';
 import { useLayoutStore } from '../../../src/layout/layoutStore';
 import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
 import GlobalOverlays from '../../../src/overlays/GlobalOverlays';
+import { useSync } from '../../../src/sync/syncStore';
 
 export interface OpsSheetControl {
   calls: Array<{ name: string; args: Record<string, unknown> }>;
@@ -126,6 +127,11 @@ export function installOpsSheetBridge() {
       mode: 'text',
       hunks: [{ old_start: 1, old_lines: 2, new_start: 1, new_lines: 2, ops: [{ kind: 1, value: `// ${String(args.path)}` }, { kind: 3, value: 'login(user);' }, { kind: 2, value: 'login(user, "<img src=x onerror=alert(1)>");' }] }],
     }),
+    // A rejected push as the application hands the git service's failure on.
+    rpc_git_push: () =>
+      Promise.reject(
+        'status: Unknown, message: "To https://github.com/acme/repo.git\\n ! [rejected]        main -> main (fetch first)\\nerror: failed to push some refs to \'https://github.com/acme/repo.git\'\\nhint: Updates were rejected because the remote contains work that you do not\\nhint: have locally.", details: [], metadata: {"content-type": "application/grpc"}',
+      ),
   };
   window.__OSTREL_BRIDGE__ = {
     invoke(name: string, args: Record<string, unknown>) {
@@ -180,6 +186,7 @@ export function OpsSheet() {
         useLayoutStore.getState().actions.setActiveMode('ops');
         void useMergeWorkspace.getState().syncFromStatus('sheet', [{ path: 'src/app.ts', conflicted: true }], true);
       }
+      if (view === 'push-recovery') void useSync.getState().push('sheet', { remote: 'origin', branch: 'main' }).catch(() => {});
       if (view === 'review') {
         useAgentProposals.setState({
           proposals: [
