@@ -18,6 +18,15 @@ import { useLayoutStore } from '../../../src/layout/layoutStore';
 import { useSparse } from '../../../src/repoShape/sparseStore';
 import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
 import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
+import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
+import { useProposedActions } from '../../../src/proposedActions/proposedActionsStore';
+import { usePolicy } from '../../../src/policy/policyStore';
+import { useRepoHygiene } from '../../../src/hygiene/hygieneStore';
+import { useAiService } from '../../../src/ai/aiServiceStore';
+import { useAgentProposals } from '../../../src/agents/agentProposalsStore';
+import { useAgentControl } from '../../../src/agents/agentControlStore';
+import { useSecurity } from '../../../src/security/securityStore';
+import { useCredentials } from '../../../src/credentials/credentialsStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 
@@ -38,6 +47,15 @@ const stores = {
   sparse: useSparse,
   partialClone: usePartialClone,
   maintenance: useMaintenance,
+  mergeWorkspace: useMergeWorkspace,
+  proposedActions: useProposedActions,
+  policy: usePolicy,
+  hygiene: useRepoHygiene,
+  ai: useAiService,
+  agentProposals: useAgentProposals,
+  agentControl: useAgentControl,
+  security: useSecurity,
+  credentials: useCredentials,
 };
 
 /** Plain snapshots the tests compare with git. */
@@ -69,6 +87,17 @@ const views = {
     return JSON.parse(JSON.stringify(state, (_key, value) => (typeof value === 'function' ? undefined : value)));
   },
   toasts: () => useToastStore.getState().toasts.map((toast) => ({ message: toast.message, type: toast.type })),
+  mergeWorkspace: () => {
+    const state = useMergeWorkspace.getState();
+    return {
+      isMergeActive: state.isMergeActive,
+      repoId: state.repoId,
+      operation: state.operation,
+      error: state.error,
+      selected: state.conflicts[state.selectedFileIndex]?.path ?? null,
+      conflicts: state.conflicts.map(({ path, resolution, ours, theirs }) => ({ path, resolution, ours: ours.content, theirs: theirs.content })),
+    };
+  },
 };
 
 declare global {

@@ -1,0 +1,170 @@
+// The feature stores on the real core (through the relay), with git on the same repository as the
+// oracle: the conflict workspace, proposed actions, policy and hygiene.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { commitFile, eventually, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+
+const skip = harnessProgram() ? false : HARNESS_MISSING;
+if (skip) console.log(`# ${HARNESS_MISSING}`);
+const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+
+let stack;
+let relay;
+
+/** What git lists as unmerged, sorted. */
+const unmerged = (repo) =>
+  relay
+    .git(repo, ['diff', '--name-only', '--diff-filter=U'])
+    .split('\n')
+    .filter(Boolean)
+    .sort();
+
+const lsFilesU = (repo) => relay.git(repo, ['ls-files', '-u']).trim();
+
+/** Waits until the status store lists git's unmerged paths, then loads the workspace from them. */
+async function loadWorkspace(page, repo, repoId) {
+  const expected = unmerged(repo);
+  const listed = await eventually(
+    () => page.evaluate(() => window.stores.views.status().changes.filter((entry) => entry.conflicted).map((entry) => entry.path).sort()),
+    (paths) => JSON.stringify(paths) === JSON.stringify(expected),
+  );
+  assert.deepEqual(listed, expected, 'the status store lists what git lists as unmerged');
+  await page.evaluate(
+    (id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, window.stores.status.getState().changes.filter((entry) => entry.conflicted), true),
+    repoId,
+  );
+  return page.evaluate(() => window.stores.views.mergeWorkspace());
+}
+
+/** Runs a store action in the page; answers its error text, or null when it succeeded. */
+const attempt = (page, action, ...args) =>
+  page.evaluate(
+    ([name, values]) =>
+      window.stores.mergeWorkspace
+        .getState()
+        [name](...values)
+        .then(
+          () => null,
+          (error) => String(error?.message ?? error),
+        ),
+    [action, args],
+  );
+
+/** Two branches changing the same lines of `files`: `main` and `feature` (checked out: main). */
+function divergedRepo(name, files) {
+  const repo = makeRepo(relay, name, Object.fromEntries(files.map((file) => [file, `base ${file}\n`])));
+  relay.git(repo, ['checkout', '-q', '-b', 'feature']);
+  for (const file of files) commitFile(relay, repo, file, `feature ${file}\n`);
+  relay.git(repo, ['checkout', '-q', 'main']);
+  for (const file of files) commitFile(relay, repo, file, `main ${file}\n`);
+  return repo;
+}
+
+describe('feature stores on the real core', { skip }, () => {
+  before(async () => {
+    stack = await startStack();
+    relay = stack.relay;
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+
+  it('merge conflicts: ours, theirs and manual resolutions land in the index; continue makes the merge commit', async () => {
+    const repo = divergedRepo('merge', ['a.txt', 'b.txt', 'c.txt']);
+    const mainTip = relay.git(repo, ['rev-parse', 'main']).trim();
+    const featureTip = relay.git(repo, ['rev-parse', 'feature']).trim();
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    assert.equal(relay.git(repo, ['merge', 'feature'], { allowFailure: true }).status, 1);
+    const ours = relay.git(repo, ['show', ':2:a.txt']);
+    const theirs = relay.git(repo, ['show', ':3:b.txt']);
+
+    const shown = await loadWorkspace(page, repo, repoId);
+    assert.equal(shown.isMergeActive, true);
+    assert.equal(shown.operation, 'merge');
+    assert.deepEqual(shown.conflicts.map((entry) => entry.path).sort(), ['a.txt', 'b.txt', 'c.txt']);
+    const a = shown.conflicts.find((entry) => entry.path === 'a.txt');
+    assert.equal(a.ours, ours, 'the ours side is what git holds at stage 2');
+
+    // Refusals come before any command: git still lists every path as unmerged.
+    const before = lsFilesU(repo);
+    for (const [content, text] of [
+      ['  \n', 'Resolved content is required for manual conflict resolution.'],
+      ['kept\n<<<<<<< HEAD\nmain\n=======\nfeature\n>>>>>>> feature\n', 'Manual resolution still contains Git conflict markers. Remove <<<<<<<, ======= and >>>>>>> before continuing.'],
+    ]) {
+      assert.equal(await attempt(page, 'resolveFile', 'c.txt', 'manual', content), text);
+    }
+    assert.equal(lsFilesU(repo), before);
+
+    assert.equal(await attempt(page, 'resolveFile', 'a.txt', 'ours'), null);
+    assert.equal(await attempt(page, 'resolveFile', 'b.txt', 'theirs'), null);
+    assert.deepEqual(unmerged(repo), ['c.txt']);
+    assert.equal(relay.git(repo, ['show', ':0:a.txt']), ours);
+    assert.equal(relay.git(repo, ['show', ':0:b.txt']), theirs);
+    assert.equal(readFileSync(join(repo, 'b.txt'), 'utf8'), theirs, 'the working file is the chosen side');
+    const partly = await page.evaluate(() => window.stores.views.mergeWorkspace());
+    assert.equal(partly.selected, 'c.txt', 'the next unresolved file is selected');
+
+    assert.equal(await attempt(page, 'commitMerge'), 'Resolve all files before continuing the merge.');
+    assert.ok(existsSync(join(repo, '.git', 'MERGE_HEAD')), 'still merging');
+
+    assert.equal(await attempt(page, 'resolveFile', 'c.txt', 'manual', 'main and feature c\n'), null);
+    assert.deepEqual(unmerged(repo), []);
+    assert.equal(relay.git(repo, ['show', ':0:c.txt']), 'main and feature c\n');
+    assert.equal(await attempt(page, 'commitMerge'), null);
+
+    assert.equal(relay.git(repo, ['log', '-1', '--format=%P']).trim(), `${mainTip} ${featureTip}`);
+    assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+    assert.equal(existsSync(join(repo, '.git', 'MERGE_HEAD')), false);
+    assert.equal(relay.git(repo, ['show', 'HEAD:c.txt']), 'main and feature c\n');
+    assert.equal((await page.evaluate(() => window.stores.views.mergeWorkspace())).isMergeActive, false);
+  });
+
+  it('rebase conflict: theirs is the replayed commit; continue finishes the rebase onto the new base', async () => {
+    const repo = divergedRepo('rebase', ['a.txt']);
+    const mainTip = relay.git(repo, ['rev-parse', 'main']).trim();
+    relay.git(repo, ['checkout', '-q', 'feature']);
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    assert.notEqual(relay.git(repo, ['rebase', 'main'], { allowFailure: true }).status, 0);
+    const replayed = relay.git(repo, ['show', ':3:a.txt']);
+    assert.equal(replayed, 'feature a.txt\n');
+
+    const shown = await loadWorkspace(page, repo, repoId);
+    assert.equal(shown.operation, 'rebase');
+    assert.deepEqual(shown.conflicts.map((entry) => entry.path), ['a.txt']);
+    assert.equal(await attempt(page, 'resolveFile', 'a.txt', 'theirs'), null);
+    assert.equal(lsFilesU(repo), '');
+    assert.equal(await attempt(page, 'commitMerge'), null);
+
+    assert.equal(relay.git(repo, ['log', '-1', '--format=%P']).trim(), mainTip);
+    assert.equal(relay.git(repo, ['symbolic-ref', '--short', 'HEAD']).trim(), 'feature');
+    assert.equal(relay.git(repo, ['show', 'HEAD:a.txt']), 'feature a.txt\n');
+    assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+    assert.equal(existsSync(join(repo, '.git', 'rebase-merge')), false);
+  });
+
+  it('cherry-pick conflict: abort puts the branch, index and files back', async () => {
+    const repo = divergedRepo('pick', ['a.txt', 'b.txt']);
+    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    assert.notEqual(relay.git(repo, ['cherry-pick', 'feature~1'], { allowFailure: true }).status, 0);
+    const shown = await loadWorkspace(page, repo, repoId);
+    assert.equal(shown.operation, 'cherry-pick');
+    assert.deepEqual(shown.conflicts.map((entry) => entry.path), ['a.txt']);
+
+    assert.equal(await attempt(page, 'abortMerge'), null);
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head);
+    assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+    assert.equal(existsSync(join(repo, '.git', 'CHERRY_PICK_HEAD')), false);
+    assert.equal(readFileSync(join(repo, 'a.txt'), 'utf8'), 'main a.txt\n');
+    assert.equal((await page.evaluate(() => window.stores.views.mergeWorkspace())).isMergeActive, false);
+  });
+});
