@@ -167,4 +167,65 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(readFileSync(join(repo, 'a.txt'), 'utf8'), 'main a.txt\n');
     assert.equal((await page.evaluate(() => window.stores.views.mergeWorkspace())).isMergeActive, false);
   });
+
+  it('proposed action: only the action as proposed runs, once; a changed run line is refused; a dismissed one stays hidden', async () => {
+    // The rule's command appends a line to a marker file: the line count is the number of runs.
+    const marker = join(relay.dir, 'work', 'install-marker');
+    const planted = join(relay.dir, 'work', 'planted-marker');
+    const script = join(relay.dir, 'work', 'install.sh');
+    writeFileSync(script, 'echo ran >> "$1"\necho installed\n');
+    const rule = { name: 'Install dependencies', triggers: ['package-lock.json'], run: `/bin/sh ${script} ${marker}` };
+    const repo = makeRepo(relay, 'proposed', {
+      'package-lock.json': '{"v":1}\n',
+      '.zazuvuro/hooks.json': JSON.stringify({ hooks: [rule] }),
+    });
+    relay.git(repo, ['checkout', '-q', '-b', 'feature']);
+    commitFile(relay, repo, 'package-lock.json', '{"v":2}\n');
+    relay.git(repo, ['checkout', '-q', 'main']);
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    const updates = () => relay.events.filter((event) => event.event === 'proposed_actions:update' && event.payload?.repoId === repoId).length;
+    const listedRule = () => page.evaluate((name) => window.stores.proposedActions.getState().actions.filter((action) => action.name === name), rule.name);
+    const checkout = (target) => relay.call('rpc_repo_checkout', { repoId, target, force: false, createBranch: false, autoStash: false, enableHooks: true });
+    const runs = () => (existsSync(marker) ? readFileSync(marker, 'utf8').split('\n').filter(Boolean).length : 0);
+
+    await page.evaluate((id) => {
+      window.stores.proposedActions.getState().subscribe(id);
+    }, repoId);
+    await eventually(() => page.evaluate(() => window.stores.proposedActions.getState().loading), (loading) => !loading);
+    await checkout('feature');
+    const proposed = await eventually(listedRule, (actions) => actions.length === 1);
+    assert.deepEqual(proposed.map((action) => action.run), [rule.run]);
+    assert.equal(runs(), 0, 'a proposal is not run on its own');
+
+    // A run line the service did not propose: refused, shown as the action's error, still listed.
+    const changed = { ...proposed[0], run: `/bin/sh ${script} ${planted}` };
+    await page.evaluate((action) => window.stores.proposedActions.getState().runAction(action), changed);
+    const refused = await page.evaluate(() => window.stores.proposedActions.getState().commandOutput);
+    assert.equal(refused.title, `Error: ${rule.name}`);
+    assert.equal(refused.success, false);
+    assert.match(refused.stderr, /not proposed for this repository now, or it changed since it was shown; nothing was run/);
+    assert.equal(existsSync(planted), false);
+    assert.equal((await listedRule()).length, 1);
+
+    await page.evaluate((action) => window.stores.proposedActions.getState().runAction(action), proposed[0]);
+    const ran = await page.evaluate(() => window.stores.proposedActions.getState().commandOutput);
+    assert.deepEqual({ title: ran.title, success: ran.success, stdout: ran.stdout.trim() }, { title: `Run: ${rule.name}`, success: true, stdout: 'installed' });
+    assert.equal(runs(), 1);
+    assert.deepEqual(await listedRule(), [], 'a run action leaves the list');
+
+    // Proposed again by the next change of the lock file; dismissed; proposed once more: hidden.
+    await checkout('main');
+    assert.equal((await eventually(listedRule, (actions) => actions.length === 1)).length, 1);
+    await page.evaluate(() => window.stores.proposedActions.getState().dismissCurrent());
+    await page.evaluate((id) => {
+      window.stores.proposedActions.getState().subscribe(id);
+    }, repoId);
+    const seen = updates();
+    await checkout('feature');
+    assert.ok((await eventually(updates, (count) => count > seen)) > seen, 'the service proposed it again');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.deepEqual(await listedRule(), [], 'a dismissed proposal stays hidden');
+    assert.equal(runs(), 1, 'the marker was written once');
+  });
 });
