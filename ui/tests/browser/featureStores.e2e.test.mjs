@@ -228,4 +228,114 @@ describe('feature stores on the real core', { skip }, () => {
     assert.deepEqual(await listedRule(), [], 'a dismissed proposal stays hidden');
     assert.equal(runs(), 1, 'the marker was written once');
   });
+
+  it('policy: the saved rules install hooks git runs; a refusal is asked anew once the sign-off is added', async () => {
+    const repo = makeRepo(relay, 'policy');
+    const bare = relay.tempDir('policy-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    const hooks = join(repo, relay.git(repo, ['rev-parse', '--git-path', 'hooks']).trim());
+    const policy = (changes) =>
+      page.evaluate(
+        async ([id, next]) => {
+          const store = window.stores.policy.getState();
+          await store.load(id);
+          await window.stores.policy.getState().save({ ...window.stores.policy.getState().config, ...next });
+          return window.stores.policy.getState().enforcement;
+        },
+        [repoId, changes],
+      );
+    const enforce = (input) =>
+      page.evaluate(
+        ([id, values]) =>
+          window.stores.policy
+            .getState()
+            .enforceCommitPolicy({ repoId: id, context: 'commit', ...values })
+            .then(
+              () => null,
+              (error) => String(error?.message ?? error),
+            ),
+        [repoId, input],
+      );
+
+    assert.deepEqual(await policy({ enforceDco: true, protectedBranches: ['release'] }), { commitHookInstalled: true, prePushHookInstalled: true });
+    assert.equal(existsSync(join(hooks, 'commit-msg')), true);
+    assert.equal(existsSync(join(hooks, 'pre-push')), true);
+
+    // The store's answer and git's hooks agree.
+    assert.equal(await enforce({ branch: 'main', message: 'plain change' }), 'Signed-off-by is required by the DCO.');
+    const signed = 'plain change\n\nSigned-off-by: Relay Tester <relay@example.com>\n';
+    assert.equal(await enforce({ branch: 'main', message: signed, hasSignoff: true }), null, 'the fixed input is validated, not the stored refusal');
+    assert.equal(await enforce({ branch: 'release', message: signed, hasSignoff: true }), 'This branch is protected.');
+
+    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+    writeFiles(repo, { 'x.txt': 'x\n' });
+    relay.git(repo, ['add', 'x.txt']);
+    assert.notEqual(relay.git(repo, ['commit', '-q', '-m', 'plain change'], { allowFailure: true }).status, 0, 'git refuses the unsigned-off commit');
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head);
+    relay.git(repo, ['commit', '-q', '-s', '-m', 'plain change']);
+    assert.notEqual(relay.git(repo, ['push', '-q', 'origin', 'HEAD:release'], { allowFailure: true }).status, 0, 'the protected branch is not pushed');
+    assert.equal(relay.git(bare, ['for-each-ref', 'refs/heads/release']), '');
+    relay.git(repo, ['push', '-q', 'origin', 'HEAD:topic']);
+
+    // Turned off again: the hooks go, and git commits without the sign-off.
+    assert.deepEqual(await policy({ enforceDco: false, protectedBranches: [] }), { commitHookInstalled: false, prePushHookInstalled: false });
+    assert.equal(existsSync(join(hooks, 'commit-msg')), false);
+    assert.equal(existsSync(join(hooks, 'pre-push')), false);
+    assert.equal(await enforce({ branch: 'main', message: 'plain change' }), null);
+    writeFiles(repo, { 'y.txt': 'y\n' });
+    relay.git(repo, ['add', 'y.txt']);
+    relay.git(repo, ['commit', '-q', '-m', 'plain change']);
+  });
+
+  it('hygiene: the saved ignore and attribute files are the edited text, and git applies them', async () => {
+    const repo = makeRepo(relay, 'hygiene', { 'README.md': 'r\n', 'Cargo.toml': '[package]\nname = "x"\n' });
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    const rust = {
+      id: 'rust',
+      label: 'Rust',
+      description: '',
+      stack: 'rust',
+      kind: 'general',
+      source: 'builtin',
+      gitignoreLines: ['target/', '**/*.rs.bk'],
+      gitattributesLines: ['*.rs text eol=lf', 'Cargo.lock text eol=lf'],
+    };
+    const state = await page.evaluate(
+      async ([id, template]) => {
+        const store = window.stores.hygiene.getState();
+        await store.open(id);
+        const opened = window.stores.hygiene.getState();
+        const before = { exists: opened.gitignore.exists, stacks: opened.detectedStacks };
+        opened.setContent('gitignore', '*.log\n');
+        window.stores.hygiene.getState().applyTemplate(template);
+        window.stores.hygiene.getState().applyTemplate(template);
+        window.stores.hygiene.getState().setContent('gitattributes', `${window.stores.hygiene.getState().gitattributes.content}*.png binary\n`);
+        const edited = { gitignore: window.stores.hygiene.getState().gitignore.content, gitattributes: window.stores.hygiene.getState().gitattributes.content };
+        await window.stores.hygiene.getState().save();
+        const saved = window.stores.hygiene.getState();
+        return { before, edited, error: saved.error, after: { gitignore: saved.gitignore.content, gitattributes: saved.gitattributes.content, exists: saved.gitignore.exists } };
+      },
+      [repoId, rust],
+    );
+    assert.equal(state.error, null);
+    assert.equal(state.before.exists, false);
+    assert.ok(state.before.stacks.includes('rust'), `the Cargo manifest is detected: ${state.before.stacks}`);
+    assert.equal(state.edited.gitignore.split('\n').filter((line) => line === 'target/').length, 1, 'a template adds its lines once');
+    assert.equal(readFileSync(join(repo, '.gitignore'), 'utf8'), state.edited.gitignore);
+    assert.equal(readFileSync(join(repo, '.gitattributes'), 'utf8'), state.edited.gitattributes);
+    assert.deepEqual({ gitignore: state.after.gitignore, gitattributes: state.after.gitattributes }, state.edited, 'the reloaded files are what was saved');
+    assert.equal(state.after.exists, true);
+
+    const ignoredBy = (path) => relay.git(repo, ['check-ignore', '-v', '--', path]).trim().split('\t')[0];
+    const lines = state.edited.gitignore.split('\n');
+    assert.equal(ignoredBy('debug.log'), `.gitignore:${lines.indexOf('*.log') + 1}:*.log`);
+    assert.equal(ignoredBy('target/release/x'), `.gitignore:${lines.indexOf('target/') + 1}:target/`);
+    assert.equal(relay.git(repo, ['check-ignore', '-q', '--', 'src/main.rs'], { allowFailure: true }).status, 1);
+    assert.equal(relay.git(repo, ['check-attr', 'eol', '--', 'src/main.rs']).trim(), 'src/main.rs: eol: lf');
+    assert.equal(relay.git(repo, ['check-attr', 'binary', '--', 'logo.png']).trim(), 'logo.png: binary: set');
+  });
 });
