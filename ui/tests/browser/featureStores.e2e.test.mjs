@@ -2,6 +2,7 @@
 // oracle: the conflict workspace, proposed actions, policy and hygiene.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
@@ -337,5 +338,84 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['check-ignore', '-q', '--', 'src/main.rs'], { allowFailure: true }).status, 1);
     assert.equal(relay.git(repo, ['check-attr', 'eol', '--', 'src/main.rs']).trim(), 'src/main.rs: eol: lf');
     assert.equal(relay.git(repo, ['check-attr', 'binary', '--', 'logo.png']).trim(), 'logo.png: binary: set');
+  });
+
+  it('AI local provider: saved settings, live models and a commit message go to the loopback provider', async () => {
+    // An OpenAI-compatible local provider of the test's own, recording what reaches it.
+    const requests = [];
+    let failNext = false;
+    const provider = createServer((req, res) => {
+      let body = '';
+      req.setEncoding('utf8');
+      req.on('data', (chunk) => (body += chunk));
+      req.on('end', () => {
+        requests.push({ method: req.method, url: req.url, headers: req.headers, body: body ? JSON.parse(body) : null });
+        res.setHeader('content-type', 'application/json');
+        if (req.method === 'GET' && req.url === '/api/tags') {
+          res.end(JSON.stringify({ models: [{ name: 'llama3:8b' }, { model: 'qwen2:1.5b' }, { name: ' llama3:8b ' }] }));
+        } else if (req.method === 'POST' && req.url === '/v1/chat/completions' && failNext) {
+          failNext = false;
+          res.statusCode = 500;
+          res.end(JSON.stringify({ error: { message: 'model "llama3:8b" not loaded' } }));
+        } else if (req.method === 'POST' && req.url === '/v1/chat/completions') {
+          res.end(JSON.stringify({ id: 'c1', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content: 'Add a greeting to the README' }, finish_reason: 'stop' }] }));
+        } else {
+          res.statusCode = 404;
+          res.end('{}');
+        }
+      });
+    });
+    await new Promise((resolve) => provider.listen(0, '127.0.0.1', resolve));
+    const endpoint = `http://127.0.0.1:${provider.address().port}`;
+    try {
+      const page = await stack.openStores();
+      const saved = await page.evaluate(async (url) => {
+        const ai = window.stores.ai.getState();
+        ai.setProviderConfig('local', { endpoint: url, model: 'llama3:8b' });
+        ai.setDefaultProvider('local');
+        const ok = await window.stores.ai.getState().saveConfig('local');
+        return { ok, lastError: window.stores.ai.getState().lastError };
+      }, endpoint);
+      assert.deepEqual(saved, { ok: true, lastError: null });
+      assert.equal(requests.length, 0, 'saving contacts no provider');
+
+      // A fresh page reads the saved settings back from the engine.
+      const reopened = await stack.openStores();
+      const loaded = await eventually(
+        () => reopened.evaluate(() => ({ chosen: window.stores.ai.getState().config.defaultProvider, local: window.stores.ai.getState().config.providers.local })),
+        (value) => value.chosen === 'local',
+      );
+      assert.equal(loaded.chosen, 'local');
+      assert.equal(loaded.local.endpoint, endpoint);
+      assert.equal(loaded.local.model, 'llama3:8b');
+
+      const discovered = await reopened.evaluate(() => window.stores.ai.getState().discoverProviderModels('local'));
+      assert.deepEqual(discovered.models, ['llama3:8b', 'qwen2:1.5b']);
+      assert.equal(discovered.from_network, true);
+      assert.deepEqual(requests.map(({ method, url }) => `${method} ${url}`), ['GET /api/tags']);
+
+      const summary = 'diff --git a/README.md b/README.md\n+hello world\n';
+      const message = await reopened.evaluate((text) => window.stores.ai.getState().generateCommitMessage(text), summary);
+      assert.match(message, /Add a greeting to the README/);
+      const chat = requests.at(-1);
+      assert.equal(`${chat.method} ${chat.url}`, 'POST /v1/chat/completions');
+      assert.equal(chat.body.model, 'llama3:8b');
+      assert.ok(JSON.stringify(chat.body.messages).includes('+hello world'), 'the diff reaches the provider');
+      assert.equal(chat.headers.authorization, undefined, 'no key was saved, none is sent');
+
+      failNext = true;
+      const failure = await reopened.evaluate((text) =>
+        window.stores.ai.getState().generateCommitMessage(text).then(
+          () => null,
+          (error) => ({ thrown: String(error?.message ?? error), lastError: window.stores.ai.getState().lastError, busy: window.stores.ai.getState().isProcessing }),
+        ),
+      summary);
+      assert.ok(failure, 'a provider failure is not answered as a message');
+      assert.equal(failure.thrown, failure.lastError);
+      assert.equal(failure.busy, false);
+      assert.match(failure.thrown, /not loaded|500/);
+    } finally {
+      await new Promise((resolve) => provider.close(resolve));
+    }
   });
 });
