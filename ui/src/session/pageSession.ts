@@ -5,7 +5,7 @@ import { conflictWorkspaceRegistry } from '../recovery/conflictWorkspace';
 import { useBranches, useReflog, useTags } from '../references/referenceStores';
 import { useStashes } from '../references/stashStore';
 import { useWorktrees } from '../references/worktreeStore';
-import { fetchStatusChangesForRepo, optimisticallyRemoveStatusPathsForRepo, useStatus } from '../status/statusStore';
+import { fetchStatusChangesForRepo, optimisticallyRemoveStatusPathsForRepo, useStatus, waitForStatusPathsToDisappearForRepo } from '../status/statusStore';
 import { useActiveDiff } from '../diffPanel/activeDiffStore';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
@@ -15,7 +15,9 @@ import { openCheckoutOverwriteRecovery } from './checkoutOverwriteRecovery';
 import { useRecents, useRecoveryTimeline, useRepoTabs } from '../workspaceTabs/repoTabs';
 import { registerShownRepositoryLinks } from '../featureLinks/shownRepository';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
-import { createRepoSession, requestSessionRefresh, sessionRegistry } from './repoSession';
+import { registerAgentRepositoryOperations, type RestorePoint as AgentRestorePoint } from '../agents/executors';
+import { createRepoSession, requestSessionRefresh, sessionRegistry, type RestorePointRecord } from './repoSession';
+import type { ResetMode } from './historyOperations';
 
 export const { useRepo, reportRepoActionFailure } = createRepoSession({
   operations: {
@@ -103,4 +105,41 @@ registerShownRepositoryLinks({
   },
   pathKeyOf: normalizeRepoPathKey,
   tabPathOf: (repoId) => useRepoTabs.getState().tabs.find((tab) => tab.repoId === repoId)?.path ?? null,
+});
+
+function agentRestorePoint(record: RestorePointRecord | null | undefined): AgentRestorePoint | undefined {
+  if (!record) return undefined;
+  const text = (value: unknown) => (typeof value === 'string' ? value : '');
+  return {
+    operation: text(record.operation),
+    branchRef: text(record.branch_ref),
+    beforeCommit: text(record.before_commit),
+    afterCommit: text(record.after_commit),
+    canUndo: record.can_undo === true,
+  };
+}
+
+// Approved agent proposals run through the same operations as the user's own actions, on the
+// repository the session shows (the proposal store has checked it is the one the agent named).
+registerAgentRepositoryOperations({
+  async rebaseOnto(ontoRef) {
+    await useRepo.getState().rebaseOnto(ontoRef);
+  },
+  resetToCommit: (target, mode, options) => useRepo.getState().resetToCommit(target, mode as ResetMode, options),
+  currentRestorePoint: () => agentRestorePoint(useRepo.getState().rebaseCheckpoint),
+  reloadRestorePoint: async () => agentRestorePoint(await useRepo.getState().loadRebaseCheckpoint()),
+  statusRecords: () => {
+    const status = useStatus.getState();
+    return status.repoId !== null && status.repoId === useRepo.getState().repoId ? status.changes : [];
+  },
+  refreshStatus: () => useStatus.getState().refresh(),
+  async settleDiscardedPaths(paths) {
+    const repoId = useRepo.getState().repoId;
+    if (!repoId || paths.length === 0) return;
+    optimisticallyRemoveStatusPathsForRepo(repoId, paths, { preserveStaged: true });
+    const active = useActiveDiff.getState().activeDiff;
+    // Only the working-tree diff of a discarded path shows something that is gone; staged changes stay.
+    if (active && !active.oldSha && !active.newSha && paths.includes(active.path)) useActiveDiff.getState().closeDiff();
+    await waitForStatusPathsToDisappearForRepo(repoId, paths, { preserveStaged: true, maxAttempts: 6, delayMs: 75 });
+  },
 });

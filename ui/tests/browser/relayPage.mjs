@@ -14,9 +14,12 @@ const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url
 // Generous: the stream, the fingerprint poll and a busy machine all take their time.
 export const CONVERGENCE_MS = 45_000;
 
-/** The relay, the browser and the page server for one test file; `close()` ends all three. */
-export async function startStack() {
-  const relay = await startRelay();
+/**
+ * The relay, the browser and the page server for one test file; `close()` ends all three. `env`
+ * adds to the harness's environment.
+ */
+export async function startStack({ env } = {}) {
+  const relay = await startRelay({ env });
   let browser;
   let pages;
   try {
