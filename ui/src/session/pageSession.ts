@@ -16,6 +16,7 @@ import { useRecents, useRecoveryTimeline, useRepoTabs } from '../workspaceTabs/r
 import { registerShownRepositoryLinks } from '../featureLinks/shownRepository';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
 import { registerAgentRepositoryOperations, type RestorePoint as AgentRestorePoint } from '../agents/executors';
+import { useCredentials } from '../credentials/credentialsStore';
 import { createRepoSession, requestSessionRefresh, sessionRegistry, type RestorePointRecord } from './repoSession';
 import type { ResetMode } from './historyOperations';
 
@@ -142,4 +143,10 @@ registerAgentRepositoryOperations({
     if (active && !active.oldSha && !active.newSha && paths.includes(active.path)) useActiveDiff.getState().closeDiff();
     await waitForStatusPathsToDisappearForRepo(repoId, paths, { preserveStaged: true, maxAttempts: 6, delayMs: 75 });
   },
+});
+
+// A revealed secret belongs to the repository it was revealed with: showing another one forgets
+// it, whether or not the vault view is mounted.
+useRepo.subscribe((state, previous) => {
+  if (state.repoId !== previous.repoId) useCredentials.getState().noteShownRepository(state.repoId);
 });
