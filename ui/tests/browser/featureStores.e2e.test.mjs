@@ -14,6 +14,58 @@ const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
 
 let stack;
 let relay;
+let forge;
+
+const PULL = {
+  number: 7,
+  title: 'Add the greeting',
+  body: '<img src=x onerror="window.__owned = 1"> please review',
+  state: 'open',
+  draft: false,
+  updated_at: '2026-01-02T03:04:05Z',
+  user: { login: 'octo' },
+  comments: 2,
+  review_comments: 1,
+  commits: 3,
+  head: { sha: 'a'.repeat(40) },
+  base: { sha: 'b'.repeat(40) },
+  labels: [{ name: 'feature' }],
+  requested_reviewers: [{ login: 'hubot' }],
+};
+
+/** A loopback forge answering GitHub's REST shapes for one repository "o/n", recording requests. */
+async function startFakeForge() {
+  const requests = [];
+  const routes = {
+    'GET /repos/o/n/pulls?state=all&per_page=50': [PULL],
+    'GET /repos/o/n/pulls/7': PULL,
+    'GET /repos/o/n/pulls/7/files?per_page=100': [{ filename: 'README.md', additions: 2, deletions: 1, status: 'modified' }],
+    [`GET /repos/o/n/commits/${PULL.head.sha}/check-runs`]: {
+      check_runs: [{ id: 99, name: 'build', status: 'completed', conclusion: 'failure', details_url: 'https://ci.example.test/99', app: { name: 'Actions' } }],
+    },
+  };
+  const server = createServer((req, res) => {
+    let body = '';
+    req.setEncoding('utf8');
+    req.on('data', (chunk) => (body += chunk));
+    req.on('end', () => {
+      const key = `${req.method} ${req.url}`;
+      requests.push({ key, headers: req.headers, body });
+      res.setHeader('content-type', 'application/json');
+      if (key in routes) res.end(JSON.stringify(routes[key]));
+      else {
+        res.statusCode = 404;
+        res.end(JSON.stringify({ message: 'Not Found' }));
+      }
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    base: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
 
 /** What git lists as unmerged, sorted. */
 const unmerged = (repo) =>
@@ -66,11 +118,13 @@ function divergedRepo(name, files) {
 
 describe('feature stores on the real core', { skip }, () => {
   before(async () => {
-    stack = await startStack();
+    forge = await startFakeForge();
+    stack = await startStack({ env: { GITHUB_API_BASE: forge.base } });
     relay = stack.relay;
   });
   after(async () => {
     await stack?.close();
+    await forge?.close();
   });
   afterEach(async () => {
     await stack.closePages();
@@ -417,5 +471,59 @@ describe('feature stores on the real core', { skip }, () => {
     } finally {
       await new Promise((resolve) => provider.close(resolve));
     }
+  });
+
+  it('forge: list, view and checks come from the forge; refused actions send it nothing', async () => {
+    const repo = makeRepo(relay, 'forge');
+    relay.git(repo, ['remote', 'add', 'origin', 'https://github.com/o/n.git']);
+    const page = await stack.openStores();
+    const repoId = await openRepo(page, repo);
+    forge.requests.length = 0;
+    // Loading lists the pull requests and selects the first, with its detail and checks.
+    const listed = await page.evaluate(async (id) => {
+      await window.stores.pullRequests.getState().load(id);
+      const state = window.stores.pullRequests.getState();
+      return { error: state.error, items: state.items, selectedId: state.selectedId };
+    }, repoId);
+    assert.equal(listed.error, null);
+    assert.equal(listed.items.length, 1, JSON.stringify(forge.requests.map((request) => request.key)));
+    assert.equal(listed.items[0].title, PULL.title);
+    assert.equal(listed.selectedId, listed.items[0].id);
+    const viewed = await eventually(
+      () => page.evaluate(() => ({ error: window.stores.pullRequests.getState().error, detail: window.stores.pullRequests.getState().detail })),
+      (value) => value.detail !== null,
+    );
+    assert.equal(viewed.error, null);
+    assert.equal(viewed.detail.body, PULL.body, 'the body is kept as text');
+    assert.equal(viewed.detail.head_sha, PULL.head.sha);
+    assert.deepEqual(viewed.detail.files.map((file) => file.path), ['README.md']);
+    assert.equal(await page.evaluate(() => window.__owned), undefined);
+    const checks = await eventually(
+      () => page.evaluate(() => window.stores.ciChecks.getState().checks),
+      (list) => list.length === 1,
+    );
+    assert.equal(checks[0].name, 'build');
+    assert.deepEqual(forge.requests.map((request) => request.key), [
+      'GET /repos/o/n/pulls?state=all&per_page=50',
+      'GET /repos/o/n/pulls/7',
+      'GET /repos/o/n/pulls/7/files?per_page=100',
+      `GET /repos/o/n/commits/${PULL.head.sha}/check-runs`,
+    ]);
+    assert.equal(forge.requests[0].headers.authorization, undefined, 'no account is saved, no token is sent');
+
+    // A blank comment, and a merge the repository's policy refuses, send nothing.
+    forge.requests.length = 0;
+    await page.evaluate(async (id) => {
+      await window.stores.policy.getState().load(id);
+      await window.stores.policy.getState().save({ ...window.stores.policy.getState().config, enforceDco: true });
+    }, repoId);
+    const refusals = await page.evaluate(async () => {
+      const text = (promise) => promise.then(() => null, (error) => String(error?.message ?? error));
+      const store = window.stores.pullRequests.getState();
+      return { comment: await text(store.addComment('  ')), merge: await text(store.merge({ method: 0, deleteBranch: false })) };
+    });
+    assert.deepEqual(refusals, { comment: 'Comment body is required', merge: 'Signed-off-by is required by the DCO.' });
+    assert.equal(relay.calls.filter((call) => call.name === 'rpc_pr_merge' || call.name === 'rpc_pr_comment').length, 0);
+    assert.deepEqual(forge.requests, []);
   });
 });

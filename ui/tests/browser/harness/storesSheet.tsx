@@ -27,6 +27,8 @@ import { useAgentProposals } from '../../../src/agents/agentProposalsStore';
 import { useAgentControl } from '../../../src/agents/agentControlStore';
 import { useSecurity } from '../../../src/security/securityStore';
 import { useCredentials } from '../../../src/credentials/credentialsStore';
+import { usePullRequestPanel } from '../../../src/pullRequests/pullRequestPanelStore';
+import { useCiChecks } from '../../../src/pullRequests/ciChecksStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 
@@ -56,6 +58,8 @@ const stores = {
   agentControl: useAgentControl,
   security: useSecurity,
   credentials: useCredentials,
+  pullRequests: usePullRequestPanel,
+  ciChecks: useCiChecks,
 };
 
 /** Plain snapshots the tests compare with git. */
