@@ -525,5 +525,21 @@ describe('feature stores on the real core', { skip }, () => {
     assert.deepEqual(refusals, { comment: 'Comment body is required', merge: 'Signed-off-by is required by the DCO.' });
     assert.equal(relay.calls.filter((call) => call.name === 'rpc_pr_merge' || call.name === 'rpc_pr_comment').length, 0);
     assert.deepEqual(forge.requests, []);
+
+    // What this forge's adapter cannot do fails as a failure, never as done; the forge gets nothing.
+    const unsupported = await page.evaluate(async (id) => {
+      const text = (promise) => promise.then(() => null, (error) => String(error?.message ?? error));
+      const store = window.stores.pullRequests.getState();
+      const comment = await text(store.addComment('Looks good'));
+      const merge = await text(window.stores.pullRequests.getState().merge({ method: 0, deleteBranch: false, allowUnsafe: true }));
+      const rerun = await text(window.stores.ciChecks.getState().rerun(id, window.stores.ciChecks.getState().checks[0].id));
+      return { comment, merge, rerun, inFlight: window.stores.pullRequests.getState().actionInFlight, recovery: window.stores.views.recovery().isOpen };
+    }, repoId);
+    assert.match(unsupported.comment, /comment is not supported by the GitHub adapter/);
+    assert.match(unsupported.merge, /merge is not supported by the GitHub adapter/);
+    assert.match(unsupported.rerun, /rerun_check is not supported by the GitHub adapter/);
+    assert.equal(unsupported.inFlight, null);
+    assert.equal(unsupported.recovery, true, 'the failure is shown');
+    assert.deepEqual(forge.requests.filter((request) => !request.key.startsWith('GET ')), []);
   });
 });
