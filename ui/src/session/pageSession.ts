@@ -17,6 +17,7 @@ import { registerShownRepositoryLinks } from '../featureLinks/shownRepository';
 import { normalizeRepoPathKey } from '../repoPaths/pathKey';
 import { registerAgentRepositoryOperations, type RestorePoint as AgentRestorePoint } from '../agents/executors';
 import { useCredentials } from '../credentials/credentialsStore';
+import { registerMergeWorkspaceLinks } from '../mergeWorkspace/mergeWorkspaceStore';
 import { createRepoSession, requestSessionRefresh, sessionRegistry, type RestorePointRecord } from './repoSession';
 import type { ResetMode } from './historyOperations';
 
@@ -149,4 +150,11 @@ registerAgentRepositoryOperations({
 // it, whether or not the vault view is mounted.
 useRepo.subscribe((state, previous) => {
   if (state.repoId !== previous.repoId) useCredentials.getState().noteShownRepository(state.repoId);
+});
+
+// The conflict workspace lists the status store's conflicts when the application names none, and
+// shows the restore point a continue records.
+registerMergeWorkspaceLinks({
+  statusConflicts: (repoId) => (useStatus.getState().repoId === repoId ? useStatus.getState().changes : []),
+  reloadRestorePoint: (repoId) => (useRepo.getState().repoId === repoId ? useRepo.getState().loadRebaseCheckpoint() : Promise.resolve(null)),
 });

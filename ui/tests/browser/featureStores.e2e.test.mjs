@@ -203,6 +203,10 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['show', 'HEAD:a.txt']), 'feature a.txt\n');
     assert.equal(relay.git(repo, ['status', '--porcelain']), '');
     assert.equal(existsSync(join(repo, '.git', 'rebase-merge')), false);
+    // The restore point the continue recorded is the one the session shows.
+    const recorded = await relay.call('rpc_get_latest_rebase_checkpoint', { repoId });
+    assert.ok(recorded, 'continuing recorded a restore point');
+    assert.deepEqual(await page.evaluate(() => window.stores.repo.getState().rebaseCheckpoint), recorded);
   });
 
   it('cherry-pick conflict: abort puts the branch, index and files back', async () => {
