@@ -12,8 +12,11 @@ import { useRecoveryDialog } from '../recovery/recoveryStore';
 import { useCiChecks } from './ciChecksStore';
 import { createDetailCache } from './detailCache';
 
+/** The application answers a pull request's id as text (its forge's id). */
+export type PullRequestId = string | number;
+
 export interface PullRequestSummary {
-  id: number;
+  id: PullRequestId;
   forge_hint?: number;
   remote?: string;
   title?: string;
@@ -50,14 +53,14 @@ type PrAction = 'comment' | 'review' | 'merge';
 export interface PullRequestPanelState {
   repoId: string | null;
   items: PullRequestSummary[];
-  selectedId: number | null;
+  selectedId: PullRequestId | null;
   detail: PullRequestDetail | null;
   loading: boolean;
   selecting: boolean;
   actionInFlight: PrAction | null;
   error: string | null;
   load(repoId: string | null | undefined): Promise<void>;
-  select(id: number | null | undefined, options?: { force?: boolean }): Promise<void>;
+  select(id: PullRequestId | null | undefined, options?: { force?: boolean }): Promise<void>;
   refresh(): Promise<void>;
   clear(): void;
   addComment(body: string): Promise<void>;
@@ -67,9 +70,9 @@ export interface PullRequestPanelState {
 
 const cache = createDetailCache<PullRequestDetail>();
 const inFlight = new Map<string, Promise<void>>();
-const cacheKey = (repoId: string, id: number) => `${repoId}\u0000${id}`;
+const cacheKey = (repoId: string, id: PullRequestId) => `${repoId}\u0000${id}`;
 
-export function openPullRequestRecovery(input: { action: 'pr-comment' | 'pr-review' | 'pr-merge'; error: unknown; repoId: string | null; prId: number; prTitle?: string }): HandledError {
+export function openPullRequestRecovery(input: { action: 'pr-comment' | 'pr-review' | 'pr-merge'; error: unknown; repoId: string | null; prId: PullRequestId; prTitle?: string }): HandledError {
   const shown = shownRepositoryLinks().shownRepository();
   useRecoveryDialog.getState().openFromFailure({
     action: input.action,
@@ -87,9 +90,9 @@ function loadChecksOf(repoId: string, detail: PullRequestDetail | null) {
 }
 
 export const usePullRequestPanel = create<PullRequestPanelState>()((set, get) => {
-  const summaryOf = (id: number) => get().items.find((item) => item.id === id);
+  const summaryOf = (id: PullRequestId) => get().items.find((item) => item.id === id);
 
-  async function act(action: PrAction, run: (target: { repoId: string; prId: number; forgeHint: number; remote: string }) => Promise<unknown>) {
+  async function act(action: PrAction, run: (target: { repoId: string; prId: PullRequestId; forgeHint: number; remote: string }) => Promise<unknown>) {
     const { repoId, selectedId, detail } = get();
     if (!repoId || selectedId === null || !detail) throw new Error('A pull request must be selected');
     const summary = summaryOf(selectedId) ?? detail.summary;
@@ -232,13 +235,16 @@ export const usePullRequestPanel = create<PullRequestPanelState>()((set, get) =>
 
 const loadList: (repoId: string) => Promise<void> = createKeyedLoader({
   store: usePullRequestPanel as unknown as StoreApi<LoaderFields & object>,
-  empty: () => ({ items: [] as PullRequestSummary[], selectedId: null as number | null, detail: null as PullRequestDetail | null }),
+  empty: () => ({ items: [] as PullRequestSummary[], selectedId: null as PullRequestId | null, detail: null as PullRequestDetail | null }),
   keyOf: (repoId: string) => repoId,
   request: (repoId: string) => callCommand<unknown>('rpc_pr_list', { repoId, query: '', stateFilter: 0, forge: 0 }),
   map: (reply) => {
     const { selectedId, detail } = usePullRequestPanel.getState();
     const items = (Array.isArray(reply) ? reply : []).filter(
-      (entry): entry is PullRequestSummary => typeof entry === 'object' && entry !== null && typeof (entry as { id?: unknown }).id === 'number',
+      (entry): entry is PullRequestSummary => {
+        const id = typeof entry === 'object' && entry !== null ? (entry as { id?: unknown }).id : undefined;
+        return typeof id === 'string' || typeof id === 'number';
+      },
     );
     return { items, selectedId, detail };
   },

@@ -4,7 +4,7 @@
 import { create } from 'zustand';
 import { callCommand } from '../bridge/bridge';
 import { createDetailCache, pullRequestKey } from '../pullRequests/detailCache';
-import type { PullRequestDetail, PullRequestSummary } from '../pullRequests/pullRequestPanelStore';
+import type { PullRequestDetail, PullRequestId, PullRequestSummary } from '../pullRequests/pullRequestPanelStore';
 import { cleanErrorMessage } from '../recovery/handled';
 import { readStored, writeStored } from '../shared/storage';
 
@@ -19,12 +19,12 @@ export interface ReviewListState {
   error: string | null;
   filter: ReviewFilter;
   selectedPrByRepo: Record<string, string>;
-  selectedPrId: number | null;
+  selectedPrId: PullRequestId | null;
   selectedPrKey: string | null;
   detail: PullRequestDetail | null;
   detailLoading: boolean;
   load(repoId: string | null | undefined): Promise<void>;
-  selectPr(repoId: string, id: number, forgeHint?: number, remote?: string, options?: { force?: boolean }): Promise<void>;
+  selectPr(repoId: string, id: PullRequestId, forgeHint?: number, remote?: string, options?: { force?: boolean }): Promise<void>;
   refreshSelected(): Promise<void>;
   setFilter(filter: ReviewFilter): Promise<void>;
   clear(): void;

@@ -18,6 +18,8 @@ import { normalizeRepoPathKey } from '../repoPaths/pathKey';
 import { createRepoSession, requestSessionRefresh, sessionRegistry } from './repoSession';
 import { registerAgentRepositoryOperations } from '../agents/executors';
 import { createAgentOperations } from './agentOperations';
+import { useCredentials } from '../credentials/credentialsStore';
+import { registerMergeWorkspaceLinks } from '../mergeWorkspace/mergeWorkspaceStore';
 
 export const { useRepo, reportRepoActionFailure } = createRepoSession({
   operations: {
@@ -113,17 +115,35 @@ registerShownRepositoryLinks({
   tabPathOf: (repoId) => useRepoTabs.getState().tabs.find((tab) => tab.repoId === repoId)?.path ?? null,
 });
 
-// An approved agent proposal runs through the session store and the status store of the page.
+// An approved agent proposal runs through the session store and the status store of the page,
+// on the repository the session shows (the proposal store has checked it is the one the agent named).
 registerAgentRepositoryOperations(
   createAgentOperations({
     session: () => useRepo.getState(),
-    changes: () => useStatus.getState().changes,
+    changes: () => {
+      const status = useStatus.getState();
+      return status.repoId !== null && status.repoId === useRepo.getState().repoId ? status.changes : [];
+    },
     refreshStatus: () => useStatus.getState().refresh(),
     // Staged records stay: a discard restores the working tree only.
     removeStatusPaths: (repoId, paths) => optimisticallyRemoveStatusPathsForRepo(repoId, paths, { preserveStaged: true }),
     closeActiveDiffFor(paths) {
       const active = useActiveDiff.getState().activeDiff;
-      if (active && paths.includes(active.path)) useActiveDiff.getState().closeDiff();
+      // Only the working-tree diff of a discarded path shows something that is gone.
+      if (active && !active.oldSha && !active.newSha && paths.includes(active.path)) useActiveDiff.getState().closeDiff();
     },
   }),
 );
+
+// A revealed secret belongs to the repository it was revealed with: showing another one forgets
+// it, whether or not the vault view is mounted.
+useRepo.subscribe((state, previous) => {
+  if (state.repoId !== previous.repoId) useCredentials.getState().noteShownRepository(state.repoId);
+});
+
+// The conflict workspace lists the status store's conflicts when the application names none, and
+// shows the restore point a continue records.
+registerMergeWorkspaceLinks({
+  statusConflicts: (repoId) => (useStatus.getState().repoId === repoId ? useStatus.getState().changes : []),
+  reloadRestorePoint: (repoId) => (useRepo.getState().repoId === repoId ? useRepo.getState().loadRebaseCheckpoint() : Promise.resolve(null)),
+});

@@ -77,6 +77,8 @@ async function harnessEnvironment(dir, harness) {
     GIT_TERMINAL_PROMPT: '0',
     OSTREL_RUN_DIR: join(dir, 'run'),
     OSTREL_GATEWAY_BIN: gatewayFor(harness),
+    // Set at all (even empty), this keeps the gateway's proposal bridge off its fixed default
+    // port; a test that needs the bridge removes it and gives its own address.
     OSTREL_DISABLE_MCP_HANDSHAKE: '',
     OSTREL_REPO_ADDR: `http://${gitCore}`,
     OSTREL_GIT_CORE_ADDR: gitCore,
@@ -94,7 +96,8 @@ async function harnessEnvironment(dir, harness) {
 
 /**
  * Starts the harness and the relay on 127.0.0.1 (ephemeral port). `env` adds to the harness's
- * environment (and to `git`); an `OSTREL_MCP_HANDSHAKE_ADDR` there turns the proposal bridge on.
+ * environment (and to `git`); a name given as undefined is removed from it, and an
+ * `OSTREL_MCP_HANDSHAKE_ADDR` there turns the proposal bridge on.
  */
 export async function startRelay({ env: extraEnv = {} } = {}) {
   const harness = harnessProgram();
@@ -104,7 +107,11 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
   mkdirSync(join(dir, 'home'));
   mkdirSync(join(dir, 'work'));
   writeFileSync(join(dir, 'gitconfig'), '[user]\n\tname = Relay Tester\n\temail = relay@example.com\n[init]\n\tdefaultBranch = main\n');
-  const env = { ...(await harnessEnvironment(dir, harness)), ...extraEnv };
+  const env = await harnessEnvironment(dir, harness);
+  for (const [name, value] of Object.entries(extraEnv)) {
+    if (value === undefined) delete env[name];
+    else env[name] = value;
+  }
   // The gateway's proposal bridge stays off (its default port is shared by every stack on the
   // machine) unless the caller gives it an address of its own.
   if (extraEnv.OSTREL_MCP_HANDSHAKE_ADDR) delete env.OSTREL_DISABLE_MCP_HANDSHAKE;

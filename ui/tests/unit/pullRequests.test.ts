@@ -12,8 +12,8 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 function forge(updated = { value: 100 }) {
   const bridge = installFakeBridge();
   bridge.reply('rpc_pr_list', () => [
-    { id: 7, forge_hint: 1, remote: 'upstream', title: 'Add parser', updated_unix: updated.value },
-    { id: 8, title: 'Docs', updated_unix: 5 },
+    { id: '7', forge_hint: 1, remote: 'upstream', title: 'Add parser', updated_unix: updated.value },
+    { id: '8', title: 'Docs', updated_unix: 5 },
   ]);
   bridge.reply('rpc_pr_view', (args) => ({ summary: { id: args.prId, title: 'Add parser' }, head_sha: `head${args.prId}abcdef`, body: 'text' }));
   bridge.reply('rpc_ci_get_status', (args) => [{ id: 'c1', name: 'build', summary: String(args.sha) }]);
@@ -48,16 +48,16 @@ describe('pull request panel', () => {
     const { bridge, views, updated } = forge();
     await usePullRequestPanel.getState().load('r');
     await settle();
-    expect(views()[0].args).toEqual({ repoId: 'r', prId: 7, forgeHint: 1, remote: 'upstream' });
+    expect(views()[0].args).toEqual({ repoId: 'r', prId: '7', forgeHint: 1, remote: 'upstream' });
     expect(useCiChecks.getState()).toMatchObject({ repoId: 'r', sha: 'head7abcdef', checks: [{ id: 'c1', summary: 'head7abcdef' }] });
-    await usePullRequestPanel.getState().select(8);
-    await usePullRequestPanel.getState().select(7);
-    await usePullRequestPanel.getState().select(8);
-    expect(views().map((call) => call.args.prId)).toEqual([7, 8]);
+    await usePullRequestPanel.getState().select('8');
+    await usePullRequestPanel.getState().select('7');
+    await usePullRequestPanel.getState().select('8');
+    expect(views().map((call) => call.args.prId)).toEqual(['7', '8']);
     // The list now shows a newer update of 7: its cached detail is not used.
     updated.value = 101;
     await usePullRequestPanel.getState().load('r');
-    expect(views().map((call) => call.args.prId)).toEqual([7, 8, 7]);
+    expect(views().map((call) => call.args.prId)).toEqual(['7', '8', '7']);
     expect(bridge.calls.filter((call) => call.name === 'rpc_pr_list')[0].args).toEqual({ repoId: 'r', query: '', stateFilter: 0, forge: 0 });
   });
 
@@ -69,7 +69,7 @@ describe('pull request panel', () => {
     await usePullRequestPanel.getState().merge({ method: 2, deleteBranch: false, allowUnsafe: true });
     expect(bridge.calls.find((call) => call.name === 'rpc_pr_merge')?.args).toEqual({
       repoId: 'r',
-      prId: 7,
+      prId: '7',
       forgeHint: 1,
       remote: 'upstream',
       method: 2,

@@ -18,14 +18,23 @@ import { useLayoutStore } from '../../../src/layout/layoutStore';
 import { useSparse } from '../../../src/repoShape/sparseStore';
 import { usePartialClone } from '../../../src/repoShape/partialCloneStore';
 import { useMaintenance } from '../../../src/repoShape/maintenanceStore';
+import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
+import { useProposedActions } from '../../../src/proposedActions/proposedActionsStore';
+import { usePolicy } from '../../../src/policy/policyStore';
+import { useRepoHygiene } from '../../../src/hygiene/hygieneStore';
+import { useAiService } from '../../../src/ai/aiServiceStore';
+import { useAgentProposals } from '../../../src/agents/agentProposalsStore';
+import { useAgentControl } from '../../../src/agents/agentControlStore';
+import { useSecurity } from '../../../src/security/securityStore';
+import { useCredentials } from '../../../src/credentials/credentialsStore';
+import { usePullRequestPanel } from '../../../src/pullRequests/pullRequestPanelStore';
+import { useCiChecks } from '../../../src/pullRequests/ciChecksStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 import CommitPanel from '../../../src/commitPanel/CommitPanel';
 import { DiffOverlay } from '../../../src/diffPanel/DiffOverlay';
 import { MergeToolsOverlay } from '../../../src/conflicts/MergeToolsOverlay';
-import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
 import { useCommandLogStore } from '../../../src/bridge/commandLog';
-import { useCredentials } from '../../../src/credentials/credentialsStore';
 import { useHooks } from '../../../src/security/hooksStore';
 import { SecurityStageContent } from '../../../src/securityStage/SecurityStageContent';
 import { IntegrationSettings } from '../../../src/integrations/IntegrationSettings';
@@ -64,6 +73,15 @@ const stores = {
   hooks: useHooks,
   tabs: useRepoTabs,
   tabRecovery: useTabRecovery,
+  proposedActions: useProposedActions,
+  policy: usePolicy,
+  hygiene: useRepoHygiene,
+  ai: useAiService,
+  agentProposals: useAgentProposals,
+  agentControl: useAgentControl,
+  security: useSecurity,
+  pullRequests: usePullRequestPanel,
+  ciChecks: useCiChecks,
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
@@ -98,6 +116,17 @@ const views = {
     return JSON.parse(JSON.stringify(state, (_key, value) => (typeof value === 'function' ? undefined : value)));
   },
   toasts: () => useToastStore.getState().toasts.map((toast) => ({ message: toast.message, type: toast.type })),
+  mergeWorkspace: () => {
+    const state = useMergeWorkspace.getState();
+    return {
+      isMergeActive: state.isMergeActive,
+      repoId: state.repoId,
+      operation: state.operation,
+      error: state.error,
+      selected: state.conflicts[state.selectedFileIndex]?.path ?? null,
+      conflicts: state.conflicts.map(({ path, resolution, ours, theirs }) => ({ path, resolution, ours: ours.content, theirs: theirs.content })),
+    };
+  },
 };
 
 declare global {
