@@ -253,7 +253,7 @@ describe('window frame on the real core', { skip }, () => {
     assert.equal(dirtySubmodules, 1);
     await shows(local, '1 chg');
     const title = await eventually(() => local.getAttribute('title'), (text) => text.includes('dirty submodule'), 30_000);
-    assert.equal(title, `${basename(repo)}: 1 local changes | ${dirtySubmodules} dirty submodule`);
+    assert.equal(title, `${basename(repo)}: 1 local change | ${dirtySubmodules} dirty submodule`);
 
     // A branch with no upstream.
     relay.git(repo, ['checkout', '-q', '-b', 'topic']);
