@@ -1,28 +1,23 @@
 // The commit panel, the diff panel's hunk staging and the three-way lens on the real core (through
 // the relay), with git on the same or a twin repository as the oracle.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { chmodSync, existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, expectStatusMatchesGit, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
-const skip = harnessProgram() ? false : HARNESS_MISSING;
-if (skip) console.log(`# ${HARNESS_MISSING}`);
+const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/commit-e2e', import.meta.url));
 
 let stack;
 let relay;
+const started = (value) => ([stack, relay] = [value, value.relay]);
 
 /** The stores page with the diff, the commit panel and the merge tools mounted on the repository. */
 async function openPanel(repo) {
-  const page = await stack.openStores();
-  await page.goto(`${page.url()}&panel=commit`);
-  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-  await page.setViewportSize({ width: 1280, height: 800 });
-  const repoId = await openRepo(page, repo);
+  const { page, repoId } = await openStoresPanel(stack, 'commit', { height: 800, repo });
   await expectStatusMatchesGit(page, relay, repo);
   return { page, repoId };
 }
@@ -37,17 +32,7 @@ async function press(page, path, staged, action) {
 const numbered = (count, changes = {}) => Array.from({ length: count }, (_, index) => changes[index + 1] ?? `line ${index + 1}`).join('\n') + '\n';
 
 describe('commit panel, hunk staging and the lens on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   it('stages by double click and buttons, unstages "a b.txt", then commits exactly what git has staged', async () => {
     const repo = makeRepo(relay, 'panel-files', { '-n': 'n\n', 'a b.txt': 'space\n', 'keep.txt': 'keep\n' });
@@ -244,10 +229,7 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
   });
   it('a rebase stopped on a conflict, resolved in the lens by the incoming side and continued, matches git rebase --continue', async () => {
     const repo = makeRepo(relay, 'lens-rebase', { 'conf.txt': numbered(12) });
-    git(repo, 'checkout', '-q', '-b', 'topic');
-    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'topic 6' }), 'topic change');
-    git(repo, 'checkout', '-q', 'main');
-    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'main 6' }), 'main change');
+    forkBranch(relay, repo, 'topic', ['conf.txt', numbered(12, { 6: 'topic 6' }), 'topic change'], ['conf.txt', numbered(12, { 6: 'main 6' }), 'main change']);
     git(repo, 'checkout', '-q', 'topic');
     const twin = relay.tempDir('lens-rebase-twin');
     git(twin, 'clone', '-q', repo, '.');

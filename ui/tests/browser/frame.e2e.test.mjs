@@ -4,25 +4,21 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, realpathSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
-import { HARNESS_MISSING, freePort, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
-import { eventually, makeRepo, writeFiles } from './relayPage.mjs';
-import { startPageServer } from './server.mjs';
+import { freePort, harnessProgram } from './relay.mjs';
+import { eventually, harnessSkip, makeRepo, useStack, writeFiles } from './relayPage.mjs';
 
-const skip = harnessProgram() ? false : HARNESS_MISSING;
-if (skip) console.log(`# ${HARNESS_MISSING}`);
+const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 120_000 }, fn);
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/frame-e2e', import.meta.url));
 mkdirSync(shots, { recursive: true });
 
+let stack;
 let relay;
-let browser;
-let pages;
-let opened = [];
+const started = (value) => ([stack, relay] = [value, value.relay]);
 
 // Both hygiene files present, so the real core proposes no follow-ups whose dialog would cover the page.
 const TIDY = { '.gitignore': '*.tmp\n', '.gitattributes': '* text=auto\n' };
@@ -34,10 +30,8 @@ const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 /** ui/dist on the relay, with the given repositories as recent ones. */
 async function openApp(recents = []) {
   const storage = { 'ostrel-recents': JSON.stringify({ repos: recents.map((path, index) => ({ id: path, path, name: basename(path), lastOpened: index + 1 })) }) };
-  const session = await openPage(browser, { storage });
-  opened.push(session);
-  await installRelayBridge(session.page, relay);
-  await session.page.goto(`${pages.origin}/`);
+  const session = await stack.openPage({ storage });
+  await session.page.goto(`${stack.origin}/`);
   await session.page.getByTestId('top-bar').waitFor();
   return session.page;
 }
@@ -103,24 +97,9 @@ async function startAgent() {
 }
 
 describe('window frame on the real core', { skip }, () => {
-  before(async () => {
-    // The gateway's proposal bridge on a port of this file's own.
-    relay = await startRelay({ env: { OSTREL_MCP_HANDSHAKE_ADDR: `127.0.0.1:${await freePort()}` } });
-    browser = await launchBrowser();
-    pages = await startPageServer(dist, { policyTransform: relayPolicy(relay) });
-  });
-  after(async () => {
-    await browser?.close();
-    await pages?.close();
-    await relay?.close();
-  });
-  afterEach(async () => {
-    for (const { context, violations, pageErrors } of opened.splice(0)) {
-      await context.close();
-      assert.deepEqual(violations, [], 'content security policy violations');
-      assert.deepEqual(pageErrors, [], 'page errors');
-    }
-  });
+  // The gateway's proposal bridge on a port of this file's own.
+  const env = async () => ({ OSTREL_MCP_HANDSHAKE_ADDR: `127.0.0.1:${await freePort()}` });
+  useStack({ root: dist, env }, started);
 
   it('frame: side panel widths, window drags only from empty bar space, the shell\'s window operations, menus and the six modes', async () => {
     const repo = tidyRepo('frame');
@@ -274,7 +253,7 @@ describe('window frame on the real core', { skip }, () => {
     assert.equal(dirtySubmodules, 1);
     await shows(local, '1 chg');
     const title = await eventually(() => local.getAttribute('title'), (text) => text.includes('dirty submodule'), 30_000);
-    assert.equal(title, `${basename(repo)}: 1 local changes | ${dirtySubmodules} dirty submodule`);
+    assert.equal(title, `${basename(repo)}: 1 local change | ${dirtySubmodules} dirty submodule`);
 
     // A branch with no upstream.
     relay.git(repo, ['checkout', '-q', '-b', 'topic']);
@@ -596,13 +575,10 @@ describe('window frame on the real core', { skip }, () => {
 
   nodeIt('MCP audit: a read by the agent shows in the top bar for five minutes of the page\'s clock, then goes', { skip: agentSkip, timeout: 180_000 }, async () => {
     const repo = tidyRepo('audit');
-    const session = await openPage(browser, { storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: repo, path: repo, name: basename(repo), lastOpened: 1 }] }) } });
-    opened.push(session);
-    const { page } = session;
     // The page's clock runs from now, and the test moves it on.
-    await page.clock.install();
-    await installRelayBridge(page, relay);
-    await page.goto(`${pages.origin}/`);
+    const storage = { 'ostrel-recents': JSON.stringify({ repos: [{ id: repo, path: repo, name: basename(repo), lastOpened: 1 }] }) };
+    const { page } = await stack.openPage({ storage }, ({ page: opening }) => opening.clock.install());
+    await page.goto(`${stack.origin}/`);
     await page.getByTestId('top-bar').waitFor();
     await openRecent(page, repo);
 

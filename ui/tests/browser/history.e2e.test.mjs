@@ -1,27 +1,21 @@
 // The history panel's commit menu, dialogs and safety timeline on the real core (through the
 // relay), with git on the same repository as the oracle.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, importCommits, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, forkBranch, harnessSkip, importCommits, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
-const skip = harnessProgram() ? false : HARNESS_MISSING;
-if (skip) console.log(`# ${HARNESS_MISSING}`);
+const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/history-e2e', import.meta.url));
 
 let stack;
 let relay;
+const started = (value) => ([stack, relay] = [value, value.relay]);
 
 /** The stores page with the history panel mounted, the repository open and its rows listed. */
 async function openPanel(repo, rowCount) {
-  const page = await stack.openStores();
-  await page.goto(`${page.url()}&panel=history`);
-  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await openRepo(page, repo);
+  const { page } = await openStoresPanel(stack, 'history', { repo });
   await page.evaluate(() => window.stores.history.getState().setRevision('ALL'));
   const rows = page.locator('[data-commit-id]:not([data-commit-id="WIP_NODE"])');
   await eventually(() => rows.count(), (count) => count >= rowCount);
@@ -50,17 +44,7 @@ async function confirmDialog(page, name) {
 }
 
 describe('history actions on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   it('rows 2, 5 and 9 cherry-picked from the menu land oldest first', async () => {
     const repo = pickRepo('batch-pick', 10);
@@ -82,14 +66,7 @@ describe('history actions on the real core', { skip }, () => {
 
   it('a merge commit cherry-picked against parent 2, and a revert, as git records them', async () => {
     const repo = makeRepo(relay, 'mainline');
-    relay.git(repo, ['checkout', '-q', '-b', 'side']);
-    writeFiles(repo, { 'side.txt': 'side\n' });
-    relay.git(repo, ['add', '-A']);
-    relay.git(repo, ['commit', '-q', '-m', 'side work']);
-    relay.git(repo, ['checkout', '-q', 'main']);
-    writeFiles(repo, { 'main.txt': 'main\n' });
-    relay.git(repo, ['add', '-A']);
-    relay.git(repo, ['commit', '-q', '-m', 'main work']);
+    forkBranch(relay, repo, 'side', ['side.txt', 'side\n', 'side work'], ['main.txt', 'main\n', 'main work']);
     relay.git(repo, ['checkout', '-q', '-b', 'integration']);
     relay.git(repo, ['merge', '-q', '--no-ff', '-m', 'merge side', 'side']);
     const merge = headCommit(repo);
@@ -298,10 +275,7 @@ describe('history actions on the real core', { skip }, () => {
 
   it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
     const repo = makeRepo(relay, 'menu-merge');
-    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
-    const topic = commitFile(relay, repo, 'topic.txt', 'topic\n', 'topic work');
-    relay.git(repo, ['checkout', '-q', 'main']);
-    const main = commitFile(relay, repo, 'main.txt', 'main\n', 'main work');
+    const { tip: topic, main } = forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n', 'topic work'], ['main.txt', 'main\n', 'main work']);
     const { page } = await openPanel(repo, 3);
     await page.locator(`[data-commit-id="${topic}"]`).click({ button: 'right' });
     await page.locator('[data-testid="menu-merge"]').click();

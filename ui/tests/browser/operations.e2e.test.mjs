@@ -6,20 +6,19 @@
 // from the operations stage; the picker opening a repository, initialising a folder that holds
 // files, and offering to initialise a folder that is no repository.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, makeRepo, startStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, forkBranch, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
-const skip = harnessProgram() ? false : HARNESS_MISSING;
-if (skip) console.log(`# ${HARNESS_MISSING}`);
+const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/operations-e2e', import.meta.url));
 
 let stack;
 let relay;
+const started = (value) => ([stack, relay] = [value, value.relay]);
 
 const rev = (repo, name) => relay.git(repo, ['rev-parse', name]).trim();
 
@@ -69,14 +68,7 @@ function historyRepo(name, checkedOut = 'main') {
 
 /** The stores page with the restore point host, the repository open and shown in a tab. */
 async function openPage(repo) {
-  const page = await stack.openStores();
-  await page.goto(`${page.url()}&panel=restore`);
-  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
-  const repoId = await page.evaluate(() => window.stores.repo.getState().repoId);
-  assert.ok(repoId, 'the repository opened');
-  return { page, repoId };
+  return openStoresPanel(stack, 'restore', { repo });
 }
 
 /** Chooses the open tab's recovery signal, as the tab strip does, and waits for the dialog. */
@@ -143,17 +135,7 @@ const OPERATIONS = [
 ];
 
 describe('restore points on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   for (const [name, branch, operate] of OPERATIONS) {
     it(`${name}: Undo in the dialog gives back git's state before it, Redo the state after`, async () => {
@@ -213,10 +195,7 @@ function cloneSourceRepo(name, { submodule = false } = {}) {
 
 /** The clone form, filled with the URL and the destination, the plan chosen by `shape`. */
 async function fillClone(url, parent, folder, shape) {
-  const page = await stack.openStores();
-  await page.goto(`${page.url()}&panel=clone`);
-  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-  await page.setViewportSize({ width: 1280, height: 1000 });
+  const { page } = await openStoresPanel(stack, 'clone', { height: 1000 });
   await page.getByTestId('clone-url').fill(url);
   await page.getByTestId('clone-parent').fill(parent);
   await page.getByTestId('clone-folder').fill(folder);
@@ -298,17 +277,10 @@ const CLONE_PLANS = [
 ];
 
 describe('clone on the real core', { skip }, () => {
-  before(async () => {
-    stack = await startStack();
-    relay = stack.relay;
+  useStack({}, started);
+  before(() => {
     // Submodules from a `file://` remote, as the user's global settings would allow them.
     relay.git(relay.tempDir('config'), ['config', '--global', 'protocol.file.allow', 'always']);
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
   });
 
   for (const [name, shape, check] of CLONE_PLANS) {
@@ -373,24 +345,11 @@ function fleetRepos() {
 }
 
 describe('fleet radar on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   it('tabs in conflict, diverged, dirty and behind read as git counts them', async () => {
     const repos = fleetRepos();
-    const page = await stack.openStores();
-    await page.goto(`${page.url()}&panel=fleet`);
-    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-    await page.setViewportSize({ width: 1280, height: 900 });
+    const { page } = await openStoresPanel(stack, 'fleet');
     const tabIds = {};
     for (const [name, path] of Object.entries(repos)) {
       tabIds[name] = await page.evaluate(
@@ -440,10 +399,7 @@ function gitWorktrees(repo) {
 }
 
 async function opsPage(repo) {
-  const page = await stack.openStores();
-  await page.goto(`${page.url()}&panel=ops`);
-  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-  await page.setViewportSize({ width: 1280, height: 1000 });
+  const { page } = await openStoresPanel(stack, 'ops', { height: 1000 });
   await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
   await page.locator(`[data-worktree="${repo}"]`).waitFor();
   return page;
@@ -459,17 +415,7 @@ const dropUris = (page, uriList) =>
   }, uriList);
 
 describe('worktrees from the operations stage on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   it('creates a linked worktree on a new branch, refuses to delete a dirty one and deletes a clean one', async () => {
     const repo = makeRepo(relay, 'worktrees', { 'README.md': 'r\n' });
@@ -511,23 +457,10 @@ describe('worktrees from the operations stage on the real core', { skip }, () =>
 });
 
 describe('repository picker on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   async function picker(flow) {
-    const page = await stack.openStores();
-    await page.goto(`${page.url()}&panel=${flow}`);
-    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-    await page.setViewportSize({ width: 1280, height: 900 });
+    const { page } = await openStoresPanel(stack, flow);
     return page;
   }
   const openedPath = (page) => page.evaluate(() => window.stores.repo.getState().path);
@@ -572,16 +505,7 @@ describe('repository picker on the real core', { skip }, () => {
 });
 
 describe('sparse checkout and maintenance from the operations stage on the real core', { skip }, () => {
-  before(async () => {
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({}, started);
 
   it('folders dropped from a file manager become the cone git checks out; a folder elsewhere is refused', async () => {
     const repo = makeRepo(relay, 'sparse-drop', { 'docs/guide.md': 'g\n', 'src/app/main.c': 'm\n', 'src/app/ui/view.c': 'v\n', 'src/lib.c': 'l\n', 'tools/t.sh': 't\n', 'README.md': 'r\n' });
@@ -617,31 +541,15 @@ describe('sparse checkout and maintenance from the operations stage on the real 
 });
 
 describe('the operations stage during a merge on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   it('shows the conflict workspace beside the evidence rail, and resolving and continuing there makes the merge commit', async () => {
     const repo = makeRepo(relay, 'ops-merge', { 'app.txt': 'base\n' });
-    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
-    commitFile(relay, repo, 'app.txt', 'theirs\n', 'topic change');
-    relay.git(repo, ['checkout', '-q', 'main']);
-    commitFile(relay, repo, 'app.txt', 'ours\n', 'main change');
+    forkBranch(relay, repo, 'topic', ['app.txt', 'theirs\n', 'topic change'], ['app.txt', 'ours\n', 'main change']);
     relay.git(repo, ['merge', '-q', 'topic'], { allowFailure: true });
     assert.equal(relay.git(repo, ['ls-files', '-u']).trim().split('\n').length, 3);
 
-    const page = await stack.openStores();
-    await page.goto(`${page.url()}&panel=ops`);
-    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-    await page.setViewportSize({ width: 1280, height: 900 });
+    const { page } = await openStoresPanel(stack, 'ops');
     await page.evaluate((path) => window.stores.repo.getState().open(path), repo);
     await page.locator('[data-testid="ops-stage"][data-layout="conflict"]').waitFor();
     await page.getByTestId('ops-conflict-evidence').waitFor();

@@ -1,31 +1,26 @@
 // The references sidebar and its menus on the real core (through the relay), placed as the page
 // places them, with git on the same repository as the oracle.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, gitStatusLines, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, forkBranch, gitStatusLines, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
-const skip = harnessProgram() ? false : HARNESS_MISSING;
-if (skip) console.log(`# ${HARNESS_MISSING}`);
+const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/refs-e2e', import.meta.url));
 
 let stack;
 let relay;
+const started = (value) => ([stack, relay] = [value, value.relay]);
 
 const git = (repo, ...args) => relay.git(repo, args);
 const lines = (text) => text.split('\n').filter(Boolean);
 
 /** The stores page with the code side panel and the stage's menus, the repository open. */
 async function openSidebar(repo) {
-  const page = await stack.openStores();
-  await page.goto(`${page.url()}&panel=refs`);
-  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-  await page.setViewportSize({ width: 1280, height: 1000 });
-  await openRepo(page, repo);
+  const { page } = await openStoresPanel(stack, 'refs', { height: 1000, repo });
   await page.locator('[data-testid="git-sidebar"]').waitFor();
   return page;
 }
@@ -40,9 +35,7 @@ function remoteRepo(name) {
   const repo = makeRepo(relay, name);
   git(repo, 'remote', 'add', 'origin', `file://${bare}`);
   git(repo, 'push', '-q', '-u', 'origin', 'main');
-  git(repo, 'checkout', '-q', '-b', 'topic');
-  commitFile(relay, repo, 'topic.txt', 'topic\n');
-  git(repo, 'checkout', '-q', 'main');
+  forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n']);
   git(repo, 'tag', 'v1');
   return { repo, bare };
 }
@@ -83,17 +76,7 @@ async function gitSays(read, wanted) {
 }
 
 describe('references sidebar on the real core', { skip }, () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({ shots }, started);
 
   it('lists the branches, tags, stashes and worktrees git lists', async () => {
     const { repo } = remoteRepo('listing');

@@ -1,30 +1,39 @@
-// What the end-to-end browser tests share: one relay to the real core per test file, the stores
-// page on a loopback server, fixture repositories made with git, git's own answers in the shape
-// the stores keep, and waiting for the stores to agree with git.
+// What the end-to-end browser tests share: one relay to the real core per group of tests, the
+// stores page (or the built page) on a loopback server, fixture repositories made with git, git's
+// own answers in the shape the stores keep, and waiting for the stores to agree with git.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, openPage } from './browser.mjs';
-import { installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
+import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { startPageServer } from './server.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
+
+/** Why the tests on the real core cannot run here (said once in the output), or false. */
+export function harnessSkip() {
+  if (harnessProgram()) return false;
+  console.log(`# ${HARNESS_MISSING}`);
+  return HARNESS_MISSING;
+}
 
 // Generous: the stream, the fingerprint poll and a busy machine all take their time.
 export const CONVERGENCE_MS = 45_000;
 
 /**
  * The relay, the browser and the page server for one test file; `close()` ends all three. `env`
- * adds to the harness's environment.
+ * adds to the harness's environment; `root` is the folder the pages come from (the stores page by
+ * default).
  */
-export async function startStack({ env } = {}) {
+export async function startStack({ env, root = harnessDist } = {}) {
   const relay = await startRelay({ env });
   let browser;
   let pages;
   try {
     browser = await launchBrowser();
-    pages = await startPageServer(harnessDist, { policyTransform: relayPolicy(relay) });
+    pages = await startPageServer(root, { policyTransform: relayPolicy(relay) });
   } catch (error) {
     await browser?.close();
     await relay.close();
@@ -33,14 +42,25 @@ export async function startStack({ env } = {}) {
   const opened = [];
   return {
     relay,
-    /** The stores page connected to the relay; fails the test on page errors or policy violations. */
-    async openStores() {
-      const session = await openPage(browser);
+    origin: pages.origin,
+    /**
+     * A fresh page (`browser.mjs` options) talking to the relay, not yet navigated; its policy
+     * violations and page errors fail the test when `closePages()` runs. `prepare(session)` runs
+     * before the relay's bridge goes in (a page clock has to be installed first).
+     */
+    async openPage(options, prepare) {
+      const session = await openPage(browser, options);
       opened.push(session);
+      await prepare?.(session);
       await installRelayBridge(session.page, relay);
-      await session.page.goto(`${pages.origin}/?sheet=stores`);
-      await session.page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-      return session.page;
+      return session;
+    },
+    /** The stores page connected to the relay. */
+    async openStores() {
+      const { page } = await this.openPage();
+      await page.goto(`${pages.origin}/?sheet=stores`);
+      await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+      return page;
     },
     async closePages() {
       for (const { context, violations, pageErrors } of opened.splice(0)) {
@@ -55,6 +75,41 @@ export async function startStack({ env } = {}) {
       await relay.close();
     },
   };
+}
+
+/**
+ * The stack for the enclosing `describe`: started before its tests (after making `shots`, when
+ * given), its pages closed and checked after each test, ended after all. `env` may be a function,
+ * read when the stack starts, so that services started by an earlier `before` can be named.
+ * `started(stack)` hands the stack to the file.
+ */
+export function useStack({ shots, env, root } = {}, started = () => {}) {
+  let stack;
+  before(async () => {
+    if (shots) mkdirSync(shots, { recursive: true });
+    stack = await startStack({ env: typeof env === 'function' ? await env() : env, root });
+    started(stack);
+  });
+  after(async () => {
+    await stack?.close();
+  });
+  afterEach(async () => {
+    await stack.closePages();
+  });
+}
+
+/**
+ * The stores page with `panel` mounted at 1280 by `height`, and `repo` open when given.
+ * `beforePanel(page)` runs on the stores page before the panel loads.
+ */
+export async function openStoresPanel(stack, panel, { height = 900, repo, beforePanel } = {}) {
+  const page = await stack.openStores();
+  await beforePanel?.(page);
+  await page.goto(`${page.url()}&panel=${panel}`);
+  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+  await page.setViewportSize({ width: 1280, height });
+  const repoId = repo ? await openRepo(page, repo) : null;
+  return { page, repoId };
 }
 
 /** Writes files (name -> text) under a folder, making folders first. */
@@ -80,6 +135,18 @@ export function commitFile(relay, repo, name, text, message = `change ${name}`) 
   relay.git(repo, ['add', '--', name]);
   relay.git(repo, ['commit', '-q', '-m', message]);
   return relay.git(repo, ['rev-parse', 'HEAD']).trim();
+}
+
+/**
+ * `branch` made at main's tip with the commit `theirs` ([name, text, message], as `commitFile`
+ * takes them), then main given `ours` when there is one; HEAD is left on main. Returns both tips.
+ */
+export function forkBranch(relay, repo, branch, theirs, ours) {
+  relay.git(repo, ['checkout', '-q', '-b', branch]);
+  const tip = commitFile(relay, repo, ...theirs);
+  relay.git(repo, ['checkout', '-q', 'main']);
+  const main = ours ? commitFile(relay, repo, ...ours) : relay.git(repo, ['rev-parse', 'HEAD']).trim();
+  return { tip, main };
 }
 
 const CHANGE_OF_LETTER = { A: 1, M: 2, T: 2, D: 3, R: 4, C: 1 };

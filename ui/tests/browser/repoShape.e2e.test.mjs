@@ -3,28 +3,18 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
-import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { makeRepo, openRepo, startStack } from './relayPage.mjs';
+import { describe, it as nodeIt } from 'node:test';
+import { harnessSkip, makeRepo, openRepo, useStack } from './relayPage.mjs';
 
-const skip = harnessProgram() ? false : HARNESS_MISSING;
-if (skip) console.log(`# ${HARNESS_MISSING}`);
+const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
 
 let stack;
 let relay;
+const started = (value) => ([stack, relay] = [value, value.relay]);
 
 describe('repository shape on the real core', { skip }, () => {
-  before(async () => {
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({}, started);
 
   it('a sparse profile applied through the store is what git lists', async () => {
     const repo = makeRepo(relay, 'sparse', { 'docs/a.md': 'a\n', 'src/main.c': 'int main;\n', 'tools/t.sh': 't\n', 'README.md': 'r\n' });

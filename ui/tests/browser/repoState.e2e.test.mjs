@@ -4,28 +4,19 @@
 import assert from 'node:assert/strict';
 import { renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
-import { HARNESS_MISSING, freePort, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, expectStatusMatchesGit, importCommits, makeRepo, openRepo, realIds, startStack, statusLines, writeFiles } from './relayPage.mjs';
+import { describe, it as nodeIt } from 'node:test';
+import { freePort } from './relay.mjs';
+import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, importCommits, makeRepo, openRepo, realIds, statusLines, useStack, writeFiles } from './relayPage.mjs';
 
-const skip = harnessProgram() ? false : HARNESS_MISSING;
-if (skip) console.log(`# ${HARNESS_MISSING}`);
+const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
 
 let stack;
 let relay;
+const started = (value) => ([stack, relay] = [value, value.relay]);
 
 describe('repository state on the real core', { skip }, () => {
-  before(async () => {
-    stack = await startStack();
-    relay = stack.relay;
-  });
-  after(async () => {
-    await stack?.close();
-  });
-  afterEach(async () => {
-    await stack.closePages();
-  });
+  useStack({}, started);
 
   it('the status store follows outside edits: modify, add, stage, delete, rename, conflict', async () => {
     const repo = makeRepo(relay, 'status', { 'a.txt': 'a\n', 'b.txt': 'b\n', 'c.txt': 'c\n', 'd.txt': 'd\n', 'src/e.txt': 'e\n' });
@@ -49,10 +40,7 @@ describe('repository state on the real core', { skip }, () => {
 
     // A conflict: both sides change d.txt.
     relay.git(repo, ['stash', 'push', '-q', '--include-untracked']);
-    relay.git(repo, ['checkout', '-q', '-b', 'side']);
-    commitFile(relay, repo, 'd.txt', 'side\n');
-    relay.git(repo, ['checkout', '-q', 'main']);
-    commitFile(relay, repo, 'd.txt', 'main\n');
+    forkBranch(relay, repo, 'side', ['d.txt', 'side\n'], ['d.txt', 'main\n']);
     relay.git(repo, ['merge', 'side'], { allowFailure: true });
     await expectStatusMatchesGit(page, relay, repo);
     const view = await page.evaluate(() => window.stores.views.status());
@@ -258,10 +246,7 @@ describe('repository state on the real core', { skip }, () => {
   });
   it('checkout over local changes, then stash and retry or discard and retry', async () => {
     const repo = makeRepo(relay, 'checkout', { 'a.txt': 'base\n' });
-    relay.git(repo, ['checkout', '-q', '-b', 'topic']);
-    commitFile(relay, repo, 'a.txt', 'topic\n');
-    relay.git(repo, ['checkout', '-q', 'main']);
-    const topic = relay.git(repo, ['rev-parse', 'topic']).trim();
+    const { tip: topic } = forkBranch(relay, repo, 'topic', ['a.txt', 'topic\n']);
     const page = await stack.openStores();
     // With auto-stash on, the application carries the work over itself; the refusal needs it off.
     await page.evaluate(() => window.stores.layout.getState().actions.setAutoStashEnabled(false));

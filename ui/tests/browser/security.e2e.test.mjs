@@ -8,12 +8,12 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startFakeForge } from './fakeForge.mjs';
 import { startGitHttpServer } from './gitHttpServer.mjs';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { eventually, makeRepo, openRepo, startStack } from './relayPage.mjs';
+import { eventually, makeRepo, openRepo, openStoresPanel, useStack } from './relayPage.mjs';
 import { filesBelow, keyringMissing, startKeyring } from './secretService.mjs';
 
 const skip = !harnessProgram() ? HARNESS_MISSING : keyringMissing() ?? false;
@@ -24,6 +24,7 @@ const shots = fileURLToPath(new URL('../../build/screenshots/security-e2e', impo
 let keyring;
 let stack;
 let relay;
+const started = (value) => ([stack, relay] = [value, value.relay]);
 let home;
 let agents;
 
@@ -57,13 +58,9 @@ function startAgents(root) {
 
 /** The stores page with the security stage, the integrations section and the remote manager. */
 async function openSecurity(repo) {
-  const page = await stack.openStores();
   const consoleLines = [];
-  page.on('console', (message) => consoleLines.push(message.text()));
-  await page.goto(`${page.url()}&panel=security`);
-  await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
-  await page.setViewportSize({ width: 1280, height: 900 });
-  const repoId = repo ? await openRepo(page, repo) : null;
+  const listen = (page) => page.on('console', (message) => consoleLines.push(message.text()));
+  const { page, repoId } = await openStoresPanel(stack, 'security', { repo, beforePanel: listen });
   await page.getByTestId('security-stage').waitFor();
   return { page, repoId, consoleLines };
 }
@@ -105,24 +102,18 @@ const gitConfig = (cwd, args) => relay.git(cwd, ['config', ...args], { allowFail
 
 describe('security screens on the real core', { skip }, () => {
   before(async () => {
-    mkdirSync(shots, { recursive: true });
     keyring = await startKeyring();
     // The global configuration where git looks for it without GIT_CONFIG_GLOBAL: the service's
     // configuration library reads and writes ~/.gitconfig whatever that variable says.
     home = mkdtempSync(join(tmpdir(), 'osh-'));
     writeFileSync(join(home, '.gitconfig'), '[user]\n\tname = Relay Tester\n\temail = relay@example.com\n[init]\n\tdefaultBranch = main\n');
     agents = startAgents(home);
-    stack = await startStack({ env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: home, GIT_CONFIG_GLOBAL: join(home, '.gitconfig'), ...agents.env } });
-    relay = stack.relay;
   });
-  after(async () => {
-    await stack?.close();
+  useStack({ shots, env: () => ({ DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: home, GIT_CONFIG_GLOBAL: join(home, '.gitconfig'), ...agents.env }) }, started);
+  after(() => {
     keyring?.stop();
     agents?.stop();
     if (home) rmSync(home, { recursive: true, force: true });
-  });
-  afterEach(async () => {
-    await stack.closePages();
   });
 
   it('a credential added, revealed, replaced and deleted lives only in the Secret Service', async () => {

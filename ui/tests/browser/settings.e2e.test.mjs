@@ -3,19 +3,16 @@
 // demo proposal, and the AI section against a loopback provider and authorisation server. A
 // private session bus with an unlocked keyring holds the saved secrets.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
-import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
-import { eventually, makeRepo } from './relayPage.mjs';
-import { startPageServer } from './server.mjs';
+import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { eventually, makeRepo, useStack } from './relayPage.mjs';
+import { startKeyring } from './secretService.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const haveKeyring = ['dbus-daemon', 'gnome-keyring-daemon', 'dbus-send'].every((name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0);
@@ -28,35 +25,6 @@ const LOCAL_KEY = 'sk-local-SECRET-77d1c2';
 const EXCHANGED_KEY = 'sk-from-exchange-SECRET-4e1b';
 const LOCAL_MODELS = ['llama3:8b', 'qwen2.5-coder:7b', 'mistral:latest'];
 const CLIENT_ID = 'settings-e2e-client';
-
-// A private session bus with an unlocked keyring in a throw-away home; stop() ends both by pid.
-async function startKeyring() {
-  const home = mkdtempSync(join(tmpdir(), 'okr-'));
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_RUNTIME_DIR: home };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
-  const address = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: bus.stdout });
-    lines.once('line', (line) => resolve(line.trim()));
-    bus.once('exit', () => reject(new Error('dbus-daemon ended before it gave its address')));
-  });
-  env.DBUS_SESSION_BUS_ADDRESS = address;
-  const keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], { env, stdio: ['pipe', 'ignore', 'ignore'] });
-  keyring.stdin.end('pw');
-  const owned = () =>
-    spawnSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'], { env, encoding: 'utf8' }).stdout?.includes('true');
-  const ready = await eventually(owned, Boolean, 10_000);
-  const stop = () => {
-    for (const child of [keyring, bus]) if (child.exitCode === null) child.kill('SIGTERM');
-    rmSync(home, { recursive: true, force: true });
-  };
-  if (!ready) {
-    stop();
-    throw new Error('the keyring did not start');
-  }
-  return { address, stop };
-}
 
 // A loopback local model server: the model list and the chat route, recording every request.
 async function startLocalProvider() {
@@ -138,21 +106,19 @@ function filesBelow(root, found = []) {
 let keyring;
 let localProvider;
 let authServer;
+let stack;
 let relay;
-let browser;
-let pages;
-let opened = [];
+const started = (value) => ([stack, relay] = [value, value.relay]);
 const consoleLines = [];
 
 const layout = (section) => JSON.stringify({ state: { activeMode: 'settings', activeSettingsTab: section }, version: 0 });
 
 async function open(section, { permissions } = {}) {
-  const session = await openPage(browser, { storage: { 'ostrel-layout': layout(section) } });
-  opened.push(session);
-  session.page.on('console', (message) => consoleLines.push(message.text()));
-  if (permissions) await session.context.grantPermissions(permissions, { origin: pages.origin });
-  await installRelayBridge(session.page, relay);
-  await session.page.goto(`${pages.origin}/`);
+  const session = await stack.openPage({ storage: { 'ostrel-layout': layout(section) } }, async ({ page, context }) => {
+    page.on('console', (message) => consoleLines.push(message.text()));
+    if (permissions) await context.grantPermissions(permissions, { origin: stack.origin });
+  });
+  await session.page.goto(`${stack.origin}/`);
   await session.page.locator(`[data-section="${section}"]`).waitFor();
   return session.page;
 }
@@ -201,30 +167,17 @@ describe('settings on the real core', { skip }, () => {
     keyring = await startKeyring();
     localProvider = await startLocalProvider();
     authServer = await startAuthServer();
-    relay = await startRelay({
-      env: {
-        DBUS_SESSION_BUS_ADDRESS: keyring.address,
-        OSTREL_OPENAI_AUTH_BASE_URL: authServer.origin,
-        OSTREL_OPENAI_CHATGPT_CLIENT_ID: CLIENT_ID,
-      },
-    });
-    browser = await launchBrowser();
-    pages = await startPageServer(dist, { policyTransform: relayPolicy(relay) });
   });
+  const env = () => ({
+    DBUS_SESSION_BUS_ADDRESS: keyring.address,
+    OSTREL_OPENAI_AUTH_BASE_URL: authServer.origin,
+    OSTREL_OPENAI_CHATGPT_CLIENT_ID: CLIENT_ID,
+  });
+  useStack({ root: dist, env }, started);
   after(async () => {
-    await browser?.close();
-    await pages?.close();
-    await relay?.close();
     await localProvider?.close();
     await authServer?.close();
     keyring?.stop();
-  });
-  afterEach(async () => {
-    for (const { context, violations, pageErrors } of opened.splice(0)) {
-      await context.close();
-      assert.deepEqual(violations, [], 'content security policy violations');
-      assert.deepEqual(pageErrors, [], 'page errors');
-    }
   });
 
   it('the telemetry switch follows the gateway\'s telemetry.json, moving only after the health read', async () => {
