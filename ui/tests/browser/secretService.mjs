@@ -43,6 +43,8 @@ export async function startKeyring() {
   }
   return {
     address,
+    /** The environment that reaches the private bus (for `secret-tool`). */
+    env,
     stop,
     /** The stored secret of credential `id` as `secret-tool` reads it, or null when there is none. */
     lookup(id) {

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
 import { eventually, makeRepo, openRepo, startStack } from './relayPage.mjs';
-import { startKeyring } from './keyring.mjs';
+import { startKeyring } from './secretService.mjs';
 
 const have = (name) => spawnSync('sh', ['-c', 'command -v "$1"', 'sh', name]).status === 0;
 const skip = !harnessProgram()
