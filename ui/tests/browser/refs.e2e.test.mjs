@@ -329,22 +329,28 @@ describe('references sidebar on the real core', { skip }, () => {
       }, (count) => count === 1, 15_000);
       assert.equal(shown, 1, `the menu of ${path} opened`);
     };
-    const quick = async (name) => {
-      await page.getByRole('menu').getByRole('button', { name, exact: true }).click();
+    // A reload can also replace the open menu under the pointer: the menu is opened again.
+    const quick = async (path, name) => {
+      for (let tries = 0; ; tries += 1) {
+        await fileMenu(path);
+        try {
+          await page.getByRole('menu', { name: `${path} file actions` }).getByRole('button', { name, exact: true }).click({ timeout: 5_000 });
+          return;
+        } catch (error) {
+          if (tries >= 3) throw error;
+        }
+      }
     };
     const waitForStore = (count) => eventually(() => page.evaluate(() => window.stores.status.getState().changes.filter((change) => change.staged).length), (staged) => staged === count);
 
-    await fileMenu('a.txt');
-    await quick('Stage');
+    await quick('a.txt', 'Stage');
     await status(['staged 2 a.txt', 'unstaged 2 src/one.txt', 'unstaged 2 src/two.txt', 'unstaged 1 new.txt']);
     await waitForStore(1);
-    await fileMenu('a.txt');
-    await quick('Unstage');
+    await quick('a.txt', 'Unstage');
     await status(['unstaged 2 a.txt', 'unstaged 2 src/one.txt', 'unstaged 2 src/two.txt', 'unstaged 1 new.txt']);
     await waitForStore(0);
 
-    await fileMenu('src');
-    await quick('Stage');
+    await quick('src', 'Stage');
     await status(['unstaged 2 a.txt', 'staged 2 src/one.txt', 'staged 2 src/two.txt', 'unstaged 1 new.txt']);
 
     await fileMenu('a.txt');
