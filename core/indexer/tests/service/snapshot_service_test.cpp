@@ -43,6 +43,8 @@ struct Stream {
     v1::IndexerSnapshotRequest req;
     req.set_repo_id(repo_id);
     req.set_path_hint(hint);
+    // A lost batch fails the test instead of hanging it.
+    ctx.set_deadline(std::chrono::system_clock::now() + 120s);
     reader = stub.GetSnapshot(&ctx, req);
   }
   // Reads until `pred` holds for a change; false when the stream ends first.
@@ -54,6 +56,17 @@ struct Stream {
         if (pred(c)) return true;
     }
     return false;
+  }
+  // Writes `file` again every 300 ms until a change of it arrives: the watch on a repository just
+  // switched to is set up by the watcher thread a moment after the listing is seeded.
+  bool read_until_written(const fs::path& file, const std::string& rel, v1::IndexerSnapshotResponse* last = nullptr) {
+    std::jthread writer([file](std::stop_token stop) {
+      for (int n = 0; !stop.stop_requested(); ++n) {
+        write_file(file, std::to_string(n));
+        std::this_thread::sleep_for(300ms);
+      }
+    });
+    return read_until([&](const v1::SnapshotChange& c) { return c.path() == rel; }, last);
   }
   // The first snapshot: items until their entries stop arriving together (one listing).
   std::vector<std::string> listing(std::size_t expected_size) {
@@ -157,8 +170,7 @@ TEST(IndexerService, StartsIdleAndFollowsTheFirstHintedRepository) {
 
   auto first = std::make_unique<Stream>(*stub, "one", one.string());
   EXPECT_EQ(sorted(first->listing(git_listing(one).size())), git_listing(one));
-  write_file(one / "live.txt", "l");
-  EXPECT_TRUE(first->read_until([](const auto& c) { return c.path() == "live.txt"; }));
+  EXPECT_TRUE(first->read_until_written(one / "live.txt", "live.txt"));
 
   // Another repository by hint: the first stream ends, the new one lists the other tree.
   Stream second(*stub, "two", two.string());
@@ -166,9 +178,8 @@ TEST(IndexerService, StartsIdleAndFollowsTheFirstHintedRepository) {
   EXPECT_FALSE(first->read_until([](const auto&) { return false; }));
   EXPECT_TRUE(first->reader->Finish().ok());
   write_file(one / "ignored-now.txt", "x");
-  write_file(two / "live2.txt", "l");
   v1::IndexerSnapshotResponse last;
-  EXPECT_TRUE(second.read_until([](const auto& c) { return c.path() == "live2.txt"; }, &last));
+  EXPECT_TRUE(second.read_until_written(two / "live2.txt", "live2.txt", &last));
   for (const auto& c : last.snapshot().changes()) EXPECT_EQ(c.path().find("ignored-now"), std::string::npos);
   second.ctx.TryCancel();
 }
