@@ -224,7 +224,10 @@ describe('menus', () => {
     await remote.getByRole('menuitem', { name: 'Fetch origin' }).waitFor();
     await remote.getByRole('menuitem', { name: 'Create tracking branch...' }).click();
     const tracking = page.getByRole('dialog', { name: 'Create tracking branch' });
-    assert.equal(await tracking.getByRole('textbox').inputValue(), 'feature/login');
+    // The dialog fills its suggestion once it has rendered.
+    const field = await tracking.getByRole('textbox').elementHandle();
+    await page.waitForFunction((input) => input.value !== '', field);
+    assert.equal(await field.inputValue(), 'feature/login');
   });
 
   it('tag menu: a tree tag cannot be checked out, merged or rebased onto', async () => {
