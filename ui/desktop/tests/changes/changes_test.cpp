@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 
+#include "ostrel/common/process.h"
 #include "support/session.h"
 
 namespace ostrel::desktop::test {
@@ -148,6 +150,40 @@ TEST_F(ChangesStaging, CommitWritesWhatGitShowsAmendsAndSignsOffOnce) {
   Reply bad = s.call("rpc_git_commit", Json{{"repoId", id}, {"message", "m"}, {"sign", "yes"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_THAT(*bad.error, ::testing::StartsWith("invalid args `sign` for command `rpc_git_commit`: "));
+}
+
+// A signing key of the repository's own configuration (an SSH key file, which needs no agent):
+// asked to sign, the commit verifies with git; not asked, a configured commit.gpgsign is overridden.
+TEST_F(ChangesStaging, SignedCommitVerifiesWithGitAndAnUnsignedOneCarriesNoSignature) {
+  Session& s = *session;
+  fs::path keys = s.fresh_dir("signing-key");
+  ProcessRun keygen;
+  keygen.argv = {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "signer", "-f", (keys / "key").string()};
+  if (run_process(keygen).exit_code != 0) GTEST_SKIP() << "ssh-keygen is not available";
+  std::ifstream pub(keys / "key.pub");
+  std::string public_key((std::istreambuf_iterator<char>(pub)), std::istreambuf_iterator<char>());
+  std::ofstream(keys / "allowed") << "t@example.com " << public_key;
+
+  fs::path repo = s.make_repo("signed", {{"a.txt", "a\n"}});
+  s.git(repo, {"config", "gpg.format", "ssh"});
+  s.git(repo, {"config", "user.signingkey", (keys / "key").string()});
+  s.git(repo, {"config", "gpg.ssh.allowedSignersFile", (keys / "allowed").string()});
+  std::string id = s.open(repo);
+
+  std::ofstream(repo / "a.txt") << "signed\n";
+  ASSERT_TRUE(s.call("rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt"}}}).ok());
+  Reply signed_commit = s.call("rpc_git_commit", Json{{"repoId", id}, {"message", "signed"}, {"sign", true}});
+  ASSERT_TRUE(signed_commit.ok()) << *signed_commit.error;
+  s.git(repo, {"verify-commit", "HEAD"});
+  EXPECT_EQ(s.git(repo, {"log", "-1", "--format=%G?"}), "G\n");
+
+  s.git(repo, {"config", "commit.gpgsign", "true"});
+  std::ofstream(repo / "a.txt") << "unsigned\n";
+  ASSERT_TRUE(s.call("rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt"}}}).ok());
+  Reply unsigned_commit = s.call("rpc_git_commit", Json{{"repoId", id}, {"message", "unsigned"}, {"sign", false}});
+  ASSERT_TRUE(unsigned_commit.ok()) << *unsigned_commit.error;
+  EXPECT_EQ(s.git(repo, {"log", "-1", "--format=%G?"}), "N\n");
+  EXPECT_EQ(s.git(repo, {"log", "-1", "--format=%s"}), "unsigned\n");
 }
 
 TEST_F(ChangesStaging, StagedDiffIsGitsTextOfTheIndex) {
