@@ -641,4 +641,56 @@ describe('references sidebar on the real core', { skip }, () => {
     await (await fileMenu('docs/guide.md')).getByRole('menuitem', { name: 'Copy Relative Path', exact: true }).click();
     assert.equal(await eventually(() => page.evaluate(() => navigator.clipboard.readText()), (text) => text === 'docs/guide.md'), 'docs/guide.md');
   });
+
+  it('branch menu: a tracking branch from a remote branch is created, checked out and tracks it', async () => {
+    const { repo, bare } = remoteRepo('tracking');
+    git(repo, 'push', '-q', 'origin', 'topic:refs/heads/server-feature');
+    git(repo, 'fetch', '-q', 'origin');
+    const page = await openSidebar(repo);
+    await menuOn(page, 'refs/remotes/origin/server-feature');
+    await choose(page, 'Create tracking branch...');
+    const dialog = page.getByRole('dialog');
+    assert.equal(await dialog.getByRole('textbox').first().inputValue(), 'server-feature', 'the suggested local name');
+    await confirm(page, 'Create tracking branch');
+    await gitSays(() => git(repo, 'symbolic-ref', 'HEAD').trim(), 'refs/heads/server-feature');
+    assert.equal(git(repo, 'rev-parse', '--symbolic-full-name', 'server-feature@{u}').trim(), 'refs/remotes/origin/server-feature');
+    assert.equal(git(repo, 'rev-parse', 'server-feature').trim(), git(bare, 'rev-parse', 'server-feature').trim());
+    assert.match(git(repo, 'branch', '-vv', '--list', 'server-feature'), /\[origin\/server-feature\]/);
+  });
+
+  it('bad names stay text, a name beginning with "-" is refused, a branch deleted outside under its menu goes to recovery', async () => {
+    const repo = makeRepo(relay, 'bad-names');
+    const names = [`q'"<img/src=x/onerror=alert(1)>`, '\u202Egnp.exe', 'doomed'];
+    for (const name of names) git(repo, 'branch', name);
+    writeFiles(repo, { 'README.md': 'stashed\n' });
+    git(repo, 'stash', 'push', '-q', '-m', 'two\nlines <b>bold</b>');
+    const page = await openSidebar(repo);
+    for (const name of names) {
+      const row = rowOf(page, `refs/heads/${name}`);
+      await row.waitFor();
+      assert.match(await row.innerText(), new RegExp(name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    }
+    await rowOf(page, 'stash@{0}').getByText('<b>bold</b>', { exact: false }).waitFor();
+    assert.equal(await page.locator('[data-testid="git-sidebar"] img, [data-testid="git-sidebar"] b').count(), 0, 'names and messages are not markup');
+    const branches = () => lines(git(repo, 'for-each-ref', '--format=%(refname)', 'refs/heads')).sort();
+    const before = branches();
+
+    await menuOn(page, 'refs/heads/doomed');
+    await choose(page, 'Rename branch...');
+    await confirm(page, 'Rename', { text: '-evil' }).catch(() => {});
+    await eventually(() => page.evaluate(() => window.stores.views.recovery().isOpen), Boolean, 20_000);
+    assert.deepEqual(branches(), before, 'nothing was renamed');
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.keyboard.press('Escape');
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    await menuOn(page, 'refs/heads/doomed');
+    await choose(page, 'Delete branch');
+    git(repo, 'branch', '-D', 'doomed');
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete branch', exact: true }).click();
+    const recovery = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (state) => state.isOpen === true, 20_000);
+    assert.match(JSON.stringify(recovery.spec), /doomed/);
+    assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'), 'nothing else was touched');
+    await page.screenshot({ path: `${shots}/refs-e2e-deleted-outside.png` });
+  });
 });

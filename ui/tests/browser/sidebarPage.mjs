@@ -14,7 +14,8 @@ export async function openSidebar(stack, repo, { withHistory = false } = {}) {
   return page;
 }
 
-export const rowOf = (page, ref) => page.locator(`[data-row="${ref}"]`);
+// The value as a CSS string: names may hold quotes.
+export const rowOf = (page, ref) => page.locator(`[data-row=${JSON.stringify(ref)}]`);
 
 export async function menuOn(page, ref, { shift = false } = {}) {
   const row = rowOf(page, ref);
