@@ -693,4 +693,46 @@ describe('references sidebar on the real core', { skip }, () => {
     assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'), 'nothing else was touched');
     await page.screenshot({ path: `${shots}/refs-e2e-deleted-outside.png` });
   });
+
+  it('branch relations: each local branch\'s pill says what git\'s upstream tracking says', async () => {
+    const { repo, bare } = remoteRepo('relations');
+    const tree = git(repo, 'rev-parse', 'main^{tree}').trim();
+    const commit = (parent, message) => git(repo, 'commit-tree', tree, '-p', parent, '-m', message).trim();
+    const one = commit('main', 'one');
+    const two = commit(one, 'two');
+    const other = commit('main', 'other');
+    const track = (branch, local, remote) => {
+      git(repo, 'push', '-q', 'origin', `${remote}:refs/heads/${branch}`);
+      git(repo, 'branch', branch, local);
+      git(repo, 'branch', '-q', '-u', `origin/${branch}`, branch);
+    };
+    track('ahead', one, 'main');
+    track('behind', 'main', two);
+    track('diverged', other, one);
+    git(repo, 'branch', 'solo');
+    assert.ok(git(bare, 'rev-parse', 'behind').trim() === two);
+    const page = await openSidebar(repo);
+
+    // git's view: "<branch> <upstream> <track>", and the pill that says the same.
+    const pillOf = (upstream, trackText) => {
+      if (!upstream) return 'L';
+      const ahead = /ahead (\d+)/.exec(trackText)?.[1];
+      const behind = /behind (\d+)/.exec(trackText)?.[1];
+      if (ahead && behind) return `+${ahead}/-${behind}`;
+      if (ahead) return `+${ahead}`;
+      if (behind) return `-${behind}`;
+      return 'OK';
+    };
+    const wanted = lines(git(repo, 'for-each-ref', '--format=%(refname)|%(upstream)|%(upstream:track)', 'refs/heads')).map((line) => {
+      const [ref, upstream, trackText] = line.split('|');
+      return [ref, pillOf(upstream, trackText)];
+    });
+    assert.deepEqual(Object.fromEntries(wanted.map(([ref, pill]) => [ref.slice(11), pill])), { ahead: '+1', behind: '-2', diverged: '+1/-1', main: 'OK', solo: 'L', topic: 'L' });
+    for (const [ref, pill] of wanted) {
+      const row = rowOf(page, ref);
+      const shown = await eventually(async () => (await row.innerText()).split('\n').map((part) => part.trim()), (parts) => parts.includes(pill), 20_000);
+      assert.ok(shown.includes(pill), `${ref} shows ${pill}: ${shown.join(' | ')}`);
+    }
+    await page.locator('[data-testid="git-sidebar"]').screenshot({ path: `${shots}/refs-e2e-relations.png` });
+  });
 });
