@@ -168,6 +168,9 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
         forge.received.slice(before).map(({ host, path, authorization }) => ({ host, path, authorization })),
         [{ host: 'forge-r.test', path: '/api/v1/repos/ann/proj', authorization: `token ${token}` }],
       );
+      // The status line made the menu taller: it is placed again inside the window.
+      const box = await menu.boundingBox();
+      assert.ok(box.y + box.height <= (await page.evaluate(() => window.innerHeight)), `the menu ends inside the window: ${JSON.stringify(box)}`);
       await page.screenshot({ path: `${shots}/remote-menu-validated.png` });
       // The status belongs to this remote only.
       await page.keyboard.press('Escape');
