@@ -23,7 +23,7 @@ const lines = (text) => text.split('\n').filter(Boolean);
 
 /**
  * A repository whose `origin` is a bare repository over file://: main pushed and tracked, `topic`
- * one commit ahead and unpushed, `gone` pushed then tracked, a tag.
+ * one commit ahead and unpushed, a tag.
  */
 function remoteRepo(name) {
   const bare = relay.tempDir(`${name}-origin.git`);
@@ -658,7 +658,7 @@ describe('references sidebar on the real core', { skip }, () => {
     assert.match(git(repo, 'branch', '-vv', '--list', 'server-feature'), /\[origin\/server-feature\]/);
   });
 
-  it('bad names stay text, a name beginning with "-" is refused, a branch deleted outside under its menu goes to recovery', async () => {
+  it('bad names stay text, a name beginning with "-" is refused, a branch, tag or remote removed outside under its menu goes to recovery', async () => {
     const repo = makeRepo(relay, 'bad-names');
     const names = [`q'"<img/src=x/onerror=alert(1)>`, '\u202Egnp.exe', 'doomed'];
     for (const name of names) git(repo, 'branch', name);
@@ -692,6 +692,35 @@ describe('references sidebar on the real core', { skip }, () => {
     assert.match(JSON.stringify(recovery.spec), /doomed/);
     assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'), 'nothing else was touched');
     await page.screenshot({ path: `${shots}/refs-e2e-deleted-outside.png` });
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    // The same for a tag and a remote removed while their menus are open.
+    git(repo, 'tag', 'kept');
+    git(repo, 'tag', 'vanishing');
+    git(repo, 'remote', 'add', 'vanishing', `file://${relay.tempDir('vanishing.git')}`);
+    git(repo, 'update-ref', 'refs/remotes/vanishing/main', 'HEAD');
+    const recoveryAfter = async (label) => {
+      const state = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (seen) => seen.isOpen === true, 20_000);
+      assert.equal(state.isOpen, true, `${label} went to recovery`);
+      await page.evaluate(() => window.stores.recovery.getState().close());
+      await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+    };
+    await menuOn(page, 'refs/tags/vanishing');
+    git(repo, 'tag', '-d', 'vanishing');
+    await choose(page, 'Delete local tag');
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete tag', exact: true }).click();
+    await recoveryAfter('the tag delete');
+    assert.deepEqual(lines(git(repo, 'tag', '-l')), ['kept']);
+
+    await remoteMenuOf(page, 'vanishing');
+    git(repo, 'remote', 'remove', 'vanishing');
+    await choose(page, 'Rename vanishing');
+    await page.getByRole('dialog').getByRole('textbox').first().fill('renamed');
+    await page.getByRole('dialog').getByRole('button', { name: 'Rename remote', exact: true }).click();
+    await recoveryAfter('the remote rename');
+    assert.deepEqual(lines(git(repo, 'remote')), []);
+    assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'));
   });
 
   it('branch relations: each local branch\'s pill says what git\'s upstream tracking says', async () => {
