@@ -615,7 +615,7 @@ describe('references sidebar on the real core', { skip }, () => {
     for (const commit of [first, second]) assert.equal(relay.git(repo, ['--git-dir', modules, '--work-tree', repo, 'cat-file', '-t', commit]).trim(), 'commit');
   });
 
-  it('file menu: open a file, open an executable (its folder), reveal, and copy the path', async () => {
+  it('file and worktree menus: open a file, an executable (its folder), reveal, copy the path; a worktree\'s terminal and folder', async () => {
     const repo = makeRepo(relay, 'opened', { 'docs/guide.md': 'guide\n', 'run.sh': '#!/bin/sh\n' });
     chmodSync(join(repo, 'run.sh'), 0o755);
     const page = await openSidebar(repo);
@@ -640,6 +640,19 @@ describe('references sidebar on the real core', { skip }, () => {
 
     await (await fileMenu('docs/guide.md')).getByRole('menuitem', { name: 'Copy Relative Path', exact: true }).click();
     assert.equal(await eventually(() => page.evaluate(() => navigator.clipboard.readText()), (text) => text === 'docs/guide.md'), 'docs/guide.md');
+
+    // A linked worktree's terminal starts in its folder; "Files" opens the folder.
+    const linked = relay.tempDir('opened-linked');
+    git(repo, 'worktree', 'add', '-q', '-b', 'side', linked);
+    await page.evaluate(() => window.stores.worktrees.getState().load(window.stores.repo.getState().repoId));
+    const worktreeMenu = async () => {
+      await menuOn(page, `worktree:${linked}`);
+      return page.getByRole('menu', { name: 'Worktree actions for side' });
+    };
+    await (await worktreeMenu()).getByRole('button', { name: 'Term', exact: true }).click();
+    assert.deepEqual((await opened(before + 4)).slice(before + 3), [`terminal ${linked}`]);
+    await (await worktreeMenu()).getByRole('button', { name: 'Files', exact: true }).click();
+    assert.deepEqual((await opened(before + 5)).slice(before + 4), [`open ${linked}`]);
   });
 
   it('branch menu: a tracking branch from a remote branch is created, checked out and tracks it', async () => {
