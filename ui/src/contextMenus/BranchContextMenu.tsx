@@ -19,7 +19,7 @@ import { BranchUpstreamDialog } from './BranchUpstreamDialog';
 import { openRemotesAndAccounts } from './remoteFlows';
 import { useBranchContextMenu } from './contextMenuStores';
 import { MergePreflightCard } from '../mergePreflight/MergePreflightCard';
-import { mergeFromMenu, remoteOfBranchRef, shownRef, suggestedLocalName } from './refOperations';
+import { mergeFromMenu, pushRemoteFor, remoteOfBranchRef, shownRef, suggestedLocalName } from './refOperations';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_SEPARATOR, usePlacedMenu } from './usePlacedMenu';
 import { useShiftHeld } from './useShiftHeld';
 
@@ -380,7 +380,7 @@ export function BranchContextMenu() {
         onClose={close}
         onConfirm={async () => {
           if (!repoId || d?.kind !== 'push') return;
-          await useSync.getState().push(repoId, { branch: d.target.name, force: d.force, setUpstream: !d.hasUpstream }).catch(failLoudly);
+          await useSync.getState().push(repoId, { branch: d.target.name, force: d.force, setUpstream: !d.hasUpstream, remote: pushRemoteFor(d.hasUpstream, remotes) }).catch(failLoudly);
           toast().success(f(d.force ? M.forcePushed : M.pushed, { name: d.target.name }));
         }}
       />

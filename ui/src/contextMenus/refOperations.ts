@@ -32,6 +32,15 @@ export function suggestedLocalName(ref: string): string {
   return remote && shown.startsWith(`${remote}/`) ? shown.slice(remote.length + 1) : shown;
 }
 
+/**
+ * The remote a push names for a branch without an upstream. The application never guesses one
+ * (a bare branch argument would be read as a remote), so the page names the remote when the
+ * repository has exactly one; with none or several the push goes without, and its refusal says so.
+ */
+export function pushRemoteFor(hasUpstream: boolean, remotes: ReadonlyArray<{ name: string }>): string | undefined {
+  return !hasUpstream && remotes.length === 1 ? remotes[0].name : undefined;
+}
+
 /** Checks out a tag (detached HEAD): the command, then a refresh of everything it moved. */
 export async function checkoutTagRef(repoId: string, fullRef: string, enableHooks: boolean): Promise<void> {
   await callCommand('rpc_repo_checkout', { repoId, target: fullRef, force: false, createBranch: false, autoStash: false, enableHooks });

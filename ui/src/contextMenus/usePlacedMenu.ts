@@ -1,5 +1,5 @@
-// Positions an open menu inside the window once its size is known, and closes it on a mouse
-// press outside it. Escape is handled by the menu surface.
+// Positions an open menu inside the window once its size is known (and again when it changes),
+// and closes it on a mouse press outside it. Escape is handled by the menu surface.
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { placeMenu } from './menuPlacement';
 
@@ -15,9 +15,17 @@ export function usePlacedMenu(isOpen: boolean, x: number, y: number, onClose: ()
       setStyle({ left: x, top: y });
       return;
     }
-    const box = element.getBoundingClientRect();
-    const spot = placeMenu({ x, y, width: box.width, height: box.height, viewportWidth: window.innerWidth, viewportHeight: window.innerHeight, pinBottom, pinRight });
-    setStyle({ left: spot.left, top: spot.top });
+    const position = () => {
+      const box = element.getBoundingClientRect();
+      const spot = placeMenu({ x, y, width: box.width, height: box.height, viewportWidth: window.innerWidth, viewportHeight: window.innerHeight, pinBottom, pinRight });
+      setStyle((shown) => (shown.left === spot.left && shown.top === spot.top ? shown : { left: spot.left, top: spot.top }));
+    };
+    position();
+    // A menu grows after it opens (a status line, a list that loads): placed again from the same point.
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(position);
+    observer.observe(element);
+    return () => observer.disconnect();
   }, [isOpen, x, y, place, pinBottom, pinRight]);
 
   useEffect(() => {

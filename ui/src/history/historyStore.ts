@@ -30,6 +30,10 @@ export const HISTORY_FINGERPRINT_POLL_MS = 2000;
 export const HISTORY_PAGE_SIZE = 100;
 export const HISTORY_CACHE_LIMIT = 8;
 
+// The fingerprint covers every reference and HEAD: when it moves, a branch, tag or stash was made,
+// moved or removed (perhaps by git outside), so the stores listing them are stale too.
+const REFERENCES_MOVED = { branches: true, tags: true, sync: true, stashes: true, reflog: true } as const;
+
 export type RevealBehavior = 'smooth' | 'auto' | 'instant';
 
 export interface RevealRequest {
@@ -286,7 +290,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         }
         if (!shows(repoId) || fingerprint === get().historyFingerprint) return;
         set({ historyFingerprint: fingerprint });
-        await Promise.all([get().refreshRefs(), loadMetadata(repoId, fingerprint, true)]);
+        await Promise.all([get().refreshRefs(), loadMetadata(repoId, fingerprint, true), options.scheduler?.requestRepoRefresh(repoId, REFERENCES_MOVED)]);
       }, HISTORY_FINGERPRINT_POLL_MS);
     }
 

@@ -13,7 +13,7 @@ import { useRecoveryDialog } from '../recovery/recoveryStore';
 import type { InfoBox, RiskLevel } from '../recovery/types';
 import { useRepo } from '../session/pageSession';
 import { useStatus } from '../status/statusStore';
-import { mergeRef } from './guardedMerge';
+import { mergeRef } from '../mergePreflight/preflight';
 import { followUpSummary, readHeadCommit, type HistoryActionSummary } from './actionSummary';
 import { confirmAction, isResetKind, offersSafetyStash, runPendingAction, showActionError, type PendingAction, type PendingOperations } from './pendingAction';
 

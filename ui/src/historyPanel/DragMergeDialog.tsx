@@ -3,7 +3,7 @@
 import { useIntl } from 'react-intl';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { dragSourceLabel, dragSourceType } from '../historyActions/stackAndSafety';
-import { mergeRef } from '../historyActions/guardedMerge';
+import { mergeRef } from '../mergePreflight/preflight';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
 import { useRecoveryDialog } from '../recovery/recoveryStore';

@@ -300,6 +300,11 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
       jumpToDate: (seconds) => useHistory.getState().jumpToDate(seconds),
       requestRevealRef: (name, options) => useHistory.getState().requestRevealRef(name, options),
       fetchPage: (args) => callCommand('rpc_history_fetch_page', { ...args }),
+      loadMore: async () => {
+        const before = useHistory.getState().entries.length;
+        await useHistory.getState().loadMore();
+        return useHistory.getState().entries.length > before;
+      },
     });
     if (outcome.kind === 'missing') toast().show(f(M.refMissing), 'error', 5000);
     else if (outcome.kind === 'failed') toast().show(f(M.revealFailed, { ref: (ref ?? '').replace(/^refs\/(heads|remotes|tags)\//, '') }), 'info', 4000);

@@ -11,7 +11,13 @@ export interface RevealDependencies {
   jumpToDate(seconds: number): Promise<void>;
   requestRevealRef(ref: string, options: { commitId: string; allowScopeExpand: true }): void;
   fetchPage(args: { repoId: string; limit: 1; revision: string }): Promise<unknown>;
+  /** Loads the next page of the shown history; false when nothing more came. */
+  loadMore?(): Promise<boolean>;
 }
+
+// A jump by date lists the newest commits since that date, so a commit behind a page of newer ones
+// is still not loaded after it: the history is paged on towards it, this many pages at most.
+export const REVEAL_PAGE_LIMIT = 50;
 
 export type RevealOutcome = { kind: 'missing' } | { kind: 'failed' } | { kind: 'revealed'; commitId: string };
 
@@ -49,7 +55,11 @@ export async function revealRefInHistory(ref: string | undefined, target: string
   }
   if (!commitId) return { kind: 'failed' };
   if (deps.historyRepoId() !== deps.repoId || deps.currentRevision() !== 'ALL') await deps.subscribe(deps.repoId, 'ALL');
-  if (seconds !== undefined && !deps.entries().some((entry) => entry.id === commitId)) await deps.jumpToDate(seconds);
+  const loaded = () => deps.entries().some((entry) => entry.id === commitId);
+  if (seconds !== undefined && !loaded()) await deps.jumpToDate(seconds);
+  for (let page = 0; deps.loadMore && page < REVEAL_PAGE_LIMIT && !loaded(); page += 1) {
+    if (!(await deps.loadMore())) break;
+  }
   deps.requestRevealRef(ref, { commitId, allowScopeExpand: true });
   return { kind: 'revealed', commitId };
 }

@@ -1,11 +1,14 @@
 // The references sidebar and its menus on the real core (through the relay), placed as the page
 // places them, with git on the same repository as the oracle.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, it as nodeIt } from 'node:test';
+import { after, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { commitFile, eventually, forkBranch, gitStatusLines, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, forkBranch, gitStatusLines, harnessSkip, importCommits, makeRepo, useStack, writeFiles } from './relayPage.mjs';
+import { choose, confirm, gitSays, menuOn, openSidebar as openSidebarOf, remoteMenu as remoteMenuOf, rowOf } from './sidebarPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
@@ -18,16 +21,9 @@ const started = (value) => ([stack, relay] = [value, value.relay]);
 const git = (repo, ...args) => relay.git(repo, args);
 const lines = (text) => text.split('\n').filter(Boolean);
 
-/** The stores page with the code side panel and the stage's menus, the repository open. */
-async function openSidebar(repo) {
-  const { page } = await openStoresPanel(stack, 'refs', { height: 1000, repo });
-  await page.locator('[data-testid="git-sidebar"]').waitFor();
-  return page;
-}
-
 /**
  * A repository whose `origin` is a bare repository over file://: main pushed and tracked, `topic`
- * one commit ahead and unpushed, `gone` pushed then tracked, a tag.
+ * one commit ahead and unpushed, a tag.
  */
 function remoteRepo(name) {
   const bare = relay.tempDir(`${name}-origin.git`);
@@ -40,43 +36,31 @@ function remoteRepo(name) {
   return { repo, bare };
 }
 
-/** Branches changed outside reach the store on its next load. */
-const reloadBranches = (page) => page.evaluate(() => window.stores.branches.getState().load(window.stores.repo.getState().repoId));
-const rowOf = (page, ref) => page.locator(`[data-row="${ref}"]`);
+const openSidebar = (repo, options) => openSidebarOf(stack, repo, options);
 
-async function menuOn(page, ref, { shift = false } = {}) {
-  const row = rowOf(page, ref);
-  await eventually(() => row.count(), (count) => count === 1);
-  await row.scrollIntoViewIfNeeded();
-  await row.click({ button: 'right' });
-  if (shift) await page.keyboard.down('Shift');
-  await page.locator('[role="menu"]').first().waitFor();
+/**
+ * Stand-ins for the desktop's opener and terminal, first on the harness's PATH: each call lands in
+ * the log as one line, "open <path>" or "terminal <working folder>".
+ */
+function recordingOpener() {
+  const bin = mkdtempSync(join(tmpdir(), 'oro-'));
+  const log = join(bin, 'calls.log');
+  writeFileSync(log, '');
+  const script = (line) => `#!/bin/sh\nprintf '%s\\n' "${line}" >> '${log}'\n`;
+  writeFileSync(join(bin, 'xdg-open'), script('open $1'));
+  writeFileSync(join(bin, 'x-terminal-emulator'), script('terminal $(pwd)'));
+  for (const name of ['xdg-open', 'x-terminal-emulator']) chmodSync(join(bin, name), 0o755);
+  return {
+    env: { PATH: `${bin}:${process.env.PATH}`, TERMINAL: undefined },
+    calls: () => lines(readFileSync(log, 'utf8')),
+    remove: () => rmSync(bin, { recursive: true, force: true }),
+  };
 }
-
-async function choose(page, name) {
-  await page.getByRole('menuitem', { name, exact: true }).click();
-  await page.keyboard.up('Shift');
-}
-
-async function confirm(page, name, { text } = {}) {
-  const dialog = page.getByRole('dialog');
-  await dialog.waitFor();
-  if (text !== undefined) await dialog.getByRole('textbox').first().fill(text);
-  await dialog.getByRole('button', { name, exact: true }).click();
-  // A dialog still open shows why (the action's error) in the failure.
-  await dialog.waitFor({ state: 'detached', timeout: 20_000 }).catch(async (error) => {
-    throw new Error(`${name}: the dialog stayed open: ${await dialog.innerText().catch(() => '')}`, { cause: error });
-  });
-}
-
-/** Waits until `read()` (git) gives `wanted`, then asserts it. */
-async function gitSays(read, wanted) {
-  const value = await eventually(async () => read(), (seen) => JSON.stringify(seen) === JSON.stringify(wanted), 20_000);
-  assert.deepEqual(value, wanted);
-}
+const opener = recordingOpener();
 
 describe('references sidebar on the real core', { skip }, () => {
-  useStack({ shots }, started);
+  useStack({ shots, env: opener.env }, started);
+  after(() => opener.remove());
 
   it('lists the branches, tags, stashes and worktrees git lists', async () => {
     const { repo } = remoteRepo('listing');
@@ -132,8 +116,7 @@ describe('references sidebar on the real core', { skip }, () => {
 
     // Set the upstream through the dialog with its account block, then push a new commit to it.
     git(repo, 'push', '-q', 'origin', 'topic-renamed');
-    // A push made outside reaches the branch store on its next load.
-    await reloadBranches(page);
+    // A push made outside reaches the sidebar by itself.
     assert.equal(await eventually(() => rowOf(page, 'refs/remotes/origin/topic-renamed').count(), (count) => count === 1), 1);
     await menuOn(page, 'refs/heads/topic-renamed');
     await choose(page, 'Set upstream...');
@@ -172,7 +155,6 @@ describe('references sidebar on the real core', { skip }, () => {
     commitFile(relay, repo, 'only-here.txt', 'x\n');
     git(repo, 'checkout', '-q', 'made-here');
     const kept = git(repo, 'rev-parse', 'unmerged').trim();
-    await reloadBranches(page);
     await menuOn(page, 'refs/heads/unmerged');
     await choose(page, 'Delete branch');
     const refused = page.getByRole('dialog');
@@ -262,12 +244,7 @@ describe('references sidebar on the real core', { skip }, () => {
     git(bare, 'branch', 'server-only', 'main');
     git(bare, 'branch', '-D', 'topic');
     const page = await openSidebar(repo);
-    const remoteMenu = async (name) => {
-      const header = page.locator(`[data-remote="${name}"] > div`).first();
-      await header.waitFor();
-      await header.click({ button: 'right' });
-      await page.locator('[role="menu"]').first().waitFor();
-    };
+    const remoteMenu = (name) => remoteMenuOf(page, name);
     const config = (key) => relay.git(repo, ['config', '--get', key], { allowFailure: true }).stdout.trim();
 
     await remoteMenu('origin');
@@ -485,5 +462,319 @@ describe('references sidebar on the real core', { skip }, () => {
     await confirm(page, 'Delete worktree');
     await gitSays(() => listed().includes(clean), false);
     assert.ok(listed().includes(dirty));
+  });
+
+  it('tags as git types them: signed, annotated, lightweight and a tree tag; an unconfigured remote gets its own group', async () => {
+    const repo = makeRepo(relay, 'typed-tags');
+    // A throw-away GnuPG key in a home of its own; git signs and verifies with it.
+    const gnupg = relay.tempDir('typed-tags-gnupg');
+    chmodSync(gnupg, 0o700);
+    const gpg = (...args) => spawnSync('gpg', ['--homedir', gnupg, '--batch', ...args], { encoding: 'utf8' });
+    try {
+      const made = gpg('--pinentry-mode', 'loopback', '--passphrase', '', '--quick-gen-key', 'Relay Tester <relay@example.com>', 'ed25519', 'sign', 'never');
+      assert.equal(made.status, 0, made.stderr);
+      const fingerprint = /^fpr:+([0-9A-F]+):/m.exec(gpg('--list-secret-keys', '--with-colons').stdout)?.[1];
+      assert.ok(fingerprint, 'the key was made');
+      const signingGit = (...args) => spawnSync('git', args, { cwd: repo, env: { ...relay.env, GNUPGHOME: gnupg }, encoding: 'utf8' });
+      const signed = signingGit('-c', `user.signingkey=${fingerprint}`, 'tag', '-s', '-m', 'signed release', 'v-signed');
+      assert.equal(signed.status, 0, signed.stderr);
+      const verified = signingGit('tag', '-v', 'v-signed');
+      assert.equal(verified.status, 0, `git verifies the signed tag: ${verified.stderr}`);
+    } finally {
+      spawnSync('gpgconf', ['--homedir', gnupg, '--kill', 'gpg-agent']);
+    }
+    git(repo, 'tag', '-a', '-m', 'annotated', 'v-annotated');
+    git(repo, 'tag', 'v-light');
+    git(repo, 'tag', 'snapshot', git(repo, 'write-tree').trim());
+    // Tracking refs of a remote the configuration does not name.
+    git(repo, 'update-ref', 'refs/remotes/ghost/main', 'HEAD');
+    git(repo, 'update-ref', 'refs/remotes/ghost/HEAD', 'HEAD');
+    const page = await openSidebar(repo);
+
+    const types = Object.fromEntries(lines(git(repo, 'for-each-ref', '--format=%(refname:strip=2) %(objecttype) %(*objecttype)', 'refs/tags')).map((line) => {
+      const [name, type, peeled] = line.split(' ');
+      return [name, { type, peeled }];
+    }));
+    assert.deepEqual(types, {
+      snapshot: { type: 'tree', peeled: '' },
+      'v-annotated': { type: 'tag', peeled: 'commit' },
+      'v-light': { type: 'commit', peeled: '' },
+      'v-signed': { type: 'tag', peeled: 'commit' },
+    });
+    assert.match(git(repo, 'cat-file', 'tag', 'v-signed'), /-----BEGIN PGP SIGNATURE-----/);
+    const pills = async (name) => {
+      const row = rowOf(page, `refs/tags/${name}`);
+      await row.waitFor();
+      return (await row.innerText()).split('\n').map((part) => part.trim()).filter((part) => part && part !== name);
+    };
+    assert.deepEqual(await pills('v-signed'), ['SIGNED']);
+    assert.deepEqual(await pills('v-annotated'), ['ANNOT']);
+    assert.deepEqual(await pills('v-light'), []);
+    assert.deepEqual(await pills('snapshot'), ['tree']);
+
+    const ghost = page.locator('[data-remote="ghost"]');
+    await ghost.waitFor();
+    assert.equal(await rowOf(page, 'refs/remotes/ghost/main').count(), 1);
+    assert.equal(await rowOf(page, 'refs/remotes/ghost/HEAD').count(), 0, 'ghost/HEAD is not listed');
+    await page.locator('[data-testid="git-sidebar"]').screenshot({ path: `${shots}/refs-e2e-typed-tags.png` });
+  });
+
+  it('branches, tags and stashes made or removed outside reach the sidebar without a reload', async () => {
+    const { repo } = remoteRepo('outside');
+    const page = await openSidebar(repo);
+    await rowOf(page, 'refs/heads/topic').waitFor();
+    // Ten seconds is five fingerprint polls: far more than a change needs.
+    const soon = { timeout: 10_000 };
+    git(repo, 'branch', 'made-outside');
+    git(repo, 'tag', 'tagged-outside');
+    await rowOf(page, 'refs/heads/made-outside').waitFor(soon);
+    await rowOf(page, 'refs/tags/tagged-outside').waitFor(soon);
+    git(repo, 'branch', '-D', 'topic');
+    await rowOf(page, 'refs/heads/topic').waitFor({ ...soon, state: 'detached' });
+    writeFiles(repo, { 'README.md': 'stashed outside\n' });
+    git(repo, 'stash', 'push', '-q', '-m', 'outside');
+    await rowOf(page, 'stash@{0}').waitFor(soon);
+    const shown = await page.locator('[data-row^="refs/heads/"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row')));
+    assert.deepEqual([...new Set(shown)].sort(), lines(git(repo, 'for-each-ref', '--format=%(refname)', 'refs/heads')).sort());
+  });
+
+  it('reveals a branch beyond the loaded history: the selection is the commit git names', async () => {
+    const repo = relay.tempDir('deep');
+    git(repo, 'init', '-q', '-b', 'main');
+    importCommits(relay, repo, 250);
+    git(repo, 'reset', '-q', '--hard', 'main');
+    git(repo, 'branch', 'old', 'main~240');
+    const page = await openSidebar(repo, { withHistory: true });
+    const wanted = git(repo, 'rev-parse', 'old').trim();
+    await eventually(() => page.evaluate(() => window.stores.history.getState().entries.length), (count) => count > 0);
+    assert.equal(await page.evaluate((id) => window.stores.history.getState().entries.some((entry) => entry.id === id), wanted), false, 'the branch is beyond the loaded page');
+    await rowOf(page, 'refs/heads/old').click();
+    const selected = await eventually(() => page.evaluate(() => window.stores.history.getState().selectedCommitId), (id) => id === wanted, 20_000);
+    assert.equal(selected, wanted);
+    await page.locator(`[data-commit-id="${wanted}"]`).first().waitFor().catch(() => {});
+    await page.screenshot({ path: `${shots}/refs-e2e-reveal-deep.png` });
+  });
+
+  it('tag menu: push all tags, then check a tag out (detached HEAD)', async () => {
+    const { repo, bare } = remoteRepo('tag-push');
+    git(repo, 'tag', '-a', '-m', 'second', 'v2', 'topic');
+    const page = await openSidebar(repo);
+    await menuOn(page, 'refs/tags/v1');
+    await choose(page, 'Push all tags...');
+    await confirm(page, 'Push all tags');
+    const remoteTags = () => lines(git(repo, 'ls-remote', '--tags', '--refs', bare)).map((line) => line.split('\t')[1]).sort();
+    await gitSays(remoteTags, ['refs/tags/v1', 'refs/tags/v2']);
+    assert.equal(git(bare, 'rev-parse', 'v2').trim(), git(repo, 'rev-parse', 'v2').trim(), 'the annotated tag object itself was pushed');
+
+    await menuOn(page, 'refs/tags/v2');
+    await choose(page, 'Checkout tag');
+    await gitSays(() => relay.git(repo, ['symbolic-ref', '-q', 'HEAD'], { allowFailure: true }).status, 1);
+    assert.equal(git(repo, 'rev-parse', 'HEAD').trim(), git(repo, 'rev-parse', 'v2^{commit}').trim());
+  });
+
+  it('submodules: update checks out the recorded commit; deinit of a dirty one forces, removes the working tree, keeps .gitmodules and the commits', async () => {
+    git(relay.tempDir('config'), 'config', '--global', 'protocol.file.allow', 'always');
+    const source = makeRepo(relay, 'upd-source', { 'lib.txt': 'one\n' });
+    const lib = relay.tempDir('upd-lib.git');
+    git(lib, 'clone', '-q', '--bare', source, '.');
+    const repo = makeRepo(relay, 'upd-super');
+    git(repo, 'submodule', 'add', '-q', `file://${lib}`, 'vendor/lib');
+    git(repo, 'commit', '-q', '-m', 'add lib');
+    const sub = join(repo, 'vendor/lib');
+    const first = git(sub, 'rev-parse', 'HEAD').trim();
+    const second = commitFile(relay, source, 'lib.txt', 'two\n');
+    git(source, 'push', '-q', lib, 'main');
+    git(sub, 'fetch', '-q');
+    git(sub, 'checkout', '-q', second);
+    git(repo, 'add', 'vendor/lib');
+    git(repo, 'commit', '-q', '-m', 'bump lib');
+    git(sub, 'checkout', '-q', first);
+    const status = () => git(repo, 'submodule', 'status').trim().split(' ').slice(0, 2).join(' ');
+    assert.equal(status(), `+${first} vendor/lib`);
+    const page = await openSidebar(repo);
+    const row = `submodule:${sub}`;
+
+    await menuOn(page, row);
+    await choose(page, 'Update Submodule');
+    await gitSays(status, `${second} vendor/lib`);
+
+    writeFiles(sub, { 'lib.txt': 'local edit\n' });
+    await page.evaluate(() => window.dispatchEvent(new Event('ostrel:refreshSubmodules')));
+    await rowOf(page, row).getByText('DIRTY', { exact: true }).waitFor();
+    await menuOn(page, row);
+    await choose(page, 'Deinit Submodule');
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText('Deinitialize vendor/lib? It has local changes and forcing this can discard them.').waitFor();
+    await dialog.getByText('Because this submodule is dirty, Ostrel must force the deinit and local submodule edits can be lost.').waitFor();
+    await page.screenshot({ path: `${shots}/refs-e2e-submodule-deinit.png` });
+    await confirm(page, 'Deinitialize');
+    await gitSays(status, `-${second} vendor/lib`);
+    assert.equal(git(repo, 'config', '-f', '.gitmodules', '--get', 'submodule.vendor/lib.url').trim(), `file://${lib}`);
+    // The submodule's repository stays under .git/modules with both commits.
+    const modules = join(repo, '.git', 'modules', 'vendor', 'lib');
+    for (const commit of [first, second]) assert.equal(relay.git(repo, ['--git-dir', modules, '--work-tree', repo, 'cat-file', '-t', commit]).trim(), 'commit');
+  });
+
+  it('file and worktree menus: open a file, an executable (its folder), reveal, copy the path; a worktree\'s terminal and folder', async () => {
+    const repo = makeRepo(relay, 'opened', { 'docs/guide.md': 'guide\n', 'run.sh': '#!/bin/sh\n' });
+    chmodSync(join(repo, 'run.sh'), 0o755);
+    const page = await openSidebar(repo);
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
+    const tree = page.locator('[data-testid="repo-file-tree"]');
+    const fileMenu = async (path) => {
+      await tree.locator(`[data-path="${path}"]`).click({ button: 'right' });
+      const menu = page.getByRole('menu', { name: `${path} file actions` });
+      await menu.waitFor();
+      return menu;
+    };
+    await tree.locator('[data-path="docs"]').click();
+    const opened = (count) => eventually(() => opener.calls(), (calls) => calls.length >= count, 20_000);
+
+    const before = opener.calls().length;
+    await (await fileMenu('docs/guide.md')).getByRole('button', { name: 'Open', exact: true }).click();
+    assert.deepEqual((await opened(before + 1)).slice(before), [`open ${join(repo, 'docs/guide.md')}`]);
+    await (await fileMenu('run.sh')).getByRole('button', { name: 'Open', exact: true }).click();
+    assert.deepEqual((await opened(before + 2)).slice(before + 1), [`open ${repo}`], 'an executable is never run: its folder opens');
+    await (await fileMenu('docs/guide.md')).getByRole('menuitem', { name: 'Open Containing Folder', exact: true }).click();
+    assert.deepEqual((await opened(before + 3)).slice(before + 2), [`open ${join(repo, 'docs')}`]);
+
+    await (await fileMenu('docs/guide.md')).getByRole('menuitem', { name: 'Copy Relative Path', exact: true }).click();
+    assert.equal(await eventually(() => page.evaluate(() => navigator.clipboard.readText()), (text) => text === 'docs/guide.md'), 'docs/guide.md');
+
+    // A linked worktree's terminal starts in its folder; "Files" opens the folder.
+    const linked = relay.tempDir('opened-linked');
+    git(repo, 'worktree', 'add', '-q', '-b', 'side', linked);
+    await page.evaluate(() => window.stores.worktrees.getState().load(window.stores.repo.getState().repoId));
+    const worktreeMenu = async () => {
+      await menuOn(page, `worktree:${linked}`);
+      return page.getByRole('menu', { name: 'Worktree actions for side' });
+    };
+    await (await worktreeMenu()).getByRole('button', { name: 'Term', exact: true }).click();
+    assert.deepEqual((await opened(before + 4)).slice(before + 3), [`terminal ${linked}`]);
+    await (await worktreeMenu()).getByRole('button', { name: 'Files', exact: true }).click();
+    assert.deepEqual((await opened(before + 5)).slice(before + 4), [`open ${linked}`]);
+  });
+
+  it('branch menu: a tracking branch from a remote branch is created, checked out and tracks it', async () => {
+    const { repo, bare } = remoteRepo('tracking');
+    git(repo, 'push', '-q', 'origin', 'topic:refs/heads/server-feature');
+    git(repo, 'fetch', '-q', 'origin');
+    const page = await openSidebar(repo);
+    await menuOn(page, 'refs/remotes/origin/server-feature');
+    await choose(page, 'Create tracking branch...');
+    const dialog = page.getByRole('dialog');
+    assert.equal(await dialog.getByRole('textbox').first().inputValue(), 'server-feature', 'the suggested local name');
+    await confirm(page, 'Create tracking branch');
+    await gitSays(() => git(repo, 'symbolic-ref', 'HEAD').trim(), 'refs/heads/server-feature');
+    assert.equal(git(repo, 'rev-parse', '--symbolic-full-name', 'server-feature@{u}').trim(), 'refs/remotes/origin/server-feature');
+    assert.equal(git(repo, 'rev-parse', 'server-feature').trim(), git(bare, 'rev-parse', 'server-feature').trim());
+    assert.match(git(repo, 'branch', '-vv', '--list', 'server-feature'), /\[origin\/server-feature\]/);
+  });
+
+  it('bad names stay text, a name beginning with "-" is refused, a branch, tag or remote removed outside under its menu goes to recovery', async () => {
+    const repo = makeRepo(relay, 'bad-names');
+    const names = [`q'"<img/src=x/onerror=alert(1)>`, '\u202Egnp.exe', 'doomed'];
+    for (const name of names) git(repo, 'branch', name);
+    writeFiles(repo, { 'README.md': 'stashed\n' });
+    git(repo, 'stash', 'push', '-q', '-m', 'two\nlines <b>bold</b>');
+    const page = await openSidebar(repo);
+    for (const name of names) {
+      const row = rowOf(page, `refs/heads/${name}`);
+      await row.waitFor();
+      assert.match(await row.innerText(), new RegExp(name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    }
+    await rowOf(page, 'stash@{0}').getByText('<b>bold</b>', { exact: false }).waitFor();
+    assert.equal(await page.locator('[data-testid="git-sidebar"] img, [data-testid="git-sidebar"] b').count(), 0, 'names and messages are not markup');
+    const branches = () => lines(git(repo, 'for-each-ref', '--format=%(refname)', 'refs/heads')).sort();
+    const before = branches();
+
+    await menuOn(page, 'refs/heads/doomed');
+    await choose(page, 'Rename branch...');
+    await confirm(page, 'Rename', { text: '-evil' }).catch(() => {});
+    await eventually(() => page.evaluate(() => window.stores.views.recovery().isOpen), Boolean, 20_000);
+    assert.deepEqual(branches(), before, 'nothing was renamed');
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.keyboard.press('Escape');
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    await menuOn(page, 'refs/heads/doomed');
+    await choose(page, 'Delete branch');
+    git(repo, 'branch', '-D', 'doomed');
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete branch', exact: true }).click();
+    const recovery = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (state) => state.isOpen === true, 20_000);
+    assert.match(JSON.stringify(recovery.spec), /doomed/);
+    assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'), 'nothing else was touched');
+    await page.screenshot({ path: `${shots}/refs-e2e-deleted-outside.png` });
+    await page.evaluate(() => window.stores.recovery.getState().close());
+    await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+
+    // The same for a tag and a remote removed while their menus are open.
+    git(repo, 'tag', 'kept');
+    git(repo, 'tag', 'vanishing');
+    git(repo, 'remote', 'add', 'vanishing', `file://${relay.tempDir('vanishing.git')}`);
+    git(repo, 'update-ref', 'refs/remotes/vanishing/main', 'HEAD');
+    const recoveryAfter = async (label) => {
+      const state = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (seen) => seen.isOpen === true, 20_000);
+      assert.equal(state.isOpen, true, `${label} went to recovery`);
+      await page.evaluate(() => window.stores.recovery.getState().close());
+      await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
+    };
+    await menuOn(page, 'refs/tags/vanishing');
+    git(repo, 'tag', '-d', 'vanishing');
+    await choose(page, 'Delete local tag');
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete tag', exact: true }).click();
+    await recoveryAfter('the tag delete');
+    assert.deepEqual(lines(git(repo, 'tag', '-l')), ['kept']);
+
+    await remoteMenuOf(page, 'vanishing');
+    git(repo, 'remote', 'remove', 'vanishing');
+    await choose(page, 'Rename vanishing');
+    await page.getByRole('dialog').getByRole('textbox').first().fill('renamed');
+    await page.getByRole('dialog').getByRole('button', { name: 'Rename remote', exact: true }).click();
+    await recoveryAfter('the remote rename');
+    assert.deepEqual(lines(git(repo, 'remote')), []);
+    assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'));
+  });
+
+  it('branch relations: each local branch\'s pill says what git\'s upstream tracking says', async () => {
+    const { repo, bare } = remoteRepo('relations');
+    const tree = git(repo, 'rev-parse', 'main^{tree}').trim();
+    const commit = (parent, message) => git(repo, 'commit-tree', tree, '-p', parent, '-m', message).trim();
+    const one = commit('main', 'one');
+    const two = commit(one, 'two');
+    const other = commit('main', 'other');
+    const track = (branch, local, remote) => {
+      git(repo, 'push', '-q', 'origin', `${remote}:refs/heads/${branch}`);
+      git(repo, 'branch', branch, local);
+      git(repo, 'branch', '-q', '-u', `origin/${branch}`, branch);
+    };
+    track('ahead', one, 'main');
+    track('behind', 'main', two);
+    track('diverged', other, one);
+    git(repo, 'branch', 'solo');
+    assert.ok(git(bare, 'rev-parse', 'behind').trim() === two);
+    const page = await openSidebar(repo);
+
+    // git's view: "<branch> <upstream> <track>", and the pill that says the same.
+    const pillOf = (upstream, trackText) => {
+      if (!upstream) return 'L';
+      const ahead = /ahead (\d+)/.exec(trackText)?.[1];
+      const behind = /behind (\d+)/.exec(trackText)?.[1];
+      if (ahead && behind) return `+${ahead}/-${behind}`;
+      if (ahead) return `+${ahead}`;
+      if (behind) return `-${behind}`;
+      return 'OK';
+    };
+    const wanted = lines(git(repo, 'for-each-ref', '--format=%(refname)|%(upstream)|%(upstream:track)', 'refs/heads')).map((line) => {
+      const [ref, upstream, trackText] = line.split('|');
+      return [ref, pillOf(upstream, trackText)];
+    });
+    assert.deepEqual(Object.fromEntries(wanted.map(([ref, pill]) => [ref.slice(11), pill])), { ahead: '+1', behind: '-2', diverged: '+1/-1', main: 'OK', solo: 'L', topic: 'L' });
+    for (const [ref, pill] of wanted) {
+      const row = rowOf(page, ref);
+      const shown = await eventually(async () => (await row.innerText()).split('\n').map((part) => part.trim()), (parts) => parts.includes(pill), 20_000);
+      assert.ok(shown.includes(pill), `${ref} shows ${pill}: ${shown.join(' | ')}`);
+    }
+    await page.locator('[data-testid="git-sidebar"]').screenshot({ path: `${shots}/refs-e2e-relations.png` });
   });
 });

@@ -136,6 +136,30 @@ describe('fingerprint poll and refreshRefs', () => {
     expect(bridge.calls.find((call) => call.name === 'rpc_history_fetch_page')?.args).toEqual({ repoId: 'r', limit: 100, revision: 'ALL' });
   });
 
+  it('a moved fingerprint (a ref changed, perhaps outside) also asks for the branch, tag, sync, stash and reflog stores; an unchanged one does not', async () => {
+    bridge = installFakeBridge();
+    fingerprint = 'fp1';
+    bridge.reply('subscribe_history', () => null);
+    bridge.reply('rpc_get_history_fingerprint', () => fingerprint);
+    bridge.reply('rpc_history_fetch_page', () => []);
+    const requests: Array<[string, Record<string, boolean>]> = [];
+    const scheduler = {
+      register: () => () => {},
+      requestRepoRefresh: async (repoId: string, flags: Record<string, boolean>) => {
+        requests.push([repoId, flags]);
+      },
+    };
+    const module = createHistoryModule({ status: create<FakeStatus>()(() => ({ repoId: null, changeCount: 0, changes: [] })), scheduler });
+    await module.useHistory.getState().subscribe('r');
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(requests).toEqual([]);
+    fingerprint = 'fp2';
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(requests).toEqual([['r', { branches: true, tags: true, sync: true, stashes: true, reflog: true }]]);
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(requests).toHaveLength(1);
+  });
+
   it('loads epoch and distribution once the fingerprint is known', async () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r');

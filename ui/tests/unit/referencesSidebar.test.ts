@@ -326,7 +326,7 @@ describe('ignore line', () => {
 });
 
 describe('branch and tag menu helpers', async () => {
-  const { isNonCommitTag, tagPointsToCommit, tagTargetObjectType, shownRef, remoteOfBranchRef, suggestedLocalName } = await import('../../src/contextMenus/refOperations');
+  const { isNonCommitTag, tagPointsToCommit, tagTargetObjectType, shownRef, remoteOfBranchRef, suggestedLocalName, pushRemoteFor } = await import('../../src/contextMenus/refOperations');
   it.each([
     [undefined, false, false, undefined],
     [{ targetObjectType: 'tree' }, true, false, 'tree'],
@@ -337,6 +337,15 @@ describe('branch and tag menu helpers', async () => {
     expect(isNonCommitTag(tag)).toBe(nonCommit);
     expect(tagPointsToCommit(tag)).toBe(commit);
     if (tag) expect(tagTargetObjectType(tag)).toBe(type);
+  });
+
+  it.each([
+    ['has an upstream', true, [{ name: 'origin' }], undefined],
+    ['no upstream, one remote', false, [{ name: 'upstream' }], 'upstream'],
+    ['no upstream, no remote', false, [], undefined],
+    ['no upstream, two remotes', false, [{ name: 'origin' }, { name: 'fork' }], undefined],
+  ])('the branch menu\'s push remote when the branch %s', (_case, hasUpstream, remotes, wanted) => {
+    expect(pushRemoteFor(hasUpstream, remotes)).toBe(wanted);
   });
 
   it('names remote refs for the tracking dialog', () => {

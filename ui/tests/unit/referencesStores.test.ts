@@ -223,6 +223,35 @@ describe('reveal in history', () => {
     expect(result.outcome.kind).toBe('revealed');
   });
 
+  it('pages on to a commit the date jump did not load, and stops when the history ends or at the bound', async () => {
+    const { revealRefInHistory, REVEAL_PAGE_LIMIT } = await import('../../src/references/revealRef');
+    const run = async (pageHolding: number | null, pagesThere: number) => {
+      const entries: ReturnType<typeof entry>[] = [entry('top', ['refs/heads/main'], 300)];
+      let pages = 0;
+      const log: string[] = [];
+      const outcome = await revealRefInHistory('refs/heads/old', undefined, {
+        repoId: 'A',
+        entries: () => entries,
+        historyRepoId: () => 'A',
+        currentRevision: () => 'ALL',
+        subscribe: async () => {},
+        jumpToDate: async (seconds) => void log.push(`jump ${seconds}`),
+        requestRevealRef: (name, { commitId }) => void log.push(`reveal ${name} ${commitId}`),
+        fetchPage: async () => [{ commit_id: 'deep', timestamp: 5 }],
+        loadMore: async () => {
+          if (pages >= pagesThere) return false;
+          pages += 1;
+          entries.push(entry(pages === pageHolding ? 'deep' : `p${pages}`, [], 300 - pages));
+          return true;
+        },
+      });
+      return { outcome, pages, log };
+    };
+    expect(await run(3, 10)).toEqual({ outcome: { kind: 'revealed', commitId: 'deep' }, pages: 3, log: ['jump 5', 'reveal refs/heads/old deep'] });
+    expect((await run(null, 2)).pages).toBe(2);
+    expect((await run(null, 1000)).pages).toBe(REVEAL_PAGE_LIMIT);
+  });
+
   it('reports a missing ref and a page that cannot be read', async () => {
     expect((await reveal(undefined, undefined)).outcome.kind).toBe('missing');
     const failed = await reveal('refs/heads/gone', undefined, { page: () => Promise.reject(new Error('unknown revision')) });

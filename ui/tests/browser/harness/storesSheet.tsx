@@ -85,7 +85,7 @@ const stores = {
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
-const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs']);
+const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs', 'code']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -148,7 +148,8 @@ export function StoresSheet() {
   // section and the remote manager, for the end-to-end tests of those views; `&panel=restore` the
   // restore point dialog of a tab whose recovery signal was chosen; `&panel=clone`, `open` or
   // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
-  // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus.
+  // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus;
+  // `&panel=code` the same beside the history panel, as the code mode shows them.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -183,16 +184,21 @@ export function StoresSheet() {
       {panel === 'fleet' ? <FleetStageContent /> : null}
       {panel === 'ops' ? <OpsStageContent /> : null}
       {panel === 'clone' || panel === 'open' || panel === 'init' ? <RepoPicker showTrigger={false} open initialMode={panel} onOpenChange={() => {}} /> : null}
-      {panel === 'refs' ? (
-        <>
-          <div className="h-full w-[360px] overflow-auto border-e border-border">
+      {panel === 'refs' || panel === 'code' ? (
+        <div className="flex h-full">
+          <div className="h-full w-[360px] shrink-0 overflow-auto border-e border-border">
             <CodeSidePanelContent bridgeReady />
           </div>
+          {panel === 'code' ? (
+            <div className="relative h-full min-w-0 flex-1">
+              <HistoryPanel avatarService="" />
+            </div>
+          ) : null}
           <BranchContextMenu />
           <TagContextMenu />
           <CheckoutDecisionDialog />
           <NoticeViewport />
-        </>
+        </div>
       ) : null}
       <RecoveryDialog />
     </div>
