@@ -20,6 +20,8 @@ export const AGENT_POLICY_STORAGE_KEY = 'ostrel.agentControl.policy';
 export const INITIAL_SERVER_MESSAGE =
   'MCP sidecar is bundled in read-only mode. Agents can inspect repositories and Quarn restore points; write tools remain blocked by the app.';
 
+export const RUNTIME_UNAVAILABLE_PREFIX = 'MCP sidecar remains read-only. Runtime control unavailable: ';
+
 export interface AgentControlState {
   serverStatus: SessionStatus;
   serverMessage: string;
@@ -101,7 +103,7 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
       } catch (error) {
         set({
           serverStatus: 'read_only',
-          serverMessage: `MCP sidecar remains read-only. Runtime control unavailable: ${errorText(error)}`,
+          serverMessage: `${RUNTIME_UNAVAILABLE_PREFIX}${errorText(error)}`,
           sessions: [],
         });
       }

@@ -2,7 +2,7 @@
 // activity report and the audit stream. It shows evidence; agents act only through proposals.
 import { useEffect, useState } from 'react';
 import { useIntl, type IntlShape, type MessageDescriptor } from 'react-intl';
-import { useAgentControl } from '../agents/agentControlStore';
+import { INITIAL_SERVER_MESSAGE, RUNTIME_UNAVAILABLE_PREFIX, useAgentControl } from '../agents/agentControlStore';
 import type { SessionStatus } from '../agents/agentRuntime';
 import { useHistory } from '../history/historyStore';
 import { useToastStore } from '../notices/toastStore';
@@ -34,6 +34,40 @@ function statusLabel(intl: IntlShape, status: SessionStatus): string {
     default:
       return intl.formatMessage({ id: 'agentControl.status.notConfigured', defaultMessage: 'not configured' });
   }
+}
+
+// The runtime's own words for the sidecar's state, read in the page's language; any other text is
+// shown as the application gave it.
+const BUNDLED_MESSAGE =
+  'MCP sidecar is bundled. Agents can inspect repositories and Quarn restore points freely; writes exist only as proposals that you approve inside Ostrel.';
+const UNRESOLVED_PREFIX = 'MCP read-only contract is available, but the bundled sidecar binary could not be resolved yet: ';
+
+export function serverMessageText(intl: IntlShape, message: string): string {
+  if (message === INITIAL_SERVER_MESSAGE) {
+    return intl.formatMessage({
+      id: 'agentControl.message.bundledReadOnly',
+      defaultMessage: 'MCP sidecar is bundled in read-only mode. Agents can inspect repositories and Quarn restore points; write tools remain blocked by the app.',
+    });
+  }
+  if (message === BUNDLED_MESSAGE) {
+    return intl.formatMessage({
+      id: 'agentControl.message.bundled',
+      defaultMessage: 'MCP sidecar is bundled. Agents can inspect repositories and Quarn restore points freely; writes exist only as proposals that you approve inside Ostrel.',
+    });
+  }
+  if (message.startsWith(UNRESOLVED_PREFIX)) {
+    return intl.formatMessage(
+      { id: 'agentControl.message.unresolved', defaultMessage: 'MCP read-only contract is available, but the bundled sidecar binary could not be resolved yet: {error}' },
+      { error: message.slice(UNRESOLVED_PREFIX.length) },
+    );
+  }
+  if (message.startsWith(RUNTIME_UNAVAILABLE_PREFIX)) {
+    return intl.formatMessage(
+      { id: 'agentControl.message.unavailable', defaultMessage: 'MCP sidecar remains read-only. Runtime control unavailable: {error}' },
+      { error: message.slice(RUNTIME_UNAVAILABLE_PREFIX.length) },
+    );
+  }
+  return message;
 }
 
 // Tool names and their descriptions, in the sidecar's read-only tool order, then two model rows.
@@ -124,7 +158,7 @@ export function AgentControlPanel() {
           </p>
           <p className="mt-1 text-sm">
             <span className={`font-semibold ${STATUS_TONE[serverStatus]}`} data-testid="agent-status">
-              {intl.formatMessage({ id: 'agentControl.header.state', defaultMessage: '{status}: {message}' }, { status: statusLabel(intl, serverStatus), message: serverMessage })}
+              {intl.formatMessage({ id: 'agentControl.header.state', defaultMessage: '{status}: {message}' }, { status: statusLabel(intl, serverStatus), message: serverMessageText(intl, serverMessage) })}
             </span>
           </p>
         </div>
@@ -158,9 +192,13 @@ export function AgentControlPanel() {
               <li key={session.id} className="py-1">
                 <bdi className="font-medium">{session.agentName}</bdi> <LtrData className="text-xs text-text-muted">{session.repoScope}</LtrData>{' '}
                 <span className={`text-xs ${STATUS_TONE[session.status]}`}>{statusLabel(intl, session.status)}</span>{' '}
-                <LtrData className="text-xs">{session.activeTool ?? 'idle'}</LtrData>
+                {session.activeTool ? <LtrData className="text-xs">{session.activeTool}</LtrData> : <span className="text-xs">{intl.formatMessage({ id: 'agentControl.session.idle', defaultMessage: 'idle' })}</span>}
                 <span className="block text-xs text-text-muted">
-                  {session.sidecarResolved === undefined ? 'Packaged sidecar resolution unknown' : session.sidecarResolved ? 'Packaged sidecar resolved' : 'Packaged sidecar not resolved'}
+                  {session.sidecarResolved === undefined
+                    ? intl.formatMessage({ id: 'agentControl.session.resolutionUnknown', defaultMessage: 'Packaged sidecar resolution unknown' })
+                    : session.sidecarResolved
+                      ? intl.formatMessage({ id: 'agentControl.session.resolved', defaultMessage: 'Packaged sidecar resolved' })
+                      : intl.formatMessage({ id: 'agentControl.session.notResolved', defaultMessage: 'Packaged sidecar not resolved' })}
                 </span>
                 {session.error ? <span className="block text-xs text-danger">{session.error}</span> : null}
               </li>
@@ -213,12 +251,16 @@ export function AgentControlPanel() {
             })}
           </p>
           <div className="mt-1 grid grid-cols-2 gap-1.5 sm:grid-cols-3">
-            {tile('toolCalls', 'Audited agent tool calls', String(stats.toolCalls))}
-            {tile('blocked', 'Blocked at the boundary', String(stats.blocked))}
-            {tile('approved', 'Write proposals approved', String(stats.approved))}
-            {tile('denied', 'Proposals rejected', String(stats.denied))}
-            {tile('checkpoints', 'Restore points captured', String(stats.checkpoints))}
-            {tile('ai', 'Machine-authored commits in the loaded history', stats.totalCommits > 0 ? `${stats.aiCommits}/${stats.totalCommits} (${stats.aiPercent}%)` : '0')}
+            {tile('toolCalls', intl.formatMessage({ id: 'agentControl.report.tile.toolCalls', defaultMessage: 'Audited agent tool calls' }), String(stats.toolCalls))}
+            {tile('blocked', intl.formatMessage({ id: 'agentControl.report.tile.blocked', defaultMessage: 'Blocked at the boundary' }), String(stats.blocked))}
+            {tile('approved', intl.formatMessage({ id: 'agentControl.report.tile.approved', defaultMessage: 'Write proposals approved' }), String(stats.approved))}
+            {tile('denied', intl.formatMessage({ id: 'agentControl.report.tile.denied', defaultMessage: 'Proposals rejected' }), String(stats.denied))}
+            {tile('checkpoints', intl.formatMessage({ id: 'agentControl.report.tile.checkpoints', defaultMessage: 'Restore points captured' }), String(stats.checkpoints))}
+            {tile(
+              'ai',
+              intl.formatMessage({ id: 'agentControl.report.tile.aiCommits', defaultMessage: 'Machine-authored commits in the loaded history' }),
+              stats.totalCommits > 0 ? `${stats.aiCommits}/${stats.totalCommits} (${stats.aiPercent}%)` : '0',
+            )}
           </div>
           {auditEvents.length > 0 ? (
             <p className="mt-1 text-xs text-text-muted">

@@ -118,6 +118,9 @@ describe('repository picker clone form', () => {
     const recovery = page.getByText('destination path already exists', { exact: false });
     await recovery.first().waitFor();
     assert.ok(!(await page.content()).replace(/value="[^"]*"/g, '').includes('hunter2'), 'the URL password was shown');
+    // Nothing is open: the dialog names no current ref of its own.
+    const recoveryText = await page.locator('[role="dialog"]').filter({ hasText: 'destination path already exists' }).innerText();
+    assert.ok(!/Current ref|Detached HEAD/.test(recoveryText), recoveryText);
     assert.equal(await page.locator('[data-testid="clone-url"]').inputValue(), 'https://ada:hunter2@git.example.test/team/app.git');
     const [clone] = await calls(page, 'rpc_clone_repo');
     assert.deepEqual(clone.args, { url: 'https://ada:hunter2@git.example.test/team/app.git', path: '/home/ada/src/taken', partialFilter: 'blob:none', shallowDepth: 1, recurseSubmodules: true });
@@ -235,6 +238,15 @@ describe('operations stage during a merge', () => {
     await page.getByTestId('side-theirs').click();
     await page.getByText('1 / 2 Resolved').waitFor();
     assert.deepEqual((await calls(page, 'rpc_git_resolve_conflict_file')).map(({ args }) => [args.path, args.side]), [['src/app.ts', 'theirs']]);
+    // The command log lists the resolution inside the rail's width: nothing scrolls sideways.
+    await page.locator('[data-command="rpc_git_resolve_conflict_file"]').waitFor();
+    const overflow = await page.getByTestId('ops-conflict-evidence').evaluate((rail) =>
+      [rail, ...rail.querySelectorAll('*')].filter((node) => node.scrollWidth > node.clientWidth + 1 && ['auto', 'scroll'].includes(getComputedStyle(node).overflowX)).map((node) => `${node.tagName}.${node.className}`),
+    );
+    assert.deepEqual(overflow, [], 'something in the evidence rail scrolls sideways');
+    const row = await page.locator('[data-command="rpc_git_resolve_conflict_file"]').boundingBox();
+    assert.ok(row.x >= rail.x && row.x + row.width <= rail.x + rail.width + 1, `the log row leaves the rail: ${JSON.stringify({ rail, row })}`);
+    await page.getByTestId('ops-conflict-evidence').screenshot({ path: `${shots}/ops-conflict-rail.png` });
 
     // Outside the operations mode the merge tools cover the stage again.
     await page.evaluate(() => window.opsSheet.setMode('code'));
