@@ -49,6 +49,8 @@ export function readStoredAgentPolicy(): AgentPolicy {
   }
 }
 
+const sameValue = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
 function newEventId(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   return `agent-audit-${Date.now()}-${Math.floor(Math.random() * 0xffffffff).toString(16)}`;
@@ -121,13 +123,19 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
 
     hydrateRuntime(raw) {
       const snapshot = readSnapshot(raw, get().policy);
-      set((state) => ({
-        ...(snapshot.serverStatus !== undefined ? { serverStatus: snapshot.serverStatus } : {}),
-        ...(snapshot.serverMessage !== undefined ? { serverMessage: snapshot.serverMessage } : {}),
-        ...(snapshot.policy !== undefined ? { policy: snapshot.policy } : {}),
-        ...(snapshot.sessions !== undefined ? { sessions: snapshot.sessions } : {}),
-        ...(snapshot.auditEvents !== undefined ? { auditEvents: mergeAuditEvents(state.auditEvents, snapshot.auditEvents) } : {}),
-      }));
+      const state = get();
+      // The runtime is polled every few seconds; a reply that repeats what is shown keeps the
+      // same values, so nothing that reads them renders or recomputes.
+      const changes: Partial<AgentControlState> = {};
+      if (snapshot.serverStatus !== undefined && snapshot.serverStatus !== state.serverStatus) changes.serverStatus = snapshot.serverStatus;
+      if (snapshot.serverMessage !== undefined && snapshot.serverMessage !== state.serverMessage) changes.serverMessage = snapshot.serverMessage;
+      if (snapshot.policy !== undefined && !sameValue(snapshot.policy, state.policy)) changes.policy = snapshot.policy;
+      if (snapshot.sessions !== undefined && !sameValue(snapshot.sessions, state.sessions)) changes.sessions = snapshot.sessions;
+      if (snapshot.auditEvents !== undefined) {
+        const merged = mergeAuditEvents(state.auditEvents, snapshot.auditEvents);
+        if (!sameValue(merged, state.auditEvents)) changes.auditEvents = merged;
+      }
+      if (Object.keys(changes).length > 0) set(changes);
       return snapshot;
     },
 
