@@ -51,6 +51,15 @@ export function readStoredAgentPolicy(): AgentPolicy {
 
 const sameValue = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
+// The application keeps no agent policy: its runtime replies carry the defaults, which would turn
+// the user's stored switches back on at every poll. Only the reply to the page's own policy
+// change speaks for the policy.
+function withoutPolicy(reply: unknown): unknown {
+  if (typeof reply !== 'object' || reply === null || Array.isArray(reply)) return reply;
+  const { policy: _policy, ...rest } = reply as Record<string, unknown>;
+  return rest;
+}
+
 function newEventId(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   return `agent-audit-${Date.now()}-${Math.floor(Math.random() * 0xffffffff).toString(16)}`;
@@ -87,7 +96,7 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
       if (planned) blocked();
       throw error;
     }
-    const snapshot = get().hydrateRuntime(reply);
+    const snapshot = get().hydrateRuntime(withoutPolicy(reply));
     const status = snapshot.serverStatus ?? get().serverStatus;
     if (planned && (snapshot.auditEvents?.length ?? 0) === 0 && status !== 'running') blocked();
   }
@@ -101,7 +110,7 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
 
     async loadRuntime() {
       try {
-        get().hydrateRuntime(await callCommand('rpc_agent_mcp_get_runtime'));
+        get().hydrateRuntime(withoutPolicy(await callCommand('rpc_agent_mcp_get_runtime')));
       } catch (error) {
         set({
           serverStatus: 'read_only',

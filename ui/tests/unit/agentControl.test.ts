@@ -47,6 +47,23 @@ describe('agent control', () => {
     expect(mergeAuditEvents(many.slice(0, 5), [{ ...many[3], summary: 'newer copy' }]).find((e) => e.id === 'e3')?.summary).toBe('newer copy');
   });
 
+  it('keeps the stored switches through runtime polls, which carry the application\'s defaults', async () => {
+    const bridge = installFakeBridge();
+    const allOn = { readOnlyAutoRun: true, preferSemanticDiffs: true, writePreviewRequired: true, destructiveCheckpointRequired: true, credentialAccessBlocked: true };
+    bridge.reply('rpc_agent_mcp_get_runtime', () => ({ serverStatus: 'read_only', policy: allOn }));
+    bridge.reply('rpc_agent_mcp_start', () => ({ serverStatus: 'read_only', policy: allOn }));
+    bridge.reply('rpc_agent_mcp_set_policy', (args) => ({ serverStatus: 'read_only', policy: (args as { policy: unknown }).policy }));
+    useAgentControl.getState().setPolicy({ readOnlyAutoRun: false });
+    await settle();
+    await useAgentControl.getState().loadRuntime();
+    await useAgentControl.getState().startServer();
+    expect(useAgentControl.getState().policy.readOnlyAutoRun).toBe(false);
+    expect(JSON.parse(window.localStorage.getItem(AGENT_POLICY_STORAGE_KEY) ?? '{}').readOnlyAutoRun).toBe(false);
+    useAgentControl.getState().setPolicy({ readOnlyAutoRun: true });
+    await settle();
+    expect(useAgentControl.getState().policy.readOnlyAutoRun).toBe(true);
+  });
+
   it('a poll that repeats the shown runtime writes nothing; a new event or session does', async () => {
     const reply = {
       serverStatus: 'read_only',
