@@ -16,11 +16,12 @@ const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });
 
-async function openSheet(view, { locale, dark, width = 1280, height = 900 } = {}) {
+async function openSheet(view, { locale, dark, clock, width = 1280, height = 900 } = {}) {
   const session = await suite.open({ viewport: { width, height } });
   const { page } = session;
   const consoleLines = [];
   page.on('console', (message) => consoleLines.push(message.text()));
+  if (clock) await page.clock.install();
   await page.goto(`${suite.harness.origin}/?sheet=ops&view=${view}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   if (dark) {
@@ -101,6 +102,40 @@ describe('repository picker clone form', () => {
     await page.locator('[data-testid="clone-use-large"]').click();
     assert.equal(await page.locator('[data-testid="clone-mode-badge"]').innerText(), 'Recommended mode on');
   });
+
+  for (const [name, answer, expected] of [
+    [
+      'a 404',
+      (route) => route.fulfill({ status: 404, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: '{"message":"Not Found"}' }),
+      /^Could not estimate remote size\. GitHub returned 404 .*\. Clone can still continue\.$/,
+    ],
+    // The forge never answers: the page clock runs past the 8 s limit.
+    ['no answer', () => {}, /^Remote size preflight timed out\. Clone can still continue, and Large repository mode is still available\.$/],
+  ]) {
+    it(`says what went wrong when the forge API gives ${name}, with the token sent only there`, async () => {
+      const { page, consoleLines } = await openSheet('picker', { clock: true });
+      const seen = [];
+      await page.route('https://api.github.com/**', (route) => {
+        seen.push(route.request().headers());
+        answer(route);
+      });
+      await page.locator('[data-testid="clone-url"]').fill('https://github.com/acme/tool.git');
+      await page.locator('[data-testid="clone-readiness-label"]', { hasText: 'Saved account ready' }).waitFor();
+      await page.locator('[data-testid="clone-analyze"]').click();
+      if (name === 'no answer') {
+        await page.waitForFunction(() => document.querySelector('[data-testid="clone-analyze"]')?.textContent === 'Analyzing...');
+        await page.clock.runFor(8_000);
+      }
+      await page.locator('[data-testid="clone-preflight-message"]').waitFor();
+      assert.equal(await page.locator('[data-testid="clone-preflight-label"]').innerText(), 'Estimate unavailable');
+      assert.match(await page.locator('[data-testid="clone-preflight-message"]').innerText(), expected);
+      assert.equal(await page.locator('[data-testid="clone-analyze"]').isEnabled(), true, 'the check can be run again');
+      assert.deepEqual(seen.map((headers) => headers.authorization), ['Bearer ghp_SHEETSECRET123']);
+      const kept = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }) + document.body.innerHTML);
+      assert.ok(!kept.includes('ghp_SHEETSECRET123'), 'the token reached storage or the page');
+      assert.ok(!consoleLines.some((line) => line.includes('ghp_SHEETSECRET123')), 'the token reached the console');
+    });
+  }
 
   it('refuses bad depth without calling git, and shows a clone failure without the URL password, keeping the fields', async () => {
     const { page } = await openSheet('picker');
