@@ -528,6 +528,66 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     assert.equal(existsSync(join(repo, 'README.md')), true, 'files at the root stay in a cone');
   });
 
+  it('a saved profile loads back into the lists and applies as git checks it out', async () => {
+    const repo = makeRepo(relay, 'sparse-profiles', { 'docs/guide.md': 'g\n', 'src/app.c': 'a\n', 'tools/t.sh': 't\n' });
+    const page = await opsPage(repo);
+    const include = page.getByTestId('ops-sparse-include');
+    const section = page.getByTestId('ops-sparse-section');
+    // A profile is the view the repository has: applied first, then saved.
+    await include.fill('docs');
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'docs');
+    await section.getByPlaceholder('Profile Name').fill('Docs only');
+    await section.getByRole('button', { name: 'Save' }).click();
+    await section.getByText('Docs only').waitFor();
+
+    // Another view applied, then the profile loaded and applied again.
+    await include.fill('src');
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'src');
+    assert.equal(existsSync(join(repo, 'docs', 'guide.md')), false);
+    await section.locator('li', { hasText: 'Docs only' }).getByRole('button', { name: 'Load' }).click();
+    assert.equal(await include.inputValue(), 'docs');
+    assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'src', 'loading a profile changed the work tree before it was applied');
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'docs');
+    assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'docs');
+    assert.deepEqual([existsSync(join(repo, 'docs', 'guide.md')), existsSync(join(repo, 'src', 'app.c')), existsSync(join(repo, 'tools', 't.sh'))], [true, false, false]);
+
+    // A fresh page of the same repository still lists the profile.
+    const again = await opsPage(repo);
+    await again.getByTestId('ops-sparse-section').getByText('Docs only').waitFor();
+  });
+
+  it('the partial clone section configures the open repository\'s remote as a promisor with the chosen filter', async () => {
+    const bare = relay.tempDir('partial-stage-remote');
+    relay.git(bare, ['init', '-q', '--bare']);
+    const repo = makeRepo(relay, 'partial-stage');
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', 'origin', 'main']);
+    const page = await opsPage(repo);
+    const section = page.getByTestId('ops-partial-section');
+    await section.getByRole('button', { name: /Blobless \(Recommended\)/ }).click();
+    assert.equal(await page.getByTestId('ops-partial-filter').inputValue(), 'blob:none');
+    await section.getByRole('button', { name: 'Apply Configuration' }).click();
+    await section.getByText('Settings applied.').waitFor();
+    assert.equal(relay.git(repo, ['config', 'remote.origin.promisor']).trim(), 'true');
+    assert.equal(relay.git(repo, ['config', 'remote.origin.partialclonefilter']).trim(), 'blob:none');
+    // Without a filter nothing is sent, and the refusal is said.
+    await section.getByRole('button', { name: /Full Clone/ }).click();
+    await section.getByRole('button', { name: 'Apply Configuration' }).click();
+    assert.equal(await page.getByTestId('ops-partial-error').innerText(), 'Filter is required (e.g., blob:none).');
+    assert.equal(relay.git(repo, ['config', 'remote.origin.partialclonefilter']).trim(), 'blob:none');
+
+    // A fresh page shows what the repository is configured with.
+    const again = await opsPage(repo);
+    await eventually(() => again.getByTestId('ops-partial-filter').inputValue(), (value) => value === 'blob:none');
+    assert.equal(await again.getByTestId('ops-partial-filter').inputValue(), 'blob:none');
+  });
+
   it('garbage collection packs the loose objects git counted', async () => {
     const repo = makeRepo(relay, 'gc', { 'a.txt': 'a\n' });
     for (let i = 0; i < 5; i += 1) commitFile(relay, repo, `f${i}.txt`, `${i}\n`);
