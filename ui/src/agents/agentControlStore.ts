@@ -20,6 +20,8 @@ export const AGENT_POLICY_STORAGE_KEY = 'ostrel.agentControl.policy';
 export const INITIAL_SERVER_MESSAGE =
   'MCP sidecar is bundled in read-only mode. Agents can inspect repositories and Quarn restore points; write tools remain blocked by the app.';
 
+export const RUNTIME_UNAVAILABLE_PREFIX = 'MCP sidecar remains read-only. Runtime control unavailable: ';
+
 export interface AgentControlState {
   serverStatus: SessionStatus;
   serverMessage: string;
@@ -45,6 +47,17 @@ export function readStoredAgentPolicy(): AgentPolicy {
   } catch {
     return withForcedGuards(undefined);
   }
+}
+
+const sameValue = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+// The application keeps no agent policy: its runtime replies carry the defaults, which would turn
+// the user's stored switches back on at every poll. Only the reply to the page's own policy
+// change speaks for the policy.
+function withoutPolicy(reply: unknown): unknown {
+  if (typeof reply !== 'object' || reply === null || Array.isArray(reply)) return reply;
+  const { policy: _policy, ...rest } = reply as Record<string, unknown>;
+  return rest;
 }
 
 function newEventId(): string {
@@ -83,7 +96,7 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
       if (planned) blocked();
       throw error;
     }
-    const snapshot = get().hydrateRuntime(reply);
+    const snapshot = get().hydrateRuntime(withoutPolicy(reply));
     const status = snapshot.serverStatus ?? get().serverStatus;
     if (planned && (snapshot.auditEvents?.length ?? 0) === 0 && status !== 'running') blocked();
   }
@@ -97,11 +110,11 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
 
     async loadRuntime() {
       try {
-        get().hydrateRuntime(await callCommand('rpc_agent_mcp_get_runtime'));
+        get().hydrateRuntime(withoutPolicy(await callCommand('rpc_agent_mcp_get_runtime')));
       } catch (error) {
         set({
           serverStatus: 'read_only',
-          serverMessage: `MCP sidecar remains read-only. Runtime control unavailable: ${errorText(error)}`,
+          serverMessage: `${RUNTIME_UNAVAILABLE_PREFIX}${errorText(error)}`,
           sessions: [],
         });
       }
@@ -119,13 +132,19 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
 
     hydrateRuntime(raw) {
       const snapshot = readSnapshot(raw, get().policy);
-      set((state) => ({
-        ...(snapshot.serverStatus !== undefined ? { serverStatus: snapshot.serverStatus } : {}),
-        ...(snapshot.serverMessage !== undefined ? { serverMessage: snapshot.serverMessage } : {}),
-        ...(snapshot.policy !== undefined ? { policy: snapshot.policy } : {}),
-        ...(snapshot.sessions !== undefined ? { sessions: snapshot.sessions } : {}),
-        ...(snapshot.auditEvents !== undefined ? { auditEvents: mergeAuditEvents(state.auditEvents, snapshot.auditEvents) } : {}),
-      }));
+      const state = get();
+      // The runtime is polled every few seconds; a reply that repeats what is shown keeps the
+      // same values, so nothing that reads them renders or recomputes.
+      const changes: Partial<AgentControlState> = {};
+      if (snapshot.serverStatus !== undefined && snapshot.serverStatus !== state.serverStatus) changes.serverStatus = snapshot.serverStatus;
+      if (snapshot.serverMessage !== undefined && snapshot.serverMessage !== state.serverMessage) changes.serverMessage = snapshot.serverMessage;
+      if (snapshot.policy !== undefined && !sameValue(snapshot.policy, state.policy)) changes.policy = snapshot.policy;
+      if (snapshot.sessions !== undefined && !sameValue(snapshot.sessions, state.sessions)) changes.sessions = snapshot.sessions;
+      if (snapshot.auditEvents !== undefined) {
+        const merged = mergeAuditEvents(state.auditEvents, snapshot.auditEvents);
+        if (!sameValue(merged, state.auditEvents)) changes.auditEvents = merged;
+      }
+      if (Object.keys(changes).length > 0) set(changes);
       return snapshot;
     },
 

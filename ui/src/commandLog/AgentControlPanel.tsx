@@ -1,8 +1,8 @@
 // The agent control panel: the MCP sidecar's runtime state, observed sessions, approval policy, an
 // activity report and the audit stream. It shows evidence; agents act only through proposals.
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useIntl, type IntlShape, type MessageDescriptor } from 'react-intl';
-import { useAgentControl } from '../agents/agentControlStore';
+import { INITIAL_SERVER_MESSAGE, RUNTIME_UNAVAILABLE_PREFIX, useAgentControl } from '../agents/agentControlStore';
 import type { SessionStatus } from '../agents/agentRuntime';
 import { useHistory } from '../history/historyStore';
 import { useToastStore } from '../notices/toastStore';
@@ -36,6 +36,40 @@ function statusLabel(intl: IntlShape, status: SessionStatus): string {
   }
 }
 
+// The runtime's own words for the sidecar's state, read in the page's language; any other text is
+// shown as the application gave it.
+const BUNDLED_MESSAGE =
+  'MCP sidecar is bundled. Agents can inspect repositories and Quarn restore points freely; writes exist only as proposals that you approve inside Ostrel.';
+const UNRESOLVED_PREFIX = 'MCP read-only contract is available, but the bundled sidecar binary could not be resolved yet: ';
+
+export function serverMessageText(intl: IntlShape, message: string): string {
+  if (message === INITIAL_SERVER_MESSAGE) {
+    return intl.formatMessage({
+      id: 'agentControl.message.bundledReadOnly',
+      defaultMessage: 'MCP sidecar is bundled in read-only mode. Agents can inspect repositories and Quarn restore points; write tools remain blocked by the app.',
+    });
+  }
+  if (message === BUNDLED_MESSAGE) {
+    return intl.formatMessage({
+      id: 'agentControl.message.bundled',
+      defaultMessage: 'MCP sidecar is bundled. Agents can inspect repositories and Quarn restore points freely; writes exist only as proposals that you approve inside Ostrel.',
+    });
+  }
+  if (message.startsWith(UNRESOLVED_PREFIX)) {
+    return intl.formatMessage(
+      { id: 'agentControl.message.unresolved', defaultMessage: 'MCP read-only contract is available, but the bundled sidecar binary could not be resolved yet: {error}' },
+      { error: message.slice(UNRESOLVED_PREFIX.length) },
+    );
+  }
+  if (message.startsWith(RUNTIME_UNAVAILABLE_PREFIX)) {
+    return intl.formatMessage(
+      { id: 'agentControl.message.unavailable', defaultMessage: 'MCP sidecar remains read-only. Runtime control unavailable: {error}' },
+      { error: message.slice(RUNTIME_UNAVAILABLE_PREFIX.length) },
+    );
+  }
+  return message;
+}
+
 // Tool names and their descriptions, in the sidecar's read-only tool order, then two model rows.
 const READ_ONLY_TOOLS: Array<{ tool: MessageDescriptor; description: MessageDescriptor }> = [
   { tool: { defaultMessage: 'repo.brief' }, description: { id: 'agentControl.tool.repo.brief', defaultMessage: 'Read-only one-call situational brief: branch, ahead/behind, in-progress operation, working tree, stashes, submodule drift, recent commits and next-step hints.' } },
@@ -62,10 +96,70 @@ const READ_ONLY_TOOLS: Array<{ tool: MessageDescriptor; description: MessageDesc
   { tool: { id: 'agentControl.tool.auditFields.name', defaultMessage: 'audit stream fields' }, description: { id: 'agentControl.tool.auditFields', defaultMessage: 'Every sidecar tool call appears here with result, duration, approval state, args fingerprint and read-only state when runtime audit is available.' } },
 ];
 
+/** The activity report: counts from the audited events and the loaded history, and a copy of them to share. */
+export function AgentActivityReport() {
+  const intl = useIntl();
+  const auditEvents = useAgentControl((state) => state.auditEvents);
+  const entries = useHistory((state) => state.entries);
+  // Over a long loaded history the counts are costly: only new events or new history recompute
+  // them, not a poll or a click elsewhere in the panel.
+  const stats = useMemo(() => activityStats(auditEvents, entries), [auditEvents, entries]);
+
+  async function copyReport() {
+    try {
+      await navigator.clipboard.writeText(shareableReport(stats));
+      useToastStore.getState().show(intl.formatMessage({ id: 'agentControl.report.copied', defaultMessage: 'Agent activity report copied — ready to paste anywhere.' }), 'success', 4000);
+    } catch (error) {
+      useToastStore.getState().show(intl.formatMessage({ id: 'agentControl.report.copyFailed', defaultMessage: 'Could not copy the report: {error}' }, { error: cleanErrorMessage(error) }), 'error', 5000);
+    }
+  }
+
+  const tile = (id: string, label: string, value: string) => (
+    <div key={id} data-tile={id} className="rounded-lg border border-border px-2.5 py-1.5">
+      <div className="text-[11px] text-text-muted">{label}</div>
+      <LtrData className="text-lg font-bold">{value}</LtrData>
+    </div>
+  );
+
+  if (auditEvents.length === 0 && stats.aiCommits === 0) return null;
+  return (
+    <section className="rounded-lg border border-border p-2.5" data-testid="agent-report">
+      <div className="flex items-center gap-2">
+        <h4 className="flex-1 text-sm font-semibold">{intl.formatMessage({ id: 'agentControl.report.title', defaultMessage: 'Agent activity report' })}</h4>
+        <button type="button" className="rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover" onClick={() => void copyReport()}>
+          {intl.formatMessage({ id: 'agentControl.report.copy', defaultMessage: 'Copy shareable report' })}
+        </button>
+      </div>
+      <p className="text-xs text-text-muted">
+        {intl.formatMessage({
+          id: 'agentControl.report.description',
+          defaultMessage: 'A shareable summary built from the audited events on this machine and the loaded history. Numbers come from local data only — nothing is sent anywhere.',
+        })}
+      </p>
+      <div className="mt-1 grid grid-cols-2 gap-1.5 sm:grid-cols-3">
+        {tile('toolCalls', intl.formatMessage({ id: 'agentControl.report.tile.toolCalls', defaultMessage: 'Audited agent tool calls' }), String(stats.toolCalls))}
+        {tile('blocked', intl.formatMessage({ id: 'agentControl.report.tile.blocked', defaultMessage: 'Blocked at the boundary' }), String(stats.blocked))}
+        {tile('approved', intl.formatMessage({ id: 'agentControl.report.tile.approved', defaultMessage: 'Write proposals approved' }), String(stats.approved))}
+        {tile('denied', intl.formatMessage({ id: 'agentControl.report.tile.denied', defaultMessage: 'Proposals rejected' }), String(stats.denied))}
+        {tile('checkpoints', intl.formatMessage({ id: 'agentControl.report.tile.checkpoints', defaultMessage: 'Restore points captured' }), String(stats.checkpoints))}
+        {tile(
+          'ai',
+          intl.formatMessage({ id: 'agentControl.report.tile.aiCommits', defaultMessage: 'Machine-authored commits in the loaded history' }),
+          stats.totalCommits > 0 ? `${stats.aiCommits}/${stats.totalCommits} (${stats.aiPercent}%)` : '0',
+        )}
+      </div>
+      {auditEvents.length > 0 ? (
+        <p className="mt-1 text-xs text-text-muted">
+          {intl.formatMessage({ id: 'agentControl.report.scope', defaultMessage: 'Based on the {eventCount} most recent audited events available locally.' }, { eventCount: auditEvents.length })}
+        </p>
+      ) : null}
+    </section>
+  );
+}
+
 export function AgentControlPanel() {
   const intl = useIntl();
   const { serverStatus, serverMessage, policy, sessions, auditEvents } = useAgentControl();
-  const entries = useHistory((state) => state.entries);
   const [checking, setChecking] = useState(false);
 
   useEffect(() => {
@@ -88,25 +182,6 @@ export function AgentControlPanel() {
     }
   }
 
-  const stats = activityStats(auditEvents, entries);
-  const showReport = auditEvents.length > 0 || stats.aiCommits > 0;
-
-  async function copyReport() {
-    try {
-      await navigator.clipboard.writeText(shareableReport(stats));
-      useToastStore.getState().show(intl.formatMessage({ id: 'agentControl.report.copied', defaultMessage: 'Agent activity report copied — ready to paste anywhere.' }), 'success', 4000);
-    } catch (error) {
-      useToastStore.getState().show(intl.formatMessage({ id: 'agentControl.report.copyFailed', defaultMessage: 'Could not copy the report: {error}' }, { error: cleanErrorMessage(error) }), 'error', 5000);
-    }
-  }
-
-  const tile = (id: string, label: string, value: string) => (
-    <div key={id} data-tile={id} className="rounded-lg border border-border px-2.5 py-1.5">
-      <div className="text-[11px] text-text-muted">{label}</div>
-      <LtrData className="text-lg font-bold">{value}</LtrData>
-    </div>
-  );
-
   return (
     <div className="space-y-3" data-testid="agent-control">
       <div className="flex flex-wrap items-start gap-2">
@@ -124,7 +199,7 @@ export function AgentControlPanel() {
           </p>
           <p className="mt-1 text-sm">
             <span className={`font-semibold ${STATUS_TONE[serverStatus]}`} data-testid="agent-status">
-              {intl.formatMessage({ id: 'agentControl.header.state', defaultMessage: '{status}: {message}' }, { status: statusLabel(intl, serverStatus), message: serverMessage })}
+              {intl.formatMessage({ id: 'agentControl.header.state', defaultMessage: '{status}: {message}' }, { status: statusLabel(intl, serverStatus), message: serverMessageText(intl, serverMessage) })}
             </span>
           </p>
         </div>
@@ -158,9 +233,13 @@ export function AgentControlPanel() {
               <li key={session.id} className="py-1">
                 <bdi className="font-medium">{session.agentName}</bdi> <LtrData className="text-xs text-text-muted">{session.repoScope}</LtrData>{' '}
                 <span className={`text-xs ${STATUS_TONE[session.status]}`}>{statusLabel(intl, session.status)}</span>{' '}
-                <LtrData className="text-xs">{session.activeTool ?? 'idle'}</LtrData>
+                {session.activeTool ? <LtrData className="text-xs">{session.activeTool}</LtrData> : <span className="text-xs">{intl.formatMessage({ id: 'agentControl.session.idle', defaultMessage: 'idle' })}</span>}
                 <span className="block text-xs text-text-muted">
-                  {session.sidecarResolved === undefined ? 'Packaged sidecar resolution unknown' : session.sidecarResolved ? 'Packaged sidecar resolved' : 'Packaged sidecar not resolved'}
+                  {session.sidecarResolved === undefined
+                    ? intl.formatMessage({ id: 'agentControl.session.resolutionUnknown', defaultMessage: 'Packaged sidecar resolution unknown' })
+                    : session.sidecarResolved
+                      ? intl.formatMessage({ id: 'agentControl.session.resolved', defaultMessage: 'Packaged sidecar resolved' })
+                      : intl.formatMessage({ id: 'agentControl.session.notResolved', defaultMessage: 'Packaged sidecar not resolved' })}
                 </span>
                 {session.error ? <span className="block text-xs text-danger">{session.error}</span> : null}
               </li>
@@ -198,35 +277,7 @@ export function AgentControlPanel() {
         </div>
       </section>
 
-      {showReport ? (
-        <section className="rounded-lg border border-border p-2.5" data-testid="agent-report">
-          <div className="flex items-center gap-2">
-            <h4 className="flex-1 text-sm font-semibold">{intl.formatMessage({ id: 'agentControl.report.title', defaultMessage: 'Agent activity report' })}</h4>
-            <button type="button" className="rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover" onClick={() => void copyReport()}>
-              {intl.formatMessage({ id: 'agentControl.report.copy', defaultMessage: 'Copy shareable report' })}
-            </button>
-          </div>
-          <p className="text-xs text-text-muted">
-            {intl.formatMessage({
-              id: 'agentControl.report.description',
-              defaultMessage: 'A shareable summary built from the audited events on this machine and the loaded history. Numbers come from local data only — nothing is sent anywhere.',
-            })}
-          </p>
-          <div className="mt-1 grid grid-cols-2 gap-1.5 sm:grid-cols-3">
-            {tile('toolCalls', 'Audited agent tool calls', String(stats.toolCalls))}
-            {tile('blocked', 'Blocked at the boundary', String(stats.blocked))}
-            {tile('approved', 'Write proposals approved', String(stats.approved))}
-            {tile('denied', 'Proposals rejected', String(stats.denied))}
-            {tile('checkpoints', 'Restore points captured', String(stats.checkpoints))}
-            {tile('ai', 'Machine-authored commits in the loaded history', stats.totalCommits > 0 ? `${stats.aiCommits}/${stats.totalCommits} (${stats.aiPercent}%)` : '0')}
-          </div>
-          {auditEvents.length > 0 ? (
-            <p className="mt-1 text-xs text-text-muted">
-              {intl.formatMessage({ id: 'agentControl.report.scope', defaultMessage: 'Based on the {eventCount} most recent audited events available locally.' }, { eventCount: auditEvents.length })}
-            </p>
-          ) : null}
-        </section>
-      ) : null}
+      <AgentActivityReport />
 
       <section className="rounded-lg border border-border p-2.5" data-testid="agent-audit">
         <div className="flex items-center gap-2">

@@ -37,32 +37,39 @@ export function CommandLogView() {
           })}
         </p>
       ) : (
-        <div className="overflow-x-auto">
-          <table className="w-full text-xs">
-            <thead className="text-text-muted">
-              <tr>
-                <th className="px-2 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.time', defaultMessage: 'Time' })}</th>
-                <th className="px-2 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.command', defaultMessage: 'Command' })}</th>
-                <th className="px-2 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.result', defaultMessage: 'Result' })}</th>
-                <th className="px-2 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.duration', defaultMessage: 'Duration' })}</th>
+        // A fixed layout keeps the table inside a narrow rail: the command column takes what the
+        // other three leave, long names wrap and argument and error summaries are cut (full text
+        // as the tooltip).
+        <table className="w-full table-fixed text-xs">
+          <colgroup>
+            <col className="w-[4.75rem]" />
+            <col />
+            <col className="w-[4.25rem]" />
+            <col className="w-[4.5rem]" />
+          </colgroup>
+          <thead className="text-text-muted">
+            <tr>
+              <th className="px-1.5 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.time', defaultMessage: 'Time' })}</th>
+              <th className="px-1.5 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.command', defaultMessage: 'Command' })}</th>
+              <th className="px-1.5 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.result', defaultMessage: 'Result' })}</th>
+              <th className="px-1.5 py-1 text-start">{intl.formatMessage({ id: 'commandLog.column.duration', defaultMessage: 'Duration' })}</th>
+            </tr>
+          </thead>
+          <tbody className="divide-y divide-border">
+            {entries.map((entry) => (
+              <tr key={entry.id} data-command={entry.command} className="align-top">
+                <td className="px-1.5 py-1">{intl.formatTime(entry.startedAt, { hour: '2-digit', minute: '2-digit', second: '2-digit' })}</td>
+                <td className="px-1.5 py-1">
+                  <LtrData className="block font-mono [overflow-wrap:anywhere]">{entry.command}</LtrData>
+                  {entry.argsSummary ? <LtrData className="block truncate text-text-muted" title={entry.argsSummary}>{entry.argsSummary}</LtrData> : null}
+                  {entry.errorSummary ? <span className="block truncate text-danger" title={entry.errorSummary}>{entry.errorSummary}</span> : null}
+                </td>
+                <td className={`px-1.5 py-1 [overflow-wrap:anywhere] ${RESULT_TONE[entry.result]}`}>{entry.result}</td>
+                <td className="px-1.5 py-1 [overflow-wrap:anywhere]"><LtrData>{entry.durationMs === undefined ? '...' : `${entry.durationMs}ms`}</LtrData></td>
               </tr>
-            </thead>
-            <tbody className="divide-y divide-border">
-              {entries.map((entry) => (
-                <tr key={entry.id} data-command={entry.command} className="align-top">
-                  <td className="px-2 py-1 whitespace-nowrap">{intl.formatTime(entry.startedAt, { hour: '2-digit', minute: '2-digit', second: '2-digit' })}</td>
-                  <td className="max-w-[28rem] px-2 py-1">
-                    <LtrData className="block font-mono">{entry.command}</LtrData>
-                    {entry.argsSummary ? <LtrData className="block truncate text-text-muted" title={entry.argsSummary}>{entry.argsSummary}</LtrData> : null}
-                    {entry.errorSummary ? <span className="block truncate text-danger" title={entry.errorSummary}>{entry.errorSummary}</span> : null}
-                  </td>
-                  <td className={`px-2 py-1 ${RESULT_TONE[entry.result]}`}>{entry.result}</td>
-                  <td className="px-2 py-1 whitespace-nowrap"><LtrData>{entry.durationMs === undefined ? '...' : `${entry.durationMs}ms`}</LtrData></td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+            ))}
+          </tbody>
+        </table>
       )}
     </div>
   );

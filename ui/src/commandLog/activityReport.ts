@@ -14,17 +14,23 @@ export interface ActivityStats {
 }
 
 export function activityStats(events: readonly Pick<AuditEvent, 'eventType' | 'result' | 'approval' | 'checkpointId'>[], entries: readonly { isWip: boolean; isAiAuthored: boolean }[]): ActivityStats {
-  const commits = entries.filter((entry) => !entry.isWip);
-  const aiCommits = commits.filter((entry) => entry.isAiAuthored).length;
+  // One pass without copying: the loaded history may hold 100,000 entries.
+  let totalCommits = 0;
+  let aiCommits = 0;
+  for (const entry of entries) {
+    if (entry.isWip) continue;
+    totalCommits++;
+    if (entry.isAiAuthored) aiCommits++;
+  }
   return {
     toolCalls: events.filter((event) => event.eventType === 'tool_call' && event.result === 'success').length,
     blocked: events.filter((event) => event.result === 'blocked' || event.eventType === 'write_block').length,
     approved: events.filter((event) => event.approval === 'approved').length,
     denied: events.filter((event) => event.approval === 'denied').length,
     checkpoints: new Set(events.map((event) => event.checkpointId).filter((id): id is string => typeof id === 'string' && id.length > 0)).size,
-    totalCommits: commits.length,
+    totalCommits,
     aiCommits,
-    aiPercent: commits.length === 0 ? 0 : Math.round((aiCommits / commits.length) * 100),
+    aiPercent: totalCommits === 0 ? 0 : Math.round((aiCommits / totalCommits) * 100),
   };
 }
 

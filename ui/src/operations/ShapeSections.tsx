@@ -6,7 +6,7 @@ import { X } from 'lucide-react';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../dialogs/DialogSections';
 import { useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
+import { cleanErrorMessage, isActionHandled } from '../recovery/handled';
 import { useMaintenance } from '../repoShape/maintenanceStore';
 import { usePartialClone } from '../repoShape/partialCloneStore';
 import { useSparse } from '../repoShape/sparseStore';
@@ -196,31 +196,47 @@ export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
   const intl = useIntl();
   const repoId = useRepo((state) => state.repoId);
   const store = usePartialClone();
-  const seeded = useRef(false);
+  const seeded = useRef<string | null | undefined>(undefined);
   const [remote, setRemote] = useState(store.remote);
   const [filter, setFilter] = useState(store.filter);
   const [fetchNow, setFetchNow] = useState(store.fetchNow);
   const [status, setStatus] = useState<ApplyStatus>(null);
+  const [refusal, setRefusal] = useState<string | null>(null);
+  // The store configures the repository it was loaded for: without this every apply was refused.
   useEffect(() => {
-    if (seeded.current) return;
-    seeded.current = true;
+    if (!bridgeReady) return;
+    if (!repoId) usePartialClone.getState().reset();
+    else void usePartialClone.getState().hydrate(repoId);
+  }, [bridgeReady, repoId]);
+  // The fields start from what the shown repository is configured with, once per repository.
+  useEffect(() => {
+    if (store.loading || seeded.current === store.repoId) return;
+    seeded.current = store.repoId;
     setRemote(store.remote);
     setFilter(store.filter);
     setFetchNow(store.fetchNow);
-  }, [store.remote, store.filter, store.fetchNow]);
+    setStatus(null);
+    setRefusal(null);
+  }, [store.repoId, store.loading, store.remote, store.filter, store.fetchNow]);
 
   return (
     <form className="space-y-2" data-testid="ops-partial-section" onSubmit={(event) => {
       event.preventDefault();
+      setRefusal(null);
       void usePartialClone.getState().configure({ remote, filter, fetchNow }).then(
         () => {
           setStatus('success');
           useToastStore.getState().success(intl.formatMessage({ id: 'ops.partial.applied', defaultMessage: 'Settings applied.' }));
         },
-        () => setStatus('error'),
+        (failure) => {
+          setStatus('error');
+          // A failed command opened its recovery; a refusal before any command is said here.
+          if (!isActionHandled(failure)) setRefusal(cleanErrorMessage(failure));
+        },
       );
     }}>
       {store.error ? <ErrorBox>{store.error}</ErrorBox> : null}
+      {refusal ? <div data-testid="ops-partial-error"><ErrorBox>{refusal}</ErrorBox></div> : null}
       <div className="grid gap-2 sm:grid-cols-3">
         {STRATEGIES.map((strategy) => (
           <button key={strategy.filter} type="button" aria-pressed={filter === strategy.filter} onClick={() => setFilter(strategy.filter)}

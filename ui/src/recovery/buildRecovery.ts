@@ -13,14 +13,16 @@ function actionDetail(input: FailureInput): string {
   return 'reset';
 }
 
+// Opening or cloning acts on a folder, not on the open repository: its reference (or "Detached
+// HEAD" when none is open) would say something false about the folder.
+const FOLDER_ACTIONS: ReadonlySet<FailureInput['action']> = new Set(['repo-open', 'repo-clone']);
+
 export function buildActionRecovery(input: FailureInput): RecoverySpec {
   const message = cleanErrorMessage(input.error);
   const scenario = classifyFailure(input.action, message);
   const current = shortRef(input.currentRef) ?? formatMessage({ id: 'commitContext.detachedHead', defaultMessage: 'Detached HEAD' });
-  const details: DetailRow[] = [
-    { label: formatMessage({ id: 'commitPanel.dialog.action', defaultMessage: 'Action' }), value: actionDetail(input) },
-    { label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: current },
-  ];
+  const details: DetailRow[] = [{ label: formatMessage({ id: 'commitPanel.dialog.action', defaultMessage: 'Action' }), value: actionDetail(input) }];
+  if (!FOLDER_ACTIONS.has(input.action)) details.push({ label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: current });
   const target = shortRef(input.targetRef);
   if (target) {
     const value = input.targetSummary ? `${target} ${input.targetSummary}` : target;

@@ -1,7 +1,7 @@
 // The review mode: the open repository's pull requests on the left; on the right the review inbox,
 // or the selected pull request with its policy, CI checks, threads and files and the review
 // actions. Every forge-supplied text is shown as text; forge links open only as http or https.
-import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type MouseEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { Bot, ChevronDown, ChevronRight, GitPullRequest } from 'lucide-react';
 import { useAgentProposals } from '../agents/agentProposalsStore';
@@ -128,13 +128,14 @@ function PullRequestList({ repoId, openMenuAt }: { repoId: string; openMenuAt: O
   );
 }
 
-function ReviewInbox() {
+export function ReviewInbox() {
   const intl = useIntl();
   const proposals = useAgentProposals((state) => state.proposals);
   const busy = useAgentProposals((state) => state.busyPreviewId);
   const entries = useHistory((state) => state.entries);
-  const pending = inboxProposals(proposals);
-  const { shown, more } = machineCommits(entries);
+  const pending = useMemo(() => inboxProposals(proposals), [proposals]);
+  // The loaded history may hold 100,000 entries: filtered again only when it changes.
+  const { shown, more } = useMemo(() => machineCommits(entries), [entries]);
   const riskText = { high: 'high risk', medium: 'medium', low: 'low' } as const;
   return (
     <div className="space-y-3" data-testid="review-inbox">

@@ -2,7 +2,9 @@
 // self-signed certificate for the given host names, reached through an HTTP CONNECT proxy of its
 // own (the application sends forge requests to port 443 of the account's host, so the trust
 // settings point the application at this proxy and at the certificate). Every request lands in
-// `received` with the host it was sent to and its Authorization header.
+// `received` with the host it was sent to, its method, path, Authorization header and body.
+// `answer({ method, path })` may give { status, json } for a request; without it, or when it
+// gives nothing, the forge answers the account lookup ({ login }).
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
@@ -10,7 +12,7 @@ import { createServer as createHttpsServer } from 'node:https';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 
-export async function startFakeForge(dir, hosts, { login = 'ann' } = {}) {
+export async function startFakeForge(dir, hosts, { login = 'ann', answer } = {}) {
   const key = join(dir, 'forge-key.pem');
   const cert = join(dir, 'forge-cert.pem');
   const made = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '2', '-subj', `/CN=${hosts[0]}`,
@@ -18,9 +20,17 @@ export async function startFakeForge(dir, hosts, { login = 'ann' } = {}) {
   if (made.status !== 0) throw new Error(`openssl could not make the certificate: ${made.stderr}`);
   const received = [];
   const forge = createHttpsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (request, response) => {
-    received.push({ host: request.socket.servername ?? null, path: request.url, authorization: request.headers.authorization ?? null });
-    response.setHeader('Content-Type', 'application/json');
-    response.end(JSON.stringify({ login }));
+    let body = '';
+    request.setEncoding('utf8');
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', () => {
+      const { method, url: path } = request;
+      received.push({ host: request.socket.servername ?? null, method, path, authorization: request.headers.authorization ?? null, body });
+      const reply = answer?.({ method, path }) ?? { status: 200, json: { login } };
+      response.statusCode = reply.status ?? 200;
+      response.setHeader('Content-Type', 'application/json');
+      response.end(JSON.stringify(reply.json));
+    });
   });
   await new Promise((resolve) => forge.listen(0, '127.0.0.1', resolve));
   const forgePort = forge.address().port;

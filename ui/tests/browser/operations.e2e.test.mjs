@@ -6,10 +6,11 @@
 // from the operations stage; the picker opening a repository, initialising a folder that holds
 // files, and offering to initialise a folder that is no repository.
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { existsSync, readdirSync, readFileSync, realpathSync, statSync } from 'node:fs';
+import { dirname, join, relative } from 'node:path';
 import { before, describe, it as nodeIt } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { harnessProgram } from './relay.mjs';
 import { commitFile, eventually, forkBranch, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
@@ -527,6 +528,66 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     assert.equal(existsSync(join(repo, 'README.md')), true, 'files at the root stay in a cone');
   });
 
+  it('a saved profile loads back into the lists and applies as git checks it out', async () => {
+    const repo = makeRepo(relay, 'sparse-profiles', { 'docs/guide.md': 'g\n', 'src/app.c': 'a\n', 'tools/t.sh': 't\n' });
+    const page = await opsPage(repo);
+    const include = page.getByTestId('ops-sparse-include');
+    const section = page.getByTestId('ops-sparse-section');
+    // A profile is the view the repository has: applied first, then saved.
+    await include.fill('docs');
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'docs');
+    await section.getByPlaceholder('Profile Name').fill('Docs only');
+    await section.getByRole('button', { name: 'Save' }).click();
+    await section.getByText('Docs only').waitFor();
+
+    // Another view applied, then the profile loaded and applied again.
+    await include.fill('src');
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'src');
+    assert.equal(existsSync(join(repo, 'docs', 'guide.md')), false);
+    await section.locator('li', { hasText: 'Docs only' }).getByRole('button', { name: 'Load' }).click();
+    assert.equal(await include.inputValue(), 'docs');
+    assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'src', 'loading a profile changed the work tree before it was applied');
+    await page.getByTestId('ops-sparse-review').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
+    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'docs');
+    assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'docs');
+    assert.deepEqual([existsSync(join(repo, 'docs', 'guide.md')), existsSync(join(repo, 'src', 'app.c')), existsSync(join(repo, 'tools', 't.sh'))], [true, false, false]);
+
+    // A fresh page of the same repository still lists the profile.
+    const again = await opsPage(repo);
+    await again.getByTestId('ops-sparse-section').getByText('Docs only').waitFor();
+  });
+
+  it('the partial clone section configures the open repository\'s remote as a promisor with the chosen filter', async () => {
+    const bare = relay.tempDir('partial-stage-remote');
+    relay.git(bare, ['init', '-q', '--bare']);
+    const repo = makeRepo(relay, 'partial-stage');
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', 'origin', 'main']);
+    const page = await opsPage(repo);
+    const section = page.getByTestId('ops-partial-section');
+    await section.getByRole('button', { name: /Blobless \(Recommended\)/ }).click();
+    assert.equal(await page.getByTestId('ops-partial-filter').inputValue(), 'blob:none');
+    await section.getByRole('button', { name: 'Apply Configuration' }).click();
+    await section.getByText('Settings applied.').waitFor();
+    assert.equal(relay.git(repo, ['config', 'remote.origin.promisor']).trim(), 'true');
+    assert.equal(relay.git(repo, ['config', 'remote.origin.partialclonefilter']).trim(), 'blob:none');
+    // Without a filter nothing is sent, and the refusal is said.
+    await section.getByRole('button', { name: /Full Clone/ }).click();
+    await section.getByRole('button', { name: 'Apply Configuration' }).click();
+    assert.equal(await page.getByTestId('ops-partial-error').innerText(), 'Filter is required (e.g., blob:none).');
+    assert.equal(relay.git(repo, ['config', 'remote.origin.partialclonefilter']).trim(), 'blob:none');
+
+    // A fresh page shows what the repository is configured with.
+    const again = await opsPage(repo);
+    await eventually(() => again.getByTestId('ops-partial-filter').inputValue(), (value) => value === 'blob:none');
+    assert.equal(await again.getByTestId('ops-partial-filter').inputValue(), 'blob:none');
+  });
+
   it('garbage collection packs the loose objects git counted', async () => {
     const repo = makeRepo(relay, 'gc', { 'a.txt': 'a\n' });
     for (let i = 0; i < 5; i += 1) commitFile(relay, repo, `f${i}.txt`, `${i}\n`);
@@ -563,5 +624,67 @@ describe('the operations stage during a merge on the real core', { skip }, () =>
     assert.equal(relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status, 1, 'the merge is still in progress');
     assert.equal(relay.git(repo, ['rev-list', '--parents', '-1', 'HEAD']).trim().split(' ').length, 3, 'HEAD is no merge commit');
     assert.equal(readFileSync(join(repo, 'app.txt'), 'utf8'), 'theirs\n');
+  });
+});
+
+// The SDK is installed for the sidecar's own client tests (scripts/setup.sh runs `npm ci` there).
+const sdk = fileURLToPath(new URL('../../../core/mcp-sidecar/tests/sdk/node_modules/@modelcontextprotocol/sdk/dist/esm/', import.meta.url));
+const sidecar = skip ? null : join(dirname(realpathSync(harnessProgram())), 'ostrel-mcp-sidecar');
+const agentSkip = skip || (!existsSync(sidecar) ? 'ostrel-mcp-sidecar is not built beside the harness' : !existsSync(join(sdk, 'client', 'index.js')) ? 'the MCP SDK is not installed in core/mcp-sidecar/tests/sdk (run scripts/setup.sh)' : false);
+
+describe('the agent control panel on the real core', { skip: agentSkip }, () => {
+  useStack({ shots }, started);
+
+  it('shows the audit events of an agent\'s read calls after a refresh, and keeps the policy switches', async () => {
+    const repo = makeRepo(relay, 'agent-audit');
+    const { Client } = await import(pathToFileURL(join(sdk, 'client', 'index.js')).href);
+    const { StdioClientTransport } = await import(pathToFileURL(join(sdk, 'client', 'stdio.js')).href);
+    const transport = new StdioClientTransport({
+      command: sidecar,
+      args: [],
+      env: { PATH: process.env.PATH, HOME: relay.env.HOME, OSTREL_RUN_DIR: relay.env.OSTREL_RUN_DIR },
+      stderr: 'pipe',
+    });
+    const agent = new Client({ name: 'ostrel-ops-e2e-agent', version: '1.0.0' });
+    await agent.connect(transport);
+    try {
+      for (const name of ['repo.status', 'repo.refs']) {
+        const result = await agent.callTool({ name, arguments: { repoPath: repo } });
+        assert.notEqual(result.isError, true, JSON.stringify(result));
+      }
+    } finally {
+      await agent.close();
+    }
+    const logged = readFileSync(join(relay.env.OSTREL_RUN_DIR, 'audit', 'mcp.jsonl'), 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+    const calledTools = logged.map((entry) => entry.tool).filter((tool) => tool === 'repo.status' || tool === 'repo.refs');
+    assert.deepEqual(calledTools, ['repo.status', 'repo.refs'], JSON.stringify(logged));
+
+    const { page } = await openStoresPanel(stack, 'ops', { repo });
+    const panel = page.getByTestId('agent-control');
+    await panel.getByRole('button', { name: 'Refresh audit' }).click();
+    const shownTools = await eventually(
+      () => panel.locator('[data-audit]').evaluateAll((rows) => rows.map((row) => row.querySelector('span').textContent)),
+      (tools) => tools.includes('repo.status') && tools.includes('repo.refs'),
+    );
+    assert.ok(shownTools.includes('repo.status') && shownTools.includes('repo.refs'), JSON.stringify(shownTools));
+    // Newest first, as the log was written.
+    assert.ok(shownTools.indexOf('repo.refs') < shownTools.indexOf('repo.status'), JSON.stringify(shownTools));
+    const successes = logged.filter((entry) => (entry.event_type ?? entry.eventType) === 'tool_call' && entry.result === 'success').length;
+    assert.equal(await panel.locator('[data-tile="toolCalls"] span').innerText(), String(successes));
+    await page.getByTestId('agent-control').screenshot({ path: `${shots}/agent-audit.png` });
+
+    // The read switch: the page keeps it, and tells the application.
+    const readSwitch = panel.getByTestId('agent-policy-read');
+    assert.equal(await readSwitch.isChecked(), true);
+    await readSwitch.click();
+    await eventually(() => relay.calls.filter((call) => call.name === 'rpc_agent_mcp_set_policy').length, (count) => count > 0);
+    const [sent] = relay.calls.filter((call) => call.name === 'rpc_agent_mcp_set_policy');
+    assert.equal(sent.args.policy.readOnlyAutoRun, false);
+    const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('ostrel.agentControl.policy')));
+    assert.deepEqual(stored, { readOnlyAutoRun: false, preferSemanticDiffs: true, writePreviewRequired: true, destructiveCheckpointRequired: true, credentialAccessBlocked: true });
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready');
+    await page.getByTestId('agent-policy-read').waitFor();
+    assert.equal(await page.getByTestId('agent-policy-read').isChecked(), false, 'the switch came back on after a reload');
   });
 });

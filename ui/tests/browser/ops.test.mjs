@@ -16,11 +16,12 @@ const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });
 
-async function openSheet(view, { locale, dark, width = 1280, height = 900 } = {}) {
+async function openSheet(view, { locale, dark, clock, width = 1280, height = 900 } = {}) {
   const session = await suite.open({ viewport: { width, height } });
   const { page } = session;
   const consoleLines = [];
   page.on('console', (message) => consoleLines.push(message.text()));
+  if (clock) await page.clock.install();
   await page.goto(`${suite.harness.origin}/?sheet=ops&view=${view}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   if (dark) {
@@ -102,6 +103,40 @@ describe('repository picker clone form', () => {
     assert.equal(await page.locator('[data-testid="clone-mode-badge"]').innerText(), 'Recommended mode on');
   });
 
+  for (const [name, answer, expected] of [
+    [
+      'a 404',
+      (route) => route.fulfill({ status: 404, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: '{"message":"Not Found"}' }),
+      /^Could not estimate remote size\. GitHub returned 404 .*\. Clone can still continue\.$/,
+    ],
+    // The forge never answers: the page clock runs past the 8 s limit.
+    ['no answer', () => {}, /^Remote size preflight timed out\. Clone can still continue, and Large repository mode is still available\.$/],
+  ]) {
+    it(`says what went wrong when the forge API gives ${name}, with the token sent only there`, async () => {
+      const { page, consoleLines } = await openSheet('picker', { clock: true });
+      const seen = [];
+      await page.route('https://api.github.com/**', (route) => {
+        seen.push(route.request().headers());
+        answer(route);
+      });
+      await page.locator('[data-testid="clone-url"]').fill('https://github.com/acme/tool.git');
+      await page.locator('[data-testid="clone-readiness-label"]', { hasText: 'Saved account ready' }).waitFor();
+      await page.locator('[data-testid="clone-analyze"]').click();
+      if (name === 'no answer') {
+        await page.waitForFunction(() => document.querySelector('[data-testid="clone-analyze"]')?.textContent === 'Analyzing...');
+        await page.clock.runFor(8_000);
+      }
+      await page.locator('[data-testid="clone-preflight-message"]').waitFor();
+      assert.equal(await page.locator('[data-testid="clone-preflight-label"]').innerText(), 'Estimate unavailable');
+      assert.match(await page.locator('[data-testid="clone-preflight-message"]').innerText(), expected);
+      assert.equal(await page.locator('[data-testid="clone-analyze"]').isEnabled(), true, 'the check can be run again');
+      assert.deepEqual(seen.map((headers) => headers.authorization), ['Bearer ghp_SHEETSECRET123']);
+      const kept = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }) + document.body.innerHTML);
+      assert.ok(!kept.includes('ghp_SHEETSECRET123'), 'the token reached storage or the page');
+      assert.ok(!consoleLines.some((line) => line.includes('ghp_SHEETSECRET123')), 'the token reached the console');
+    });
+  }
+
   it('refuses bad depth without calling git, and shows a clone failure without the URL password, keeping the fields', async () => {
     const { page } = await openSheet('picker');
     await page.locator('[data-testid="clone-url"]').fill('https://ada:hunter2@git.example.test/team/app.git');
@@ -118,6 +153,9 @@ describe('repository picker clone form', () => {
     const recovery = page.getByText('destination path already exists', { exact: false });
     await recovery.first().waitFor();
     assert.ok(!(await page.content()).replace(/value="[^"]*"/g, '').includes('hunter2'), 'the URL password was shown');
+    // Nothing is open: the dialog names no current ref of its own.
+    const recoveryText = await page.locator('[role="dialog"]').filter({ hasText: 'destination path already exists' }).innerText();
+    assert.ok(!/Current ref|Detached HEAD/.test(recoveryText), recoveryText);
     assert.equal(await page.locator('[data-testid="clone-url"]').inputValue(), 'https://ada:hunter2@git.example.test/team/app.git');
     const [clone] = await calls(page, 'rpc_clone_repo');
     assert.deepEqual(clone.args, { url: 'https://ada:hunter2@git.example.test/team/app.git', path: '/home/ada/src/taken', partialFilter: 'blob:none', shallowDepth: 1, recurseSubmodules: true });
@@ -235,6 +273,15 @@ describe('operations stage during a merge', () => {
     await page.getByTestId('side-theirs').click();
     await page.getByText('1 / 2 Resolved').waitFor();
     assert.deepEqual((await calls(page, 'rpc_git_resolve_conflict_file')).map(({ args }) => [args.path, args.side]), [['src/app.ts', 'theirs']]);
+    // The command log lists the resolution inside the rail's width: nothing scrolls sideways.
+    await page.locator('[data-command="rpc_git_resolve_conflict_file"]').waitFor();
+    const overflow = await page.getByTestId('ops-conflict-evidence').evaluate((rail) =>
+      [rail, ...rail.querySelectorAll('*')].filter((node) => node.scrollWidth > node.clientWidth + 1 && ['auto', 'scroll'].includes(getComputedStyle(node).overflowX)).map((node) => `${node.tagName}.${node.className}`),
+    );
+    assert.deepEqual(overflow, [], 'something in the evidence rail scrolls sideways');
+    const row = await page.locator('[data-command="rpc_git_resolve_conflict_file"]').boundingBox();
+    assert.ok(row.x >= rail.x && row.x + row.width <= rail.x + rail.width + 1, `the log row leaves the rail: ${JSON.stringify({ rail, row })}`);
+    await page.getByTestId('ops-conflict-evidence').screenshot({ path: `${shots}/ops-conflict-rail.png` });
 
     // Outside the operations mode the merge tools cover the stage again.
     await page.evaluate(() => window.opsSheet.setMode('code'));

@@ -47,6 +47,54 @@ describe('agent control', () => {
     expect(mergeAuditEvents(many.slice(0, 5), [{ ...many[3], summary: 'newer copy' }]).find((e) => e.id === 'e3')?.summary).toBe('newer copy');
   });
 
+  it('keeps the stored switches through runtime polls, which carry the application\'s defaults', async () => {
+    const bridge = installFakeBridge();
+    const allOn = { readOnlyAutoRun: true, preferSemanticDiffs: true, writePreviewRequired: true, destructiveCheckpointRequired: true, credentialAccessBlocked: true };
+    bridge.reply('rpc_agent_mcp_get_runtime', () => ({ serverStatus: 'read_only', policy: allOn }));
+    bridge.reply('rpc_agent_mcp_start', () => ({ serverStatus: 'read_only', policy: allOn }));
+    bridge.reply('rpc_agent_mcp_set_policy', (args) => ({ serverStatus: 'read_only', policy: (args as { policy: unknown }).policy }));
+    useAgentControl.getState().setPolicy({ readOnlyAutoRun: false });
+    await settle();
+    await useAgentControl.getState().loadRuntime();
+    await useAgentControl.getState().startServer();
+    expect(useAgentControl.getState().policy.readOnlyAutoRun).toBe(false);
+    expect(JSON.parse(window.localStorage.getItem(AGENT_POLICY_STORAGE_KEY) ?? '{}').readOnlyAutoRun).toBe(false);
+    useAgentControl.getState().setPolicy({ readOnlyAutoRun: true });
+    await settle();
+    expect(useAgentControl.getState().policy.readOnlyAutoRun).toBe(true);
+  });
+
+  it('a poll that repeats the shown runtime writes nothing; a new event or session does', async () => {
+    const reply = {
+      serverStatus: 'read_only',
+      serverMessage: 'MCP sidecar is bundled.',
+      policy: { readOnlyAutoRun: true, preferSemanticDiffs: true },
+      sessions: [{ id: 's', agentName: 'sidecar', repoScope: '/r', status: 'read_only' }],
+      auditEvents: [{ id: 'e1', tool: 'repo.status', summary: 'read', timestamp: 5 }],
+    };
+    const bridge = installFakeBridge();
+    let current: Record<string, unknown> = reply;
+    bridge.reply('rpc_agent_mcp_get_runtime', () => current);
+    await useAgentControl.getState().loadRuntime();
+    const shown = useAgentControl.getState();
+    let writes = 0;
+    const stop = useAgentControl.subscribe(() => void writes++);
+    await useAgentControl.getState().loadRuntime();
+    await useAgentControl.getState().loadRuntime();
+    expect(writes).toBe(0);
+    expect(useAgentControl.getState().auditEvents).toBe(shown.auditEvents);
+    current = { ...reply, auditEvents: [...reply.auditEvents, { id: 'e2', tool: 'repo.refs', summary: 'read', timestamp: 6 }] };
+    await useAgentControl.getState().loadRuntime();
+    expect(writes).toBe(1);
+    expect(useAgentControl.getState().auditEvents.map((event) => event.id)).toEqual(['e2', 'e1']);
+    expect(useAgentControl.getState().sessions).toBe(shown.sessions);
+    current = { ...current, sessions: [{ ...reply.sessions[0], activeTool: 'repo.refs' }] };
+    await useAgentControl.getState().loadRuntime();
+    expect(writes).toBe(2);
+    expect(useAgentControl.getState().sessions[0].activeTool).toBe('repo.refs');
+    stop();
+  });
+
   it('records a planned and a blocked event for a start the read-only sidecar does not carry out', async () => {
     const cases = [
       { reply: () => ({ serverStatus: 'read_only' }), throws: false, expected: ['lifecycle:planned', 'write_block:blocked'] },

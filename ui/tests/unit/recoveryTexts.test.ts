@@ -92,10 +92,14 @@ describe('titles, closing labels and boxes by scenario and action', () => {
   it.each<[string, Partial<Parameters<typeof buildActionRecovery>[0]>, string[]]>([
     ['no target', { targetSummary: 'ignored' }, ['Action', 'Current ref', 'Git says']],
     ['a 40-digit target and summary', { targetRef: 'f'.repeat(40), targetSummary: 'Fix it' }, ['Action', 'Current ref', 'Target', 'Git says']],
+    // A clone or an open acts on a folder: the open repository's branch (or none) is not its ref.
+    ['a clone with nothing open', { action: 'repo-clone', targetRef: '/tmp/new', targetSummary: 'https://host/r.git' }, ['Action', 'Target', 'Git says']],
+    ['an open while main is open', { action: 'repo-open', currentRef: 'refs/heads/main', targetRef: '/tmp/other' }, ['Action', 'Target', 'Git says']],
   ])('detail rows with %s', (_name, extra, labels) => {
     const spec = buildActionRecovery({ action: 'checkout', error: 'boom', ...extra });
     expect(spec.details.map((row) => row.label)).toEqual(labels);
-    if (extra.targetRef) expect(spec.details[2].value).toBe('fffffff Fix it');
+    if (extra.targetRef?.startsWith('f')) expect(spec.details[2].value).toBe('fffffff Fix it');
+    if (extra.action?.startsWith('repo-')) expect(JSON.stringify(spec.details)).not.toMatch(/Detached HEAD|main/);
   });
 });
 

@@ -43,6 +43,8 @@ import RestorePointHost from '../../../src/restorePoint/RestorePointHost';
 import { RepoPicker } from '../../../src/repoPicker/RepoPicker';
 import { FleetStageContent } from '../../../src/fleet/FleetStageContent';
 import { OpsStageContent } from '../../../src/operations/OpsStageContent';
+import { ReviewStageContent } from '../../../src/review/ReviewStageContent';
+import { useReviewList } from '../../../src/review/reviewListStore';
 import { useRepoTabs } from '../../../src/workspaceTabs/repoTabs';
 import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
 import { BranchContextMenu } from '../../../src/contextMenus/BranchContextMenu';
@@ -82,6 +84,7 @@ const stores = {
   security: useSecurity,
   pullRequests: usePullRequestPanel,
   ciChecks: useCiChecks,
+  reviewList: useReviewList,
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
@@ -149,7 +152,8 @@ export function StoresSheet() {
   // restore point dialog of a tab whose recovery signal was chosen; `&panel=clone`, `open` or
   // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
   // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus;
-  // `&panel=code` the same beside the history panel, as the code mode shows them.
+  // `&panel=code` the same beside the history panel, as the code mode shows them; `&panel=review`
+  // the review stage.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -183,6 +187,12 @@ export function StoresSheet() {
       {panel === 'restore' ? <RestorePointHost /> : null}
       {panel === 'fleet' ? <FleetStageContent /> : null}
       {panel === 'ops' ? <OpsStageContent /> : null}
+      {panel === 'review' ? (
+        <>
+          <ReviewStageContent />
+          <NoticeViewport />
+        </>
+      ) : null}
       {panel === 'clone' || panel === 'open' || panel === 'init' ? <RepoPicker showTrigger={false} open initialMode={panel} onOpenChange={() => {}} /> : null}
       {panel === 'refs' || panel === 'code' ? (
         <div className="flex h-full">
