@@ -3,14 +3,14 @@
 // 100,000 generated commits with merges on 200 branches and 1,000 tags (fast-import). Compares one
 // full layout with `git log --graph --all --oneline -n 100000` (target: at most half its time), and
 // the layouts summed over the flushes while the entries stream in 1,000 at a time (target: at most
-// three full layouts).
+// three full layouts; each flush continues the last pass).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import type { HistoryEntry } from '../src/history/historyEntries';
-import { computeGraphLayout } from '../src/historyGraph/graphLayout';
+import { computeGraphLayout, createGraphLayoutStream } from '../src/historyGraph/graphLayout';
 
 const COMMITS = 100_000;
 const BRANCHES = 200;
@@ -61,6 +61,12 @@ describe('graph layout vs git log --graph', () => {
     computeGraphLayout(entries);
   }, RUNS);
   bench('layouts summed over the flushes of a stream, 1,000 entries each', () => {
-    for (let end = FLUSH; end < entries.length + FLUSH; end += FLUSH) computeGraphLayout(entries.slice(0, Math.min(end, entries.length)));
+    // As the history store hands them over: each flush a longer list with the same rows first.
+    const layOut = createGraphLayoutStream();
+    let shown: HistoryEntry[] = [];
+    for (let end = FLUSH; end < entries.length + FLUSH; end += FLUSH) {
+      shown = shown.concat(entries.slice(shown.length, Math.min(end, entries.length)));
+      layOut(shown);
+    }
   }, RUNS);
 });

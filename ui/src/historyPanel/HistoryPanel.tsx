@@ -7,7 +7,7 @@ import { useIntl } from 'react-intl';
 import { useHistory } from '../history/historyStore';
 import { WIP_NODE_ID } from '../history/historyEntries';
 import { CommitGraph, type CommitGraphHandle } from '../historyGraph/CommitGraph';
-import { computeGraphLayout } from '../historyGraph/graphLayout';
+import { createGraphLayoutStream } from '../historyGraph/graphLayout';
 import { useLayoutStore } from '../layout/layoutStore';
 import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
 import { useBranches, useTags } from '../references/referenceStores';
@@ -132,9 +132,11 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const stackActive = focusedStack !== null && focusedStack.focusedIds.size > 0;
   const filterActive = filter.trim() !== '' || stackActive;
   const timeRange = useMemo(() => (horizontal ? stripTimeRange(visible, repoEpoch, Math.floor(Date.now() / 1000)) : undefined), [horizontal, visible, repoEpoch]);
+  // Streamed entries extend the list: the layout continues from its last pass.
+  const [layoutStream] = useState(createGraphLayoutStream);
   const layout = useMemo(
-    () => computeGraphLayout(visible, orientation, timeRange, { enabled: remoteAvatarsEnabled, service: avatarService }),
-    [visible, orientation, timeRange, remoteAvatarsEnabled, avatarService],
+    () => layoutStream(visible, orientation, timeRange, { enabled: remoteAvatarsEnabled, service: avatarService }),
+    [layoutStream, visible, orientation, timeRange, remoteAvatarsEnabled, avatarService],
   );
 
   const currentTarget = checkoutHint?.target ?? head;
