@@ -524,22 +524,29 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         ) : null}
       </div>
       {!horizontal && columns.graph ? (
-        <div className="pointer-events-none absolute top-0 overflow-x-auto overflow-y-hidden" style={{ left: refsWidth, width: vertical.column, height: listSize.height }}>
+        <div
+          className="pointer-events-none absolute top-0 overflow-x-auto overflow-y-hidden"
+          style={{ left: refsWidth, width: vertical.column, height: listSize.height }}
+          onScroll={(event) => graphRef.current?.setScrollLeft(event.currentTarget.scrollLeft)}
+        >
           <div className="pointer-events-auto" style={{ width: vertical.full }}>
-            <CommitGraph
-              ref={graphRef}
-              layoutData={layout}
-              width={vertical.full}
-              height={listSize.height}
-              onNodeClick={(id) => {
-                if (!pointerDrag.consumeClick()) select(id);
-              }}
-              onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
-              onNodePointerDown={(event, id) => pointerDrag.begin(event, id)}
-              interactive={!menuOpen}
-              currentCheckoutNodeId={checkoutNodeId}
-              selectedNodeIds={selectedCommitIds}
-            />
+            {/* The canvas is only as wide as the column and stays in it; the graph scrolls inside it. */}
+            <div className="sticky left-0" style={{ width: vertical.column }}>
+              <CommitGraph
+                ref={graphRef}
+                layoutData={layout}
+                width={vertical.column}
+                height={listSize.height}
+                onNodeClick={(id) => {
+                  if (!pointerDrag.consumeClick()) select(id);
+                }}
+                onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
+                onNodePointerDown={(event, id) => pointerDrag.begin(event, id)}
+                interactive={!menuOpen}
+                currentCheckoutNodeId={checkoutNodeId}
+                selectedNodeIds={selectedCommitIds}
+              />
+            </div>
           </div>
         </div>
       ) : null}
