@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import type { HistoryEntry } from '../src/history/historyEntries';
 import { computeGraphLayout, createGraphLayoutStream } from '../src/historyGraph/graphLayout';
+import { historyImportStream } from './historyFixture.mjs';
 
 const COMMITS = 100_000;
 const BRANCHES = 200;
@@ -24,19 +25,7 @@ let entries: HistoryEntry[];
 beforeAll(() => {
   dir = mkdtempSync(join(tmpdir(), 'ostrel-graph-bench-'));
   git(dir, ['init', '-q']);
-  // Each branch grows in turn; every 7th commit merges the previous branch's tip.
-  const tips: number[] = new Array(BRANCHES).fill(0);
-  let stream = '';
-  for (let index = 1; index <= COMMITS; index++) {
-    const branch = index % BRANCHES;
-    stream += `commit refs/heads/b${branch}\nmark :${index}\ncommitter B <b@example.com> ${1_600_000_000 + index} +0000\ndata 3\nc${index % 10}\n`;
-    const parent = tips[branch] || (index > 1 ? index - 1 : 0);
-    if (parent) stream += `from :${parent}\n`;
-    const other = tips[(branch + BRANCHES - 1) % BRANCHES];
-    if (index % 7 === 0 && other && other !== parent) stream += `merge :${other}\n`;
-    tips[branch] = index;
-    if (index % Math.floor(COMMITS / TAGS) === 0) stream += `reset refs/tags/t${index}\nfrom :${index}\n\n`;
-  }
+  const stream = historyImportStream({ commits: COMMITS, branches: BRANCHES, tags: TAGS });
   git(dir, ['fast-import', '--quiet', `--active-branches=${BRANCHES + 1}`], stream);
   const log = git(dir, ['log', '--all', '-n', String(COMMITS), '--format=%H %at %P']).toString();
   entries = log

@@ -30,6 +30,7 @@ import { useCredentials } from '../../../src/credentials/credentialsStore';
 import { usePullRequestPanel } from '../../../src/pullRequests/pullRequestPanelStore';
 import { useCiChecks } from '../../../src/pullRequests/ciChecksStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
+import { PlainHistoryList } from './plainHistoryList';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 import CommitPanel from '../../../src/commitPanel/CommitPanel';
 import { DiffOverlay } from '../../../src/diffPanel/DiffOverlay';
@@ -85,7 +86,7 @@ const stores = {
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
-const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs']);
+const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs', 'plain-history']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -148,7 +149,8 @@ export function StoresSheet() {
   // section and the remote manager, for the end-to-end tests of those views; `&panel=restore` the
   // restore point dialog of a tab whose recovery signal was chosen; `&panel=clone`, `open` or
   // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
-  // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus.
+  // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus;
+  // `&panel=plain-history` the history rows in a plain virtual list (the scroll benchmark's yardstick).
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -159,6 +161,7 @@ export function StoresSheet() {
           <NoticeViewport />
         </>
       ) : null}
+      {panel === 'plain-history' ? <PlainHistoryList /> : null}
       {panel === 'commit' ? (
         <div className="relative flex h-full">
           <div className="relative flex-1">
