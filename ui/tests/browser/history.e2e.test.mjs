@@ -273,6 +273,31 @@ describe('history actions on the real core', { skip }, () => {
     assert.deepEqual([...shown].sort(), [...oracle].sort());
   });
 
+  it('each row wears the references git has at its commit; a branch badge checks that branch out', async () => {
+    const repo = makeRepo(relay, 'badges');
+    const { tip: topic, main } = forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n', 'topic work'], ['main.txt', 'main\n', 'main work']);
+    relay.git(repo, ['tag', 'v1.0', 'HEAD~1']);
+    relay.git(repo, ['tag', '-a', '-m', 'topic release', 'v2.0-rc', topic]);
+    const bare = relay.tempDir('badges-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', 'origin', 'main', 'topic']);
+    const { page } = await openPanel(repo, 3);
+    const commits = relay.git(repo, ['log', '--all', '--format=%H']).trim().split('\n');
+    const badgesAt = (id) => page.locator(`[data-commit-id="${id}"] [data-ref]`).evaluateAll((items) => items.map((item) => item.dataset.ref).filter((ref) => ref !== 'HEAD').sort());
+    const gitRefsAt = (id) => relay.git(repo, ['for-each-ref', '--points-at', id, '--format=%(refname)']).trim().split('\n').filter(Boolean).sort();
+    for (const id of commits) await eventually(() => badgesAt(id), (shown) => JSON.stringify(shown) === JSON.stringify(gitRefsAt(id)));
+    assert.deepEqual(gitRefsAt(topic), ['refs/heads/topic', 'refs/remotes/origin/topic', 'refs/tags/v2.0-rc']);
+    const headRow = () => page.locator('[data-history-current-checkout="true"]').getAttribute('data-commit-id');
+    assert.equal(await headRow(), main);
+    await page.screenshot({ path: `${shots}/history-e2e-badges.png` });
+
+    await page.locator(`[data-commit-id="${topic}"] [data-ref="refs/heads/topic"]`).click();
+    await eventually(() => relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), (ref) => ref === 'refs/heads/topic');
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), topic);
+    await eventually(headRow, (id) => id === topic);
+  });
+
   it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
     const repo = makeRepo(relay, 'menu-merge');
     const { tip: topic, main } = forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n', 'topic work'], ['main.txt', 'main\n', 'main work']);
