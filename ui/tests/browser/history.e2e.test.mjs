@@ -298,6 +298,43 @@ describe('history actions on the real core', { skip }, () => {
     await eventually(headRow, (id) => id === topic);
   });
 
+  it('a double click on the time minimap, and on the time strip\'s axis, lists what git logs since that moment', async () => {
+    // One commit a day for 40 days, the newest yesterday.
+    const repo = relay.tempDir('time-jump');
+    relay.git(repo, ['init', '-q', '-b', 'main']);
+    const first = now() - 40 * 86_400;
+    let stream = '';
+    for (let day = 1; day <= 40; day += 1) {
+      const message = `day ${day}\n`;
+      stream += `commit refs/heads/main\nmark :${day}\ncommitter Relay Tester <relay@example.com> ${first + day * 86_400 - 86_400} +0000\ndata ${message.length}\n${message}`;
+      if (day > 1) stream += `from :${day - 1}\n`;
+    }
+    relay.git(repo, ['fast-import', '--quiet'], { input: stream });
+    relay.git(repo, ['reset', '-q', '--hard']);
+    const { page, rows } = await openPanel(repo, 40);
+    const rowIds = () => rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')));
+    const jumps = () => relay.calls.filter((call) => call.name === 'subscribe_history' && String(call.args?.pageToken ?? '').startsWith('ts:'));
+
+    for (const surface of ['minimap', 'axis']) {
+      const before = jumps().length;
+      if (surface === 'axis') {
+        await page.evaluate(() => window.stores.layout.getState().actions.applyLayoutPreset('time-strip'));
+        await page.locator('[data-testid="time-axis"]').waitFor();
+      }
+      const target = page.locator(surface === 'minimap' ? '[data-testid="time-minimap"]' : '[data-testid="time-axis"]');
+      const box = await target.boundingBox();
+      await target.dblclick({ position: surface === 'minimap' ? { x: box.width / 2, y: box.height / 2 } : { x: box.width / 2, y: box.height - 8 } });
+      await eventually(() => jumps().length, (count) => count > before);
+      const since = Number(String(jumps().at(-1).args.pageToken).slice(3));
+      assert.ok(Number.isInteger(since) && since > first && since < now(), `${surface}: a whole second inside the history (${since})`);
+      const oracle = relay.git(repo, ['log', `--since=@${since}`, '--format=%H']).trim().split('\n').filter(Boolean);
+      assert.ok(oracle.length > 0 && oracle.length < 40, `${surface}: a slice of the history (${oracle.length})`);
+      // Row for row git's order, which the graph's nodes follow too.
+      await eventually(rowIds, (ids) => JSON.stringify(ids) === JSON.stringify(oracle));
+      await page.screenshot({ path: `${shots}/history-e2e-jump-${surface}.png` });
+    }
+  });
+
   it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
     const repo = makeRepo(relay, 'menu-merge');
     const { tip: topic, main } = forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n', 'topic work'], ['main.txt', 'main\n', 'main work']);
