@@ -1,5 +1,5 @@
 // History scroll on a large history, run by hand (the real core; OSTREL_APP_HARNESS or the built
-// tree, as for the end-to-end browser tests): `node bench/historyScroll.bench.mjs`.
+// tree, as for the end-to-end browser tests): `node bench/historyScroll.mjs`.
 // 100,000 generated commits with merges on 200 branches and 1,000 tags (fast-import), loaded through
 // the real stack as far as it goes: one subscription of limit 100,000 gives the first 1,000 (the
 // core's most for one call), and the rest are git's own rows of the same log (checked equal to the
