@@ -335,6 +335,43 @@ describe('history actions on the real core', { skip }, () => {
     }
   });
 
+  it('a diverged branch: stack insight counts as git does, and focus keeps the stack down to its base', async () => {
+    const repo = makeRepo(relay, 'diverged');
+    const bare = relay.tempDir('diverged-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'main']);
+    relay.git(repo, ['checkout', '-q', '-b', 'feature']);
+    commitFile(relay, repo, 'f1.txt', 'f1\n', 'feature 1');
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'feature']);
+    // Someone else's commit on the remote branch, then two of ours: 2 ahead, 1 behind.
+    relay.git(repo, ['checkout', '-q', '-b', 'elsewhere']);
+    commitFile(relay, repo, 'r1.txt', 'r1\n', 'remote 1');
+    relay.git(repo, ['push', '-q', 'origin', 'elsewhere:feature']);
+    relay.git(repo, ['checkout', '-q', 'feature']);
+    relay.git(repo, ['branch', '-q', '-D', 'elsewhere']);
+    relay.git(repo, ['fetch', '-q', 'origin']);
+    commitFile(relay, repo, 'f2.txt', 'f2\n', 'feature 2');
+    commitFile(relay, repo, 'f3.txt', 'f3\n', 'feature 3');
+    const [ahead, behind] = relay.git(repo, ['rev-list', '--left-right', '--count', 'feature...origin/feature']).trim().split(/\s+/).map(Number);
+    assert.deepEqual([ahead, behind], [2, 1]);
+    const { page, rows } = await openPanel(repo, 5);
+
+    await page.locator('[data-testid="stack-button"]').click();
+    const insight = page.locator('[data-testid="stack-insight"]');
+    await insight.waitFor();
+    await eventually(() => insight.locator('li', { hasText: 'feature' }).first().innerText(), (text) => text.includes(`+${ahead}`) && text.includes(`-${behind}`));
+    assert.match(await insight.locator('[data-testid="stack-risk"]').innerText(), /high/i);
+    await page.screenshot({ path: `${shots}/history-e2e-stack-insight.png` });
+
+    // Focus: the stack's commits, down to and including the base's tip, where feature left main.
+    await insight.getByRole('button', { name: 'Focus', exact: true }).click();
+    const base = relay.git(repo, ['merge-base', 'feature', 'main']).trim();
+    const stack = relay.git(repo, ['rev-list', 'feature', 'origin/feature', '^main']).trim().split('\n');
+    const wanted = [...stack, base].sort();
+    await eventually(() => rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')).sort()), (ids) => JSON.stringify(ids) === JSON.stringify(wanted));
+  });
+
   it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
     const repo = makeRepo(relay, 'menu-merge');
     const { tip: topic, main } = forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n', 'topic work'], ['main.txt', 'main\n', 'main work']);
