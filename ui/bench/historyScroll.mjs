@@ -80,7 +80,6 @@ function readGitRows(relay, repo) {
 async function measure(stack, repo, panel) {
   const page = await stack.openStores();
   page.on('crash', () => console.log('the page crashed'));
-  page.on('close', () => console.log('the page closed'));
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.goto(`${page.url()}&panel=${panel}`);
   await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
