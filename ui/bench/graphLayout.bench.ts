@@ -3,14 +3,15 @@
 // 100,000 generated commits with merges on 200 branches and 1,000 tags (fast-import). Compares one
 // full layout with `git log --graph --all --oneline -n 100000` (target: at most half its time), and
 // the layouts summed over the flushes while the entries stream in 1,000 at a time (target: at most
-// three full layouts).
+// three full layouts; each flush continues the last pass).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import type { HistoryEntry } from '../src/history/historyEntries';
-import { computeGraphLayout } from '../src/historyGraph/graphLayout';
+import { computeGraphLayout, createGraphLayoutStream } from '../src/historyGraph/graphLayout';
+import { historyImportStream } from './historyFixture.mjs';
 
 const COMMITS = 100_000;
 const BRANCHES = 200;
@@ -24,19 +25,7 @@ let entries: HistoryEntry[];
 beforeAll(() => {
   dir = mkdtempSync(join(tmpdir(), 'ostrel-graph-bench-'));
   git(dir, ['init', '-q']);
-  // Each branch grows in turn; every 7th commit merges the previous branch's tip.
-  const tips: number[] = new Array(BRANCHES).fill(0);
-  let stream = '';
-  for (let index = 1; index <= COMMITS; index++) {
-    const branch = index % BRANCHES;
-    stream += `commit refs/heads/b${branch}\nmark :${index}\ncommitter B <b@example.com> ${1_600_000_000 + index} +0000\ndata 3\nc${index % 10}\n`;
-    const parent = tips[branch] || (index > 1 ? index - 1 : 0);
-    if (parent) stream += `from :${parent}\n`;
-    const other = tips[(branch + BRANCHES - 1) % BRANCHES];
-    if (index % 7 === 0 && other && other !== parent) stream += `merge :${other}\n`;
-    tips[branch] = index;
-    if (index % Math.floor(COMMITS / TAGS) === 0) stream += `reset refs/tags/t${index}\nfrom :${index}\n\n`;
-  }
+  const stream = historyImportStream({ commits: COMMITS, branches: BRANCHES, tags: TAGS });
   git(dir, ['fast-import', '--quiet', `--active-branches=${BRANCHES + 1}`], stream);
   const log = git(dir, ['log', '--all', '-n', String(COMMITS), '--format=%H %at %P']).toString();
   entries = log
@@ -61,6 +50,12 @@ describe('graph layout vs git log --graph', () => {
     computeGraphLayout(entries);
   }, RUNS);
   bench('layouts summed over the flushes of a stream, 1,000 entries each', () => {
-    for (let end = FLUSH; end < entries.length + FLUSH; end += FLUSH) computeGraphLayout(entries.slice(0, Math.min(end, entries.length)));
+    // As the history store hands them over: each flush a longer list with the same rows first.
+    const layOut = createGraphLayoutStream();
+    let shown: HistoryEntry[] = [];
+    for (let end = FLUSH; end < entries.length + FLUSH; end += FLUSH) {
+      shown = shown.concat(entries.slice(shown.length, Math.min(end, entries.length)));
+      layOut(shown);
+    }
   }, RUNS);
 });

@@ -217,6 +217,11 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       return withWipEntry(entries, statusHasChanges(repoId));
     }
 
+    /** The longer list with the same uncommitted entry object, so the graph continues its layout. */
+    function appendKeepingWip(shown: HistoryEntry[], next: HistoryEntry[], repoId: string): HistoryEntry[] {
+      return applyWip(shown[0]?.isWip ? [shown[0], ...next] : next, repoId);
+    }
+
     function checkWipStatus(): void {
       const state = get();
       if (!state.repoId) return;
@@ -246,7 +251,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         set({ loading: false });
         return;
       }
-      set({ entries: applyWip(next, repoId), loading: false, hasRealtime: true, hasMore: true });
+      set({ entries: appendKeepingWip(state.entries, next, repoId), loading: false, hasRealtime: true, hasMore: true });
     }
 
     async function loadMetadata(repoId: string, fingerprint: string | null, force: boolean): Promise<void> {
@@ -409,8 +414,9 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
             set({ hasMore: false, loadingMore: false });
             return;
           }
-          const next = appendNewEntries(realEntries(get().entries), records.map(mapHistoryRecord));
-          set({ entries: applyWip(next, repoId), hasMore: records.length >= HISTORY_PAGE_SIZE, loadingMore: false });
+          const shown = get().entries;
+          const next = appendNewEntries(realEntries(shown), records.map(mapHistoryRecord));
+          set({ entries: appendKeepingWip(shown, next, repoId), hasMore: records.length >= HISTORY_PAGE_SIZE, loadingMore: false });
         } catch (error) {
           if (shows(repoId)) set({ error: errorToText(error), loadingMore: false });
         }

@@ -179,7 +179,7 @@ export function CommitContextMenu() {
           onConfirm={async (value) => {
             const name = (value ?? '').trim();
             const problem = validateBranchName(name);
-            if (problem) throw new Error(problem);
+            if (problem) throw new Error(t(problem));
             if (!repoId) throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
             await useBranches.getState().create(repoId, name, branchTarget.entry.id, branchTarget.checkout);
             useToastStore.getState().show(

@@ -28,7 +28,7 @@ export function CreateTagDialog({ targetCommit, onClose, onSubmit }: CreateTagDi
   const submit = async () => {
     const problem = validateTag(name, message, signed);
     if (problem) {
-      setError(problem);
+      setError(t(problem));
       return;
     }
     setBusy(true);

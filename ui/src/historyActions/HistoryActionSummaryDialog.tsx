@@ -164,10 +164,12 @@ export function HistoryActionSummaryDialog({ summary, restorePoint, onClose, onC
           <section className={`rounded-xl border px-3 py-2.5 ${TONE_BOX.warning}`} data-testid="summary-no-restore-point">
             <h3 className="mb-1 text-xs font-semibold tracking-wide uppercase">{t({ id: 'historyAction.summary.recovery.missingTitle', defaultMessage: 'No matching restore point is open' })}</h3>
             <p>
-              {t(
-                { id: 'historyAction.summary.recovery.missing.body', defaultMessage: 'The loaded restore point does not belong to this {action}.' },
-                { action: t(operationInSentenceMessage(POINT_OF_KIND[summary.kind])) },
-              )}
+              {restorePoint
+                ? t(
+                    { id: 'historyAction.summary.recovery.missing.body', defaultMessage: 'The loaded restore point does not belong to this {action}.' },
+                    { action: t(operationInSentenceMessage(POINT_OF_KIND[summary.kind])) },
+                  )
+                : t({ id: 'historyAction.summary.recovery.none.body', defaultMessage: 'No restore point is loaded for this repository.' })}
             </p>
             <p className="text-text-muted">{t({ id: 'historyAction.summary.recovery.missing.recover', defaultMessage: 'To go back, use the safety timeline: the reflog keeps the commit HEAD was on before.' })}</p>
           </section>

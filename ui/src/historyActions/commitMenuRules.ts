@@ -2,6 +2,7 @@
 // which order, the mainline of a cherry-pick or revert, the kind of a new tag, the checks a branch
 // or tag must pass before any command runs, and where the menu opens.
 import { WIP_NODE_ID, type HistoryEntry } from '../history/historyEntries';
+import type { MessageDescriptor } from '../shared/messages';
 
 /** The multi-selection when it holds the target and at least two loaded commits, oldest first. */
 export function batchCommits(target: HistoryEntry | null, selectedIds: readonly string[], entries: readonly HistoryEntry[]): HistoryEntry[] {
@@ -23,13 +24,15 @@ export const mainlineFor = (commit: Pick<HistoryEntry, 'parents'>, chosen: numbe
 export type TagKind = 'signed' | 'annotated' | 'lightweight';
 export const tagKind = (message: string, signed: boolean): TagKind => (signed ? 'signed' : message.trim() !== '' ? 'annotated' : 'lightweight');
 
-export function validateTag(name: string, message: string, signed: boolean): string | null {
-  if (name.trim() === '') return 'Tag name is required.';
-  if (signed && message.trim() === '') return 'Signed tags require an annotation message.';
+/** The first check a new tag fails, as a message for the page's language; null when it passes. */
+export function validateTag(name: string, message: string, signed: boolean): MessageDescriptor | null {
+  if (name.trim() === '') return { id: 'branchContext.error.tagNameRequired', defaultMessage: 'Tag name is required.' };
+  if (signed && message.trim() === '') return { id: 'createTag.error.signedNeedsMessage', defaultMessage: 'Signed tags require an annotation message.' };
   return null;
 }
 
-export const validateBranchName = (name: string): string | null => (name.trim() === '' ? 'Branch name is required.' : null);
+export const validateBranchName = (name: string): MessageDescriptor | null =>
+  name.trim() === '' ? { id: 'commitContext.dialog.branchName.required', defaultMessage: 'Branch name is required.' } : null;
 
 export type RebaseAction = 'pick' | 'reword' | 'squash' | 'fixup' | 'drop';
 export interface RebaseStep {

@@ -13,6 +13,7 @@ export const pageAvatarCache = new AvatarImageCache((url) => callCommand('rpc_ge
 
 export interface CommitGraphHandle {
   setScrollTop(position: number): void;
+  setScrollLeft(position: number): void;
 }
 
 export interface CommitGraphProps {
@@ -82,7 +83,11 @@ export function CommitGraph({
   const draggingRef = useHistory((state) => state.draggingRef);
   const dropTargetCommitId = useHistory((state) => state.dropTargetCommitId);
 
-  useImperativeHandle(ref, () => ({ setScrollTop: (position: number) => renderer.setScrollTop(position) }), [renderer]);
+  useImperativeHandle(
+    ref,
+    () => ({ setScrollTop: (position: number) => renderer.setScrollTop(position), setScrollLeft: (position: number) => renderer.setScrollLeft(position) }),
+    [renderer],
+  );
 
   useEffect(() => {
     if (!canvasRef.current) return undefined;

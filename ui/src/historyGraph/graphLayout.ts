@@ -106,45 +106,145 @@ export function buildEdgePath(child: Pick<GraphNode, 'x' | 'y'>, parent: Pick<Gr
   ];
 }
 
-/** Lane numbers, top row first: a commit continues the lane its first child reserved for it. */
-export function assignLanes(entries: readonly HistoryEntry[]): { lanes: number[]; maxLane: number } {
-  const laneByCommit = new Map<string, number>();
-  // Lanes waiting for a commit; a freed lane is taken again by the lowest-free search.
-  const waiting: Array<string | undefined> = [];
-  const lanes = new Array<number>(entries.length);
-  let maxLane = 0;
-  for (let row = 0; row < entries.length; row += 1) {
-    const entry = entries[row];
-    let lane = laneByCommit.get(entry.id);
-    if (lane !== undefined) {
-      laneByCommit.delete(entry.id);
-      waiting[lane] = undefined;
-    } else {
-      lane = 0;
-      while (waiting[lane] !== undefined) lane += 1;
-    }
-    if (lane > maxLane) maxLane = lane;
-    const first = entry.parents[0];
-    if (first !== undefined && !laneByCommit.has(first)) {
-      laneByCommit.set(first, lane);
-      waiting[lane] = first;
-    }
-    lanes[row] = lane;
-  }
-  return { lanes, maxLane };
+/** Lane reservations of one pass over the entries, top row first. */
+interface LaneState {
+  /** Lane reserved for a commit, as its first child's lane. */
+  laneByCommit: Map<string, number>;
+  /** Lanes waiting for a commit; a freed lane is taken again by the lowest-free search. */
+  waiting: Array<string | undefined>;
+  maxLane: number;
 }
 
-export function computeGraphLayout(
-  entries: readonly HistoryEntry[],
-  orientation: GraphOrientation = 'vertical',
-  range: TimeRange = {},
-  avatars: AvatarOptions = { enabled: false },
-): GraphLayout {
-  const { rowHeight, laneWidth } = GRAPH_METRICS;
-  const { lanes, maxLane } = assignLanes(entries);
-  const ids = new Set<string>();
-  for (const entry of entries) ids.add(entry.id);
+const newLaneState = (): LaneState => ({ laneByCommit: new Map(), waiting: [], maxLane: 0 });
 
+/** The lane of the next row: a commit continues the lane its first child reserved for it. */
+function nextLane(state: LaneState, entry: HistoryEntry): number {
+  const { laneByCommit, waiting } = state;
+  let lane = laneByCommit.get(entry.id);
+  if (lane !== undefined) {
+    laneByCommit.delete(entry.id);
+    waiting[lane] = undefined;
+  } else {
+    lane = 0;
+    while (waiting[lane] !== undefined) lane += 1;
+  }
+  if (lane > state.maxLane) state.maxLane = lane;
+  const first = entry.parents[0];
+  if (first !== undefined && !laneByCommit.has(first)) {
+    laneByCommit.set(first, lane);
+    waiting[lane] = first;
+  }
+  return lane;
+}
+
+/** Lane numbers, top row first. */
+export function assignLanes(entries: readonly HistoryEntry[]): { lanes: number[]; maxLane: number } {
+  const state = newLaneState();
+  const lanes = new Array<number>(entries.length);
+  for (let row = 0; row < entries.length; row += 1) lanes[row] = nextLane(state, entries[row]);
+  return { lanes, maxLane: state.maxLane };
+}
+
+/**
+ * One pass over the entries: its lane reservations, the nodes and links so far, and the children
+ * still waiting for a parent further down. Entries appended to the same list continue it.
+ */
+interface LayoutPass {
+  lanes: LaneState;
+  /** The rows laid out so far. */
+  entries: HistoryEntry[];
+  nodes: GraphNode[];
+  links: GraphLink[];
+  nodesById: Map<string, GraphNode>;
+  /** Parent id to the rows whose link to it waits for it to be reached. */
+  awaited: Map<string, number[]>;
+  avatars: AvatarOptions;
+}
+
+const newPass = (avatars: AvatarOptions): LayoutPass => ({ lanes: newLaneState(), entries: [], nodes: [], links: [], nodesById: new Map(), awaited: new Map(), avatars });
+
+function linkOf(child: GraphNode, parent: GraphNode, orientation: GraphOrientation): GraphLink {
+  return {
+    id: `${child.id}-${parent.id}`,
+    sourceId: child.id,
+    targetId: parent.id,
+    source: child,
+    target: parent,
+    color: child.lane === parent.lane ? child.color : parent.color,
+    path: buildEdgePath(child, parent, orientation, GRAPH_METRICS.rowHeight),
+  };
+}
+
+/**
+ * Lays out `entries[from..]` and links them; `place` gives a row's position. A parent that is not
+ * among the rows stays in `missingParents` until appended entries reach it.
+ */
+function extendPass(pass: LayoutPass, entries: readonly HistoryEntry[], from: number, orientation: GraphOrientation, place: (row: number, lane: number, entry: HistoryEntry) => { x: number; y: number }) {
+  const { nodes, links, nodesById, awaited } = pass;
+  const first = nodes.length;
+  for (let row = from; row < entries.length; row += 1) {
+    const entry = entries[row];
+    const lane = nextLane(pass.lanes, entry);
+    const { x, y } = place(row, lane, entry);
+    const node: GraphNode = { id: entry.id, commit: entry, lane, x, y, color: laneColor(lane), isMerge: entry.parents.length > 1, isWip: entry.isWip, missingParents: [] };
+    if (!entry.isWip) {
+      const avatarUrl = avatarAddressForAuthor(entry.author, pass.avatars);
+      if (avatarUrl) node.avatarUrl = avatarUrl;
+    }
+    nodes.push(node);
+    pass.entries.push(entry);
+    if (nodesById.has(entry.id)) continue;
+    nodesById.set(entry.id, node);
+    // Rows of earlier passes that named this commit as a parent get their link now; the node is
+    // replaced, not changed, so the layouts already handed out stay as they were.
+    const children = awaited.get(entry.id);
+    if (children) {
+      awaited.delete(entry.id);
+      for (const childRow of children) {
+        const child = nodes[childRow];
+        const updated = { ...child, missingParents: child.missingParents.filter((parent) => parent !== entry.id) };
+        nodes[childRow] = updated;
+        if (nodesById.get(child.id) === child) nodesById.set(child.id, updated);
+        links.push(linkOf(updated, node, orientation));
+      }
+    }
+  }
+  for (let index = first; index < nodes.length; index += 1) {
+    const node = nodes[index];
+    for (const parentId of node.commit.parents) {
+      const parent = nodesById.get(parentId);
+      if (parent) {
+        links.push(linkOf(node, parent, orientation));
+        continue;
+      }
+      node.missingParents.push(parentId);
+      const waiting = awaited.get(parentId);
+      if (waiting) waiting.push(index);
+      else awaited.set(parentId, [index]);
+    }
+  }
+}
+
+function sizeOf(pass: LayoutPass, orientation: GraphOrientation) {
+  const { laneWidth, rowHeight } = GRAPH_METRICS;
+  const { nodes } = pass;
+  const maxLane = pass.lanes.maxLane;
+  if (orientation === 'vertical') return { width: Math.max(0, (maxLane + 1) * laneWidth + 2 * GRAPH_MARGIN), height: Math.max(0, nodes.length * rowHeight) };
+  const width = (nodes.length > 0 ? nodes[nodes.length - 1].x : 0) + GRAPH_MARGIN + rowHeight;
+  return { width: Math.max(0, width), height: Math.max(0, (maxLane + 1) * laneWidth + 2 * GRAPH_MARGIN) };
+}
+
+/** The layout as of now; its lists are copies, so a later continuation leaves them as they are. */
+function snapshot(pass: LayoutPass, orientation: GraphOrientation): GraphLayout {
+  return { nodes: pass.nodes.slice(), links: pass.links.slice(), maxLane: pass.lanes.maxLane, ...sizeOf(pass, orientation), orientation, nodesById: pass.nodesById };
+}
+
+const verticalPlace = (row: number, lane: number) => ({
+  x: lane * GRAPH_METRICS.laneWidth + GRAPH_METRICS.laneWidth / 2 + GRAPH_MARGIN,
+  y: row * GRAPH_METRICS.rowHeight + GRAPH_METRICS.rowHeight / 2,
+});
+
+function horizontalPlace(entries: readonly HistoryEntry[], range: TimeRange) {
   const seconds = (entry: HistoryEntry) => Math.floor(entry.timestamp / 1000);
   const t0 = entries.length > 0 ? seconds(entries[0]) : 0;
   let start = range.startTime;
@@ -154,70 +254,51 @@ export function computeGraphLayout(
   }
   const end = range.endTime ?? t0;
   const span = Math.max(1, end - start);
-  const length = Math.max((entries.length - 1) * rowHeight, MIN_STRIP_LENGTH);
-
-  const nodes: GraphNode[] = new Array(entries.length);
-  const nodesById = new Map<string, GraphNode>();
+  const length = Math.max((entries.length - 1) * GRAPH_METRICS.rowHeight, MIN_STRIP_LENGTH);
   let previousX = 0;
-  for (let row = 0; row < entries.length; row += 1) {
-    const entry = entries[row];
-    const lane = lanes[row];
-    let x: number;
-    let y: number;
-    if (orientation === 'vertical') {
-      x = lane * laneWidth + laneWidth / 2 + GRAPH_MARGIN;
-      y = row * rowHeight + rowHeight / 2;
-    } else {
-      y = lane * laneWidth + laneWidth / 2 + GRAPH_MARGIN;
-      const fraction = Math.min(1, Math.max(0, (end - seconds(entry)) / span));
-      const candidate = GRAPH_MARGIN + fraction * length;
-      x = row === 0 ? candidate : Math.max(candidate, previousX + MIN_NODE_SPACING);
-      previousX = x;
-    }
-    const node: GraphNode = {
-      id: entry.id,
-      commit: entry,
-      lane,
-      x,
-      y,
-      color: laneColor(lane),
-      isMerge: entry.parents.length > 1,
-      isWip: entry.isWip,
-      missingParents: entry.parents.filter((parent) => !ids.has(parent)),
-    };
-    if (!entry.isWip) {
-      const avatarUrl = avatarAddressForAuthor(entry.author, avatars);
-      if (avatarUrl) node.avatarUrl = avatarUrl;
-    }
-    nodes[row] = node;
-    if (!nodesById.has(entry.id)) nodesById.set(entry.id, node);
-  }
+  return (row: number, lane: number, entry: HistoryEntry) => {
+    const fraction = Math.min(1, Math.max(0, (end - seconds(entry)) / span));
+    const candidate = GRAPH_MARGIN + fraction * length;
+    const x = row === 0 ? candidate : Math.max(candidate, previousX + MIN_NODE_SPACING);
+    previousX = x;
+    return { x, y: lane * GRAPH_METRICS.laneWidth + GRAPH_METRICS.laneWidth / 2 + GRAPH_MARGIN };
+  };
+}
 
-  const links: GraphLink[] = [];
-  for (const node of nodes) {
-    for (const parentId of node.commit.parents) {
-      const parent = nodesById.get(parentId);
-      if (!parent) continue;
-      links.push({
-        id: `${node.id}-${parentId}`,
-        sourceId: node.id,
-        targetId: parentId,
-        source: node,
-        target: parent,
-        color: node.lane === parent.lane ? node.color : parent.color,
-        path: buildEdgePath(node, parent, orientation, rowHeight),
-      });
-    }
-  }
+export function computeGraphLayout(
+  entries: readonly HistoryEntry[],
+  orientation: GraphOrientation = 'vertical',
+  range: TimeRange = {},
+  avatars: AvatarOptions = { enabled: false },
+): GraphLayout {
+  const pass = newPass(avatars);
+  extendPass(pass, entries, 0, orientation, orientation === 'vertical' ? verticalPlace : horizontalPlace(entries, range));
+  return snapshot(pass, orientation);
+}
 
-  let width: number;
-  let height: number;
-  if (orientation === 'vertical') {
-    width = (maxLane + 1) * laneWidth + 2 * GRAPH_MARGIN;
-    height = entries.length * rowHeight;
-  } else {
-    width = (nodes.length > 0 ? nodes[nodes.length - 1].x : 0) + GRAPH_MARGIN + rowHeight;
-    height = (maxLane + 1) * laneWidth + 2 * GRAPH_MARGIN;
-  }
-  return { nodes, links, maxLane, width: Math.max(0, width), height: Math.max(0, height), orientation, nodesById };
+/**
+ * `computeGraphLayout` for a list that grows at its end, as history streams in: when the new list
+ * starts with the rows laid out last time, the pass continues from its saved reservations instead
+ * of starting over. Only the vertical layout continues: a horizontal row's place depends on the
+ * whole list's time span and length.
+ */
+export function createGraphLayoutStream() {
+  let pass: LayoutPass | null = null;
+  let key = '';
+  let last: GraphLayout | null = null;
+  return (entries: readonly HistoryEntry[], orientation: GraphOrientation = 'vertical', range: TimeRange = {}, avatars: AvatarOptions = { enabled: false }): GraphLayout => {
+    const nextKey = JSON.stringify([orientation, avatars.enabled, avatars.service ?? '']);
+    if (orientation !== 'vertical') {
+      pass = null;
+      last = null;
+      return computeGraphLayout(entries, orientation, range, avatars);
+    }
+    const continues = pass !== null && key === nextKey && entries.length >= pass.entries.length && pass.entries.every((entry, row) => entries[row] === entry);
+    if (continues && last && entries.length === pass!.entries.length) return last;
+    if (!continues) pass = newPass(avatars);
+    key = nextKey;
+    extendPass(pass!, entries, pass!.entries.length, orientation, verticalPlace);
+    last = snapshot(pass!, orientation);
+    return last;
+  };
 }

@@ -3,6 +3,7 @@
 // commit highlighted. Also answers which node lies under the pointer.
 import { GRAPH_METRICS, LANE_PALETTE, type GraphLayout, type GraphNode, type PathStep } from './graphLayout';
 import type { AvatarImageCache } from './avatarImageCache';
+import { buildWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from './visibleWindow';
 
 export type GraphStyle = 'cyber' | 'simple';
 
@@ -144,6 +145,7 @@ export class CommitGraphRenderer {
   isDark = true;
   theme: GraphTheme = createGraphTheme(true);
   scrollTop = 0;
+  scrollLeft = 0;
   lastScrollTime = 0;
   currentVelocity = 0;
   skewAmount = 0;
@@ -151,6 +153,8 @@ export class CommitGraphRenderer {
   interactionState: InteractionState = EMPTY_INTERACTION;
   enableGravity = true;
   activePathSet = new Set<string>();
+  /** The links of `data` by position, made at the first frame that draws it. */
+  private windowIndex: { data: GraphLayout; index: WindowIndex } | null = null;
 
   constructor(
     private readonly avatars: AvatarImageCache | null,
@@ -248,6 +252,13 @@ export class CommitGraphRenderer {
     this.scheduleRender();
   }
 
+  /** The vertical graph's sideways scroll: the canvas shows only the lanes in its column. */
+  setScrollLeft(position: number) {
+    if (position === this.scrollLeft) return;
+    this.scrollLeft = position;
+    this.scheduleRender();
+  }
+
   setInteractionState(state: InteractionState) {
     if (sameState(state, this.interactionState)) return;
     const hoverChanged = state.hoveredNodeId !== this.interactionState.hoveredNodeId;
@@ -292,6 +303,7 @@ export class CommitGraphRenderer {
     const hit = (node: GraphNode) => (node.x - x) ** 2 + (node.y - y) ** 2 < HIT_RADIUS_SQUARED;
     if (data.orientation === 'horizontal') return data.nodes.find(hit)?.id ?? null;
     const contentY = y + this.scrollTop;
+    x += this.scrollLeft;
     const row = Math.floor(contentY / this.theme.rowHeight);
     for (let index = Math.max(0, row - 2); index <= Math.min(data.nodes.length - 1, row + 2); index += 1) {
       const node = data.nodes[index];
@@ -338,16 +350,20 @@ export class CommitGraphRenderer {
       ctx.scale(1, stretch);
       ctx.translate(0, -height / 2);
     }
-    if (vertical) ctx.translate(0, -this.scrollTop);
+    if (vertical) ctx.translate(-this.scrollLeft, -this.scrollTop);
     const low = vertical ? this.scrollTop - 200 : -80;
     const high = vertical ? this.scrollTop + height + 200 : width + 80;
     const along = (node: GraphNode) => (vertical ? node.y : node.x);
     ctx.lineWidth = cyber ? this.theme.lineWidth : 2;
     ctx.lineCap = 'round';
 
-    for (const node of data.nodes) {
+    if (this.windowIndex?.data !== data) this.windowIndex = { data, index: buildWindowIndex(data) };
+    const firstNode = firstNodeFrom(data.nodes, low, vertical);
+    for (let row = firstNode; row < data.nodes.length; row += 1) {
+      const node = data.nodes[row];
       const at = along(node);
-      if (node.missingParents.length === 0 || at < low || at > high) continue;
+      if (at > high) break;
+      if (node.missingParents.length === 0) continue;
       ctx.globalAlpha = onPath(node.id) ? (cyber ? 0.6 : 0.8) : dimmed;
       ctx.strokeStyle = node.color;
       for (let index = 0; index < node.missingParents.length; index += 1) {
@@ -359,10 +375,10 @@ export class CommitGraphRenderer {
       }
     }
 
-    for (const link of data.links) {
+    linksInWindow(this.windowIndex.index, low, high, (link) => {
       const a = along(link.source);
       const b = along(link.target);
-      if (Math.max(a, b) < low || Math.min(a, b) > high) continue;
+      if (Math.max(a, b) < low || Math.min(a, b) > high) return;
       const active = onPath(link.id);
       ctx.globalAlpha = active ? 1 : dimmed;
       ctx.strokeStyle = link.color;
@@ -372,14 +388,13 @@ export class CommitGraphRenderer {
       ctx.shadowBlur = glow ? 8 : 0;
       tracePath(ctx, link.path);
       ctx.stroke();
-    }
+    });
     ctx.setLineDash([]);
     ctx.shadowBlur = 0;
 
-    for (const node of data.nodes) {
-      const at = along(node);
-      if (at < low) continue;
-      if (at > high) break;
+    for (let row = firstNode; row < data.nodes.length; row += 1) {
+      const node = data.nodes[row];
+      if (along(node) > high) break;
       ctx.globalAlpha = onPath(node.id) ? 1 : dimmed;
       this.drawNode(ctx, node);
     }

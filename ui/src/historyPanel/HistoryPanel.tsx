@@ -2,12 +2,12 @@
 // with the commit graph beside it (vertical) or above it (horizontal). It filters the store's
 // entries, lays out the graph, decorates rows and drives selection and keyboard navigation.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { useHistory } from '../history/historyStore';
-import { WIP_NODE_ID } from '../history/historyEntries';
+import { WIP_NODE_ID, type HistoryEntry } from '../history/historyEntries';
 import { CommitGraph, type CommitGraphHandle } from '../historyGraph/CommitGraph';
-import { computeGraphLayout } from '../historyGraph/graphLayout';
+import { createGraphLayoutStream } from '../historyGraph/graphLayout';
 import { useLayoutStore } from '../layout/layoutStore';
 import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
 import { useBranches, useTags } from '../references/referenceStores';
@@ -132,9 +132,11 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const stackActive = focusedStack !== null && focusedStack.focusedIds.size > 0;
   const filterActive = filter.trim() !== '' || stackActive;
   const timeRange = useMemo(() => (horizontal ? stripTimeRange(visible, repoEpoch, Math.floor(Date.now() / 1000)) : undefined), [horizontal, visible, repoEpoch]);
+  // Streamed entries extend the list: the layout continues from its last pass.
+  const [layoutStream] = useState(createGraphLayoutStream);
   const layout = useMemo(
-    () => computeGraphLayout(visible, orientation, timeRange, { enabled: remoteAvatarsEnabled, service: avatarService }),
-    [visible, orientation, timeRange, remoteAvatarsEnabled, avatarService],
+    () => layoutStream(visible, orientation, timeRange, { enabled: remoteAvatarsEnabled, service: avatarService }),
+    [layoutStream, visible, orientation, timeRange, remoteAvatarsEnabled, avatarService],
   );
 
   const currentTarget = checkoutHint?.target ?? head;
@@ -432,6 +434,32 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   }, [horizontal, columns.timeline, visible, repoEpoch, selectedCommitId, compareBaseCommitId, commitDistribution]);
 
   const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
+  const onHandlePointerDown = useCallback((event: React.PointerEvent, id: string) => pointerDrag.begin(event, id), [pointerDrag]);
+  // Each row's badges are made once while their inputs stay, so scrolling renders only new rows.
+  const rowRefs = useMemo(() => new WeakMap<HistoryEntry, ReactNode>(), [columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag]);
+  const refsOf = (entry: HistoryEntry): ReactNode => {
+    const cached = rowRefs.get(entry);
+    if (cached !== undefined) return cached;
+    const { shown, hidden } = splitVisibleRefs(columns.refs ? badgesFor(entry.refs) : [], compactRows);
+    const made = (
+      <>
+        {shown.map((badge) => (
+          <RefBadge
+            key={badge.fullRef}
+            badge={badge}
+            filter={filter}
+            onCheckout={(meta) => {
+              if (!pointerDrag.consumeClick()) checkoutBadge(meta);
+            }}
+            onPointerDown={(event, meta) => meta.fullRef.startsWith('refs/') && pointerDrag.begin(event, meta.fullRef)}
+          />
+        ))}
+        {hidden.length > 0 ? <RefOverflowButton hidden={hidden} filter={filter} onOpen={() => undefined} /> : null}
+      </>
+    );
+    rowRefs.set(entry, made);
+    return made;
+  };
   const scopeAll = currentRevision === 'ALL';
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
@@ -463,8 +491,6 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           {virtualItems.map((item) => {
             const entry = visible[item.index];
             const node = layout.nodes[item.index];
-            const badges = columns.refs ? badgesFor(entry.refs) : [];
-            const { shown, hidden } = splitVisibleRefs(badges, compactRows);
             return (
               <div key={entry.id} style={{ position: 'absolute', top: 0, left: 0, width: '100%', transform: `translateY(${item.start}px)` }}>
                 <CommitRow
@@ -486,25 +512,10 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
                   relativeDates={dateFormat === 'relative'}
                   refsWidth={refsWidth}
                   graphOffset={graphOffset}
-                  refs={
-                    <>
-                      {shown.map((badge) => (
-                        <RefBadge
-                          key={badge.fullRef}
-                          badge={badge}
-                          filter={filter}
-                          onCheckout={(meta) => {
-                            if (!pointerDrag.consumeClick()) checkoutBadge(meta);
-                          }}
-                          onPointerDown={(event, meta) => meta.fullRef.startsWith('refs/') && pointerDrag.begin(event, meta.fullRef)}
-                        />
-                      ))}
-                      {hidden.length > 0 ? <RefOverflowButton hidden={hidden} filter={filter} onOpen={() => undefined} /> : null}
-                    </>
-                  }
+                  refs={refsOf(entry)}
                   onClick={onRowClick}
                   onContextMenu={onRowContextMenu}
-                  onHandlePointerDown={(event, id) => pointerDrag.begin(event, id)}
+                  onHandlePointerDown={onHandlePointerDown}
                 />
               </div>
             );
@@ -522,22 +533,29 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         ) : null}
       </div>
       {!horizontal && columns.graph ? (
-        <div className="pointer-events-none absolute top-0 overflow-x-auto overflow-y-hidden" style={{ left: refsWidth, width: vertical.column, height: listSize.height }}>
+        <div
+          className="pointer-events-none absolute top-0 overflow-x-auto overflow-y-hidden"
+          style={{ left: refsWidth, width: vertical.column, height: listSize.height }}
+          onScroll={(event) => graphRef.current?.setScrollLeft(event.currentTarget.scrollLeft)}
+        >
           <div className="pointer-events-auto" style={{ width: vertical.full }}>
-            <CommitGraph
-              ref={graphRef}
-              layoutData={layout}
-              width={vertical.full}
-              height={listSize.height}
-              onNodeClick={(id) => {
-                if (!pointerDrag.consumeClick()) select(id);
-              }}
-              onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
-              onNodePointerDown={(event, id) => pointerDrag.begin(event, id)}
-              interactive={!menuOpen}
-              currentCheckoutNodeId={checkoutNodeId}
-              selectedNodeIds={selectedCommitIds}
-            />
+            {/* The canvas is only as wide as the column and stays in it; the graph scrolls inside it. */}
+            <div className="sticky left-0" style={{ width: vertical.column }}>
+              <CommitGraph
+                ref={graphRef}
+                layoutData={layout}
+                width={vertical.column}
+                height={listSize.height}
+                onNodeClick={(id) => {
+                  if (!pointerDrag.consumeClick()) select(id);
+                }}
+                onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
+                onNodePointerDown={(event, id) => pointerDrag.begin(event, id)}
+                interactive={!menuOpen}
+                currentCheckoutNodeId={checkoutNodeId}
+                selectedNodeIds={selectedCommitIds}
+              />
+            </div>
           </div>
         </div>
       ) : null}

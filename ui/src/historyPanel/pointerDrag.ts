@@ -1,7 +1,7 @@
 // Drag-to-merge with the pointer, which works where native drag and drop does not: a press on a
 // row, graph node or reference badge becomes a drag after 6 px, the row under the pointer is the
 // drop target, and the release decides. A click that ends a drag is swallowed once.
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef, useMemo } from 'react';
 import { WIP_NODE_ID } from '../history/historyEntries';
 import { useHistory } from '../history/historyStore';
 import { POINTER_DRAG_THRESHOLD_PX } from '../historyActions/stackAndSafety';
@@ -85,5 +85,6 @@ export function usePointerDragMerge(onRelease: (source: string, targetId: string
     return true;
   }, []);
 
-  return { begin, consumeClick };
+  // One object while the two stay, so rows that take it keep their memo.
+  return useMemo(() => ({ begin, consumeClick }), [begin, consumeClick]);
 }

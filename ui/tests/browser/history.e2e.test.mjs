@@ -273,6 +273,105 @@ describe('history actions on the real core', { skip }, () => {
     assert.deepEqual([...shown].sort(), [...oracle].sort());
   });
 
+  it('each row wears the references git has at its commit; a branch badge checks that branch out', async () => {
+    const repo = makeRepo(relay, 'badges');
+    const { tip: topic, main } = forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n', 'topic work'], ['main.txt', 'main\n', 'main work']);
+    relay.git(repo, ['tag', 'v1.0', 'HEAD~1']);
+    relay.git(repo, ['tag', '-a', '-m', 'topic release', 'v2.0-rc', topic]);
+    const bare = relay.tempDir('badges-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', 'origin', 'main', 'topic']);
+    const { page } = await openPanel(repo, 3);
+    const commits = relay.git(repo, ['log', '--all', '--format=%H']).trim().split('\n');
+    const badgesAt = (id) => page.locator(`[data-commit-id="${id}"] [data-ref]`).evaluateAll((items) => items.map((item) => item.dataset.ref).filter((ref) => ref !== 'HEAD').sort());
+    const gitRefsAt = (id) => relay.git(repo, ['for-each-ref', '--points-at', id, '--format=%(refname)']).trim().split('\n').filter(Boolean).sort();
+    for (const id of commits) await eventually(() => badgesAt(id), (shown) => JSON.stringify(shown) === JSON.stringify(gitRefsAt(id)));
+    assert.deepEqual(gitRefsAt(topic), ['refs/heads/topic', 'refs/remotes/origin/topic', 'refs/tags/v2.0-rc']);
+    const headRow = () => page.locator('[data-history-current-checkout="true"]').getAttribute('data-commit-id');
+    assert.equal(await headRow(), main);
+    await page.screenshot({ path: `${shots}/history-e2e-badges.png` });
+
+    await page.locator(`[data-commit-id="${topic}"] [data-ref="refs/heads/topic"]`).click();
+    await eventually(() => relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), (ref) => ref === 'refs/heads/topic');
+    assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), topic);
+    await eventually(headRow, (id) => id === topic);
+  });
+
+  it('a double click on the time minimap, and on the time strip\'s axis, lists what git logs since that moment', async () => {
+    // One commit a day for 40 days, the newest yesterday.
+    const repo = relay.tempDir('time-jump');
+    relay.git(repo, ['init', '-q', '-b', 'main']);
+    const first = now() - 40 * 86_400;
+    let stream = '';
+    for (let day = 1; day <= 40; day += 1) {
+      const message = `day ${day}\n`;
+      stream += `commit refs/heads/main\nmark :${day}\ncommitter Relay Tester <relay@example.com> ${first + day * 86_400 - 86_400} +0000\ndata ${message.length}\n${message}`;
+      if (day > 1) stream += `from :${day - 1}\n`;
+    }
+    relay.git(repo, ['fast-import', '--quiet'], { input: stream });
+    relay.git(repo, ['reset', '-q', '--hard']);
+    const { page, rows } = await openPanel(repo, 40);
+    const rowIds = () => rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')));
+    const jumps = () => relay.calls.filter((call) => call.name === 'subscribe_history' && String(call.args?.pageToken ?? '').startsWith('ts:'));
+
+    for (const surface of ['minimap', 'axis']) {
+      const before = jumps().length;
+      if (surface === 'axis') {
+        await page.evaluate(() => window.stores.layout.getState().actions.applyLayoutPreset('time-strip'));
+        await page.locator('[data-testid="time-axis"]').waitFor();
+      }
+      const target = page.locator(surface === 'minimap' ? '[data-testid="time-minimap"]' : '[data-testid="time-axis"]');
+      const box = await target.boundingBox();
+      await target.dblclick({ position: surface === 'minimap' ? { x: box.width / 2, y: box.height / 2 } : { x: box.width / 2, y: box.height - 8 } });
+      await eventually(() => jumps().length, (count) => count > before);
+      const since = Number(String(jumps().at(-1).args.pageToken).slice(3));
+      assert.ok(Number.isInteger(since) && since > first && since < now(), `${surface}: a whole second inside the history (${since})`);
+      const oracle = relay.git(repo, ['log', `--since=@${since}`, '--format=%H']).trim().split('\n').filter(Boolean);
+      assert.ok(oracle.length > 0 && oracle.length < 40, `${surface}: a slice of the history (${oracle.length})`);
+      // Row for row git's order, which the graph's nodes follow too.
+      await eventually(rowIds, (ids) => JSON.stringify(ids) === JSON.stringify(oracle));
+      await page.screenshot({ path: `${shots}/history-e2e-jump-${surface}.png` });
+    }
+  });
+
+  it('a diverged branch: stack insight counts as git does, and focus keeps the stack down to its base', async () => {
+    const repo = makeRepo(relay, 'diverged');
+    const bare = relay.tempDir('diverged-remote');
+    relay.git(bare, ['init', '-q', '--bare', '-b', 'main']);
+    relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'main']);
+    relay.git(repo, ['checkout', '-q', '-b', 'feature']);
+    commitFile(relay, repo, 'f1.txt', 'f1\n', 'feature 1');
+    relay.git(repo, ['push', '-q', '-u', 'origin', 'feature']);
+    // Someone else's commit on the remote branch, then two of ours: 2 ahead, 1 behind.
+    relay.git(repo, ['checkout', '-q', '-b', 'elsewhere']);
+    commitFile(relay, repo, 'r1.txt', 'r1\n', 'remote 1');
+    relay.git(repo, ['push', '-q', 'origin', 'elsewhere:feature']);
+    relay.git(repo, ['checkout', '-q', 'feature']);
+    relay.git(repo, ['branch', '-q', '-D', 'elsewhere']);
+    relay.git(repo, ['fetch', '-q', 'origin']);
+    commitFile(relay, repo, 'f2.txt', 'f2\n', 'feature 2');
+    commitFile(relay, repo, 'f3.txt', 'f3\n', 'feature 3');
+    const [ahead, behind] = relay.git(repo, ['rev-list', '--left-right', '--count', 'feature...origin/feature']).trim().split(/\s+/).map(Number);
+    assert.deepEqual([ahead, behind], [2, 1]);
+    const { page, rows } = await openPanel(repo, 5);
+
+    await page.locator('[data-testid="stack-button"]').click();
+    const insight = page.locator('[data-testid="stack-insight"]');
+    await insight.waitFor();
+    await eventually(() => insight.locator('li', { hasText: 'feature' }).first().innerText(), (text) => text.includes(`+${ahead}`) && text.includes(`-${behind}`));
+    assert.match(await insight.locator('[data-testid="stack-risk"]').innerText(), /high/i);
+    await page.screenshot({ path: `${shots}/history-e2e-stack-insight.png` });
+
+    // Focus: the stack's commits, down to and including the base's tip, where feature left main.
+    await insight.getByRole('button', { name: 'Focus', exact: true }).click();
+    const base = relay.git(repo, ['merge-base', 'feature', 'main']).trim();
+    const stack = relay.git(repo, ['rev-list', 'feature', 'origin/feature', '^main']).trim().split('\n');
+    const wanted = [...stack, base].sort();
+    await eventually(() => rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')).sort()), (ids) => JSON.stringify(ids) === JSON.stringify(wanted));
+  });
+
   it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
     const repo = makeRepo(relay, 'menu-merge');
     const { tip: topic, main } = forkBranch(relay, repo, 'topic', ['topic.txt', 'topic\n', 'topic work'], ['main.txt', 'main\n', 'main work']);

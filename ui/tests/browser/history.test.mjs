@@ -300,7 +300,26 @@ describe('history panel', () => {
       await summary.waitFor();
       assert.equal(await summary.locator('[data-testid="summary-before"]').textContent(), `${'00000001'.repeat(5).slice(0, 7)} Merge topics a, b and c`);
       assert.equal(await summary.locator('[data-testid="summary-after"]').textContent(), `${'00000008'.repeat(5).slice(0, 7)} Release 1.0`);
+      // No restore point is loaded on this page: the box says so, not that a loaded one is another action's.
+      assert.equal(
+        await summary.locator('[data-testid="summary-no-restore-point"] p').first().textContent(),
+        text['historyAction.summary.recovery.none.body'],
+      );
       await page.screenshot({ path: `${shots}/history-reset-summary-${name}.png` });
+      await page.getByRole('dialog').filter({ has: summary }).getByRole('button', { name: text['common.close'], exact: true }).last().click();
+      await summary.waitFor({ state: 'detached' });
+
+      // The tag checks answer in the page's language.
+      await release.click({ button: 'right' });
+      await page.locator('[data-testid="menu-create-tag"]').click();
+      const tagDialog = page.locator('[data-testid="create-tag"]');
+      await tagDialog.locator('button[type="submit"]').click();
+      assert.equal(await tagDialog.getByRole('alert').textContent(), text['branchContext.error.tagNameRequired']);
+      await tagDialog.locator('input[type="text"], input:not([type])').first().fill('v9');
+      await tagDialog.locator('input[type="checkbox"]').check();
+      await tagDialog.locator('button[type="submit"]').click();
+      await tagDialog.getByRole('alert').filter({ hasText: text['createTag.error.signedNeedsMessage'] }).waitFor();
+      await page.screenshot({ path: `${shots}/history-create-tag-check-${name}.png` });
     }
   });
 

@@ -4,6 +4,8 @@ import {
   avatarAddressForAuthor,
   buildEdgePath,
   computeGraphLayout,
+  createGraphLayoutStream,
+  type GraphLayout,
   LANE_PALETTE,
   MIN_NODE_SPACING,
 } from '../../src/historyGraph/graphLayout';
@@ -170,6 +172,48 @@ describe('graph layout: seeded random graphs', () => {
     checkInvariants(entries);
     // A cut window: a slice from the middle leaves parents outside.
     checkInvariants(entries.slice(40, 90));
+  });
+});
+
+/** What the renderer draws of a layout: nodes in order, links as a set. */
+const drawn = (layout: GraphLayout) => ({
+  nodes: layout.nodes.map(({ id, lane, x, y, color, missingParents, avatarUrl }) => ({ id, lane, x, y, color, missingParents, avatarUrl })),
+  links: layout.links.map(({ id, color, path }) => ({ id, color, path })).sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0)),
+  size: [layout.maxLane, layout.width, layout.height],
+});
+
+describe('graph layout: a list growing at its end', () => {
+  it.each([1, 2, 3])('seed %i: each flush continued equals a fresh layout, parents reached late included', (seed) => {
+    // Entries arrive in uneven flushes; a cut window start leaves parents that arrive later.
+    const all = randomGraph(seed, 300).slice(7);
+    const wip = entry('WIP_NODE', [all[0].id], 0, { isWip: true });
+    const list = [wip, ...all];
+    const layOut = createGraphLayoutStream();
+    const avatars = { enabled: true, service: 'http://127.0.0.1:9/a' };
+    for (const end of [1, 2, 40, 41, 97, 180, 260, list.length]) {
+      const shown = list.slice(0, end);
+      expect(drawn(layOut(shown, 'vertical', {}, avatars))).toEqual(drawn(computeGraphLayout(shown, 'vertical', {}, avatars)));
+    }
+  });
+
+  it('starts over when the rows above change, and keeps earlier layouts as they were', () => {
+    const all = randomGraph(9, 120);
+    const layOut = createGraphLayoutStream();
+    const early = layOut(all.slice(0, 60));
+    const earlyDrawn = drawn(early);
+    const later = layOut(all.slice(0, 90));
+    expect(later.nodes[0]).toBe(early.nodes[0]);
+    expect(drawn(early)).toEqual(earlyDrawn);
+    // A filtered list is not the same rows: a fresh pass.
+    const filtered = all.filter((_, index) => index % 3 !== 1);
+    const fresh = layOut(filtered);
+    expect(fresh.nodes[0]).not.toBe(later.nodes[0]);
+    expect(drawn(fresh)).toEqual(drawn(computeGraphLayout(filtered)));
+    // Copies of the same commits are other rows too, and the horizontal strip is always laid out whole.
+    const copies = all.map((item) => ({ ...item }));
+    expect(drawn(layOut(copies))).toEqual(drawn(computeGraphLayout(copies)));
+    expect(drawn(layOut(copies, 'horizontal'))).toEqual(drawn(computeGraphLayout(copies, 'horizontal')));
+    expect(layOut(copies)).toBe(layOut(copies));
   });
 });
 

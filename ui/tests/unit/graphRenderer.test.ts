@@ -117,6 +117,9 @@ describe('renderer: hit testing', () => {
     expect(renderer.hitTest(22 + 15, 13)).toBeNull();
     renderer.scrollTop = 26 * 40;
     expect(renderer.hitTest(22, 13)).toBe('c40');
+    // Scrolled sideways in its column: the canvas shows the lanes from 30 px on.
+    renderer.setScrollLeft(30);
+    expect([renderer.hitTest(22, 13), renderer.hitTest(22 - 30, 13)]).toEqual([null, 'c40']);
     const horizontal = setup(chain(4), 'horizontal');
     const node = horizontal.renderer.data!.nodes[2];
     expect(horizontal.renderer.hitTest(node.x + 3, node.y - 3)).toBe('c2');
@@ -124,6 +127,23 @@ describe('renderer: hit testing', () => {
 });
 
 describe('renderer: drawing', () => {
+  it('a frame far down a long history draws the rows in its window and the edges crossing it, shifted by the sideways scroll', () => {
+    // A chain of 5,000 with one long edge from the top row to the last, which crosses every window.
+    const entries = chain(5000);
+    entries[0] = entry('c0', ['c1', 'c4999']);
+    const { renderer, clock, calls } = setup(entries);
+    renderer.setScrollLeft(20);
+    renderer.setScrollTop(26 * 3000);
+    clock.flush();
+    expect(calls.find((c) => c.name === 'translate')?.args).toEqual([-20, -26 * 3000]);
+    // Nodes from 200 px above to 200 px below the 400 px canvas: rows 2993 to 3023.
+    const arcs = calls.filter((c) => c.name === 'arc' && c.fill !== '#0f172a').map((c) => c.args[1] as number);
+    expect(Math.min(...arcs)).toBeGreaterThanOrEqual(26 * 3000 - 200);
+    expect(Math.max(...arcs)).toBeLessThanOrEqual(26 * 3000 + 400 + 200);
+    const traced = calls.filter((c) => c.name === 'moveTo').map((c) => c.args[1] as number);
+    expect(traced).toContain(13);
+  });
+
   it('initials are the first letters of two words, none for an empty author or the small style', () => {
     expect([getInitials('ana maría lópez'), getInitials('solo'), getInitials(''), getInitials(undefined)]).toEqual(['AM', 'S', '', '']);
     const { renderer, clock, calls } = setup([entry('a', [], { author: 'ana maría' }), entry('b', [], { author: '' })]);

@@ -150,13 +150,13 @@ describe('commit menu', () => {
   });
 
   it.each([
-    ['', '', false, 'Tag name is required.', 'lightweight'],
-    ['  ', 'm', true, 'Tag name is required.', 'signed'],
-    ['v1', ' ', true, 'Signed tags require an annotation message.', 'signed'],
+    ['', '', false, 'branchContext.error.tagNameRequired', 'lightweight'],
+    ['  ', 'm', true, 'branchContext.error.tagNameRequired', 'signed'],
+    ['v1', ' ', true, 'createTag.error.signedNeedsMessage', 'signed'],
     ['v1', 'notes', false, null, 'annotated'],
     ['v1', '', false, null, 'lightweight'],
   ])('tag %j with message %j, signed %s: %s, %s', (name, message, signed, error, kind) => {
-    expect([validateTag(name, message, signed), tagKind(message, signed)]).toEqual([error, kind]);
+    expect([validateTag(name, message, signed)?.id ?? null, tagKind(message, signed)]).toEqual([error, kind]);
   });
 
   const step = (commit_id: string, action: RebaseStep['action'], new_message = 'm'): RebaseStep => ({ commit_id, summary: 's', message: 'm', action, new_message });
@@ -165,7 +165,7 @@ describe('commit menu', () => {
       { commit_id: 'a', action: 'reword', new_message: 'new' },
       { commit_id: 'b', action: 'pick' },
     ]);
-    expect([validateBranchName(' '), validateBranchName('x')]).toEqual(['Branch name is required.', null]);
+    expect([validateBranchName(' ')?.id, validateBranchName('x')]).toEqual(['commitContext.dialog.branchName.required', null]);
     expect([commitDiffBase(entry('c', ['p']), null), commitDiffBase(entry('c', ['p']), 'base'), commitDiffBase(entry('c', ['p']), 'c'), commitDiffBase(entry('r'), null)]).toEqual(['p', 'base', 'p', EMPTY_TREE]);
   });
 

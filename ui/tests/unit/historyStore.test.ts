@@ -224,10 +224,16 @@ describe('uncommitted entry', () => {
     await streamed(module, [[record('b', ['a']), record('a')]]);
     expect(ids(module)).toEqual(['WIP_NODE', 'b', 'a']);
     expect(module.useHistory.getState().entries[0]).toMatchObject({ summary: 'Uncommitted Changes', author: 'You', parents: ['b'], isWip: true });
+    // A later batch lengthens the list behind the same rows, the uncommitted one included.
+    const before = module.useHistory.getState().entries;
+    await streamed(module, [[record('z')]]);
+    const after = module.useHistory.getState().entries;
+    expect(after.map((entry) => entry.id)).toEqual(['WIP_NODE', 'b', 'a', 'z']);
+    expect(before.every((entry, row) => after[row] === entry)).toBe(true);
     module.useHistory.getState().selectCommit('WIP_NODE');
     module.useHistory.getState().setCompareBase('WIP_NODE');
     status.setState({ repoId: 'r', changeCount: 0, changes: [] });
-    expect(ids(module)).toEqual(['b', 'a']);
+    expect(ids(module)).toEqual(['b', 'a', 'z']);
     expect(module.useHistory.getState()).toMatchObject({ selectedCommitId: null, selectedCommitIds: [], compareBaseCommitId: null });
   });
 });

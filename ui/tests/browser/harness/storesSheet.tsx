@@ -30,6 +30,7 @@ import { useCredentials } from '../../../src/credentials/credentialsStore';
 import { usePullRequestPanel } from '../../../src/pullRequests/pullRequestPanelStore';
 import { useCiChecks } from '../../../src/pullRequests/ciChecksStore';
 import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
+import { PlainHistoryList } from './plainHistoryList';
 import { NoticeViewport } from '../../../src/notices/NoticeViewport';
 import CommitPanel from '../../../src/commitPanel/CommitPanel';
 import { DiffOverlay } from '../../../src/diffPanel/DiffOverlay';
@@ -88,7 +89,7 @@ const stores = {
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
-const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs', 'code']);
+const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs', 'code', 'plain-history']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -153,7 +154,8 @@ export function StoresSheet() {
   // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
   // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus;
   // `&panel=code` the same beside the history panel, as the code mode shows them; `&panel=review`
-  // the review stage.
+  // the review stage; `&panel=plain-history` the history rows in a plain virtual list (the scroll
+  // benchmark's yardstick).
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -164,6 +166,7 @@ export function StoresSheet() {
           <NoticeViewport />
         </>
       ) : null}
+      {panel === 'plain-history' ? <PlainHistoryList /> : null}
       {panel === 'commit' ? (
         <div className="relative flex h-full">
           <div className="relative flex-1">

@@ -1,0 +1,34 @@
+// The yardstick of the history scroll benchmark: the history store's rows in a plain virtual list
+// (summary only) with the history panel's row height and overscan.
+import { useRef } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { useHistory } from '../../../src/history/historyStore';
+import { LIST_OVERSCAN_PX, rowHeightFor } from '../../../src/historyPanel/historyPanelModel';
+
+export function PlainHistoryList() {
+  const entries = useHistory((state) => state.entries);
+  const scroller = useRef<HTMLDivElement>(null);
+  const rowHeight = rowHeightFor('vertical', 'comfortable');
+  const virtualizer = useVirtualizer({
+    count: entries.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => rowHeight,
+    overscan: Math.ceil(LIST_OVERSCAN_PX / rowHeight),
+  });
+  return (
+    <div ref={scroller} data-testid="plain-history-list" className="h-full overflow-y-auto">
+      <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
+        {virtualizer.getVirtualItems().map((item) => (
+          <div
+            key={item.key}
+            data-commit-id={entries[item.index].id}
+            className="absolute inset-x-0 truncate px-2 text-sm"
+            style={{ top: 0, height: rowHeight, transform: `translateY(${item.start}px)` }}
+          >
+            {entries[item.index].summary}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}
