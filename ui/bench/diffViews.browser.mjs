@@ -10,7 +10,7 @@
 // - lens, sides of 10,000 lines: first paint and the p95 frame time while the panes scroll linked
 //   (both at most 1.5x).
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,6 +18,8 @@ import { chromium } from 'playwright-core';
 import { startPageServer } from '../tests/browser/server.mjs';
 
 const ui = fileURLToPath(new URL('..', import.meta.url));
+const shots = join(ui, 'build/screenshots/bench');
+mkdirSync(shots, { recursive: true });
 const SAMPLES = Number(process.env.BENCH_SAMPLES ?? 5);
 const FRAMES = 240;
 
@@ -97,17 +99,27 @@ async function paired(run) {
   return { ours, plain };
 }
 
+const only = process.env.BENCH_ONLY;
 // Diff panel.
+if (!only || only === 'diff') {
 await page.evaluate((value) => window.bench.setDiff(value), hunks);
+await page.evaluate(() => window.bench.diffClick('panel'));
+if (!(await page.evaluate(() => window.bench.diffReachesEnd()))) throw new Error('the diff panel does not reach its last hunk');
+await page.evaluate(() => (document.querySelector('[data-testid="diff-scroll"]').scrollTop = 180_000));
+await page.waitForTimeout(100);
+await page.screenshot({ path: join(shots, 'diff-panel-middle.png') });
 const diffClick = await paired((kind) => page.evaluate((which) => window.bench.diffClick(which), kind === 'ours' ? 'panel' : 'plain'));
 report('diff panel (2,000 hunks)', 'click to painted lines, ms (median)', median(diffClick.ours), median(diffClick.plain), 2);
 const diffScroll = await paired(async (kind) => {
   await page.evaluate((which) => window.bench.diffClick(which), kind === 'ours' ? 'panel' : 'plain');
-  return p95(await page.evaluate((frames) => window.bench.scrollMounted('[data-scroller]', frames, 97), FRAMES));
+  const scroller = kind === 'ours' ? '[data-testid="diff-scroll"]' : '[data-scroller]';
+  return p95(await page.evaluate(([selector, frames]) => window.bench.scrollMounted(selector, frames, 97), [scroller, FRAMES]));
 });
 report('diff panel (2,000 hunks)', 'p95 scroll frame, ms (median of runs)', median(diffScroll.ours), median(diffScroll.plain), 1.5);
 
+}
 // Commit panel.
+if (!only || only === 'commit') {
 await page.evaluate(() => window.bench.setStatus(50_000));
 const commitPaint = await paired((kind) => page.evaluate((which) => window.bench.commitFirstPaint(which), kind === 'ours' ? 'panel' : 'plain'));
 report('commit panel (50,000 entries)', 'first paint, ms (median)', median(commitPaint.ours), median(commitPaint.plain), 1);
@@ -120,9 +132,14 @@ const stageAll = await paired(async (kind) => {
 });
 report('commit panel (50,000 entries)', 'update after "Stage All", ms (median)', median(stageAll.ours), median(stageAll.plain), 1);
 
+}
 // Lens.
+if (!only || only === 'lens') {
 await page.evaluate(() => window.bench.setLens(10_000));
 const lensPaint = await paired((kind) => page.evaluate((which) => window.bench.lensFirstPaint(which), kind === 'ours' ? 'lens' : 'plain'));
+await page.evaluate(() => (document.querySelector('[data-testid="lens-scroll-center"]').scrollTop = 99_000));
+await page.waitForTimeout(100);
+await page.screenshot({ path: join(shots, 'lens-middle.png') });
 report('lens (sides of 10,000 lines)', 'first paint, ms (median)', median(lensPaint.ours), median(lensPaint.plain), 1.5);
 const lensScroll = await paired(async (kind) => {
   const which = kind === 'ours' ? 'lens' : 'plain';
@@ -131,6 +148,7 @@ const lensScroll = await paired(async (kind) => {
 });
 report('lens (sides of 10,000 lines)', 'p95 linked-scroll frame, ms (median of runs)', median(lensScroll.ours), median(lensScroll.plain), 1.5);
 
+}
 await browser.close();
 await server.close();
 if (errors.length > 0) throw new Error(`page errors: ${errors.join('; ')}`);

@@ -195,11 +195,22 @@ const bench = {
       );
     }
     return clickToPaint(
-      <div data-scroller style={{ height: FRAME_HEIGHT, overflow: 'auto' }}>
+      <div style={{ height: FRAME_HEIGHT }}>
         <DiffPanel path="big.txt" />
       </div>,
-      (host) => host.querySelectorAll('[data-testid="hunk-section"]').length === data.hunks.length,
+      (host) => host.querySelector('[data-testid="hunk-section"]') !== null && host.querySelector('[data-testid="diff-panel"] [data-kind]') !== null,
     );
+  },
+
+  /** The mounted diff panel scrolled to its end shows the last hunk with its actions. */
+  async diffReachesEnd(): Promise<boolean> {
+    const scroller = scrollerIn(container!, '[data-testid="diff-scroll"]');
+    scroller.scrollTop = scroller.scrollHeight;
+    await afterPaint();
+    await afterPaint();
+    const last = container!.querySelector(`[data-hunk-index="${data.hunks.length - 1}"]`);
+    scroller.scrollTop = 0;
+    return last !== null && last.querySelector('button') !== null;
   },
 
   /** Frame times of the view left mounted by the last click, scrolled `pixels` a frame. */
