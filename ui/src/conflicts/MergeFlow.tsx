@@ -74,7 +74,8 @@ export function MergeFlow() {
   return (
     <div data-testid="merge-flow" className="flex min-w-0 flex-1 flex-col gap-3 overflow-auto p-4 text-text">
       <header className="flex flex-wrap items-start gap-3">
-        <div className="min-w-0 flex-1">
+        {/* Wide enough to read; the actions wrap below it on a narrow window. */}
+        <div className="min-w-[18rem] flex-1">
           <p className="flex items-center gap-2 text-sm font-semibold">
             <span className="text-danger">!</span>
             {t('mergeFlow.resolve.title', 'Resolve Conflict')}

@@ -150,7 +150,8 @@ export function SemanticMerge() {
   return (
     <div data-testid="semantic-merge" className="flex min-h-0 min-w-0 flex-1 flex-col gap-2 overflow-auto p-3 text-text">
       <header className="flex flex-wrap items-start gap-3">
-        <div className="min-w-0 flex-1">
+        {/* Wide enough to read; the actions wrap below it on a narrow window. */}
+        <div className="min-w-[18rem] flex-1">
           <p className="flex flex-wrap items-center gap-2 text-sm">
             <span className="rounded-full bg-accent/15 px-2 py-0.5 text-xs font-semibold text-accent">{t('semanticMerge.lensTitle', 'Three-Way Merge Lens')}</span>
             <LtrData className="truncate font-mono text-xs">{entry.path}</LtrData>

@@ -17,7 +17,7 @@ function Tokens({ tokens }: { tokens: DiffToken[] }) {
   return (
     <>
       {tokens.map((token, index) => (
-        <span key={index} className={token.emphasis ? STRONG[token.emphasis] : undefined}>
+        <span key={index} className={token.emphasis ? STRONG[token.emphasis] : undefined} data-emphasis={token.emphasis}>
           {token.text}
         </span>
       ))}

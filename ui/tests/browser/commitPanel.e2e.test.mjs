@@ -1,9 +1,11 @@
 // The commit panel, the diff panel's hunk staging and the three-way lens on the real core (through
 // the relay), with git on the same or a twin repository as the oracle.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, readFileSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
+import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
@@ -169,6 +171,75 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await expectStatusMatchesGit(page, relay, repo);
   });
 
+  /** Opens the working-tree diff of `path` from its row and switches the semantic view on or off. */
+  async function showDiff(page, path, staged, semantic) {
+    await row(page, path, staged).click();
+    const panel = page.getByTestId('diff-panel');
+    await panel.waitFor();
+    await panel.getByTestId('diff-path').getByText(path, { exact: true }).waitFor();
+    const toggle = panel.getByRole('button', { name: semantic ? 'Standard' : 'Semantic Mode', exact: true });
+    if (await toggle.count()) await toggle.click();
+    return panel;
+  }
+
+  it('diff views: a reformatted file shows no emphasised token, a file with no grammar falls back with its actions, an untracked file is all added', async () => {
+    const compactC = 'int add(int a,int b){return a+b;}\nint main(){return add(1,2);}\n';
+    const compactJson = '{"name":"demo","items":[1,2,3],"nested":{"on":true}}\n';
+    const repo = makeRepo(relay, 'diff-views', { 'src/main.c': compactC, 'data.json': compactJson, 'notes.zzq': 'alpha\nbeta\ngamma\n' });
+    // The oracles reformat: layout changes only, no token changes.
+    relay.git(repo, ['config', 'core.autocrlf', 'false']);
+    execFileSync('clang-format', ['-i', '--style=LLVM', join(repo, 'src/main.c')]);
+    writeFiles(repo, { 'data.json': execFileSync('python3', ['-m', 'json.tool', join(repo, 'data.json')]).toString() });
+    writeFiles(repo, { 'notes.zzq': 'alpha\nbeta changed\ngamma\n', 'fresh.txt': 'one\ntwo\nthree\n' });
+    assert.notEqual(git(repo, 'diff', '--stat', '--', 'src/main.c', 'data.json'), '', 'the reformat changed both files');
+    const { page } = await openPanel(repo);
+
+    for (const path of ['src/main.c', 'data.json']) {
+      const panel = await showDiff(page, path, 'false', true);
+      await panel.getByText('SEMANTIC', { exact: true }).waitFor();
+      assert.equal(await panel.locator('[data-emphasis]').count(), 0, `${path}: a reformat emphasises no token`);
+      await page.screenshot({ path: `${shots}/diff-reformat-${path.replace(/\W/g, '-')}.png` });
+    }
+
+    // No grammar for the type: the notice says so, the text diff shows, and its actions come back.
+    const fallback = await showDiff(page, 'notes.zzq', 'false', true);
+    await fallback.locator('[data-testid="semantic-notice"][data-state="fallback"]').waitFor();
+    await fallback.getByRole('button', { name: 'Stage hunk' }).waitFor();
+    assert.deepEqual(await fallback.locator('[data-kind="added"]').allInnerTexts().then((rows) => rows.map((text) => text.replace(/\s+/g, ' ').trim())), ['2 beta changed']);
+    await page.screenshot({ path: `${shots}/diff-no-grammar.png` });
+
+    // Untracked: every line added, no hunk or change staging, the file can still be discarded.
+    const untracked = await showDiff(page, 'fresh.txt', 'false', false);
+    await untracked.locator('[data-kind="added"]').nth(2).waitFor();
+    assert.equal(await untracked.locator('[data-kind="added"]').count(), 3);
+    assert.equal(await untracked.locator('[data-kind="removed"], [data-kind="context"]').count(), 0);
+    assert.equal(await untracked.getByRole('button', { name: /^(Stage|Discard) (hunk|change)$/ }).count(), 0);
+    await untracked.getByRole('button', { name: 'Discard file' }).waitFor();
+    await page.screenshot({ path: `${shots}/diff-untracked.png` });
+  });
+
+  it('a partial clone whose old blob was never fetched shows the partial-clone card for that commit', async () => {
+    const origin = relay.tempDir('partial-origin');
+    const source = makeRepo(relay, 'partial-source', { 'big.txt': 'first version\n' });
+    const first = git(source, 'rev-parse', 'HEAD').trim();
+    const second = commitFile(relay, source, 'big.txt', 'second version\n');
+    git(origin, 'clone', '-q', '--bare', source, '.');
+    git(origin, 'config', 'uploadpack.allowFilter', 'true');
+    const clone = relay.tempDir('partial-clone');
+    git(clone, 'clone', '-q', '--filter=blob:none', `file://${origin}`, '.');
+    // The remote goes away, so the missing blob cannot be fetched lazily.
+    renameSync(origin, `${origin}-gone`);
+    const missing = git(clone, 'rev-parse', `${first}:big.txt`).trim();
+    assert.notEqual(relay.git(clone, ['cat-file', '-e', missing], { allowFailure: true }).status, 0, 'the old blob is not in the clone');
+
+    const { page } = await openPanel(clone);
+    await page.evaluate(([path, oldSha, newSha]) => window.stores.activeDiff.getState().openDiff(path, oldSha, newSha), ['big.txt', first, second]);
+    const card = page.locator('[data-testid="diff-error"][data-kind="partial-clone-object"]');
+    await card.waitFor();
+    await card.getByText('Blob not available in this partial clone').waitFor();
+    await page.screenshot({ path: `${shots}/diff-partial-clone.png` });
+  });
+
   it('a merge conflict resolved in the lens, one file by side and one by a block, continues as git does', async () => {
     const lines = numbered(12);
     const repo = makeRepo(relay, 'lens-merge', { 'conf.txt': lines, 'other.txt': 'shared\n' });
@@ -257,5 +328,171 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.equal(git(repo, 'rev-parse', 'HEAD^'), git(repo, 'rev-parse', 'main'), 'topic now sits on main');
     assert.equal(git(repo, 'log', '-1', '--format=%s'), 'topic change\n');
     for (const state of ['rebase-merge', 'rebase-apply']) assert.equal(existsSync(join(repo, '.git', state)), false, 'no rebase in progress');
+  });
+  /** The merge tools on the repository's stopped operation (the code stage's banner hands over this probe). */
+  async function openMergeTools(repo) {
+    const { page, repoId } = await openPanel(repo);
+    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.getByTestId('merge-tools').waitFor();
+    return page;
+  }
+  const selectConflict = (page, path) => page.locator(`[data-testid="conflict-row"][data-path="${path}"]`).click();
+  /** Two commits on a branch and on main that change the same lines of both files; HEAD on main. */
+  function twoSidedRepo(name) {
+    const repo = makeRepo(relay, name, { 'conf.txt': numbered(12), 'other.txt': 'shared\n' });
+    git(repo, 'checkout', '-q', '-b', 'topic');
+    writeFiles(repo, { 'conf.txt': numbered(12, { 6: 'topic 6' }), 'other.txt': 'topic other\n' });
+    git(repo, 'commit', '-q', '-am', 'topic change');
+    git(repo, 'checkout', '-q', 'main');
+    writeFiles(repo, { 'conf.txt': numbered(12, { 6: 'main 6' }), 'other.txt': 'main other\n' });
+    git(repo, 'commit', '-q', '-am', 'main change');
+    return repo;
+  }
+  function twinOf(repo, name) {
+    const twin = relay.tempDir(name);
+    git(twin, 'clone', '-q', repo, '.');
+    git(twin, 'branch', '-q', 'topic', 'origin/topic');
+    return twin;
+  }
+
+  it('a cherry-pick conflict: one file by the current side, one by the AI in the lens after its explanation; continue matches git', async () => {
+    // An OpenAI-compatible local provider of the test's own; its replies are handed out in order.
+    const replies = [];
+    const asked = [];
+    const provider = createServer((req, res) => {
+      let body = '';
+      req.setEncoding('utf8');
+      req.on('data', (chunk) => (body += chunk));
+      req.on('end', () => {
+        res.setHeader('content-type', 'application/json');
+        if (req.method !== 'POST' || req.url !== '/v1/chat/completions') {
+          res.statusCode = 404;
+          res.end('{}');
+          return;
+        }
+        asked.push(JSON.parse(body));
+        const content = replies.shift() ?? 'no reply queued';
+        res.end(JSON.stringify({ id: 'c', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content }, finish_reason: 'stop' }] }));
+      });
+    });
+    await new Promise((resolve) => provider.listen(0, '127.0.0.1', resolve));
+    try {
+      const repo = twoSidedRepo('pick-conflict');
+      const twin = twinOf(repo, 'pick-conflict-twin');
+      for (const dir of [repo, twin]) assert.notEqual(relay.git(dir, ['cherry-pick', 'topic'], { allowFailure: true }).status, 0);
+      const mainTip = git(repo, 'rev-parse', 'HEAD');
+      const ours = git(repo, 'show', ':2:conf.txt');
+
+      const page = await openMergeTools(repo);
+      const saved = await page.evaluate(async (url) => {
+        const ai = window.stores.ai.getState();
+        ai.setProviderConfig('local', { endpoint: url, model: 'llama3:8b' });
+        ai.setDefaultProvider('local');
+        return window.stores.ai.getState().saveConfig('local');
+      }, `http://127.0.0.1:${provider.address().port}`);
+      assert.equal(saved, true);
+
+      await selectConflict(page, 'conf.txt');
+      await page.getByTestId('side-ours').click();
+      await eventually(() => git(repo, 'ls-files', '-u', '--', 'conf.txt'), (text) => text === '');
+      assert.equal(git(repo, 'show', ':0:conf.txt'), ours);
+
+      await selectConflict(page, 'other.txt');
+      await page.getByTestId('conflict-open-lens').click();
+      const lens = page.getByTestId('semantic-merge');
+      await lens.getByText('other.txt').first().waitFor();
+      replies.push('The current side says <img src=x onerror=alert(1)> plainly.');
+      await lens.getByRole('button', { name: 'Explain current' }).click();
+      await page.getByTestId('lens-insight').getByText('The current side says <img src=x onerror=alert(1)> plainly.').waitFor();
+      assert.ok(JSON.stringify(asked.at(-1).messages).includes('main other'), 'the current side reaches the provider');
+
+      // A proposal that still holds conflict markers writes nothing.
+      replies.push(JSON.stringify({ text: 'kept both', code: '<<<<<<< ours\nmain other\n=======\ntopic other\n>>>>>>> theirs\n', confidence: 0.4 }));
+      await lens.getByRole('button', { name: 'AI Resolve' }).click();
+      await page.getByText(/AI resolution failed: .*conflict markers/).first().waitFor();
+      assert.notEqual(git(repo, 'ls-files', '-u', '--', 'other.txt'), '', 'still in conflict');
+
+      replies.push(JSON.stringify({ text: 'Both sides named.', code: 'main and topic other\n', confidence: 0.9 }));
+      await lens.getByRole('button', { name: 'AI Resolve' }).click();
+      await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+      assert.equal(git(repo, 'show', ':0:other.txt'), 'main and topic other\n');
+      await page.getByTestId('lens-insight').getByText('Confidence 90%').waitFor();
+      assert.equal(await page.locator('img').count(), 0);
+      await page.screenshot({ path: `${shots}/lens-ai-resolved.png` });
+
+      await page.getByTestId('conflict-continue').click();
+      await page.getByRole('dialog').getByRole('button', { name: 'Continue Cherry-pick' }).click();
+      await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+      git(twin, 'checkout', '--ours', '--', 'conf.txt');
+      writeFiles(twin, { 'other.txt': 'main and topic other\n' });
+      git(twin, 'add', 'conf.txt', 'other.txt');
+      git(twin, '-c', 'core.editor=true', 'cherry-pick', '--continue');
+      assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+      assert.equal(git(repo, 'rev-parse', 'HEAD^'), mainTip, 'one commit on top of main');
+      assert.equal(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').length, 2, 'a single parent');
+      assert.equal(git(repo, 'log', '-1', '--format=%s'), 'topic change\n');
+      assert.equal(existsSync(join(repo, '.git', 'CHERRY_PICK_HEAD')), false);
+      await expectStatusMatchesGit(page, relay, repo);
+    } finally {
+      await new Promise((resolve) => provider.close(resolve));
+    }
+  });
+
+  it('a revert conflict resolved by a hand-written draft continues as git does; a draft with markers cannot be applied', async () => {
+    const repo = makeRepo(relay, 'revert-conflict', { 'conf.txt': numbered(12) });
+    const reverted = commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'b 6' }), 'b change');
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'c 6' }), 'c change');
+    const twin = relay.tempDir('revert-conflict-twin');
+    git(twin, 'clone', '-q', repo, '.');
+    for (const dir of [repo, twin]) assert.notEqual(relay.git(dir, ['revert', '--no-edit', reverted], { allowFailure: true }).status, 0);
+    const tip = git(repo, 'rev-parse', 'HEAD');
+
+    const page = await openMergeTools(repo);
+    await selectConflict(page, 'conf.txt');
+    await page.getByRole('button', { name: 'Manual Edit' }).click();
+    const editor = page.getByTestId('manual-editor');
+    const apply = editor.getByRole('button', { name: 'Apply Manual Resolution' });
+    await editor.locator('textarea').fill('<<<<<<< HEAD\nc 6\n=======\nline 6\n>>>>>>> parent\n');
+    assert.equal(await apply.isDisabled(), true, 'a draft with markers cannot be applied');
+    const handWritten = numbered(12, { 6: 'c 6 kept by hand' });
+    await editor.locator('textarea').fill(handWritten);
+    await apply.click();
+    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    assert.equal(git(repo, 'show', ':0:conf.txt'), handWritten);
+
+    await page.getByTestId('conflict-continue').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue Revert' }).click();
+    await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+    writeFiles(twin, { 'conf.txt': handWritten });
+    git(twin, 'add', 'conf.txt');
+    git(twin, '-c', 'core.editor=true', 'revert', '--continue');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'rev-parse', 'HEAD^'), tip);
+    assert.equal(git(repo, 'log', '-1', '--format=%s'), git(twin, 'log', '-1', '--format=%s'));
+    assert.equal(existsSync(join(repo, '.git', 'REVERT_HEAD')), false);
+  });
+
+  it('aborting a cherry-pick after one file was resolved restores HEAD, the branch, the index and the files', async () => {
+    const repo = twoSidedRepo('pick-abort');
+    const before = { head: git(repo, 'rev-parse', 'HEAD'), branch: git(repo, 'symbolic-ref', 'HEAD'), index: git(repo, 'ls-files', '-s'), other: readFileSync(join(repo, 'other.txt'), 'utf8') };
+    assert.notEqual(relay.git(repo, ['cherry-pick', 'topic'], { allowFailure: true }).status, 0);
+
+    const page = await openMergeTools(repo);
+    await selectConflict(page, 'other.txt');
+    await page.getByTestId('side-theirs').click();
+    await eventually(() => git(repo, 'ls-files', '-u', '--', 'other.txt'), (text) => text === '');
+    await page.getByTestId('conflict-abort').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Abort Cherry-pick' }).click();
+    await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+    assert.deepEqual(
+      { head: git(repo, 'rev-parse', 'HEAD'), branch: git(repo, 'symbolic-ref', 'HEAD'), index: git(repo, 'ls-files', '-s'), other: readFileSync(join(repo, 'other.txt'), 'utf8') },
+      before,
+    );
+    assert.equal(git(repo, 'status', '--porcelain'), '');
+    assert.equal(existsSync(join(repo, '.git', 'CHERRY_PICK_HEAD')), false);
+    await expectStatusMatchesGit(page, relay, repo);
   });
 });

@@ -49,6 +49,9 @@ import { BranchContextMenu } from '../../../src/contextMenus/BranchContextMenu';
 import { TagContextMenu } from '../../../src/contextMenus/TagContextMenu';
 import CheckoutDecisionDialog from '../../../src/overlays/CheckoutDecisionDialog';
 import { CodeSidePanelContent } from '../../../src/references/CodeSidePanelContent';
+import { RepoToolbar } from '../../../src/repoToolbar/RepoToolbar';
+import { useActiveDiff } from '../../../src/diffPanel/activeDiffStore';
+import { useCheckoutFlowStore } from '../../../src/checkoutFlow/pageCheckoutFlow';
 
 const stores = {
   repo: useRepo,
@@ -82,6 +85,8 @@ const stores = {
   security: useSecurity,
   pullRequests: usePullRequestPanel,
   ciChecks: useCiChecks,
+  activeDiff: useActiveDiff,
+  checkoutFlow: useCheckoutFlowStore,
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
@@ -148,7 +153,8 @@ export function StoresSheet() {
   // section and the remote manager, for the end-to-end tests of those views; `&panel=restore` the
   // restore point dialog of a tab whose recovery signal was chosen; `&panel=clone`, `open` or
   // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
-  // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus.
+  // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus;
+  // `&panel=toolbar` the repository toolbar with the checkout decision and the merge tools.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -168,6 +174,14 @@ export function StoresSheet() {
           <MergeToolsOverlay />
           <NoticeViewport />
         </div>
+      ) : null}
+      {panel === 'toolbar' ? (
+        <>
+          {repoId ? <RepoToolbar /> : null}
+          <CheckoutDecisionDialog />
+          <MergeToolsOverlay />
+          <NoticeViewport />
+        </>
       ) : null}
       {panel === 'security' ? (
         <>
