@@ -65,6 +65,61 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.equal(await page.locator('img').count(), 0);
   });
 
+  it('stages by pointer drag and a dragged folder, discards one file and then all unstaged changes; Enter opens a diff and Escape closes the dialog before the overlay', async () => {
+    const repo = makeRepo(relay, 'panel-drag', { 'src/a.ts': 'a\n', 'src/b.ts': 'b\n', 'drag.txt': 'drag\n', 'one.txt': 'one\n', 'two.txt': 'two\n' });
+    writeFiles(repo, { 'src/a.ts': 'a changed\n', 'src/b.ts': 'b changed\n', 'drag.txt': 'drag changed\n', 'one.txt': 'one changed\n', 'two.txt': 'two changed\n', 'new.txt': 'untracked\n' });
+    const { page } = await openPanel(repo);
+    const staged = () => git(repo, 'diff', '--cached', '--name-only').trim().split('\n').filter(Boolean).sort();
+
+    // A drag with the pointer from the unstaged row into the staged section.
+    const from = await row(page, 'drag.txt', 'false').boundingBox();
+    const to = await page.getByTestId('section-staged').boundingBox();
+    await page.mouse.move(from.x + 30, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let step = 1; step <= 8; step++) await page.mouse.move(from.x + 30, from.y + ((to.y + to.height / 2 - from.y) * step) / 8);
+    await page.mouse.up();
+    await eventually(staged, (paths) => paths.includes('drag.txt'));
+    assert.deepEqual(staged(), ['drag.txt']);
+    await expectStatusMatchesGit(page, relay, repo);
+
+    // In the tree, a folder dragged to the staged section stages every file under it.
+    await page.getByRole('button', { name: 'Show changes as tree' }).click();
+    await page.getByTestId('section-unstaged').getByRole('button', { name: 'Folder src' }).dragTo(page.getByTestId('section-staged'));
+    await eventually(staged, (paths) => paths.length === 3);
+    assert.deepEqual(staged(), ['drag.txt', 'src/a.ts', 'src/b.ts']);
+    await expectStatusMatchesGit(page, relay, repo);
+    await page.screenshot({ path: `${shots}/panel-tree-staged.png` });
+    await page.getByRole('button', { name: 'Show changes as list' }).click();
+
+    // Enter on a row opens its diff; Escape closes the discard dialog first, then the overlay.
+    await row(page, 'one.txt', 'false').focus();
+    await page.keyboard.press('Enter');
+    await page.getByTestId('diff-overlay').getByTestId('diff-path').getByText('one.txt', { exact: true }).waitFor();
+    await press(page, 'one.txt', 'false', 'Discard');
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Discard file' }).waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('diff-overlay').count(), 1, 'the overlay stays while a dialog closes');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('diff-overlay').waitFor({ state: 'detached' });
+
+    await press(page, 'one.txt', 'false', 'Discard');
+    await dialog.getByRole('button', { name: 'Discard file' }).click();
+    await eventually(() => readFileSync(join(repo, 'one.txt'), 'utf8'), (text) => text === 'one\n');
+    await expectStatusMatchesGit(page, relay, repo);
+
+    const stagedBefore = git(repo, 'diff', '--cached');
+    await page.getByTestId('section-unstaged').getByRole('button', { name: 'Discard All' }).click();
+    await dialog.getByRole('button', { name: 'Discard all' }).click();
+    await eventually(() => git(repo, 'status', '--porcelain=v2', '-z', '--untracked-files=all'), (text) => !text.includes('two.txt') && !text.includes('new.txt'));
+    assert.equal(readFileSync(join(repo, 'two.txt'), 'utf8'), 'two\n');
+    assert.equal(existsSync(join(repo, 'new.txt')), false, 'the untracked file is gone');
+    assert.equal(git(repo, 'diff', '--cached'), stagedBefore, 'staged changes are kept');
+    assert.equal(git(repo, 'diff'), '');
+    await expectStatusMatchesGit(page, relay, repo);
+  });
+
   it('commits with sign-off, amends only the message, and keeps the texts when the pre-commit hook refuses', async () => {
     const repo = makeRepo(relay, 'panel-commit', { 'a.txt': 'a\n' });
     git(repo, 'config', 'user.name', 'Ann Tester');
@@ -181,6 +236,44 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     if (await toggle.count()) await toggle.click();
     return panel;
   }
+
+  it('text view: several hunks, CRLF lines and lines starting "--" or "++" show the rows git diff -U3 --no-indent-heuristic shows', async () => {
+    const crlf = (text) => text.replace(/\n/g, '\r\n');
+    const repo = makeRepo(relay, 'text-rows', { 'q.sql': numbered(30), 'crlf.txt': crlf(numbered(12)) });
+    git(repo, 'config', 'core.autocrlf', 'false');
+    writeFiles(repo, {
+      'q.sql': numbered(30, { 2: '-- a comment', 3: '++ not an addition', 14: '--', 28: '++counter;' }),
+      'crlf.txt': crlf(numbered(12, { 3: 'three', 10: 'ten' })),
+    });
+    const { page } = await openPanel(repo);
+    /** git's hunks: the header's ranges and, by kind, the lines in order (a line's CR is not drawn). */
+    const gitRows = (path) => {
+      const hunks = [];
+      for (const line of git(repo, 'diff', '-U3', '--no-indent-heuristic', '--no-color', '--', path).split('\n')) {
+        const header = /^(@@ [^@]+ @@)/.exec(line);
+        if (header) hunks.push({ header: header[1], context: [], removed: [], added: [] });
+        else if (hunks.length && /^[ +-]/.test(line)) hunks.at(-1)[{ ' ': 'context', '-': 'removed', '+': 'added' }[line[0]]].push(line.slice(1).replace(/\r$/, ''));
+      }
+      return hunks;
+    };
+    const shownRows = (panel) =>
+      panel.evaluate((element) => {
+        const hunks = [];
+        for (const node of element.querySelectorAll('[data-testid="hunk-section"], [data-kind]')) {
+          if (node.dataset.testid === 'hunk-section') hunks.push({ header: node.querySelector('code').textContent, context: [], removed: [], added: [] });
+          else hunks.at(-1)[node.dataset.kind].push(node.lastElementChild.textContent);
+        }
+        return hunks;
+      });
+    for (const path of ['q.sql', 'crlf.txt']) {
+      const panel = await showDiff(page, path, 'false', false);
+      await panel.getByRole('button', { name: 'Unified', exact: true }).click();
+      await panel.locator('[data-diff-mode="unified"]').first().waitFor();
+      assert.deepEqual(await shownRows(panel), gitRows(path), path);
+    }
+    assert.equal(gitRows('q.sql').length, 3, 'three hunks');
+    await page.screenshot({ path: `${shots}/diff-text-rows.png` });
+  });
 
   it('diff views: a reformatted file shows no emphasised token, a file with no grammar falls back with its actions, an untracked file is all added', async () => {
     const compactC = 'int add(int a,int b){return a+b;}\nint main(){return add(1,2);}\n';
