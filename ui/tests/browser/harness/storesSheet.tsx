@@ -50,6 +50,7 @@ import { TagContextMenu } from '../../../src/contextMenus/TagContextMenu';
 import CheckoutDecisionDialog from '../../../src/overlays/CheckoutDecisionDialog';
 import { CodeSidePanelContent } from '../../../src/references/CodeSidePanelContent';
 import { RepoToolbar } from '../../../src/repoToolbar/RepoToolbar';
+import { CommitInspector } from '../../../src/commitInspector/CommitInspector';
 import { useActiveDiff } from '../../../src/diffPanel/activeDiffStore';
 import { useCheckoutFlowStore } from '../../../src/checkoutFlow/pageCheckoutFlow';
 
@@ -90,7 +91,7 @@ const stores = {
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
-const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs']);
+const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs', 'inspector']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -154,7 +155,8 @@ export function StoresSheet() {
   // restore point dialog of a tab whose recovery signal was chosen; `&panel=clone`, `open` or
   // `init` the repository picker in that flow; `&panel=fleet` the Fleet Radar; `&panel=ops` the
   // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus;
-  // `&panel=toolbar` the repository toolbar with the checkout decision and the merge tools.
+  // `&panel=toolbar` the repository toolbar with the checkout decision and the merge tools;
+  // `&panel=inspector` the commit inspector of the selected commit with the diff overlay.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -182,6 +184,17 @@ export function StoresSheet() {
           <MergeToolsOverlay />
           <NoticeViewport />
         </>
+      ) : null}
+      {panel === 'inspector' ? (
+        <div className="relative flex h-full">
+          <div className="h-full w-[560px] overflow-hidden border-e border-border">
+            <CommitInspector />
+          </div>
+          <div className="relative flex-1">
+            <DiffOverlay />
+          </div>
+          <NoticeViewport />
+        </div>
       ) : null}
       {panel === 'security' ? (
         <>
