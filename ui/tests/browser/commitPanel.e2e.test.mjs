@@ -189,6 +189,56 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.screenshot({ path: `${shots}/hunk-staged.png` });
   });
 
+  it('stages one change of a hunk, discards a hunk and one change, each as git add -p and checkout -p answering s, y, n', async () => {
+    const base = numbered(30);
+    const edited = numbered(30, { 5: 'five', 8: 'eight', 25: 'twenty-five' });
+    const otherBase = numbered(12);
+    const otherEdited = numbered(12, { 4: 'four', 7: 'seven' });
+    const repo = makeRepo(relay, 'change-rows', { 'notes.txt': base, 'other.txt': otherBase });
+    const twin = makeRepo(relay, 'change-rows-twin', { 'notes.txt': base, 'other.txt': otherBase });
+    for (const [key, value] of [['diff.algorithm', 'histogram'], ['diff.interHunkContext', '5'], ['diff.noprefix', 'true'], ['color.diff', 'always']]) git(repo, 'config', key, value);
+    for (const dir of [repo, twin]) writeFiles(dir, { 'notes.txt': edited, 'other.txt': otherEdited });
+    const oracle = (dir, ...args) => git(dir, '-c', 'diff.noprefix=false', '-c', 'color.diff=never', '-c', 'diff.algorithm=myers', '-c', 'diff.interHunkContext=0', ...args);
+    const sameAsTwin = (step) => {
+      assert.equal(oracle(repo, 'diff', '--cached'), oracle(twin, 'diff', '--cached'), `${step}: staged`);
+      assert.equal(oracle(repo, 'diff'), oracle(twin, 'diff'), `${step}: unstaged`);
+      assert.equal(git(repo, 'ls-files', '-s'), git(twin, 'ls-files', '-s'), `${step}: index`);
+    };
+    const { page } = await openPanel(repo);
+    const dialog = page.getByRole('dialog');
+
+    // The first hunk holds two changes; only the second is staged.
+    await row(page, 'notes.txt', 'false').click();
+    await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
+    await page.locator('[data-testid="hunk-section"][data-hunk-index="0"]').waitFor();
+    assert.equal(await page.locator('[data-testid="change-group"]').count(), 3);
+    await page.getByRole('button', { name: 'Stage change' }).nth(1).click();
+    await eventually(() => git(repo, 'diff', '--cached', '--no-color'), (text) => text.includes('+eight'));
+    relay.git(twin, ['add', '-p', '--', 'notes.txt'], { input: 's\nn\ny\nn\n' });
+    sameAsTwin('stage change');
+
+    // The working-tree diff now holds the change at 5 and the hunk at 25: the second hunk is discarded.
+    await page.getByTestId('diff-panel').getByText('twenty-five').first().waitFor();
+    await eventually(() => page.locator('[data-testid="hunk-section"]').count(), (count) => count === 2);
+    await page.getByRole('button', { name: 'Discard hunk' }).nth(1).click();
+    await dialog.getByRole('button', { name: 'Discard hunk' }).click();
+    await eventually(() => readFileSync(join(repo, 'notes.txt'), 'utf8'), (text) => !text.includes('twenty-five'));
+    relay.git(twin, ['checkout', '-p', '--', 'notes.txt'], { input: 'n\ny\n' });
+    sameAsTwin('discard hunk');
+
+    // One hunk with two changes in another file: the first change is discarded.
+    await row(page, 'other.txt', 'false').click();
+    await page.getByTestId('diff-panel').getByTestId('diff-path').getByText('other.txt', { exact: true }).waitFor();
+    await eventually(() => page.locator('[data-testid="change-group"]').count(), (count) => count === 2);
+    await page.getByRole('button', { name: 'Discard change' }).first().click();
+    await dialog.getByRole('button', { name: 'Discard change' }).click();
+    await eventually(() => readFileSync(join(repo, 'other.txt'), 'utf8'), (text) => !text.includes('four'));
+    relay.git(twin, ['checkout', '-p', '--', 'other.txt'], { input: 's\ny\nn\n' });
+    sameAsTwin('discard change');
+    assert.equal(readFileSync(join(repo, 'other.txt'), 'utf8'), readFileSync(join(twin, 'other.txt'), 'utf8'));
+    await expectStatusMatchesGit(page, relay, repo);
+  });
+
   it('an outside edit after the diff shows refuses the staging: the index stays, the new diff and the stale recovery show', async () => {
     const repo = makeRepo(relay, 'hunk-stale', { 'notes.txt': numbered(30) });
     writeFiles(repo, { 'notes.txt': numbered(30, { 2: 'two', 20: 'twenty' }) });
