@@ -337,8 +337,10 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   const TextDiffError folder_error{grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: " + bounded_quote(path)};
   bool folder = false;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
-  opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_BINARY |
-                GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+  // A new file's lines all show as added, as they will once it is staged; without the content flag
+  // the diff would name the file and show nothing.
+  opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS | GIT_DIFF_SHOW_UNTRACKED_CONTENT |
+                GIT_DIFF_SHOW_BINARY | GIT_DIFF_DISABLE_PATHSPEC_MATCH;
   std::string spec = path;
   char* specs[] = {spec.data()};
   opts.pathspec.strings = specs;

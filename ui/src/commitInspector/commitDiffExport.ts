@@ -50,10 +50,14 @@ export interface CommitDiffInput {
 
 const EMPTY_RESULT: CommitDiffResult = { text: '', includedFiles: 0, semanticFiles: 0, fallbackFiles: 0 };
 
+// After a "diff --git" line git reads an added or deleted file only from its mode line; without one
+// it would apply a deletion as a file renamed to "dev/null". The mode is not known here: git takes
+// 100644 for an executable file with a warning only.
 function fileHeader(label: string, file: ExportFile): string {
   return [
     `# ${label}`,
     `diff --git a/${file.path} b/${file.path}`,
+    ...(file.status === 'A' ? ['new file mode 100644'] : file.status === 'D' ? ['deleted file mode 100644'] : []),
     `--- ${file.status === 'A' ? '/dev/null' : `a/${file.path}`}`,
     `+++ ${file.status === 'D' ? '/dev/null' : `b/${file.path}`}`,
   ].join('\n');

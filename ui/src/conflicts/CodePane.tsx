@@ -3,6 +3,7 @@
 // middle of the window, and single lines can be picked for a composed result.
 import { useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
 import { LtrData } from '../shared/DataText';
+import { WindowedRows } from '../shared/WindowedRows';
 import { dropsOnMiddle, paneSegments, type LensBlock, type LineRange, type PaneLine } from './conflictText';
 
 export type PaneSide = 'left' | 'center' | 'right';
@@ -36,6 +37,10 @@ const BLOCK_TONE: Record<PaneSide, string> = {
 const HANDLE_TONE: Record<PaneSide, string> = { center: 'bg-warning', left: 'bg-info', right: 'bg-accent' };
 
 const rangeOf = (side: PaneSide, block: LensBlock): LineRange => (side === 'left' ? block.oursRange : side === 'center' ? block.resultRange : block.theirsRange);
+
+// Every line row has this height (leading-5), so long panes can be drawn a window at a time.
+const PANE_ROW_HEIGHT = 20;
+const BLOCK = Symbol('block');
 
 // A press becomes a drag only after the pointer moved this far, so a click on a line still picks it.
 const DRAG_THRESHOLD_PX = 4;
@@ -99,6 +104,7 @@ export function CodePane(props: CodePaneProps) {
         aria-pressed={selectable ? isPicked : undefined}
         tabIndex={canPick ? 0 : -1}
         onClick={canPick ? () => props.onLineToggle?.(line) : undefined}
+        style={{ height: PANE_ROW_HEIGHT }}
         className={`flex w-full text-start font-mono text-[11px] leading-5 ${canPick ? 'cursor-pointer hover:bg-surface-hover' : 'cursor-default'} ${isPicked ? 'bg-accent/25' : ''}`}
       >
         <span className="w-10 shrink-0 select-none pe-2 text-end text-text-muted">{line.number}</span>
@@ -108,6 +114,10 @@ export function CodePane(props: CodePaneProps) {
   };
 
   const dragging = drag?.moving ?? false;
+  const hasBlock = !!block && segments.block.length > 0;
+  const items: Array<PaneLine | typeof BLOCK> = hasBlock ? [...segments.before, BLOCK, ...segments.after] : [...segments.before, ...segments.after];
+  // The card's margins and border around its rows.
+  const blockHeight = segments.block.length * PANE_ROW_HEIGHT + 10;
   const card = (floating: boolean) => (
     <div
       data-testid={floating ? undefined : `lens-block-${side}`}
@@ -145,14 +155,24 @@ export function CodePane(props: CodePaneProps) {
           <LtrData className="font-mono text-text-muted">{subtitle}</LtrData>
         </header>
         <div dir="ltr" className="py-1 pe-1">
-          {segments.before.map(row)}
-          {block && segments.block.length > 0 ? (
-            <div className="relative">
-              {card(false)}
-              {dragging ? card(true) : null}
-            </div>
-          ) : null}
-          {segments.after.map(row)}
+          <WindowedRows
+            count={items.length}
+            heightOf={(index) => (items[index] === BLOCK ? blockHeight : PANE_ROW_HEIGHT)}
+            keyOf={(index) => (items[index] === BLOCK ? 'block' : (items[index] as PaneLine).number)}
+            measured={(index) => items[index] === BLOCK}
+            scrollRef={scrollRef}
+            render={(index) => {
+              const item = items[index];
+              return item === BLOCK ? (
+                <div className="relative">
+                  {card(false)}
+                  {dragging ? card(true) : null}
+                </div>
+              ) : (
+                row(item)
+              );
+            }}
+          />
         </div>
       </div>
     </section>

@@ -1,60 +1,18 @@
 // The simple resolver: the selected conflict's current and incoming versions side by side, resolved
 // by taking one side, by a hand merge or by an AI proposal. A draft that still holds conflict
 // markers is never staged.
-import { useEffect, useState } from 'react';
-import { useIntl } from 'react-intl';
-import { useAiService } from '../ai/aiServiceStore';
-import { AI_PROVIDERS, providerInfo, providerSetupMessage, providerStatusLabel, type AiProviderId } from '../ai/providers';
-import { useLayoutStore } from '../layout/layoutStore';
-import { hasConflictMarkers, useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
+import { AI_PROVIDERS, providerStatusLabel } from '../ai/providers';
+import { hasConflictMarkers } from '../mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../mergeWorkspace/conflictModel';
-import { useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { conflictMarkerText } from './conflictText';
+import { useConflictResolver } from './useConflictResolver';
 
 const BUTTON = 'rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 
-interface Insight {
-  title: string;
-  body: string;
-  confidence?: number;
-}
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 export function MergeFlow() {
-  const intl = useIntl();
-  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
-  const conflicts = useMergeWorkspace((s) => s.conflicts);
-  const selectedIndex = useMergeWorkspace((s) => s.selectedFileIndex);
-  const inFlight = useMergeWorkspace((s) => s.actionInFlight);
-  const operation = useMergeWorkspace((s) => s.operation);
-  const aiConfig = useAiService((s) => s.config);
-  const aiBusy = useAiService((s) => s.isProcessing);
-  const storedProvider = useLayoutStore((s) => s.aiActionSelectedProvider);
-  const layout = useLayoutStore((s) => s.actions);
-  const [insight, setInsight] = useState<Insight | null>(null);
-  const [editorOpen, setEditorOpen] = useState(false);
-  const [draft, setDraft] = useState('');
-
-  const entry = conflicts[selectedIndex];
-  const provider = (storedProvider && providerInfo(storedProvider) ? storedProvider : aiConfig.defaultProvider) as AiProviderId;
-  const settings = aiConfig.providers[provider];
-  const setupProblem = settings ? providerSetupMessage(provider, settings) : undefined;
-  const busy = inFlight !== null || aiBusy;
-  const toast = useToastStore.getState();
-
-  useEffect(() => {
-    setInsight(null);
-    if (!entry || !entry.ours?.content || !entry.theirs?.content) {
-      setDraft('');
-      setEditorOpen(false);
-      return;
-    }
-    setDraft(conflictMarkerText(entry));
-    setEditorOpen(entry.resolution === 'manual');
-  }, [entry?.path, entry?.resolution, entry?.ours?.author, entry?.theirs?.author, entry?.ours?.content, entry?.theirs?.content]);
+  const resolver = useConflictResolver({ draftFor: (entry) => (entry.ours?.content && entry.theirs?.content ? conflictMarkerText(entry) : null) });
+  const { t, conflicts, entry, layout, provider, settings, setupProblem, busy, aiBusy, insight, editorOpen, setEditorOpen, draft, setDraft, takeSide, applyManual, aiResolve } = resolver;
 
   if (!entry) {
     const some = conflicts.length > 0;
@@ -83,65 +41,7 @@ export function MergeFlow() {
     );
   }
 
-  const opWord = operation === 'none' ? 'merge' : operation;
-  const resolve = async (side: 'ours' | 'theirs' | 'manual', content?: string) => {
-    await useMergeWorkspace.getState().resolveFile(entry.path, side, content);
-  };
-  const takeSide = async (side: 'ours' | 'theirs') => {
-    setEditorOpen(false);
-    try {
-      await resolve(side);
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
-  };
-  const aiResolve = async () => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const reply = (await useAiService
-        .getState()
-        .generateResolution(entry.base?.content ?? '', entry.ours?.content ?? '', entry.theirs?.content ?? '', t('mergeFlow.ai.resolvePrompt', 'Resolve the active {operation} conflict for {path}. Preserve valid code and keep the final result compilable.', { operation: opWord, path: entry.path }), provider)) as {
-        text?: string;
-        code?: string;
-        confidence?: number;
-      } | null;
-      const code = reply?.code || conflictMarkerText(entry);
-      await resolve('manual', code);
-      setDraft(code);
-      setEditorOpen(true);
-      setInsight({ title: t('mergeFlow.ai.resolutionTitle', 'AI Resolution'), body: reply?.text ?? '', confidence: reply?.confidence });
-      toast.success(t('mergeFlow.ai.resolutionStaged', 'AI resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(t('mergeFlow.ai.resolutionFailed', 'AI resolution failed: {error}', { error: errorText(error) }));
-    }
-  };
-  const explain = async (side: 'current' | 'incoming') => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const content = (side === 'current' ? entry.ours?.content : entry.theirs?.content) ?? '';
-      const body = await useAiService.getState().explainCode(content, t('mergeFlow.ai.explainPrompt', '{operation} conflict for {path}. Explain the {side} side in practical terms.', { operation: opWord, path: entry.path, side }), provider);
-      setInsight({
-        title: side === 'current' ? t('mergeFlow.currentSideAnalysis', 'Current Side Analysis') : t('mergeFlow.incomingSideAnalysis', 'Incoming Side Analysis'),
-        body,
-      });
-    } catch (error) {
-      toast.error(t('mergeFlow.explain.failed', 'AI explanation failed: {error}', { error: errorText(error) }));
-    }
-  };
-  const applyManual = async () => {
-    try {
-      await resolve('manual', draft);
-      toast.success(t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
-  };
+  const explain = (side: 'current' | 'incoming') => resolver.explain(side === 'current' ? 'ours' : 'theirs', side);
 
   const draftHasMarkers = hasConflictMarkers(draft);
   const sideCard = (side: 'ours' | 'theirs', revision: Revision | undefined) => {
@@ -174,7 +74,8 @@ export function MergeFlow() {
   return (
     <div data-testid="merge-flow" className="flex min-w-0 flex-1 flex-col gap-3 overflow-auto p-4 text-text">
       <header className="flex flex-wrap items-start gap-3">
-        <div className="min-w-0 flex-1">
+        {/* Wide enough to read; the actions wrap below it on a narrow window. */}
+        <div className="min-w-[18rem] flex-1">
           <p className="flex items-center gap-2 text-sm font-semibold">
             <span className="text-danger">!</span>
             {t('mergeFlow.resolve.title', 'Resolve Conflict')}

@@ -1,79 +1,38 @@
 // The three-way lens: base, current and incoming of the selected conflict side by side, scrolling
 // together. Block and line actions only prepare a draft; the file is written when a whole side is
 // chosen, the manual result is applied, or an AI resolution is staged.
-import { useEffect, useRef, useState } from 'react';
-import { useIntl } from 'react-intl';
-import { useAiService } from '../ai/aiServiceStore';
-import { providerInfo, providerSetupMessage, type AiProviderId } from '../ai/providers';
-import { useLayoutStore } from '../layout/layoutStore';
+import { useRef, useState } from 'react';
+import type { AiProviderId } from '../ai/providers';
 import { hasConflictMarkers, useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../mergeWorkspace/conflictModel';
-import { useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
-import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton, useProviderSettings } from '../settings/ai/AiProviderWidgets';
+import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton } from '../settings/ai/AiProviderWidgets';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { CodePane } from './CodePane';
 import { appendToDraft, composePicked, conflictMarkerText, hasSemanticStrategy, lensBlock, paneLines, pickedLinesText, threeWayContext, togglePick } from './conflictText';
 import { useLinkedScroll } from './linkedScroll';
+import { errorText, useConflictResolver, type Side } from './useConflictResolver';
 
 const BUTTON = 'rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 
-interface Insight {
-  title: string;
-  body: string;
-  confidence?: number;
-}
-
-type Side = 'ours' | 'theirs';
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 const withLineFeed = (text: string) => (text.endsWith('\n') ? text : `${text}\n`);
 
 export function SemanticMerge() {
-  const intl = useIntl();
-  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
-  const conflicts = useMergeWorkspace((s) => s.conflicts);
-  const selectedIndex = useMergeWorkspace((s) => s.selectedFileIndex);
-  const inFlight = useMergeWorkspace((s) => s.actionInFlight);
-  const operation = useMergeWorkspace((s) => s.operation);
-  const aiConfig = useAiService((s) => s.config);
-  const aiBusy = useAiService((s) => s.isProcessing);
-  const storedProvider = useLayoutStore((s) => s.aiActionSelectedProvider);
-  const layout = useLayoutStore((s) => s.actions);
-  const [insight, setInsight] = useState<Insight | null>(null);
-  const [editorOpen, setEditorOpen] = useState(false);
-  const [draft, setDraft] = useState('');
   const [, setDraggedBlock] = useState<string | null>(null);
   const [picks, setPicks] = useState<{ ours: number[]; theirs: number[] }>({ ours: [], theirs: [] });
   const [resolvingSide, setResolvingSide] = useState<Side | null>(null);
   const baseRef = useRef<HTMLDivElement | null>(null);
   const currentRef = useRef<HTMLDivElement | null>(null);
   const incomingRef = useRef<HTMLDivElement | null>(null);
-
-  const entry = conflicts[selectedIndex];
-  const chosenProvider = storedProvider && providerInfo(storedProvider) ? (storedProvider as AiProviderId) : null;
-  const provider = chosenProvider ?? (aiConfig.defaultProvider as AiProviderId);
-  const settings = useProviderSettings(provider);
-  const setupProblem = providerSetupMessage(provider, settings);
-  const busy = inFlight !== null || aiBusy;
-  const toast = useToastStore.getState();
+  // The draft starts from the conflict markers, each side labelled by its author or branch.
+  const markerDraftOf = (entry: { ours: Revision; theirs: Revision }) =>
+    conflictMarkerText({ ours: { ...entry.ours, author: entry.ours.author || currentBranch }, theirs: { ...entry.theirs, author: entry.theirs.author || incomingBranch } });
+  const resolver = useConflictResolver({ draftFor: (entry) => markerDraftOf(entry), onEntryChange: () => setPicks({ ours: [], theirs: [] }) });
+  const { t, entry, inFlight, operation, aiConfig, aiBusy, layout, chosenProvider, provider, settings, setupProblem, busy, toast, insight, editorOpen, setEditorOpen, draft, setDraft, openDraft } = resolver;
   const currentBranch = t('mergeFlow.currentBranch', 'Current branch');
   const incomingBranch = t('mergeFlow.incomingBranch', 'Incoming branch');
-  const markerDraft = () => (entry ? conflictMarkerText({ ours: { ...entry.ours, author: entry.ours.author || currentBranch }, theirs: { ...entry.theirs, author: entry.theirs.author || incomingBranch } }) : '');
+  const markerDraft = () => (entry ? markerDraftOf(entry) : '');
 
   useLinkedScroll([baseRef, currentRef, incomingRef], entry?.path);
-
-  useEffect(() => {
-    setInsight(null);
-    if (!entry) {
-      setDraft('');
-      setEditorOpen(false);
-      return;
-    }
-    setDraft(markerDraft());
-    setEditorOpen(entry.resolution === 'manual');
-    setPicks({ ours: [], theirs: [] });
-  }, [entry?.path, entry?.resolution, entry?.ours?.author, entry?.theirs?.author, entry?.ours?.content, entry?.theirs?.content]);
 
   if (!entry) {
     return (
@@ -83,7 +42,6 @@ export function SemanticMerge() {
     );
   }
 
-  const opWord = operation === 'none' ? 'merge' : operation;
   const sideName = (side: Side) => (side === 'ours' ? t('conflictList.current', 'Current') : t('conflictList.incoming', 'Incoming'));
   const sideLower = (side: Side) => (side === 'ours' ? t('semanticMerge.side.currentLower', 'current') : t('semanticMerge.side.incomingLower', 'incoming'));
   const content = (side: Side) => (side === 'ours' ? entry.ours.content : entry.theirs.content);
@@ -91,10 +49,6 @@ export function SemanticMerge() {
   const semantic = hasSemanticStrategy(entry.path);
   const block = lensBlock(entry);
 
-  const openDraft = (text: string) => {
-    setDraft(text);
-    setEditorOpen(true);
-  };
   const takeBlock = (side: Side) => {
     openDraft(withLineFeed(content(side)));
     toast.success(t('semanticMerge.toast.blockPrepared', '{side} block prepared as the manual merge result. Review it, then apply.', { side: sideName(side) }));
@@ -121,54 +75,16 @@ export function SemanticMerge() {
     toast.success(t('semanticMerge.toast.composedSelected', 'Manual result composed from selected Tressel lines.'));
   };
   const takeSide = async (side: Side) => {
-    setEditorOpen(false);
     setResolvingSide(side);
     try {
-      await useMergeWorkspace.getState().resolveFile(entry.path, side);
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
+      await resolver.takeSide(side);
     } finally {
       setResolvingSide(null);
     }
   };
-  const applyManual = async () => {
-    try {
-      await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', draft);
-      toast.success(t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
-  };
-  const aiResolve = async () => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const prompt = t('mergeFlow.ai.resolvePrompt', 'Resolve the active {operation} conflict for {path}. Preserve valid code and keep the final result compilable.', { operation: opWord, path: entry.path });
-      const reply = (await useAiService.getState().generateResolution(entry.base.content, entry.ours.content, entry.theirs.content, prompt, provider)) as { text?: string; code?: string; confidence?: number } | null;
-      const code = reply?.code || markerDraft();
-      await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', code);
-      openDraft(code);
-      setInsight({ title: t('mergeFlow.ai.resolutionTitle', 'AI Resolution'), body: reply?.text ?? '', confidence: reply?.confidence });
-      toast.success(t('mergeFlow.ai.resolutionStaged', 'AI resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(t('mergeFlow.ai.resolutionFailed', 'AI resolution failed: {error}', { error: errorText(error) }));
-    }
-  };
-  const explain = async (side: Side) => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const prompt = t('mergeFlow.ai.explainPrompt', '{operation} conflict for {path}. Explain the {side} side in practical terms.', { operation: opWord, path: entry.path, side: sideLower(side) });
-      const body = await useAiService.getState().explainCode(content(side), prompt, provider);
-      setInsight({ title: side === 'ours' ? t('mergeFlow.currentSideAnalysis', 'Current Side Analysis') : t('mergeFlow.incomingSideAnalysis', 'Incoming Side Analysis'), body });
-    } catch (error) {
-      toast.error(t('mergeFlow.explain.failed', 'AI explanation failed: {error}', { error: errorText(error) }));
-    }
-  };
+  const applyManual = resolver.applyManual;
+  const aiResolve = resolver.aiResolve;
+  const explain = (side: Side) => resolver.explain(side, sideLower(side));
   const copyContext = async () => {
     const text = threeWayContext(entry, operation === 'none' ? '' : operation, {
       path: t('semanticMerge.clipboard.path', 'Path'),
@@ -234,7 +150,8 @@ export function SemanticMerge() {
   return (
     <div data-testid="semantic-merge" className="flex min-h-0 min-w-0 flex-1 flex-col gap-2 overflow-auto p-3 text-text">
       <header className="flex flex-wrap items-start gap-3">
-        <div className="min-w-0 flex-1">
+        {/* Wide enough to read; the actions wrap below it on a narrow window. */}
+        <div className="min-w-[18rem] flex-1">
           <p className="flex flex-wrap items-center gap-2 text-sm">
             <span className="rounded-full bg-accent/15 px-2 py-0.5 text-xs font-semibold text-accent">{t('semanticMerge.lensTitle', 'Three-Way Merge Lens')}</span>
             <LtrData className="truncate font-mono text-xs">{entry.path}</LtrData>

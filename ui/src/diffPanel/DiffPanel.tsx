@@ -1,21 +1,22 @@
 // The patch of one file, standard or semantic, split or unified. On a working-tree or staged diff
 // it stages, unstages and discards single hunks and changes; every such action first re-reads the
 // diff and acts only if the hunk is still the one on screen.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_NEUTRAL } from '../dialogs/DialogSections';
-import { DiffLines } from '../diff/DiffLines';
+import { DiffLineRow, DiffLines, LINE_ROW_HEIGHT, lineColumns } from '../diff/DiffLines';
 import { loadSemanticDiff, loadTextDiff } from '../diff/diffRequests';
 import { semanticHunksToLines, semanticHunksToPatch, textHunksToLines, textHunksToPatch } from '../diff/diffLines';
-import type { TextHunk } from '../diff/diffLines';
+import type { DisplayLine, TextHunk } from '../diff/diffLines';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
 import { useRecoveryDialog } from '../recovery/recoveryStore';
 import { discardWorkingTreeChanges, isUntrackedChange } from '../repoActions/discardWorkingTree';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
+import { WindowedRows } from '../shared/WindowedRows';
 import { useStatus } from '../status/statusStore';
 import { useActiveDiff } from './activeDiffStore';
 import {
@@ -59,6 +60,28 @@ interface PartialDiscard {
   newStart: number;
 }
 
+/** One drawn row of the panel: a hunk's header with its actions, a change's actions, or a line. */
+type PanelRow =
+  | { kind: 'hunk'; hunkIndex: number }
+  | { kind: 'change'; hunkIndex: number; changeIndex: number }
+  | { kind: 'line'; line: DisplayLine; inChange: boolean };
+
+const ROW_HEIGHT: Record<PanelRow['kind'], number> = { hunk: 30, change: 28, line: LINE_ROW_HEIGHT };
+
+/** The panel's rows: hunks with their actions when lines can be acted on, else the lines alone. */
+function panelRows(hunks: TextHunk[], lineActions: boolean, semanticLines: DisplayLine[] | null): PanelRow[] {
+  if (!lineActions) return (semanticLines ?? textHunksToLines(hunks)).map((line) => ({ kind: 'line', line, inChange: false }));
+  const rows: PanelRow[] = [];
+  hunks.forEach((hunk, hunkIndex) => {
+    rows.push({ kind: 'hunk', hunkIndex });
+    for (const group of changeGroups(hunk)) {
+      if (group.changed) rows.push({ kind: 'change', hunkIndex, changeIndex: group.changeIndex ?? 0 });
+      for (const line of group.lines) rows.push({ kind: 'line', line, inChange: group.changed });
+    }
+  });
+  return rows;
+}
+
 const SMALL_BUTTON = 'rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50';
 
 export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
@@ -82,6 +105,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const [discardFileOpen, setDiscardFileOpen] = useState(false);
   const [partialDiscard, setPartialDiscard] = useState<PartialDiscard | null>(null);
   const loadToken = useRef(0);
+  const scroller = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     const on = defaultDiffMode === 'semantic';
@@ -134,6 +158,9 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const hunks = textDiff?.hunks ?? [];
   // git-core never lists an untracked file's hunks, so positions could only name something else.
   const lineActions = !!repoId && !!path && hunks.length > 0 && !semanticDisplay && !!actions && !(targetKind === 'working' && untracked);
+
+  const rows = useMemo(() => panelRows(hunks, lineActions, semanticDisplay ? semanticHunksToLines(semanticDiff?.hunks) : null), [hunks, lineActions, semanticDisplay, semanticDiff]);
+  const columns = useMemo(() => lineColumns(rows.flatMap((row) => (row.kind === 'line' ? [row.line] : [])), viewMode), [rows, viewMode]);
 
   const summary = (hunkIndex: number, changeIndex?: number) =>
     changeIndex === undefined
@@ -305,7 +332,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const recoveryLimit = intl.formatMessage({ id: 'diffPanel.discard.recoveryLimit', defaultMessage: 'Recovery limit' });
 
   return (
-    <section className="flex min-h-0 flex-col text-text" data-testid="diff-panel" data-diff-kind={targetKind}>
+    <section className="flex h-full min-h-0 flex-col text-text" data-testid="diff-panel" data-diff-kind={targetKind}>
       <header className="flex flex-wrap items-center gap-2 border-b border-border px-3 py-2 text-sm">
         <LtrData className="max-w-[300px] truncate font-mono" title={path} data-testid="diff-path">
           {path}
@@ -392,70 +419,65 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
           </span>
         </div>
       ) : null}
-      <div className="min-h-0 flex-1 overflow-auto" dir="ltr">
-        {lineActions ? (
-          hunks.map((hunk, hunkIndex) => (
-            <div key={hunkIndex} className="border-b border-border" data-testid="hunk-section">
-              <div className="flex items-center gap-2 bg-surface px-3 py-1 text-xs">
-                <span className="font-semibold">
-                  {intl.formatMessage({ id: 'diffPanel.hunkHeader', defaultMessage: 'Hunk {index}' }, { index: hunkIndex + 1 })}
-                </span>
-                <code className="min-w-0 flex-1 truncate opacity-70">{hunkHeader(hunk)}</code>
-                <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(hunkKind, hunkIndex)}>
-                  {isPending(hunkKind, hunkIndex) ? busyLabel(hunkKind) : hunkLabel}
-                </button>
-                {actions?.discard ? (
-                  <button
-                    type="button"
-                    className={`${SMALL_BUTTON} text-danger`}
-                    disabled={busy}
-                    onClick={() => setPartialDiscard({ kind: 'hunk', hunkIndex, oldStart: hunk.old_start ?? 0, newStart: hunk.new_start ?? 0 })}
-                  >
-                    {isPending('discard-hunk', hunkIndex) ? busyLabel('discard-hunk') : discardHunkLabel}
-                  </button>
-                ) : null}
-              </div>
-              {changeGroups(hunk).map((group, groupIndex) =>
-                group.changed ? (
-                  <div key={groupIndex} className="border-l-2 border-accent" data-testid="change-group" data-change-index={group.changeIndex}>
-                    <div className="flex gap-2 px-3 py-0.5">
+      <div ref={scroller} className="min-h-0 flex-1 overflow-auto" dir="ltr" data-testid="diff-scroll">
+        {rows.length === 0 ? (
+          <DiffLines lines={[]} mode={viewMode} />
+        ) : (
+          <WindowedRows
+            count={rows.length}
+            heightOf={(index) => ROW_HEIGHT[rows[index].kind]}
+            keyOf={(index) => index}
+            scrollRef={scroller}
+            minWidth={columns.minWidth}
+            render={(index) => {
+              const row = rows[index];
+              if (row.kind === 'line') return <DiffLineRow line={row.line} mode={viewMode} columns={columns} className={row.inChange ? 'border-l-2 border-accent' : ''} />;
+              if (row.kind === 'hunk') {
+                const hunk = hunks[row.hunkIndex];
+                return (
+                  <div className="flex items-center gap-2 border-t border-border bg-surface px-3 text-xs" style={{ height: ROW_HEIGHT.hunk }} data-testid="hunk-section" data-hunk-index={row.hunkIndex}>
+                    <span className="font-semibold">
+                      {intl.formatMessage({ id: 'diffPanel.hunkHeader', defaultMessage: 'Hunk {index}' }, { index: row.hunkIndex + 1 })}
+                    </span>
+                    <code className="min-w-0 flex-1 truncate opacity-70">{hunkHeader(hunk)}</code>
+                    <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(hunkKind, row.hunkIndex)}>
+                      {isPending(hunkKind, row.hunkIndex) ? busyLabel(hunkKind) : hunkLabel}
+                    </button>
+                    {actions?.discard ? (
                       <button
                         type="button"
-                        className={SMALL_BUTTON}
+                        className={`${SMALL_BUTTON} text-danger`}
                         disabled={busy}
-                        onClick={() => void runAction(changeKind, hunkIndex, group.changeIndex)}
+                        onClick={() => setPartialDiscard({ kind: 'hunk', hunkIndex: row.hunkIndex, oldStart: hunk.old_start ?? 0, newStart: hunk.new_start ?? 0 })}
                       >
-                        {isPending(changeKind, hunkIndex, group.changeIndex) ? busyLabel(changeKind) : changeLabel}
+                        {isPending('discard-hunk', row.hunkIndex) ? busyLabel('discard-hunk') : discardHunkLabel}
                       </button>
-                      {actions?.discard ? (
-                        <button
-                          type="button"
-                          className={`${SMALL_BUTTON} text-danger`}
-                          disabled={busy}
-                          onClick={() =>
-                            setPartialDiscard({
-                              kind: 'change',
-                              hunkIndex,
-                              changeIndex: group.changeIndex,
-                              oldStart: hunk.old_start ?? 0,
-                              newStart: hunk.new_start ?? 0,
-                            })
-                          }
-                        >
-                          {isPending('discard-change', hunkIndex, group.changeIndex) ? busyLabel('discard-change') : discardChangeLabel}
-                        </button>
-                      ) : null}
-                    </div>
-                    <DiffLines lines={group.lines} mode={viewMode} />
+                    ) : null}
                   </div>
-                ) : (
-                  <DiffLines key={groupIndex} lines={group.lines} mode={viewMode} />
-                ),
-              )}
-            </div>
-          ))
-        ) : (
-          <DiffLines lines={semanticDisplay ? semanticHunksToLines(semanticDiff?.hunks) : textHunksToLines(hunks)} mode={viewMode} />
+                );
+              }
+              const hunk = hunks[row.hunkIndex];
+              return (
+                <div className="flex items-center gap-2 border-l-2 border-accent px-3" style={{ height: ROW_HEIGHT.change }} data-testid="change-group" data-change-index={row.changeIndex}>
+                  <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(changeKind, row.hunkIndex, row.changeIndex)}>
+                    {isPending(changeKind, row.hunkIndex, row.changeIndex) ? busyLabel(changeKind) : changeLabel}
+                  </button>
+                  {actions?.discard ? (
+                    <button
+                      type="button"
+                      className={`${SMALL_BUTTON} text-danger`}
+                      disabled={busy}
+                      onClick={() =>
+                        setPartialDiscard({ kind: 'change', hunkIndex: row.hunkIndex, changeIndex: row.changeIndex, oldStart: hunk.old_start ?? 0, newStart: hunk.new_start ?? 0 })
+                      }
+                    >
+                      {isPending('discard-change', row.hunkIndex, row.changeIndex) ? busyLabel('discard-change') : discardChangeLabel}
+                    </button>
+                  ) : null}
+                </div>
+              );
+            }}
+          />
         )}
       </div>
       <ActionDialog

@@ -82,7 +82,8 @@ export function failureText(error: unknown): string {
   return String(error);
 }
 
-const PARTIAL_CLONE = /object not found|cannot read header|missing blob|promisor|odb|not found/i;
+// The diff engine says "partial clone blob unavailable" when the lazy fetch of a missing blob fails.
+const PARTIAL_CLONE = /partial clone blob unavailable|object not found|cannot read header|missing blob|promisor|odb|not found/i;
 
 export function classifyDiffError(error: unknown, oldSha?: string | null, newSha?: string | null): DiffError {
   if (isBridgeUnavailableError(error)) {

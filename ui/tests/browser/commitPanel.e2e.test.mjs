@@ -1,11 +1,13 @@
 // The commit panel, the diff panel's hunk staging and the three-way lens on the real core (through
 // the relay), with git on the same or a twin repository as the oracle.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, readFileSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
+import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
-import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
+import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
@@ -61,6 +63,61 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.deepEqual(git(repo, 'show', '--name-only', '--format=', 'HEAD').trim().split('\n'), ['-n', 'pages/[id].tsx']);
     await expectStatusMatchesGit(page, relay, repo);
     assert.equal(await page.locator('img').count(), 0);
+  });
+
+  it('stages by pointer drag and a dragged folder, discards one file and then all unstaged changes; Enter opens a diff and Escape closes the dialog before the overlay', async () => {
+    const repo = makeRepo(relay, 'panel-drag', { 'src/a.ts': 'a\n', 'src/b.ts': 'b\n', 'drag.txt': 'drag\n', 'one.txt': 'one\n', 'two.txt': 'two\n' });
+    writeFiles(repo, { 'src/a.ts': 'a changed\n', 'src/b.ts': 'b changed\n', 'drag.txt': 'drag changed\n', 'one.txt': 'one changed\n', 'two.txt': 'two changed\n', 'new.txt': 'untracked\n' });
+    const { page } = await openPanel(repo);
+    const staged = () => git(repo, 'diff', '--cached', '--name-only').trim().split('\n').filter(Boolean).sort();
+
+    // A drag with the pointer from the unstaged row into the staged section.
+    const from = await row(page, 'drag.txt', 'false').boundingBox();
+    const to = await page.getByTestId('section-staged').boundingBox();
+    await page.mouse.move(from.x + 30, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let step = 1; step <= 8; step++) await page.mouse.move(from.x + 30, from.y + ((to.y + to.height / 2 - from.y) * step) / 8);
+    await page.mouse.up();
+    await eventually(staged, (paths) => paths.includes('drag.txt'));
+    assert.deepEqual(staged(), ['drag.txt']);
+    await expectStatusMatchesGit(page, relay, repo);
+
+    // In the tree, a folder dragged to the staged section stages every file under it.
+    await page.getByRole('button', { name: 'Show changes as tree' }).click();
+    await page.getByTestId('section-unstaged').getByRole('button', { name: 'Folder src' }).dragTo(page.getByTestId('section-staged'));
+    await eventually(staged, (paths) => paths.length === 3);
+    assert.deepEqual(staged(), ['drag.txt', 'src/a.ts', 'src/b.ts']);
+    await expectStatusMatchesGit(page, relay, repo);
+    await page.screenshot({ path: `${shots}/panel-tree-staged.png` });
+    await page.getByRole('button', { name: 'Show changes as list' }).click();
+
+    // Enter on a row opens its diff; Escape closes the discard dialog first, then the overlay.
+    await row(page, 'one.txt', 'false').focus();
+    await page.keyboard.press('Enter');
+    await page.getByTestId('diff-overlay').getByTestId('diff-path').getByText('one.txt', { exact: true }).waitFor();
+    await press(page, 'one.txt', 'false', 'Discard');
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Discard file' }).waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('diff-overlay').count(), 1, 'the overlay stays while a dialog closes');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('diff-overlay').waitFor({ state: 'detached' });
+
+    await press(page, 'one.txt', 'false', 'Discard');
+    await dialog.getByRole('button', { name: 'Discard file' }).click();
+    await eventually(() => readFileSync(join(repo, 'one.txt'), 'utf8'), (text) => text === 'one\n');
+    await expectStatusMatchesGit(page, relay, repo);
+
+    const stagedBefore = git(repo, 'diff', '--cached');
+    await page.getByTestId('section-unstaged').getByRole('button', { name: 'Discard All' }).click();
+    await dialog.getByRole('button', { name: 'Discard all' }).click();
+    await eventually(() => git(repo, 'status', '--porcelain=v2', '-z', '--untracked-files=all'), (text) => !text.includes('two.txt') && !text.includes('new.txt'));
+    assert.equal(readFileSync(join(repo, 'two.txt'), 'utf8'), 'two\n');
+    assert.equal(existsSync(join(repo, 'new.txt')), false, 'the untracked file is gone');
+    assert.equal(git(repo, 'diff', '--cached'), stagedBefore, 'staged changes are kept');
+    assert.equal(git(repo, 'diff'), '');
+    await expectStatusMatchesGit(page, relay, repo);
   });
 
   it('commits with sign-off, amends only the message, and keeps the texts when the pre-commit hook refuses', async () => {
@@ -132,6 +189,56 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.screenshot({ path: `${shots}/hunk-staged.png` });
   });
 
+  it('stages one change of a hunk, discards a hunk and one change, each as git add -p and checkout -p answering s, y, n', async () => {
+    const base = numbered(30);
+    const edited = numbered(30, { 5: 'five', 8: 'eight', 25: 'twenty-five' });
+    const otherBase = numbered(12);
+    const otherEdited = numbered(12, { 4: 'four', 7: 'seven' });
+    const repo = makeRepo(relay, 'change-rows', { 'notes.txt': base, 'other.txt': otherBase });
+    const twin = makeRepo(relay, 'change-rows-twin', { 'notes.txt': base, 'other.txt': otherBase });
+    for (const [key, value] of [['diff.algorithm', 'histogram'], ['diff.interHunkContext', '5'], ['diff.noprefix', 'true'], ['color.diff', 'always']]) git(repo, 'config', key, value);
+    for (const dir of [repo, twin]) writeFiles(dir, { 'notes.txt': edited, 'other.txt': otherEdited });
+    const oracle = (dir, ...args) => git(dir, '-c', 'diff.noprefix=false', '-c', 'color.diff=never', '-c', 'diff.algorithm=myers', '-c', 'diff.interHunkContext=0', ...args);
+    const sameAsTwin = (step) => {
+      assert.equal(oracle(repo, 'diff', '--cached'), oracle(twin, 'diff', '--cached'), `${step}: staged`);
+      assert.equal(oracle(repo, 'diff'), oracle(twin, 'diff'), `${step}: unstaged`);
+      assert.equal(git(repo, 'ls-files', '-s'), git(twin, 'ls-files', '-s'), `${step}: index`);
+    };
+    const { page } = await openPanel(repo);
+    const dialog = page.getByRole('dialog');
+
+    // The first hunk holds two changes; only the second is staged.
+    await row(page, 'notes.txt', 'false').click();
+    await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
+    await page.locator('[data-testid="hunk-section"][data-hunk-index="0"]').waitFor();
+    assert.equal(await page.locator('[data-testid="change-group"]').count(), 3);
+    await page.getByRole('button', { name: 'Stage change' }).nth(1).click();
+    await eventually(() => git(repo, 'diff', '--cached', '--no-color'), (text) => text.includes('+eight'));
+    relay.git(twin, ['add', '-p', '--', 'notes.txt'], { input: 's\nn\ny\nn\n' });
+    sameAsTwin('stage change');
+
+    // The working-tree diff now holds the change at 5 and the hunk at 25: the second hunk is discarded.
+    await page.getByTestId('diff-panel').getByText('twenty-five').first().waitFor();
+    await eventually(() => page.locator('[data-testid="hunk-section"]').count(), (count) => count === 2);
+    await page.getByRole('button', { name: 'Discard hunk' }).nth(1).click();
+    await dialog.getByRole('button', { name: 'Discard hunk' }).click();
+    await eventually(() => readFileSync(join(repo, 'notes.txt'), 'utf8'), (text) => !text.includes('twenty-five'));
+    relay.git(twin, ['checkout', '-p', '--', 'notes.txt'], { input: 'n\ny\n' });
+    sameAsTwin('discard hunk');
+
+    // One hunk with two changes in another file: the first change is discarded.
+    await row(page, 'other.txt', 'false').click();
+    await page.getByTestId('diff-panel').getByTestId('diff-path').getByText('other.txt', { exact: true }).waitFor();
+    await eventually(() => page.locator('[data-testid="change-group"]').count(), (count) => count === 2);
+    await page.getByRole('button', { name: 'Discard change' }).first().click();
+    await dialog.getByRole('button', { name: 'Discard change' }).click();
+    await eventually(() => readFileSync(join(repo, 'other.txt'), 'utf8'), (text) => !text.includes('four'));
+    relay.git(twin, ['checkout', '-p', '--', 'other.txt'], { input: 's\ny\nn\n' });
+    sameAsTwin('discard change');
+    assert.equal(readFileSync(join(repo, 'other.txt'), 'utf8'), readFileSync(join(twin, 'other.txt'), 'utf8'));
+    await expectStatusMatchesGit(page, relay, repo);
+  });
+
   it('an outside edit after the diff shows refuses the staging: the index stays, the new diff and the stale recovery show', async () => {
     const repo = makeRepo(relay, 'hunk-stale', { 'notes.txt': numbered(30) });
     writeFiles(repo, { 'notes.txt': numbered(30, { 2: 'two', 20: 'twenty' }) });
@@ -167,6 +274,161 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.equal(git(repo, 'diff', '--cached'), git(twin, 'diff', '--cached'));
     assert.equal(git(repo, 'diff'), git(twin, 'diff'));
     await expectStatusMatchesGit(page, relay, repo);
+  });
+
+  /** Opens the working-tree diff of `path` from its row and switches the semantic view on or off. */
+  async function showDiff(page, path, staged, semantic) {
+    await row(page, path, staged).click();
+    const panel = page.getByTestId('diff-panel');
+    await panel.waitFor();
+    await panel.getByTestId('diff-path').getByText(path, { exact: true }).waitFor();
+    const toggle = panel.getByRole('button', { name: semantic ? 'Standard' : 'Semantic Mode', exact: true });
+    if (await toggle.count()) await toggle.click();
+    return panel;
+  }
+
+  it('text view: several hunks, CRLF lines and lines starting "--" or "++" show the rows git diff -U3 --no-indent-heuristic shows', async () => {
+    const crlf = (text) => text.replace(/\n/g, '\r\n');
+    const repo = makeRepo(relay, 'text-rows', { 'q.sql': numbered(30), 'crlf.txt': crlf(numbered(12)) });
+    git(repo, 'config', 'core.autocrlf', 'false');
+    writeFiles(repo, {
+      'q.sql': numbered(30, { 2: '-- a comment', 3: '++ not an addition', 14: '--', 28: '++counter;' }),
+      'crlf.txt': crlf(numbered(12, { 3: 'three', 10: 'ten' })),
+    });
+    const { page } = await openPanel(repo);
+    /** git's hunks: the header's ranges and, by kind, the lines in order (a line's CR is not drawn). */
+    const gitRows = (path) => {
+      const hunks = [];
+      for (const line of git(repo, 'diff', '-U3', '--no-indent-heuristic', '--no-color', '--', path).split('\n')) {
+        const header = /^(@@ [^@]+ @@)/.exec(line);
+        if (header) hunks.push({ header: header[1], context: [], removed: [], added: [] });
+        else if (hunks.length && /^[ +-]/.test(line)) hunks.at(-1)[{ ' ': 'context', '-': 'removed', '+': 'added' }[line[0]]].push(line.slice(1).replace(/\r$/, ''));
+      }
+      return hunks;
+    };
+    const shownRows = (panel) =>
+      panel.evaluate((element) => {
+        const hunks = [];
+        for (const node of element.querySelectorAll('[data-testid="hunk-section"], [data-kind]')) {
+          if (node.dataset.testid === 'hunk-section') hunks.push({ header: node.querySelector('code').textContent, context: [], removed: [], added: [] });
+          else hunks.at(-1)[node.dataset.kind].push(node.lastElementChild.textContent);
+        }
+        return hunks;
+      });
+    for (const path of ['q.sql', 'crlf.txt']) {
+      const panel = await showDiff(page, path, 'false', false);
+      await panel.getByRole('button', { name: 'Unified', exact: true }).click();
+      await panel.locator('[data-diff-mode="unified"]').first().waitFor();
+      assert.deepEqual(await shownRows(panel), gitRows(path), path);
+    }
+    assert.equal(gitRows('q.sql').length, 3, 'three hunks');
+    await page.screenshot({ path: `${shots}/diff-text-rows.png` });
+  });
+
+  it('diff views: a reformatted file shows no emphasised token, a file with no grammar falls back with its actions, an untracked file is all added', async () => {
+    const compactC = 'int add(int a,int b){return a+b;}\nint main(){return add(1,2);}\n';
+    const compactJson = '{"name":"demo","items":[1,2,3],"nested":{"on":true}}\n';
+    const repo = makeRepo(relay, 'diff-views', { 'src/main.c': compactC, 'data.json': compactJson, 'notes.zzq': 'alpha\nbeta\ngamma\n' });
+    // The oracles reformat: layout changes only, no token changes.
+    relay.git(repo, ['config', 'core.autocrlf', 'false']);
+    execFileSync('clang-format', ['-i', '--style=LLVM', join(repo, 'src/main.c')]);
+    writeFiles(repo, { 'data.json': execFileSync('python3', ['-m', 'json.tool', join(repo, 'data.json')]).toString() });
+    writeFiles(repo, { 'notes.zzq': 'alpha\nbeta changed\ngamma\n', 'fresh.txt': 'one\ntwo\nthree\n' });
+    assert.notEqual(git(repo, 'diff', '--stat', '--', 'src/main.c', 'data.json'), '', 'the reformat changed both files');
+    const { page } = await openPanel(repo);
+
+    for (const path of ['src/main.c', 'data.json']) {
+      const panel = await showDiff(page, path, 'false', true);
+      await panel.getByText('SEMANTIC', { exact: true }).waitFor();
+      assert.equal(await panel.locator('[data-emphasis]').count(), 0, `${path}: a reformat emphasises no token`);
+      await page.screenshot({ path: `${shots}/diff-reformat-${path.replace(/\W/g, '-')}.png` });
+    }
+
+    // No grammar for the type: the notice says so, the text diff shows, and its actions come back.
+    const fallback = await showDiff(page, 'notes.zzq', 'false', true);
+    await fallback.locator('[data-testid="semantic-notice"][data-state="fallback"]').waitFor();
+    await fallback.getByRole('button', { name: 'Stage hunk' }).waitFor();
+    assert.deepEqual(await fallback.locator('[data-kind="added"]').allInnerTexts().then((rows) => rows.map((text) => text.replace(/\s+/g, ' ').trim())), ['2 beta changed']);
+    await page.screenshot({ path: `${shots}/diff-no-grammar.png` });
+
+    // Untracked: every line added, no hunk or change staging, the file can still be discarded.
+    const untracked = await showDiff(page, 'fresh.txt', 'false', false);
+    await untracked.locator('[data-kind="added"]').nth(2).waitFor();
+    assert.equal(await untracked.locator('[data-kind="added"]').count(), 3);
+    assert.equal(await untracked.locator('[data-kind="removed"], [data-kind="context"]').count(), 0);
+    assert.equal(await untracked.getByRole('button', { name: /^(Stage|Discard) (hunk|change)$/ }).count(), 0);
+    await untracked.getByRole('button', { name: 'Discard file' }).waitFor();
+    await page.screenshot({ path: `${shots}/diff-untracked.png` });
+  });
+
+  it('a partial clone whose old blob was never fetched shows the partial-clone card for that commit', async () => {
+    const origin = relay.tempDir('partial-origin');
+    const source = makeRepo(relay, 'partial-source', { 'big.txt': 'first version\n' });
+    const first = git(source, 'rev-parse', 'HEAD').trim();
+    const second = commitFile(relay, source, 'big.txt', 'second version\n');
+    git(origin, 'clone', '-q', '--bare', source, '.');
+    git(origin, 'config', 'uploadpack.allowFilter', 'true');
+    const clone = relay.tempDir('partial-clone');
+    git(clone, 'clone', '-q', '--filter=blob:none', `file://${origin}`, '.');
+    // The remote goes away, so the missing blob cannot be fetched lazily.
+    renameSync(origin, `${origin}-gone`);
+    const missing = git(clone, 'rev-parse', `${first}:big.txt`).trim();
+    assert.notEqual(relay.git(clone, ['cat-file', '-e', missing], { allowFailure: true }).status, 0, 'the old blob is not in the clone');
+
+    const { page } = await openPanel(clone);
+    await page.evaluate(([path, oldSha, newSha]) => window.stores.activeDiff.getState().openDiff(path, oldSha, newSha), ['big.txt', first, second]);
+    const card = page.locator('[data-testid="diff-error"][data-kind="partial-clone-object"]');
+    await card.waitFor();
+    await card.getByText('Blob not available in this partial clone').waitFor();
+    await page.screenshot({ path: `${shots}/diff-partial-clone.png` });
+  });
+
+  it('"Copy patch" of a commit and of the root commit applies where git says it does and counts what git counts', async () => {
+    const repo = makeRepo(relay, 'copy-patch', { 'a.txt': numbered(20), 'gone.txt': 'gone\n', 'dir/b.txt': 'b\n' });
+    const root = git(repo, 'rev-parse', 'HEAD').trim();
+    writeFiles(repo, { 'a.txt': numbered(20, { 3: 'three', 17: 'seventeen' }), 'new.txt': 'new file\n', 'dir/b.txt': 'b\r\nwith CRLF\r\n' });
+    git(repo, 'rm', '-q', 'gone.txt');
+    git(repo, 'add', '-A');
+    git(repo, 'commit', '-q', '-m', 'second');
+    const second = git(repo, 'rev-parse', 'HEAD').trim();
+    const page = await stack.openStores();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: stack.origin });
+    await page.goto(`${page.url()}&panel=inspector`);
+    await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await openRepo(page, repo);
+    await eventually(() => page.evaluate(() => window.stores.history.getState().entries.length), (count) => count >= 2);
+
+    /** The copied patch of a commit, checked against git at the commit's old side. */
+    const copiedPatch = async (commit) => {
+      await page.evaluate(() => navigator.clipboard.writeText(''));
+      await page.evaluate((id) => window.stores.history.getState().selectCommit(id), commit);
+      const inspector = page.getByTestId('commit-inspector');
+      await inspector.getByRole('button', { name: 'Copy patch' }).click();
+      return eventually(() => page.evaluate(() => navigator.clipboard.readText()), (text) => text.length > 0);
+    };
+    const numstat = (text, dir) => relay.git(dir, ['apply', '--numstat', '-'], { input: text }).trim().split('\n').sort();
+
+    const patch = await copiedPatch(second);
+    await page.screenshot({ path: `${shots}/inspector-copy-patch.png` });
+    const oldSide = relay.tempDir('copy-patch-old');
+    git(oldSide, 'clone', '-q', repo, '.');
+    git(oldSide, 'checkout', '-q', root);
+    relay.git(oldSide, ['apply', '--check', '-'], { input: patch });
+    assert.deepEqual(numstat(patch, oldSide), git(repo, 'diff', '--numstat', root, second).trim().split('\n').sort());
+    // Applied at the old side, the patch gives the commit's own files. The CRLF file is left out:
+    // the diff engine sends lines without their carriage returns, so its lines come back with LF.
+    relay.git(oldSide, ['apply', '--index', '-'], { input: patch });
+    const files = (dir, tree) => git(dir, 'ls-tree', '-r', tree).split('\n').filter((line) => line && !line.endsWith('\tdir/b.txt'));
+    assert.deepEqual(files(oldSide, git(oldSide, 'write-tree').trim()), files(repo, second));
+
+    // The root commit: every file added, applied to an empty tree.
+    const rootPatch = await copiedPatch(root);
+    const empty = relay.tempDir('copy-patch-empty');
+    git(empty, 'init', '-q');
+    relay.git(empty, ['apply', '--check', '-'], { input: rootPatch });
+    const emptyTree = relay.git(empty, ['hash-object', '-t', 'tree', '--stdin'], { input: '' }).trim();
+    assert.deepEqual(numstat(rootPatch, empty), git(repo, 'diff', '--numstat', emptyTree, root).trim().split('\n').sort());
   });
 
   it('a merge conflict resolved in the lens, one file by side and one by a block, continues as git does', async () => {
@@ -257,5 +519,171 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.equal(git(repo, 'rev-parse', 'HEAD^'), git(repo, 'rev-parse', 'main'), 'topic now sits on main');
     assert.equal(git(repo, 'log', '-1', '--format=%s'), 'topic change\n');
     for (const state of ['rebase-merge', 'rebase-apply']) assert.equal(existsSync(join(repo, '.git', state)), false, 'no rebase in progress');
+  });
+  /** The merge tools on the repository's stopped operation (the code stage's banner hands over this probe). */
+  async function openMergeTools(repo) {
+    const { page, repoId } = await openPanel(repo);
+    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.getByTestId('merge-tools').waitFor();
+    return page;
+  }
+  const selectConflict = (page, path) => page.locator(`[data-testid="conflict-row"][data-path="${path}"]`).click();
+  /** Two commits on a branch and on main that change the same lines of both files; HEAD on main. */
+  function twoSidedRepo(name) {
+    const repo = makeRepo(relay, name, { 'conf.txt': numbered(12), 'other.txt': 'shared\n' });
+    git(repo, 'checkout', '-q', '-b', 'topic');
+    writeFiles(repo, { 'conf.txt': numbered(12, { 6: 'topic 6' }), 'other.txt': 'topic other\n' });
+    git(repo, 'commit', '-q', '-am', 'topic change');
+    git(repo, 'checkout', '-q', 'main');
+    writeFiles(repo, { 'conf.txt': numbered(12, { 6: 'main 6' }), 'other.txt': 'main other\n' });
+    git(repo, 'commit', '-q', '-am', 'main change');
+    return repo;
+  }
+  function twinOf(repo, name) {
+    const twin = relay.tempDir(name);
+    git(twin, 'clone', '-q', repo, '.');
+    git(twin, 'branch', '-q', 'topic', 'origin/topic');
+    return twin;
+  }
+
+  it('a cherry-pick conflict: one file by the current side, one by the AI in the lens after its explanation; continue matches git', async () => {
+    // An OpenAI-compatible local provider of the test's own; its replies are handed out in order.
+    const replies = [];
+    const asked = [];
+    const provider = createServer((req, res) => {
+      let body = '';
+      req.setEncoding('utf8');
+      req.on('data', (chunk) => (body += chunk));
+      req.on('end', () => {
+        res.setHeader('content-type', 'application/json');
+        if (req.method !== 'POST' || req.url !== '/v1/chat/completions') {
+          res.statusCode = 404;
+          res.end('{}');
+          return;
+        }
+        asked.push(JSON.parse(body));
+        const content = replies.shift() ?? 'no reply queued';
+        res.end(JSON.stringify({ id: 'c', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content }, finish_reason: 'stop' }] }));
+      });
+    });
+    await new Promise((resolve) => provider.listen(0, '127.0.0.1', resolve));
+    try {
+      const repo = twoSidedRepo('pick-conflict');
+      const twin = twinOf(repo, 'pick-conflict-twin');
+      for (const dir of [repo, twin]) assert.notEqual(relay.git(dir, ['cherry-pick', 'topic'], { allowFailure: true }).status, 0);
+      const mainTip = git(repo, 'rev-parse', 'HEAD');
+      const ours = git(repo, 'show', ':2:conf.txt');
+
+      const page = await openMergeTools(repo);
+      const saved = await page.evaluate(async (url) => {
+        const ai = window.stores.ai.getState();
+        ai.setProviderConfig('local', { endpoint: url, model: 'llama3:8b' });
+        ai.setDefaultProvider('local');
+        return window.stores.ai.getState().saveConfig('local');
+      }, `http://127.0.0.1:${provider.address().port}`);
+      assert.equal(saved, true);
+
+      await selectConflict(page, 'conf.txt');
+      await page.getByTestId('side-ours').click();
+      await eventually(() => git(repo, 'ls-files', '-u', '--', 'conf.txt'), (text) => text === '');
+      assert.equal(git(repo, 'show', ':0:conf.txt'), ours);
+
+      await selectConflict(page, 'other.txt');
+      await page.getByTestId('conflict-open-lens').click();
+      const lens = page.getByTestId('semantic-merge');
+      await lens.getByText('other.txt').first().waitFor();
+      replies.push('The current side says <img src=x onerror=alert(1)> plainly.');
+      await lens.getByRole('button', { name: 'Explain current' }).click();
+      await page.getByTestId('lens-insight').getByText('The current side says <img src=x onerror=alert(1)> plainly.').waitFor();
+      assert.ok(JSON.stringify(asked.at(-1).messages).includes('main other'), 'the current side reaches the provider');
+
+      // A proposal that still holds conflict markers writes nothing.
+      replies.push(JSON.stringify({ text: 'kept both', code: '<<<<<<< ours\nmain other\n=======\ntopic other\n>>>>>>> theirs\n', confidence: 0.4 }));
+      await lens.getByRole('button', { name: 'AI Resolve' }).click();
+      await page.getByText(/AI resolution failed: .*conflict markers/).first().waitFor();
+      assert.notEqual(git(repo, 'ls-files', '-u', '--', 'other.txt'), '', 'still in conflict');
+
+      replies.push(JSON.stringify({ text: 'Both sides named.', code: 'main and topic other\n', confidence: 0.9 }));
+      await lens.getByRole('button', { name: 'AI Resolve' }).click();
+      await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+      assert.equal(git(repo, 'show', ':0:other.txt'), 'main and topic other\n');
+      await page.getByTestId('lens-insight').getByText('Confidence 90%').waitFor();
+      assert.equal(await page.locator('img').count(), 0);
+      await page.screenshot({ path: `${shots}/lens-ai-resolved.png` });
+
+      await page.getByTestId('conflict-continue').click();
+      await page.getByRole('dialog').getByRole('button', { name: 'Continue Cherry-pick' }).click();
+      await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+      git(twin, 'checkout', '--ours', '--', 'conf.txt');
+      writeFiles(twin, { 'other.txt': 'main and topic other\n' });
+      git(twin, 'add', 'conf.txt', 'other.txt');
+      git(twin, '-c', 'core.editor=true', 'cherry-pick', '--continue');
+      assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+      assert.equal(git(repo, 'rev-parse', 'HEAD^'), mainTip, 'one commit on top of main');
+      assert.equal(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').length, 2, 'a single parent');
+      assert.equal(git(repo, 'log', '-1', '--format=%s'), 'topic change\n');
+      assert.equal(existsSync(join(repo, '.git', 'CHERRY_PICK_HEAD')), false);
+      await expectStatusMatchesGit(page, relay, repo);
+    } finally {
+      await new Promise((resolve) => provider.close(resolve));
+    }
+  });
+
+  it('a revert conflict resolved by a hand-written draft continues as git does; a draft with markers cannot be applied', async () => {
+    const repo = makeRepo(relay, 'revert-conflict', { 'conf.txt': numbered(12) });
+    const reverted = commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'b 6' }), 'b change');
+    commitFile(relay, repo, 'conf.txt', numbered(12, { 6: 'c 6' }), 'c change');
+    const twin = relay.tempDir('revert-conflict-twin');
+    git(twin, 'clone', '-q', repo, '.');
+    for (const dir of [repo, twin]) assert.notEqual(relay.git(dir, ['revert', '--no-edit', reverted], { allowFailure: true }).status, 0);
+    const tip = git(repo, 'rev-parse', 'HEAD');
+
+    const page = await openMergeTools(repo);
+    await selectConflict(page, 'conf.txt');
+    await page.getByRole('button', { name: 'Manual Edit' }).click();
+    const editor = page.getByTestId('manual-editor');
+    const apply = editor.getByRole('button', { name: 'Apply Manual Resolution' });
+    await editor.locator('textarea').fill('<<<<<<< HEAD\nc 6\n=======\nline 6\n>>>>>>> parent\n');
+    assert.equal(await apply.isDisabled(), true, 'a draft with markers cannot be applied');
+    const handWritten = numbered(12, { 6: 'c 6 kept by hand' });
+    await editor.locator('textarea').fill(handWritten);
+    await apply.click();
+    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    assert.equal(git(repo, 'show', ':0:conf.txt'), handWritten);
+
+    await page.getByTestId('conflict-continue').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue Revert' }).click();
+    await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+    writeFiles(twin, { 'conf.txt': handWritten });
+    git(twin, 'add', 'conf.txt');
+    git(twin, '-c', 'core.editor=true', 'revert', '--continue');
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'rev-parse', 'HEAD^'), tip);
+    assert.equal(git(repo, 'log', '-1', '--format=%s'), git(twin, 'log', '-1', '--format=%s'));
+    assert.equal(existsSync(join(repo, '.git', 'REVERT_HEAD')), false);
+  });
+
+  it('aborting a cherry-pick after one file was resolved restores HEAD, the branch, the index and the files', async () => {
+    const repo = twoSidedRepo('pick-abort');
+    const before = { head: git(repo, 'rev-parse', 'HEAD'), branch: git(repo, 'symbolic-ref', 'HEAD'), index: git(repo, 'ls-files', '-s'), other: readFileSync(join(repo, 'other.txt'), 'utf8') };
+    assert.notEqual(relay.git(repo, ['cherry-pick', 'topic'], { allowFailure: true }).status, 0);
+
+    const page = await openMergeTools(repo);
+    await selectConflict(page, 'other.txt');
+    await page.getByTestId('side-theirs').click();
+    await eventually(() => git(repo, 'ls-files', '-u', '--', 'other.txt'), (text) => text === '');
+    await page.getByTestId('conflict-abort').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Abort Cherry-pick' }).click();
+    await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
+
+    assert.deepEqual(
+      { head: git(repo, 'rev-parse', 'HEAD'), branch: git(repo, 'symbolic-ref', 'HEAD'), index: git(repo, 'ls-files', '-s'), other: readFileSync(join(repo, 'other.txt'), 'utf8') },
+      before,
+    );
+    assert.equal(git(repo, 'status', '--porcelain'), '');
+    assert.equal(existsSync(join(repo, '.git', 'CHERRY_PICK_HEAD')), false);
+    await expectStatusMatchesGit(page, relay, repo);
   });
 });

@@ -13,10 +13,10 @@ const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist }, { checkPageErrors: false });
 
-async function openDiffSheet(locale) {
+async function openDiffSheet(locale, query = '') {
   const session = await suite.open({});
   const { page } = session;
-  await page.goto(`${suite.harness.origin}/?sheet=diff${locale ? `&locale=${locale}` : ''}`);
+  await page.goto(`${suite.harness.origin}/?sheet=diff${locale ? `&locale=${locale}` : ''}${query}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   await page.locator('[data-testid="hunk-section"]').first().waitFor();
   return page;
@@ -57,6 +57,22 @@ describe('diff panel', () => {
     await page.getByRole('button', { name: 'Unified' }).click();
     await page.locator('[data-diff-mode="unified"]').first().waitFor();
     await page.screenshot({ path: `${shots}/diff-panel-dark-unified.png` });
+  });
+
+  it('draws a long diff a window at a time and stages the last hunk by its own index and starts', async () => {
+    const page = await openDiffSheet(undefined, '&hunks=300');
+    const drawn = await page.locator('[data-testid="hunk-section"]').count();
+    assert.ok(drawn > 0 && drawn < 300, `only the visible hunks are drawn (${drawn})`);
+    await page.getByTestId('diff-scroll').evaluate((scroller) => (scroller.scrollTop = scroller.scrollHeight));
+    const last = page.locator('[data-testid="hunk-section"][data-hunk-index="299"]');
+    await last.waitFor();
+    assert.equal(await last.locator('code').innerText(), '@@ -2993,7 +2993,7 @@');
+    await page.screenshot({ path: `${shots}/diff-panel-long-end.png` });
+    await last.getByRole('button', { name: 'Stage hunk' }).click();
+    await page.getByText('Hunk staged.').waitFor();
+    assert.deepEqual(await actionCalls(page), [
+      { name: 'rpc_stage_hunk', args: { repoId: 'sheet', path: 'src/main.c', hunkIndex: 299, oldStart: 2993, newStart: 2993 } },
+    ]);
   });
 
   it('keeps diff lines and the path left to right in a right-to-left page', async () => {

@@ -52,6 +52,7 @@ describe('commit diff export', () => {
         '',
         '# Standard diff',
         'diff --git a/a b.txt b/a b.txt',
+        'new file mode 100644',
         '--- /dev/null',
         '+++ b/a b.txt',
         '@@ -1,1 +1,1 @@',
@@ -77,7 +78,7 @@ describe('commit diff export', () => {
     expect(result).toMatchObject({ includedFiles: 3, semanticFiles: 1, fallbackFiles: 2 });
     expect(result.text).toContain('# Semantic diff\ndiff --git a/sem.ts b/sem.ts\n--- a/sem.ts\n+++ b/sem.ts\n@@ fn @@\n+x\n');
     expect(result.text).toContain('# Standard diff fallback\ndiff --git a/img.png b/img.png\n--- a/img.png\n+++ b/img.png\nBinary files differ\n');
-    expect(result.text).toContain('--- a/gone.c\n+++ /dev/null\n');
+    expect(result.text).toContain('diff --git a/gone.c b/gone.c\ndeleted file mode 100644\n--- a/gone.c\n+++ /dev/null\n');
   });
 
   it('keeps file order when replies arrive out of order, with at most four in flight', async () => {

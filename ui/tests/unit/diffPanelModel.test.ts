@@ -62,6 +62,8 @@ describe('diff panel model', () => {
     [new Error(BRIDGE_UNAVAILABLE_MESSAGE), 'a', 'b', 'bridge'],
     ['fatal: missing blob 1234', 'a', 'b', 'partial-clone-object'],
     [{ message: 'promisor remote could not fetch' }, 'a', 'b', 'partial-clone-object'],
+    // The diff engine's own refusal when the remote that would supply the blob is gone.
+    ["status: FailedPrecondition, message: \"partial clone blob unavailable: fatal: '/tmp/x' does not appear to be a git repository\\nfatal: could not fetch 22de8d69c9\"", 'a', 'b', 'partial-clone-object'],
     ['path not found', undefined, undefined, 'generic'],
     ['object not found', 'a', ':INDEX:', 'partial-clone-object'],
     ['object not found', undefined, ':INDEX:', 'generic'],

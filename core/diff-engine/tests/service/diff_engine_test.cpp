@@ -191,7 +191,6 @@ TEST_F(DiffServiceTest, LineDiffsMatchGit) {
       {"revision to index", "a.txt", "HEAD", ":INDEX:", {"--cached", "HEAD", "--", "a.txt"}},
       {"HEAD to index by default", "a.txt", "", ":INDEX:", {"--cached", "--", "a.txt"}},
       {"revision to working tree", "a.txt", c1, "", {c1, "--", "a.txt"}},
-      {"untracked file", "untracked.txt", "", "", {"--", "untracked.txt"}},
       {"CRLF lines", "crlf.txt", c1, c2, {c1, c2, "--", "crlf.txt"}},
       {"no newline at end", "nonl.txt", c1, c2, {c1, c2, "--", "nonl.txt"}},
       {"lines starting with -- and ++", "q.sql", c1, c2, {c1, c2, "--", "q.sql"}},
@@ -203,6 +202,14 @@ TEST_F(DiffServiceTest, LineDiffsMatchGit) {
     ASSERT_TRUE(st.ok()) << c.name << ": " << st.error_message();
     EXPECT_EQ(show(reply), oracle(repo, c.git_args)) << c.name;
   }
+
+  // An untracked file shows all its lines added: git's answer once the file is marked to be added.
+  v1::DiffResponse untracked;
+  ASSERT_TRUE(get_diff(request("r1", "untracked.txt", "", ""), untracked).ok());
+  git(repo, {"add", "-N", "untracked.txt"});
+  EXPECT_EQ(show(untracked), oracle(repo, {"--", "untracked.txt"}));
+  EXPECT_EQ(show(untracked), "mode 1\n@0,0 1,1\n2:new\n");
+  git(repo, {"rm", "-q", "--cached", "untracked.txt"});
 
   // Spot checks that the oracle itself saw what matters.
   v1::DiffResponse crlf;

@@ -35,6 +35,25 @@ const HUNKS: TextHunk[] = [
   },
 ];
 
+// `&hunks=N` gives a long diff instead: N hunks ten lines apart, drawn a window at a time.
+const LONG = Number(new URLSearchParams(window.location.search).get('hunks') ?? 0);
+const longHunks = (count: number): TextHunk[] =>
+  Array.from({ length: count }, (_, index) => {
+    const start = index * 10 + 3;
+    return {
+      old_start: start,
+      old_lines: 7,
+      new_start: start,
+      new_lines: 7,
+      ops: [
+        { kind: 1, value: `line ${start}\nline ${start + 1}\nline ${start + 2}` },
+        { kind: 3, value: `line ${start + 3}` },
+        { kind: 2, value: `line ${start + 3} edited` },
+        { kind: 1, value: `line ${start + 4}\nline ${start + 5}\nline ${start + 6}` },
+      ],
+    };
+  });
+
 export interface DiffSheetCalls {
   calls: Array<{ name: string; args: Record<string, unknown> }>;
   /** The next re-read of the diff returns this instead (a file edited outside the page). */
@@ -50,7 +69,7 @@ declare global {
 export function installDiffSheetBridge() {
   const record: DiffSheetCalls = { calls: [] };
   window.diffSheet = record;
-  let hunks = HUNKS;
+  let hunks = LONG > 0 ? longHunks(LONG) : HUNKS;
   window.__OSTREL_BRIDGE__ = {
     invoke(name: string, args: Record<string, unknown>) {
       record.calls.push({ name, args });
@@ -75,7 +94,7 @@ export function DiffSheet() {
   }, []);
   const repoId = useRepo((state) => state.repoId);
   return (
-    <div data-sheet="diff" className="h-full bg-bg text-text">
+    <div data-sheet="diff" className="h-full bg-bg text-text" style={LONG > 0 ? { height: 600 } : undefined}>
       {repoId ? <DiffPanel path="src/main.c" /> : null}
       <RecoveryDialog />
     </div>

@@ -52,6 +52,10 @@ import { BranchContextMenu } from '../../../src/contextMenus/BranchContextMenu';
 import { TagContextMenu } from '../../../src/contextMenus/TagContextMenu';
 import CheckoutDecisionDialog from '../../../src/overlays/CheckoutDecisionDialog';
 import { CodeSidePanelContent } from '../../../src/references/CodeSidePanelContent';
+import { RepoToolbar } from '../../../src/repoToolbar/RepoToolbar';
+import { CommitInspector } from '../../../src/commitInspector/CommitInspector';
+import { useActiveDiff } from '../../../src/diffPanel/activeDiffStore';
+import { useCheckoutFlowStore } from '../../../src/checkoutFlow/pageCheckoutFlow';
 
 const stores = {
   repo: useRepo,
@@ -86,10 +90,12 @@ const stores = {
   pullRequests: usePullRequestPanel,
   ciChecks: useCiChecks,
   reviewList: useReviewList,
+  activeDiff: useActiveDiff,
+  checkoutFlow: useCheckoutFlowStore,
 };
 
 // Views that fill the window; the others are laid out as a scrolling page.
-const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs', 'code', 'plain-history']);
+const FULL_HEIGHT = new Set(['history', 'commit', 'ops', 'refs', 'code', 'plain-history', 'inspector']);
 
 /** Plain snapshots the tests compare with git. */
 const views = {
@@ -155,7 +161,9 @@ export function StoresSheet() {
   // operations stage; `&panel=refs` the code side panel with the stage's branch and tag menus;
   // `&panel=code` the same beside the history panel, as the code mode shows them; `&panel=review`
   // the review stage; `&panel=plain-history` the history rows in a plain virtual list (the scroll
-  // benchmark's yardstick).
+  // benchmark's yardstick); `&panel=toolbar` the repository toolbar with the checkout decision and
+  // the merge tools; `&panel=inspector` the commit inspector of the selected commit with the diff
+  // overlay.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -174,6 +182,25 @@ export function StoresSheet() {
           </div>
           <div className="h-full w-[380px] border-s border-border">{repoId ? <CommitPanel /> : null}</div>
           <MergeToolsOverlay />
+          <NoticeViewport />
+        </div>
+      ) : null}
+      {panel === 'toolbar' ? (
+        <>
+          {repoId ? <RepoToolbar /> : null}
+          <CheckoutDecisionDialog />
+          <MergeToolsOverlay />
+          <NoticeViewport />
+        </>
+      ) : null}
+      {panel === 'inspector' ? (
+        <div className="relative flex h-full">
+          <div className="h-full w-[560px] overflow-hidden border-e border-border">
+            <CommitInspector />
+          </div>
+          <div className="relative flex-1">
+            <DiffOverlay />
+          </div>
           <NoticeViewport />
         </div>
       ) : null}
