@@ -1,5 +1,6 @@
 // The window as the desktop sees it (xprop, xdotool, a screenshot) and the view's boundaries: only
 // the application's page, its storage kept across windows, its language from LANG.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -84,14 +85,16 @@ TEST_F(ShellWindow, ScreenshotShowsWhatThePagePaints) {
              "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return null;");
   auto painted = dir_ / "painted.png";
   std::string pixel;
-  // The capture may come before the next frame reaches the screen: look again until it does.
-  bool seen = w->pump_until(
-      [&] {
-        run_tool({"import", "-window", std::to_string(w->native_id()), painted.string()});
-        pixel = run_tool({"convert", painted.string(), "-format", "%[pixel:p{640,400}]", "info:"});
-        return pixel.find("(12,200,34)") != std::string::npos;
-      },
-      20s);
+  // The capture may come before the next frame reaches the screen: look again until it does. The
+  // window draws only while its loop runs, and two tool starts per look leave it almost no time on
+  // a busy machine, so each look follows a stretch of the loop of its own.
+  bool seen = false;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; !seen && std::chrono::steady_clock::now() < deadline;) {
+    w->pump_until([] { return false; }, 250ms);
+    run_tool({"import", "-window", std::to_string(w->native_id()), painted.string()});
+    pixel = run_tool({"convert", painted.string(), "-format", "%[pixel:p{640,400}]", "info:"});
+    seen = pixel.find("(12,200,34)") != std::string::npos;
+  }
   EXPECT_TRUE(seen) << pixel;
   if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR")) fs::copy_file(painted, fs::path(keep) / "painted.png", fs::copy_options::overwrite_existing);
   // Kept for a look: the page as first shown.
