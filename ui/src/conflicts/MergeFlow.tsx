@@ -8,20 +8,9 @@ import { AI_PROVIDERS, providerInfo, providerSetupMessage, providerStatusLabel, 
 import { useLayoutStore } from '../layout/layoutStore';
 import { hasConflictMarkers, useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../mergeWorkspace/conflictModel';
-import { useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
 import { LtrData, WrittenText } from '../shared/DataText';
+import { BUTTON, explainConflictSide, resolveConflictWithAi, stageConflict, type Insight } from './conflictActions';
 import { conflictMarkerText } from './conflictText';
-
-const BUTTON = 'rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
-
-interface Insight {
-  title: string;
-  body: string;
-  confidence?: number;
-}
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function MergeFlow() {
   const intl = useIntl();
@@ -43,7 +32,6 @@ export function MergeFlow() {
   const settings = aiConfig.providers[provider];
   const setupProblem = settings ? providerSetupMessage(provider, settings) : undefined;
   const busy = inFlight !== null || aiBusy;
-  const toast = useToastStore.getState();
 
   useEffect(() => {
     setInsight(null);
@@ -83,65 +71,19 @@ export function MergeFlow() {
     );
   }
 
-  const opWord = operation === 'none' ? 'merge' : operation;
-  const resolve = async (side: 'ours' | 'theirs' | 'manual', content?: string) => {
-    await useMergeWorkspace.getState().resolveFile(entry.path, side, content);
-  };
+  const ai = { entry, operation: operation === 'none' ? 'merge' : operation, provider, setupProblem, t };
   const takeSide = async (side: 'ours' | 'theirs') => {
     setEditorOpen(false);
-    try {
-      await resolve(side);
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
+    await stageConflict(entry.path, side);
   };
-  const aiResolve = async () => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const reply = (await useAiService
-        .getState()
-        .generateResolution(entry.base?.content ?? '', entry.ours?.content ?? '', entry.theirs?.content ?? '', t('mergeFlow.ai.resolvePrompt', 'Resolve the active {operation} conflict for {path}. Preserve valid code and keep the final result compilable.', { operation: opWord, path: entry.path }), provider)) as {
-        text?: string;
-        code?: string;
-        confidence?: number;
-      } | null;
-      const code = reply?.code || conflictMarkerText(entry);
-      await resolve('manual', code);
+  const aiResolve = () =>
+    resolveConflictWithAi(ai, () => conflictMarkerText(entry), (code, resolved) => {
       setDraft(code);
       setEditorOpen(true);
-      setInsight({ title: t('mergeFlow.ai.resolutionTitle', 'AI Resolution'), body: reply?.text ?? '', confidence: reply?.confidence });
-      toast.success(t('mergeFlow.ai.resolutionStaged', 'AI resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(t('mergeFlow.ai.resolutionFailed', 'AI resolution failed: {error}', { error: errorText(error) }));
-    }
-  };
-  const explain = async (side: 'current' | 'incoming') => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const content = (side === 'current' ? entry.ours?.content : entry.theirs?.content) ?? '';
-      const body = await useAiService.getState().explainCode(content, t('mergeFlow.ai.explainPrompt', '{operation} conflict for {path}. Explain the {side} side in practical terms.', { operation: opWord, path: entry.path, side }), provider);
-      setInsight({
-        title: side === 'current' ? t('mergeFlow.currentSideAnalysis', 'Current Side Analysis') : t('mergeFlow.incomingSideAnalysis', 'Incoming Side Analysis'),
-        body,
-      });
-    } catch (error) {
-      toast.error(t('mergeFlow.explain.failed', 'AI explanation failed: {error}', { error: errorText(error) }));
-    }
-  };
-  const applyManual = async () => {
-    try {
-      await resolve('manual', draft);
-      toast.success(t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
-  };
+      setInsight(resolved);
+    });
+  const explain = (side: 'current' | 'incoming') => explainConflictSide(ai, side === 'current' ? 'ours' : 'theirs', side, setInsight);
+  const applyManual = () => stageConflict(entry.path, 'manual', draft, t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
 
   const draftHasMarkers = hasConflictMarkers(draft);
   const sideCard = (side: 'ours' | 'theirs', revision: Revision | undefined) => {

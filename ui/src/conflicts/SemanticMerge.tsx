@@ -9,24 +9,15 @@ import { useLayoutStore } from '../layout/layoutStore';
 import { hasConflictMarkers, useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../mergeWorkspace/conflictModel';
 import { useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
 import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton, useProviderSettings } from '../settings/ai/AiProviderWidgets';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { CodePane } from './CodePane';
+import { BUTTON, errorText, explainConflictSide, resolveConflictWithAi, stageConflict, type Insight } from './conflictActions';
 import { appendToDraft, composePicked, conflictMarkerText, hasSemanticStrategy, lensBlock, paneLines, pickedLinesText, threeWayContext, togglePick } from './conflictText';
 import { useLinkedScroll } from './linkedScroll';
 
-const BUTTON = 'rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
-
-interface Insight {
-  title: string;
-  body: string;
-  confidence?: number;
-}
-
 type Side = 'ours' | 'theirs';
 
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 const withLineFeed = (text: string) => (text.endsWith('\n') ? text : `${text}\n`);
 
 export function SemanticMerge() {
@@ -120,55 +111,23 @@ export function SemanticMerge() {
     openDraft(`${composed}\n`);
     toast.success(t('semanticMerge.toast.composedSelected', 'Manual result composed from selected Tressel lines.'));
   };
+  const ai = { entry, operation: opWord, provider, setupProblem, t };
   const takeSide = async (side: Side) => {
     setEditorOpen(false);
     setResolvingSide(side);
     try {
-      await useMergeWorkspace.getState().resolveFile(entry.path, side);
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
+      await stageConflict(entry.path, side);
     } finally {
       setResolvingSide(null);
     }
   };
-  const applyManual = async () => {
-    try {
-      await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', draft);
-      toast.success(t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
-  };
-  const aiResolve = async () => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const prompt = t('mergeFlow.ai.resolvePrompt', 'Resolve the active {operation} conflict for {path}. Preserve valid code and keep the final result compilable.', { operation: opWord, path: entry.path });
-      const reply = (await useAiService.getState().generateResolution(entry.base.content, entry.ours.content, entry.theirs.content, prompt, provider)) as { text?: string; code?: string; confidence?: number } | null;
-      const code = reply?.code || markerDraft();
-      await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', code);
+  const applyManual = () => stageConflict(entry.path, 'manual', draft, t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
+  const aiResolve = () =>
+    resolveConflictWithAi(ai, markerDraft, (code, resolved) => {
       openDraft(code);
-      setInsight({ title: t('mergeFlow.ai.resolutionTitle', 'AI Resolution'), body: reply?.text ?? '', confidence: reply?.confidence });
-      toast.success(t('mergeFlow.ai.resolutionStaged', 'AI resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(t('mergeFlow.ai.resolutionFailed', 'AI resolution failed: {error}', { error: errorText(error) }));
-    }
-  };
-  const explain = async (side: Side) => {
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const prompt = t('mergeFlow.ai.explainPrompt', '{operation} conflict for {path}. Explain the {side} side in practical terms.', { operation: opWord, path: entry.path, side: sideLower(side) });
-      const body = await useAiService.getState().explainCode(content(side), prompt, provider);
-      setInsight({ title: side === 'ours' ? t('mergeFlow.currentSideAnalysis', 'Current Side Analysis') : t('mergeFlow.incomingSideAnalysis', 'Incoming Side Analysis'), body });
-    } catch (error) {
-      toast.error(t('mergeFlow.explain.failed', 'AI explanation failed: {error}', { error: errorText(error) }));
-    }
-  };
+      setInsight(resolved);
+    });
+  const explain = (side: Side) => explainConflictSide(ai, side, sideLower(side), setInsight);
   const copyContext = async () => {
     const text = threeWayContext(entry, operation === 'none' ? '' : operation, {
       path: t('semanticMerge.clipboard.path', 'Path'),
