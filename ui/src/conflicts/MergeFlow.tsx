@@ -9,6 +9,7 @@ import { useLayoutStore } from '../layout/layoutStore';
 import { hasConflictMarkers, useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../mergeWorkspace/conflictModel';
 import { LtrData, WrittenText } from '../shared/DataText';
+import { ConflictInsight } from './ConflictInsight';
 import { BUTTON, explainConflictSide, resolveConflictWithAi, stageConflict, type Insight } from './conflictActions';
 import { conflictMarkerText } from './conflictText';
 
@@ -208,15 +209,7 @@ export function MergeFlow() {
         </div>
       ) : null}
 
-      {insight ? (
-        <div data-testid="merge-insight" className="rounded-lg border border-accent/50 p-3 text-xs">
-          <p className="font-semibold">{insight.title}</p>
-          {insight.confidence !== undefined ? <p className="text-text-muted">{t('mergeFlow.confidence', 'Confidence {percent}%', { percent: Math.round(insight.confidence * 100) })}</p> : null}
-          <p className="whitespace-pre-wrap">
-            <WrittenText>{insight.body}</WrittenText>
-          </p>
-        </div>
-      ) : null}
+      {insight ? <ConflictInsight insight={insight} testId="merge-insight" /> : null}
 
       <p data-testid="resolution-status" className="text-xs text-text-muted">
         {entry.resolution === 'ours'

@@ -12,6 +12,7 @@ import { useToastStore } from '../notices/toastStore';
 import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton, useProviderSettings } from '../settings/ai/AiProviderWidgets';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { CodePane } from './CodePane';
+import { ConflictInsight } from './ConflictInsight';
 import { BUTTON, errorText, explainConflictSide, resolveConflictWithAi, stageConflict, type Insight } from './conflictActions';
 import { appendToDraft, composePicked, conflictMarkerText, hasSemanticStrategy, lensBlock, paneLines, pickedLinesText, threeWayContext, togglePick } from './conflictText';
 import { useLinkedScroll } from './linkedScroll';
@@ -190,6 +191,31 @@ export function SemanticMerge() {
     );
   };
 
+  const sidePane = (side: Side) => {
+    const ours = side === 'ours';
+    return (
+      <CodePane
+        title={sideName(side)}
+        subtitle={ours ? 'HEAD' : 'MERGE_HEAD'}
+        lines={paneLines(content(side))}
+        side={ours ? 'center' : 'right'}
+        color={ours ? 'text-warning' : 'text-accent'}
+        conflicts={[block]}
+        onAccept={() => takeBlock(side)}
+        onReject={() => excludeBlock(side)}
+        acceptLabel={ours ? t('semanticMerge.actions.useCurrent', 'Use Current block as manual result') : t('semanticMerge.actions.useIncoming', 'Use Incoming block as manual result')}
+        rejectLabel={ours ? t('semanticMerge.actions.excludeCurrent', 'Exclude Current block from manual result') : t('semanticMerge.actions.excludeIncoming', 'Exclude Incoming block from manual result')}
+        onDragStart={setDraggedBlock}
+        onDragEnd={() => setDraggedBlock(null)}
+        scrollRef={ours ? currentRef : incomingRef}
+        isDraggable={!busy}
+        selectable
+        selectedLineNumbers={picks[side]}
+        onLineToggle={(line) => setPicks((now) => ({ ...now, [side]: togglePick(now[side], line.number) }))}
+      />
+    );
+  };
+
   return (
     <div data-testid="semantic-merge" className="flex min-h-0 min-w-0 flex-1 flex-col gap-2 overflow-auto p-3 text-text">
       <header className="flex flex-wrap items-start gap-3">
@@ -249,44 +275,8 @@ export function SemanticMerge() {
 
       <div className="flex min-h-64 flex-1 gap-2">
         <CodePane title={t('conflictList.base', 'Base')} subtitle={t('semanticMerge.pane.reference', 'Reference')} lines={paneLines(entry.base.content)} side="left" color="text-info" conflicts={[block]} acceptLabel="" rejectLabel="" scrollRef={baseRef} />
-        <CodePane
-          title={t('conflictList.current', 'Current')}
-          subtitle="HEAD"
-          lines={paneLines(entry.ours.content)}
-          side="center"
-          color="text-warning"
-          conflicts={[block]}
-          onAccept={() => takeBlock('ours')}
-          onReject={() => excludeBlock('ours')}
-          acceptLabel={t('semanticMerge.actions.useCurrent', 'Use Current block as manual result')}
-          rejectLabel={t('semanticMerge.actions.excludeCurrent', 'Exclude Current block from manual result')}
-          onDragStart={setDraggedBlock}
-          onDragEnd={() => setDraggedBlock(null)}
-          scrollRef={currentRef}
-          isDraggable={!busy}
-          selectable
-          selectedLineNumbers={picks.ours}
-          onLineToggle={(line) => setPicks((now) => ({ ...now, ours: togglePick(now.ours, line.number) }))}
-        />
-        <CodePane
-          title={t('conflictList.incoming', 'Incoming')}
-          subtitle="MERGE_HEAD"
-          lines={paneLines(entry.theirs.content)}
-          side="right"
-          color="text-accent"
-          conflicts={[block]}
-          onAccept={() => takeBlock('theirs')}
-          onReject={() => excludeBlock('theirs')}
-          acceptLabel={t('semanticMerge.actions.useIncoming', 'Use Incoming block as manual result')}
-          rejectLabel={t('semanticMerge.actions.excludeIncoming', 'Exclude Incoming block from manual result')}
-          onDragStart={setDraggedBlock}
-          onDragEnd={() => setDraggedBlock(null)}
-          scrollRef={incomingRef}
-          isDraggable={!busy}
-          selectable
-          selectedLineNumbers={picks.theirs}
-          onLineToggle={(line) => setPicks((now) => ({ ...now, theirs: togglePick(now.theirs, line.number) }))}
-        />
+        {sidePane('ours')}
+        {sidePane('theirs')}
       </div>
 
       <div data-testid="lens-actions" className="flex flex-wrap items-center gap-1.5 rounded-lg border border-border p-2">
@@ -364,15 +354,7 @@ export function SemanticMerge() {
         </div>
       ) : null}
 
-      {insight ? (
-        <div data-testid="lens-insight" className="rounded-lg border border-accent/50 p-3 text-xs">
-          <p className="font-semibold">{insight.title}</p>
-          {insight.confidence !== undefined ? <p className="text-text-muted">{t('mergeFlow.confidence', 'Confidence {percent}%', { percent: Math.round(insight.confidence * 100) })}</p> : null}
-          <p className="whitespace-pre-wrap">
-            <WrittenText>{insight.body}</WrittenText>
-          </p>
-        </div>
-      ) : null}
+      {insight ? <ConflictInsight insight={insight} testId="lens-insight" /> : null}
     </div>
   );
 }

@@ -40,17 +40,21 @@ export interface ConflictAiRequest {
   t: Say;
 }
 
+/** Whether the provider is set up; when it is not, the notice says what is missing. */
+function providerReady({ setupProblem }: ConflictAiRequest): boolean {
+  if (!setupProblem) return true;
+  useToastStore.getState().error(setupProblem);
+  return false;
+}
+
 /**
  * Asks the AI for a resolution and stages it as the manual result; without code in the reply the
  * `fallback` draft is staged instead. `resolved` gets the staged text and the AI's note.
  */
 export async function resolveConflictWithAi(request: ConflictAiRequest, fallback: () => string, resolved: (code: string, insight: Insight) => void): Promise<void> {
-  const { entry, operation, provider, setupProblem, t } = request;
+  const { entry, operation, provider, t } = request;
   const toast = useToastStore.getState();
-  if (setupProblem) {
-    toast.error(setupProblem);
-    return;
-  }
+  if (!providerReady(request)) return;
   try {
     const prompt = t('mergeFlow.ai.resolvePrompt', 'Resolve the active {operation} conflict for {path}. Preserve valid code and keep the final result compilable.', { operation, path: entry.path });
     const reply = (await useAiService.getState().generateResolution(entry.base?.content ?? '', entry.ours?.content ?? '', entry.theirs?.content ?? '', prompt, provider)) as {
@@ -69,12 +73,9 @@ export async function resolveConflictWithAi(request: ConflictAiRequest, fallback
 
 /** Asks the AI to explain one side; `sideWord` is how the prompt names that side. */
 export async function explainConflictSide(request: ConflictAiRequest, side: 'ours' | 'theirs', sideWord: string, explained: (insight: Insight) => void): Promise<void> {
-  const { entry, operation, provider, setupProblem, t } = request;
+  const { entry, operation, provider, t } = request;
   const toast = useToastStore.getState();
-  if (setupProblem) {
-    toast.error(setupProblem);
-    return;
-  }
+  if (!providerReady(request)) return;
   try {
     const content = (side === 'ours' ? entry.ours?.content : entry.theirs?.content) ?? '';
     const prompt = t('mergeFlow.ai.explainPrompt', '{operation} conflict for {path}. Explain the {side} side in practical terms.', { operation, path: entry.path, side: sideWord });
