@@ -10,6 +10,7 @@ import { hasConflictMarkers, useMergeWorkspace } from '../mergeWorkspace/mergeWo
 import type { Revision } from '../mergeWorkspace/conflictModel';
 import { useToastStore } from '../notices/toastStore';
 import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton, useProviderSettings } from '../settings/ai/AiProviderWidgets';
+import { writeClipboard } from '../shared/clipboard';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { CodePane } from './CodePane';
 import { ConflictInsight } from './ConflictInsight';
@@ -138,8 +139,7 @@ export function SemanticMerge() {
       incoming: incomingBranch,
     });
     try {
-      if (!navigator.clipboard) throw new Error('Clipboard is unavailable.');
-      await navigator.clipboard.writeText(text);
+      await writeClipboard(text);
       toast.success(t('semanticMerge.toast.contextCopied', 'Three-way conflict context copied.'));
     } catch (error) {
       toast.error(t('semanticMerge.toast.contextCopyFailed', 'Failed to copy conflict context: {error}', { error: errorText(error) }));
@@ -151,8 +151,7 @@ export function SemanticMerge() {
       return;
     }
     try {
-      if (!navigator.clipboard) throw new Error('Clipboard is unavailable.');
-      await navigator.clipboard.writeText(draft);
+      await writeClipboard(draft);
       toast.success(t('semanticMerge.toast.resultCopied', 'Manual merge result copied.'));
     } catch (error) {
       toast.error(t('semanticMerge.toast.resultCopyFailed', 'Failed to copy manual result: {error}', { error: errorText(error) }));
