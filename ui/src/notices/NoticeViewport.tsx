@@ -1,6 +1,6 @@
 // The notice list, fixed in the bottom right corner above everything else. Messages render as
 // text, never as markup.
-import { AnimatePresence, motion, useIsPresent } from 'motion/react';
+import { AnimatePresence, motion, useIsPresent, useMotionValue } from 'motion/react';
 import { CheckCircle2, AlertCircle, Info, X } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useToastStore, type Toast } from './toastStore';
@@ -34,12 +34,17 @@ function NoticeCard({ toast }: { toast: Toast }) {
   const tone = toast.type === 'success' || toast.type === 'error' ? TONES[toast.type] : TONES.info;
   const { Icon } = tone;
   // The slot grows from nothing and shrinks back to nothing, so the cards around it move with it and
-  // a card is never drawn over its neighbour; the card is clipped to the slot while it moves.
+  // a card is never drawn over its neighbour. The card is clipped to the slot only while it moves,
+  // so that its shadow shows whole once it rests.
+  const overflow = useMotionValue('hidden');
   return (
     <motion.div
-      initial={{ height: 0, opacity: 0, overflow: 'hidden' }}
-      animate={{ height: 'auto', opacity: 1, transitionEnd: { overflow: 'visible' } }}
-      exit={{ height: 0, opacity: 0, overflow: 'hidden', transition: { duration: 0.18 } }}
+      initial={{ height: 0, opacity: 0 }}
+      animate={{ height: 'auto', opacity: 1 }}
+      exit={{ height: 0, opacity: 0, transition: { duration: 0.18 } }}
+      style={{ overflow }}
+      onAnimationStart={() => overflow.set('hidden')}
+      onAnimationComplete={() => overflow.set(present ? 'visible' : 'hidden')}
       className="flex w-full shrink-0 items-end justify-end pt-3"
     >
       <div

@@ -224,6 +224,8 @@ describe('notices', () => {
       }, gap);
       await page.waitForTimeout(1200);
       assert.equal(await page.locator('[data-toast-id]').count(), 2);
+      // Settled cards are no longer clipped, so their shadows show whole.
+      assert.deepEqual(await page.locator('[data-toast-id]').evaluateAll((cards) => cards.map((card) => getComputedStyle(card.parentElement).overflow)), ['visible', 'visible']);
       mkdirSync(shots, { recursive: true });
       await page.screenshot({ path: `${shots}/notices-${gap}.png` });
       await page.getByRole('button', { name: 'Dismiss notification' }).first().click();
