@@ -6,9 +6,9 @@ import { hasConflictMarkers } from '../mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../mergeWorkspace/conflictModel';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { conflictMarkerText } from './conflictText';
+import { BUTTON } from './conflictActions';
+import { ConflictInsight } from './ConflictInsight';
 import { useConflictResolver } from './useConflictResolver';
-
-const BUTTON = 'rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 
 export function MergeFlow() {
   const resolver = useConflictResolver({ draftFor: (entry) => (entry.ours?.content && entry.theirs?.content ? conflictMarkerText(entry) : null) });
@@ -167,15 +167,7 @@ export function MergeFlow() {
         </div>
       ) : null}
 
-      {insight ? (
-        <div data-testid="merge-insight" className="rounded-lg border border-accent/50 p-3 text-xs">
-          <p className="font-semibold">{insight.title}</p>
-          {insight.confidence !== undefined ? <p className="text-text-muted">{t('mergeFlow.confidence', 'Confidence {percent}%', { percent: Math.round(insight.confidence * 100) })}</p> : null}
-          <p className="whitespace-pre-wrap">
-            <WrittenText>{insight.body}</WrittenText>
-          </p>
-        </div>
-      ) : null}
+      {insight ? <ConflictInsight insight={insight} testId="merge-insight" /> : null}
 
       <p data-testid="resolution-status" className="text-xs text-text-muted">
         {entry.resolution === 'ours'

@@ -10,9 +10,9 @@ import { LtrData, WrittenText } from '../shared/DataText';
 import { CodePane } from './CodePane';
 import { appendToDraft, composePicked, conflictMarkerText, hasSemanticStrategy, lensBlock, paneLines, pickedLinesText, threeWayContext, togglePick } from './conflictText';
 import { useLinkedScroll } from './linkedScroll';
+import { BUTTON } from './conflictActions';
+import { ConflictInsight } from './ConflictInsight';
 import { errorText, useConflictResolver, type Side } from './useConflictResolver';
-
-const BUTTON = 'rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 
 const withLineFeed = (text: string) => (text.endsWith('\n') ? text : `${text}\n`);
 
@@ -322,15 +322,7 @@ export function SemanticMerge() {
         </div>
       ) : null}
 
-      {insight ? (
-        <div data-testid="lens-insight" className="rounded-lg border border-accent/50 p-3 text-xs">
-          <p className="font-semibold">{insight.title}</p>
-          {insight.confidence !== undefined ? <p className="text-text-muted">{t('mergeFlow.confidence', 'Confidence {percent}%', { percent: Math.round(insight.confidence * 100) })}</p> : null}
-          <p className="whitespace-pre-wrap">
-            <WrittenText>{insight.body}</WrittenText>
-          </p>
-        </div>
-      ) : null}
+      {insight ? <ConflictInsight insight={insight} testId="lens-insight" /> : null}
     </div>
   );
 }

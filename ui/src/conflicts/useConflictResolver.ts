@@ -9,18 +9,12 @@ import { useLayoutStore } from '../layout/layoutStore';
 import type { ConflictEntry } from '../mergeWorkspace/conflictModel';
 import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import { useToastStore } from '../notices/toastStore';
-import { isActionHandled } from '../recovery/handled';
 import { useProviderSettings } from '../settings/ai/AiProviderWidgets';
+import { explainConflictSide, resolveConflictWithAi, stageConflict, type ConflictAiRequest, type Insight } from './conflictActions';
 
-export interface Insight {
-  title: string;
-  body: string;
-  confidence?: number;
-}
+export { errorText, type Insight } from './conflictActions';
 
 export type Side = 'ours' | 'theirs';
-
-export const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export interface ResolverOptions {
   /** The draft a newly selected entry starts with; null clears the draft and closes the editor. */
@@ -72,66 +66,33 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
     setEditorOpen(true);
   };
 
+  const aiRequest = (current: ConflictEntry): ConflictAiRequest => ({ entry: current, operation: opWord, provider, setupProblem, t });
+
   /** Writes a whole side; failures the recovery has not taken show as a notice. */
   const takeSide = async (side: Side) => {
     if (!entry) return;
     setEditorOpen(false);
-    try {
-      await useMergeWorkspace.getState().resolveFile(entry.path, side);
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
+    await stageConflict(entry.path, side);
   };
 
   const applyManual = async () => {
     if (!entry) return;
-    try {
-      await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', draft);
-      toast.success(t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(errorText(error));
-    }
+    await stageConflict(entry.path, 'manual', draft, t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
   };
 
   /** Asks the provider for a merged file and writes it; a reply with conflict markers writes nothing. */
   const aiResolve = async () => {
     if (!entry) return;
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const prompt = t('mergeFlow.ai.resolvePrompt', 'Resolve the active {operation} conflict for {path}. Preserve valid code and keep the final result compilable.', { operation: opWord, path: entry.path });
-      const reply = (await useAiService.getState().generateResolution(entry.base?.content ?? '', entry.ours?.content ?? '', entry.theirs?.content ?? '', prompt, provider)) as {
-        text?: string;
-        code?: string;
-        confidence?: number;
-      } | null;
-      const code = reply?.code || (draftFor(entry) ?? '');
-      await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', code);
+    await resolveConflictWithAi(aiRequest(entry), () => draftFor(entry) ?? '', (code, resolved) => {
       openDraft(code);
-      setInsight({ title: t('mergeFlow.ai.resolutionTitle', 'AI Resolution'), body: reply?.text ?? '', confidence: reply?.confidence });
-      toast.success(t('mergeFlow.ai.resolutionStaged', 'AI resolution staged for the selected conflict.'));
-    } catch (error) {
-      if (!isActionHandled(error)) toast.error(t('mergeFlow.ai.resolutionFailed', 'AI resolution failed: {error}', { error: errorText(error) }));
-    }
+      setInsight(resolved);
+    });
   };
 
   /** Explains one side; `sideWord` names it in the prompt. */
   const explain = async (side: Side, sideWord: string) => {
     if (!entry) return;
-    if (setupProblem) {
-      toast.error(setupProblem);
-      return;
-    }
-    try {
-      const content = (side === 'ours' ? entry.ours?.content : entry.theirs?.content) ?? '';
-      const prompt = t('mergeFlow.ai.explainPrompt', '{operation} conflict for {path}. Explain the {side} side in practical terms.', { operation: opWord, path: entry.path, side: sideWord });
-      const body = await useAiService.getState().explainCode(content, prompt, provider);
-      setInsight({ title: side === 'ours' ? t('mergeFlow.currentSideAnalysis', 'Current Side Analysis') : t('mergeFlow.incomingSideAnalysis', 'Incoming Side Analysis'), body });
-    } catch (error) {
-      toast.error(t('mergeFlow.explain.failed', 'AI explanation failed: {error}', { error: errorText(error) }));
-    }
+    await explainConflictSide(aiRequest(entry), side, sideWord, setInsight);
   };
 
   return {

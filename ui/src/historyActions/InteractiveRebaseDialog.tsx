@@ -2,11 +2,12 @@
 // with every commit picked; each step can be reworded, squashed, fixed up or dropped, and moved.
 // The plan's checks run before the rebase command; a failure stays inside the dialog.
 import { useEffect, useState } from 'react';
-import { useIntl, type IntlShape } from 'react-intl';
+import { useIntl } from 'react-intl';
 import { ArrowDown, ArrowUp } from 'lucide-react';
 import { ModalShell } from '../dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../dialogs/DialogSections';
 import { isActionHandled } from '../recovery/handled';
+import { PLAN_STEP_LABELS } from '../restorePoint/restorePointModel';
 import { LtrData } from '../shared/DataText';
 import type { RebaseAction, RebaseStep } from './commitMenuRules';
 import { rebasePlanPayload } from './commitMenuRules';
@@ -24,21 +25,6 @@ export interface InteractiveRebaseDialogProps {
   /** After the rebase applied, with the restore point it reported (null when none). */
   onApplied(restorePoint: unknown): void;
   onClose(): void;
-}
-
-function actionLabel(intl: IntlShape, action: RebaseAction): string {
-  switch (action) {
-    case 'pick':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.pick', defaultMessage: 'Pick' });
-    case 'reword':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.reword', defaultMessage: 'Reword' });
-    case 'squash':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.squash', defaultMessage: 'Squash' });
-    case 'fixup':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.fixup', defaultMessage: 'Fixup' });
-    default:
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.drop', defaultMessage: 'Drop' });
-  }
 }
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -182,7 +168,7 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
                   >
                     {REBASE_ACTIONS.map((action) => (
                       <option key={action} value={action}>
-                        {actionLabel(intl, action)}
+                        {intl.formatMessage(PLAN_STEP_LABELS[action])}
                       </option>
                     ))}
                   </select>

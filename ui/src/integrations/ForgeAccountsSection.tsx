@@ -12,6 +12,7 @@ import { useToastStore } from '../notices/toastStore';
 import { errorText, isActionHandled } from '../recovery/handled';
 import { StatusLine, type RowStatus } from '../remoteManager/readinessParts';
 import { useRepo } from '../session/pageSession';
+import { writeClipboard } from '../shared/clipboard';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { formatMessage } from '../shared/messages';
 import { SecretInput, type SecretInputHandle } from '../vault/SecretInput';
@@ -257,8 +258,7 @@ export function ForgeAccountsSection({
   async function copyToken(account: ForgeAccount) {
     try {
       const reply = await callCommand<{ secret?: unknown }>('rpc_credentials_reveal', { id: account.credential.id });
-      if (!navigator.clipboard) throw new Error('Clipboard is unavailable.');
-      await navigator.clipboard.writeText(typeof reply?.secret === 'string' ? reply.secret : '');
+      await writeClipboard(typeof reply?.secret === 'string' ? reply.secret : '');
       toast.success(f(M.copied));
     } catch (failure) {
       toast.error(f(M.unableCopy, { error: errorText(failure) }));
@@ -271,8 +271,7 @@ export function ForgeAccountsSection({
     } catch (failure) {
       const error = errorText(failure);
       try {
-        if (!navigator.clipboard) throw new Error('Clipboard is unavailable.');
-        await navigator.clipboard.writeText(url);
+        await writeClipboard(url);
         toast.error(f(M.openCopied, { error }));
       } catch {
         toast.error(f(M.openManual, { error, url }));

@@ -11,7 +11,7 @@ import { cleanErrorMessage } from '../recovery/handled';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { restorePointKey, type RestorePoint } from '../workspaceTabs/repoTabs';
-import { createdAtMs, freshness, historyEntries, operationInSentenceMessage, operationLabelMessage, planPills, recoveryKind, referenceText, shortCommit, type PlanStep, type RecoveryKind } from './restorePointModel';
+import { createdAtMs, freshness, historyEntries, operationInSentenceMessage, operationLabelMessage, planPills, PLAN_STEP_LABELS, recoveryKind, referenceText, shortCommit, type RecoveryKind } from './restorePointModel';
 
 export interface RestorePointDialogProps {
   isOpen: boolean;
@@ -34,21 +34,6 @@ function resultText(intl: IntlShape, point: RestorePoint): string {
   return point.operation === 'merge'
     ? intl.formatMessage({ id: 'rebaseCheckpoint.result.merge', defaultMessage: 'merge result' })
     : intl.formatMessage({ id: 'rebaseCheckpoint.result.operation', defaultMessage: '{operation} result' }, { operation: intl.formatMessage(operationInSentenceMessage(point)) });
-}
-
-function planLabel(intl: IntlShape, step: PlanStep): string {
-  switch (step) {
-    case 'pick':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.pick', defaultMessage: 'Pick' });
-    case 'reword':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.reword', defaultMessage: 'Reword' });
-    case 'squash':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.squash', defaultMessage: 'Squash' });
-    case 'fixup':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.fixup', defaultMessage: 'Fixup' });
-    default:
-      return intl.formatMessage({ id: 'rebaseCheckpoint.plan.drop', defaultMessage: 'Drop' });
-  }
 }
 
 function recoveryTexts(intl: IntlShape, kind: RecoveryKind, operation: string, result: string): { title: string; body: string } {
@@ -310,7 +295,7 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
             <div className="flex flex-wrap gap-1.5">
               {pills.map(({ step, count }) => (
                 <span key={step} data-step={step} className="rounded-full border border-border bg-surface-muted px-2 py-0.5 text-xs">
-                  {planLabel(intl, step)} <LtrData className="font-semibold">{count}</LtrData>
+                  {intl.formatMessage(PLAN_STEP_LABELS[step])} <LtrData className="font-semibold">{count}</LtrData>
                 </span>
               ))}
             </div>

@@ -59,6 +59,15 @@ export const operationInSentenceMessage = (point: RestorePoint): MessageDescript
 export const PLAN_STEPS = ['pick', 'reword', 'squash', 'fixup', 'drop'] as const;
 export type PlanStep = (typeof PLAN_STEPS)[number];
 
+/** A plan step's name, as the restore point's pills and the interactive rebase plan show it. */
+export const PLAN_STEP_LABELS: Record<PlanStep, MessageDescriptor> = {
+  pick: { id: 'rebaseCheckpoint.plan.pick', defaultMessage: 'Pick' },
+  reword: { id: 'rebaseCheckpoint.plan.reword', defaultMessage: 'Reword' },
+  squash: { id: 'rebaseCheckpoint.plan.squash', defaultMessage: 'Squash' },
+  fixup: { id: 'rebaseCheckpoint.plan.fixup', defaultMessage: 'Fixup' },
+  drop: { id: 'rebaseCheckpoint.plan.drop', defaultMessage: 'Drop' },
+};
+
 /** The non-zero plan counts in the fixed order; a count that is not a positive number is left out. */
 export function planPills(plan: unknown): Array<{ step: PlanStep; count: number }> {
   if (typeof plan !== 'object' || plan === null || Array.isArray(plan)) return [];

@@ -82,6 +82,15 @@ export const colour = (page, name) =>
     return value;
   }, name);
 
+/** Drops `uriList` (text/uri-list) on the sparse-checkout include area, as a file manager does. */
+export const dropOnSparseInclude = (page, uriList) =>
+  page.evaluate((value) => {
+    const target = document.querySelector('[data-testid="ops-sparse-include"]');
+    const data = new DataTransfer();
+    data.setData('text/uri-list', value);
+    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+  }, uriList);
+
 /**
  * The hooks every browser suite shares: one browser per file, its page servers (name → dist folder,
  * or [dist, server options]) started before the tests and closed after, and after each test every

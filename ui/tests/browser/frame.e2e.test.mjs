@@ -7,7 +7,7 @@ import { basename, dirname, join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { freePort, harnessProgram } from './relay.mjs';
-import { eventually, harnessSkip, makeRepo, useStack, writeFiles } from './relayPage.mjs';
+import { commitAll, eventually, harnessSkip, makeRepo, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: 120_000 }, fn);
@@ -500,9 +500,7 @@ describe('window frame on the real core', { skip }, () => {
     const repo = tidyRepo('preflight', seven);
     const branchWith = (name, files, from = 'main') => {
       relay.git(repo, ['checkout', '-q', '-b', name, from]);
-      writeFiles(repo, files);
-      relay.git(repo, ['add', '-A']);
-      relay.git(repo, ['commit', '-qm', name]);
+      commitAll(relay, repo, files, name);
     };
     relay.git(repo, ['branch', 'behind']);
     branchWith('ahead', { 'ahead.txt': 'x\n' });
@@ -510,19 +508,13 @@ describe('window frame on the real core', { skip }, () => {
     branchWith('clean', { 'other.txt': 'x\n' });
     relay.git(repo, ['checkout', '-q', '--orphan', 'unrelated']);
     relay.git(repo, ['rm', '-rqf', '.']);
-    writeFiles(repo, { 'solo.txt': 'solo\n' });
-    relay.git(repo, ['add', '-A']);
-    relay.git(repo, ['commit', '-qm', 'unrelated root']);
+    commitAll(relay, repo, { 'solo.txt': 'solo\n' }, 'unrelated root');
     relay.git(repo, ['checkout', '-q', 'main']);
-    writeFiles(repo, { ...Object.fromEntries(Object.keys(seven).map((name) => [name, 'ours\n'])), 'main.txt': 'm\n' });
-    relay.git(repo, ['add', '-A']);
-    relay.git(repo, ['commit', '-qm', 'main side']);
+    commitAll(relay, repo, { ...Object.fromEntries(Object.keys(seven).map((name) => [name, 'ours\n'])), 'main.txt': 'm\n' }, 'main side');
     relay.git(repo, ['branch', '-f', 'behind', 'main~1']);
     relay.git(repo, ['branch', '-f', 'ahead-of-main', 'main']);
     relay.git(repo, ['checkout', '-q', 'ahead-of-main']);
-    writeFiles(repo, { 'ff.txt': 'ff\n' });
-    relay.git(repo, ['add', '-A']);
-    relay.git(repo, ['commit', '-qm', 'fast-forward']);
+    commitAll(relay, repo, { 'ff.txt': 'ff\n' }, 'fast-forward');
     relay.git(repo, ['checkout', '-q', 'main']);
 
     const mergeTree = (source) => {

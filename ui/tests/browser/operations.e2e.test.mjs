@@ -10,6 +10,7 @@ import { existsSync, readdirSync, readFileSync, realpathSync, statSync } from 'n
 import { dirname, join, relative } from 'node:path';
 import { before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { dropOnSparseInclude } from './browser.mjs';
 import { harnessProgram } from './relay.mjs';
 import { commitFile, eventually, forkBranch, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
@@ -406,15 +407,6 @@ async function opsPage(repo) {
   return page;
 }
 
-/** Drops `uriList` on the sparse include area as a file manager does. */
-const dropUris = (page, uriList) =>
-  page.evaluate((value) => {
-    const target = document.querySelector('[data-testid="ops-sparse-include"]');
-    const data = new DataTransfer();
-    data.setData('text/uri-list', value);
-    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
-  }, uriList);
-
 describe('worktrees from the operations stage on the real core', { skip }, () => {
   useStack({ shots }, started);
 
@@ -512,9 +504,9 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     const repo = makeRepo(relay, 'sparse-drop', { 'docs/guide.md': 'g\n', 'src/app/main.c': 'm\n', 'src/app/ui/view.c': 'v\n', 'src/lib.c': 'l\n', 'tools/t.sh': 't\n', 'README.md': 'r\n' });
     const page = await opsPage(repo);
     const include = page.getByTestId('ops-sparse-include');
-    await dropUris(page, `# from the file manager\nfile://${encodeURI(join(repo, 'src', 'app'))}/`);
+    await dropOnSparseInclude(page, `# from the file manager\nfile://${encodeURI(join(repo, 'src', 'app'))}/`);
     await eventually(() => include.inputValue(), (value) => value === 'src/app/**');
-    await dropUris(page, `file://${encodeURI(relay.tempDir('elsewhere'))}/`);
+    await dropOnSparseInclude(page, `file://${encodeURI(relay.tempDir('elsewhere'))}/`);
     await page.getByTestId('ops-sparse-drop-error').waitFor();
     assert.equal(await include.inputValue(), 'src/app/**');
 

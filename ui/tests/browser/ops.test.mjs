@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite } from './browser.mjs';
+import { browserSuite, dropOnSparseInclude } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/ops', import.meta.url));
@@ -229,13 +229,7 @@ describe('operations stage', () => {
     assert.equal(await page.locator('[data-worktree="/work/repo"] [data-action="delete"]').count(), 0);
     assert.equal(await page.locator('[data-worktree="/work/repo"] [data-action="open"]').isDisabled(), true);
 
-    const dropText = async (text) =>
-      page.evaluate((value) => {
-        const target = document.querySelector('[data-testid="ops-sparse-include"]');
-        const data = new DataTransfer();
-        data.setData('text/uri-list', value);
-        target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
-      }, text);
+    const dropText = (text) => dropOnSparseInclude(page, text);
     await page.waitForFunction(() => document.querySelector('[data-testid="ops-sparse-include"]').value === 'docs/**');
     await dropText('# file manager\nfile:///work/repo/src/app/');
     await page.waitForFunction(() => document.querySelector('[data-testid="ops-sparse-include"]').value === 'docs/**\nsrc/app/**');

@@ -1,6 +1,6 @@
 // The built page in headless Chromium, served as the desktop window serves it.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { browserSuite, colour } from './browser.mjs';
@@ -8,6 +8,7 @@ import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
+const shots = fileURLToPath(new URL('../../build/screenshots/page', import.meta.url));
 
 const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
 
@@ -176,6 +177,64 @@ describe('notices', () => {
     await page.getByRole('button', { name: 'Dismiss notification' }).click();
     await settled([]);
   });
+
+  // Two quick actions push their notices back to back; while the stack makes room, the new one
+  // comes in and one leaves again, no two cards may be drawn over each other. Boxes are read on
+  // every frame.
+  async function watchOverlap(page) {
+    await page.evaluate(() => {
+      // What is drawn of a card: its box cut by every clipping box around it.
+      const drawn = (node) => {
+        const box = node.getBoundingClientRect();
+        let [top, bottom, left, right] = [box.top, box.bottom, box.left, box.right];
+        for (let around = node.parentElement; around && around !== document.body; around = around.parentElement) {
+          if (getComputedStyle(around).overflow === 'visible') continue;
+          const clip = around.getBoundingClientRect();
+          [top, bottom, left, right] = [Math.max(top, clip.top), Math.min(bottom, clip.bottom), Math.max(left, clip.left), Math.min(right, clip.right)];
+        }
+        return { top, bottom, left, right };
+      };
+      window.__overlap = 0;
+      const measure = () => {
+        const boxes = [...document.querySelectorAll('[data-toast-id]')].map(drawn);
+        for (let i = 0; i < boxes.length; i += 1) {
+          for (let j = i + 1; j < boxes.length; j += 1) {
+            const [a, b] = [boxes[i], boxes[j]];
+            const wide = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+            const high = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+            if (wide > 0 && high > 0) window.__overlap = Math.max(window.__overlap, high);
+          }
+        }
+        requestAnimationFrame(measure);
+      };
+      requestAnimationFrame(measure);
+    });
+    return async () => page.evaluate(() => window.__overlap);
+  }
+
+  for (const gap of [0, 60, 400]) {
+    it(`two notices ${gap} ms apart, then the first dismissed, never overlap while they move`, async () => {
+      const { page } = await open();
+      await gotoHarness(page);
+      const overlap = await watchOverlap(page);
+      await page.evaluate(async (apart) => {
+        window.harness.toast('Branch "topic" renamed to "feature"', 'success', 0);
+        await new Promise((resolve) => setTimeout(resolve, apart));
+        window.harness.toast('Tag "v1.2" created', 'success', 0);
+      }, gap);
+      await page.waitForTimeout(1200);
+      assert.equal(await page.locator('[data-toast-id]').count(), 2);
+      // Settled cards are no longer clipped, so their shadows show whole.
+      assert.deepEqual(await page.locator('[data-toast-id]').evaluateAll((cards) => cards.map((card) => getComputedStyle(card.parentElement).overflow)), ['visible', 'visible']);
+      mkdirSync(shots, { recursive: true });
+      await page.screenshot({ path: `${shots}/notices-${gap}.png` });
+      await page.getByRole('button', { name: 'Dismiss notification' }).first().click();
+      await page.locator('[data-toast-id]').nth(1).waitFor({ state: 'detached' });
+      await page.waitForTimeout(300);
+      const worst = await overlap();
+      assert.ok(worst < 0.5, `the notices overlapped by ${worst.toFixed(1)} px`);
+    });
+  }
 });
 
 describe('themes', () => {

@@ -22,6 +22,18 @@ const git = (repo, ...args) => relay.git(repo, args);
 const lines = (text) => text.split('\n').filter(Boolean);
 
 /**
+ * A library for submodule tests: its working repository and a bare copy to add over file://,
+ * which git allows only when its configuration says so.
+ */
+function submoduleLibrary(name, files) {
+  git(relay.tempDir('config'), 'config', '--global', 'protocol.file.allow', 'always');
+  const source = makeRepo(relay, `${name}-source`, files);
+  const lib = relay.tempDir(`${name}.git`);
+  git(lib, 'clone', '-q', '--bare', source, '.');
+  return { source, lib };
+}
+
+/**
  * A repository whose `origin` is a bare repository over file://: main pushed and tracked, `topic`
  * one commit ahead and unpushed, a tag.
  */
@@ -350,10 +362,7 @@ describe('references sidebar on the real core', { skip }, () => {
   });
 
   it('submodules: add refuses "-", ".." and a duplicate, runs no ext:: command, adds and removes as git records', async () => {
-    git(relay.tempDir('config'), 'config', '--global', 'protocol.file.allow', 'always');
-    const source = makeRepo(relay, 'lib-source', { 'lib.txt': 'lib\n' });
-    const lib = relay.tempDir('lib.git');
-    git(lib, 'clone', '-q', '--bare', source, '.');
+    const { lib } = submoduleLibrary('lib', { 'lib.txt': 'lib\n' });
     const repo = makeRepo(relay, 'super');
     const page = await openSidebar(repo);
     const gitmodules = () => relay.git(repo, ['config', '-f', '.gitmodules', '--list'], { allowFailure: true }).stdout.trim();
@@ -573,10 +582,7 @@ describe('references sidebar on the real core', { skip }, () => {
   });
 
   it('submodules: update checks out the recorded commit; deinit of a dirty one forces, removes the working tree, keeps .gitmodules and the commits', async () => {
-    git(relay.tempDir('config'), 'config', '--global', 'protocol.file.allow', 'always');
-    const source = makeRepo(relay, 'upd-source', { 'lib.txt': 'one\n' });
-    const lib = relay.tempDir('upd-lib.git');
-    git(lib, 'clone', '-q', '--bare', source, '.');
+    const { source, lib } = submoduleLibrary('upd-lib', { 'lib.txt': 'one\n' });
     const repo = makeRepo(relay, 'upd-super');
     git(repo, 'submodule', 'add', '-q', `file://${lib}`, 'vendor/lib');
     git(repo, 'commit', '-q', '-m', 'add lib');

@@ -120,13 +120,18 @@ export function writeFiles(root, files) {
   }
 }
 
+/** Writes `files` and commits everything in the work tree with `message`. */
+export function commitAll(relay, repo, files, message) {
+  writeFiles(repo, files);
+  relay.git(repo, ['add', '-A']);
+  relay.git(repo, ['commit', '-q', '-m', message]);
+}
+
 /** A repository with one commit of `files`. */
 export function makeRepo(relay, name, files = { 'README.md': 'hello\n' }) {
   const repo = relay.tempDir(name);
   relay.git(repo, ['init', '-q', '-b', 'main']);
-  writeFiles(repo, files);
-  relay.git(repo, ['add', '-A']);
-  relay.git(repo, ['commit', '-q', '-m', 'initial']);
+  commitAll(relay, repo, files, 'initial');
   return repo;
 }
 

@@ -10,7 +10,7 @@ import { after, before, describe, it as nodeIt } from 'node:test';
 import { launchBrowser, openPage } from './browser.mjs';
 import { checkView as checkDrawnView, directionOf, inspectView } from './layoutChecks.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
-import { commitFile, writeFiles } from './relayPage.mjs';
+import { commitAll, commitFile, writeFiles } from './relayPage.mjs';
 import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
@@ -30,9 +30,12 @@ function makeFixture(relay) {
   relay.git(origin, ['init', '-q', '--bare', '-b', 'main']);
   const seed = relay.tempDir('seed');
   relay.git(seed, ['clone', '-q', origin, '.']);
-  writeFiles(seed, { '.gitignore': 'build/\n', '.gitattributes': '* text=auto\n', 'README.md': 'Fixture for right-to-left layout\n', 'conflict.txt': 'base\n', 'src/app/main.c': 'int main(void) { return 0; }\n' });
-  relay.git(seed, ['add', '-A']);
-  relay.git(seed, ['commit', '-q', '-m', 'Initial layout fixture with a deliberately long subject line to fill the row']);
+  commitAll(
+    relay,
+    seed,
+    { '.gitignore': 'build/\n', '.gitattributes': '* text=auto\n', 'README.md': 'Fixture for right-to-left layout\n', 'conflict.txt': 'base\n', 'src/app/main.c': 'int main(void) { return 0; }\n' },
+    'Initial layout fixture with a deliberately long subject line to fill the row',
+  );
   commitFile(relay, seed, 'docs/guide/getting-started-with-the-repository.md', 'guide\n', 'docs: add the getting-started guide (#42)');
   relay.git(seed, ['tag', '-a', 'v1.2.3', '-m', 'release 1.2.3']);
   relay.git(seed, ['checkout', '-q', '-b', 'feature/rtl-layout-check']);

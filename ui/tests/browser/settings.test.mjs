@@ -159,6 +159,18 @@ describe('font packs', () => {
       await page.screenshot({ path: `${shots}/font-packs-${id}.png` });
     });
   }
+
+  for (const locale of ['ja', 'ar']) {
+    it(`names and describes the packs in ${locale}`, async () => {
+      const { page } = await start({ section: 'appearance', query: `?locale=${locale}` });
+      for (const id of ['cjk', 'emoji']) {
+        const row = page.locator(`[data-font-pack="${id}"]`);
+        await row.getByText(catalogueText(locale, `app.fontPacks.${id}`), { exact: true }).waitFor();
+        await row.getByText(catalogueText(locale, `app.fontPacks.${id}.description`), { exact: true }).waitFor();
+      }
+      await page.getByTestId('settings-font-packs').screenshot({ path: `${shots}/font-packs-${locale}.png` });
+    });
+  }
 });
 
 describe('agents', () => {

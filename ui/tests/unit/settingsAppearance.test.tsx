@@ -1,6 +1,10 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { IntlProvider } from 'react-intl';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useLayoutStore } from '../../src/layout/layoutStore';
+import { ENGLISH_CATALOGUE } from '../../src/locale/catalogues';
+import german from '../../src/locale/messages/de.json';
+import japanese from '../../src/locale/messages/ja.json';
 import AppearanceSettings from '../../src/settings/appearance/AppearanceSettings';
 import { FontPackSettings } from '../../src/settings/appearance/FontPackSettings';
 import { FONT_PACKS, FONT_PACKS_STORAGE_KEY, installPack, readStoredPacks, type FontPack } from '../../src/settings/appearance/fontPacks';
@@ -122,5 +126,23 @@ describe('font packs', () => {
     expect(styles('emoji')).toBe(0);
     expect(document.documentElement.hasAttribute('data-font-pack-emoji')).toBe(false);
     expect(window.localStorage.getItem(FONT_PACKS_STORAGE_KEY)).toBeNull();
+  });
+
+  it.each([
+    ['de', german, ['Chinesisch, Japanisch und Koreanisch', 'Farbige Emojis']],
+    ['ja', japanese, ['中国語、日本語、韓国語', 'カラー絵文字']],
+  ])('pack names and descriptions read in %s', async (locale, messages, names) => {
+    render(
+      <IntlProvider locale={locale} messages={{ ...ENGLISH_CATALOGUE, ...messages }} defaultLocale="en">
+        <FontPackSettings loadFace={loads([])} />
+      </IntlProvider>,
+    );
+    await act(async () => {});
+    FONT_PACKS.forEach((pack, index) => {
+      const row = within(document.querySelector<HTMLElement>(`[data-font-pack="${pack.id}"]`)!);
+      row.getByText(names[index]);
+      row.getByText((messages as Record<string, string>)[pack.description.id as string]);
+      expect(row.queryByText(ENGLISH_CATALOGUE[pack.description.id as string])).toBeNull();
+    });
   });
 });

@@ -8,14 +8,6 @@ import { errorText } from '../../recovery/handled';
 import { Pill, SettingsCard } from '../SettingsParts';
 import { FONT_PACKS, installPack, loadFaceWithBrowser, NO_PACKS, restorePacks, uninstallPack, type FaceLoader, type FontPack, type FontPackMarks } from './fontPacks';
 
-// The packs' names and descriptions are in no catalogue; they read the same in every locale.
-const PACK_TEXTS: Record<string, string> = {
-  'app.fontPacks.cjk': 'Chinese, Japanese and Korean',
-  'app.fontPacks.cjk.description': 'Uses the system Noto Sans CJK font for Han, Kana and Hangul text.',
-  'app.fontPacks.emoji': 'Colour emoji',
-  'app.fontPacks.emoji.description': 'Uses the system Noto Color Emoji font for emoji in names and messages.',
-};
-
 export function FontPackSettings({ loadFace = loadFaceWithBrowser }: { loadFace?: FaceLoader }) {
   const intl = useIntl();
   const [marks, setMarks] = useState<FontPackMarks>({ ...NO_PACKS });
@@ -57,8 +49,8 @@ export function FontPackSettings({ loadFace = loadFaceWithBrowser }: { loadFace?
         {FONT_PACKS.map((pack) => (
           <li key={pack.id} data-font-pack={pack.id} className="flex items-center gap-3 rounded-lg border border-border p-3">
             <div className="min-w-0 flex-1">
-              <p className="text-sm font-semibold text-text">{PACK_TEXTS[pack.labelId]}</p>
-              <p className="text-xs text-text-muted">{PACK_TEXTS[pack.descriptionId]}</p>
+              <p className="text-sm font-semibold text-text">{intl.formatMessage(pack.label)}</p>
+              <p className="text-xs text-text-muted">{intl.formatMessage(pack.description)}</p>
             </div>
             <Pill tone={marks[pack.id] ? 'success' : 'neutral'} testId={`font-pack-status-${pack.id}`}>
               {marks[pack.id]

@@ -1,6 +1,7 @@
 // Optional font packs for scripts the default font stack may not cover. The page's policy admits
 // fonts only from the page itself, so a pack names faces installed on the system (local()
 // sources) and counts as installed only once the browser has actually loaded its face.
+import type { MessageDescriptor } from 'react-intl';
 import { readStored, writeStored } from '../../shared/storage';
 
 export const FONT_PACKS_STORAGE_KEY = 'ostrel.fontPacks';
@@ -9,8 +10,8 @@ export type FontPackId = 'cjk' | 'emoji';
 
 export interface FontPack {
   id: FontPackId;
-  labelId: string;
-  descriptionId: string;
+  label: MessageDescriptor;
+  description: MessageDescriptor;
   attribute: string;
   family: string;
   /** Names of the system faces the family stands for, as local() sources. */
@@ -22,8 +23,8 @@ export interface FontPack {
 export const FONT_PACKS: readonly FontPack[] = [
   {
     id: 'cjk',
-    labelId: 'app.fontPacks.cjk',
-    descriptionId: 'app.fontPacks.cjk.description',
+    label: { id: 'app.fontPacks.cjk', defaultMessage: 'Chinese, Japanese and Korean' },
+    description: { id: 'app.fontPacks.cjk.description', defaultMessage: 'Uses the system Noto Sans CJK font for Han, Kana and Hangul text.' },
     attribute: 'data-font-pack-cjk',
     family: 'AureaCJK',
     localFaces: ['Noto Sans CJK SC', 'Noto Sans CJK SC Regular', 'NotoSansCJKsc-Regular', 'Noto Sans SC'],
@@ -31,8 +32,8 @@ export const FONT_PACKS: readonly FontPack[] = [
   },
   {
     id: 'emoji',
-    labelId: 'app.fontPacks.emoji',
-    descriptionId: 'app.fontPacks.emoji.description',
+    label: { id: 'app.fontPacks.emoji', defaultMessage: 'Colour emoji' },
+    description: { id: 'app.fontPacks.emoji.description', defaultMessage: 'Uses the system Noto Color Emoji font for emoji in names and messages.' },
     attribute: 'data-font-pack-emoji',
     family: 'AureaEmoji',
     localFaces: ['Noto Color Emoji', 'NotoColorEmoji'],
