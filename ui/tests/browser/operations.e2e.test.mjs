@@ -541,7 +541,7 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'src');
     assert.equal(existsSync(join(repo, 'docs', 'guide.md')), false);
     await section.locator('li', { hasText: 'Docs only' }).getByRole('button', { name: 'Load' }).click();
-    assert.equal(await include.inputValue(), 'docs');
+    assert.equal(await eventually(() => include.inputValue(), (value) => value === 'docs'), 'docs');
     assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'src', 'loading a profile changed the work tree before it was applied');
     await page.getByTestId('ops-sparse-review').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
