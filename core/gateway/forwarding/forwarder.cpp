@@ -83,10 +83,12 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
       if (backend_done_) finish_now = true;
     }
     if (finish_now) return finish_stream();
-    if (ok)
+    if (ok) {
       backend_.StartRead(&reply_);
-    else
+    } else {
       cctx_.TryCancel();  // the caller is gone
+      backend_.RemoveHold();
+    }
   }
 
   void OnDone() override { unref(); }
@@ -123,6 +125,10 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     // A unary reply is relayed only at the end, so its reading starts at once; a stream's reading
     // starts once its headers are in (on_headers).
     if (!route_->server_streaming) backend_.StartRead(&reply_);
+    // A stream's next read is started when the caller has taken the previous message (OnWriteDone),
+    // outside the backend call's own callbacks: the hold keeps that call from completing, and this
+    // object from going away, until no further read can be started.
+    if (route_->server_streaming) backend_.AddHold();
     backend_.StartCall();
   }
 
@@ -133,20 +139,24 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     if (!route_->server_streaming) return;
     // A stream holds the lock only until its headers are in; its messages then flow without it.
     release();
-    if (!ok) return;
+    if (!ok) return backend_.RemoveHold();
     add_backend_headers();
     StartSendInitialMetadata();
     backend_.StartRead(&reply_);
   }
 
   void on_backend_message(bool ok) {
-    if (!ok) return;  // end of the reply; on_backend_done follows
+    if (!ok) {  // end of the reply; on_backend_done follows
+      if (route_->server_streaming) backend_.RemoveHold();
+      return;
+    }
     if (route_->server_streaming) {
       Status st = recode(*route_->reply, reply_, &forward_);
       reply_.Clear();
       if (!st.ok()) {
         error_ = st;
         cctx_.TryCancel();
+        backend_.RemoveHold();
         return;
       }
       {
