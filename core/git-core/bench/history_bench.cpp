@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   std::printf("%-34s ours %8.2f ms\n", "index freshness check", stamp);
   double runner = median_ms(runs, [&] {
     GitRun run;
-    run.args = history::build_history_log_args(200, "", "");
+    run.args = *history::build_history_log_args(200, "", "");
     run.read_only = true;
     run.check_pins = false;
     run.cwd = repo;

@@ -1,6 +1,8 @@
 #include "history/page.h"
 
 #include <array>
+#include <charconv>
+#include <limits>
 
 #include "base/text.h"
 #include "base/libgit2.h"
@@ -32,9 +34,22 @@ uint32_t history_page_size(uint32_t limit) {
   return limit > 1000 ? 1000 : limit;
 }
 
-std::vector<std::string> build_history_log_args(uint32_t page_size, std::string_view page_token,
-                                                std::string_view revision) {
+std::optional<std::vector<std::string>> build_history_log_args(uint32_t page_size, std::string_view page_token,
+                                                               std::string_view revision) {
   std::vector<std::string> args{"log", std::string(kHistoryLogFormat), "-n" + std::to_string(page_size)};
+  if (page_token.starts_with(kHistorySkipPrefix)) {
+    // A continuation: the same listing as without a token, past the entries already shown.
+    // Only plain decimal digits count; anything else would otherwise reach git as a revision.
+    // git reads the count as an int and would wrap a larger one into "no skip": a repeated page.
+    std::string_view digits = page_token.substr(kHistorySkipPrefix.size());
+    uint64_t skip = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), skip);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+        skip > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      return std::nullopt;
+    args.push_back("--skip=" + std::to_string(skip));
+    page_token = {};
+  }
   if (!page_token.empty()) {
     if (page_token.starts_with("ts:")) {
       if (auto since = parse_i64(page_token.substr(3))) args.push_back("--since=@" + std::to_string(*since));
@@ -116,7 +131,9 @@ Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(Service
                                                                           std::string_view revision) {
   auto started = std::chrono::steady_clock::now();
   GitRun run;
-  run.args = build_history_log_args(page_size, page_token, revision);
+  auto args = build_history_log_args(page_size, page_token, revision);
+  if (!args) return internal_error("Git log failed");
+  run.args = std::move(*args);
   run.read_only = true;
   run.check_pins = false;
   const char* workdir = git_repository_workdir(repo);

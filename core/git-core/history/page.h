@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,15 @@ inline constexpr std::string_view kHistoryLogFormat =
 // 0 gives 50; larger than 1000 gives 1000.
 uint32_t history_page_size(uint32_t limit);
 
+// Token that continues a listing: "skip:<n>" lists the same revision as no token does, past its
+// first n entries.
+inline constexpr std::string_view kHistorySkipPrefix = "skip:";
+
 // The `git log` arguments (without the program name) for one page. A token or revision that
 // reaches git positionally follows "--end-of-options", so git never reads it as an option.
-std::vector<std::string> build_history_log_args(uint32_t page_size, std::string_view page_token,
-                                                std::string_view revision);
+// Nothing for a "skip:" token whose count is not a plain decimal number from 0 to 2147483647.
+std::optional<std::vector<std::string>> build_history_log_args(uint32_t page_size, std::string_view page_token,
+                                                               std::string_view revision);
 
 // True when the text holds one of the AI markers, ignoring letter case.
 bool detect_ai_authorship(std::string_view text);

@@ -107,6 +107,8 @@ interface Snapshot {
   commitDistribution: DistributionBucket[];
   historyFingerprint: string | null;
   hasHistoryMetadata: boolean;
+  /** The start token the listing began at; null when it began at the revision itself. */
+  startToken: string | null;
 }
 
 /** What the history store reads of the status store: whether it shows changes of a repository. */
@@ -171,6 +173,8 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
   const repoPaths = new Map<string, string>();
   let removeListeners: (() => void) | undefined;
   let liveKey: string | undefined;
+  // Where the shown listing began: null at the revision itself, else the start token (a commit or "ts:").
+  let listingStart: string | null = null;
   let pollTimer: ReturnType<typeof setInterval> | undefined;
   let flushTimer: ReturnType<typeof setTimeout> | undefined;
   let queued: HistoryEntry[] = [];
@@ -317,6 +321,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const stored = storedWorkspace(repoId);
         const sameRepo = state.repoId === repoId;
         const hadRepoOrSnapshot = sameRepo || !!snapshot;
+        listingStart = startToken ?? snapshot?.startToken ?? null;
         set({
           repoId,
           currentRevision: revision ?? 'ALL',
@@ -380,6 +385,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           const mapped = records.slice(0, HISTORY_ENTRY_LIMIT).map(mapHistoryRecord);
           const entries = applyWip(mapped, repoId);
           const listed = new Set(entries.map((entry) => entry.id));
+          listingStart = null;
           set({
             entries,
             hasMore: records.length >= limit,
@@ -402,9 +408,13 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         if (!repoId || state.loadingMore || !state.hasMore || real.length === 0) return;
         set({ loadingMore: true, error: null });
         try {
+          // A listing that began at the revision continues by position: starting again at the last
+          // entry would list only its ancestors and lose every other branch. One that began at a
+          // start token continues from its last entry.
+          const pageToken = listingStart === null ? `skip:${real.length}` : real[real.length - 1].id;
           const reply = await call<unknown[]>('rpc_history_fetch_page', {
             repoId,
-            pageToken: real[real.length - 1].id,
+            pageToken,
             limit: HISTORY_PAGE_SIZE,
             revision: state.currentRevision,
           });
@@ -436,6 +446,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
 
       clear() {
         stopSubscription();
+        listingStart = null;
         set(EMPTY_DATA());
       },
 
@@ -503,6 +514,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       commitDistribution: state.commitDistribution,
       historyFingerprint: state.historyFingerprint,
       hasHistoryMetadata: state.hasHistoryMetadata,
+      startToken: listingStart,
     });
   });
 

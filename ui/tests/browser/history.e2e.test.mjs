@@ -385,4 +385,62 @@ describe('history actions on the real core', { skip }, () => {
     const [branch, operation, before, after] = (await restore.getAttribute('data-restore-key')).split('\0');
     assert.deepEqual([branch, operation, before, after], ['refs/heads/main', 'merge', main, headCommit(repo)]);
   });
+
+  it('load more in the all-branches scope lists every commit of every branch once, in git\'s order', async () => {
+    // main and eight branches forked from it along the way, half merged back, the others left
+    // open; some branches' clocks run behind main's, so git interleaves the lines.
+    const repo = relay.tempDir('paging-branches');
+    relay.git(repo, ['init', '-q', '-b', 'main']);
+    let stream = '';
+    let mark = 0;
+    const tip = {};
+    const commit = (branch, parents, when) => {
+      mark += 1;
+      const message = `${branch} ${mark}\n`;
+      stream += `commit refs/heads/${branch}\nmark :${mark}\ncommitter Relay Tester <relay@example.com> ${when} +0000\ndata ${message.length}\n${message}`;
+      if (parents.length > 0) stream += `from :${parents[0]}\n`;
+      for (const parent of parents.slice(1)) stream += `merge :${parent}\n`;
+      tip[branch] = mark;
+    };
+    let t = now() - 200_000;
+    commit('main', [], t);
+    for (let round = 0; round < 8; round += 1) {
+      const side = `side-${round}`;
+      commit(side, [tip.main], (t += 10));
+      for (let i = 0; i < 20; i += 1) {
+        commit('main', [tip.main], (t += 7));
+        commit(side, [tip[side]], round % 2 === 0 ? t + 3 : t - 5_000);
+      }
+      if (round % 2 === 0) commit('main', [tip.main, tip[side]], (t += 11));
+    }
+    relay.git(repo, ['fast-import', '--quiet'], { input: stream });
+    relay.git(repo, ['reset', '-q', '--hard']);
+    const oracle = relay.git(repo, ['log', '--all', '--format=%H']).trim().split('\n');
+    assert.ok(oracle.length > 300, `several pages (${oracle.length})`);
+
+    const { page } = await openPanel(repo, 20);
+    const listing = () =>
+      page.evaluate(() => {
+        const state = window.stores.history.getState();
+        return { ids: state.entries.filter((entry) => !entry.isWip).map((entry) => entry.id), hasMore: state.hasMore, loadingMore: state.loadingMore };
+      });
+    await eventually(listing, (state) => state.ids.length >= 100);
+    const button = page.getByRole('button', { name: 'Load more', exact: true });
+    for (let round = 0; round < 10; round += 1) {
+      const before = await listing();
+      if (!before.hasMore) break;
+      await button.click();
+      await eventually(listing, (state) => !state.loadingMore && (state.ids.length > before.ids.length || !state.hasMore));
+    }
+    const shown = await listing();
+    assert.equal(shown.hasMore, false);
+    assert.equal(shown.ids.length, oracle.length, 'nothing missing, nothing twice');
+    assert.deepEqual(shown.ids, oracle);
+    const repoId = await page.evaluate(() => window.stores.history.getState().repoId);
+    const tokens = relay.calls
+      .filter((call) => call.name === 'rpc_history_fetch_page' && call.args?.repoId === repoId && call.args?.pageToken != null)
+      .map((call) => String(call.args.pageToken));
+    assert.ok(tokens.length >= 3 && tokens.every((token) => token.startsWith('skip:')), tokens.join(' '));
+    await page.screenshot({ path: `${shots}/history-e2e-load-more-all.png` });
+  });
 });

@@ -169,17 +169,41 @@ describe('fingerprint poll and refreshRefs', () => {
 });
 
 describe('loadMore', () => {
-  it('continues after the last real entry and stops at an empty page', async () => {
+  const sentTokens = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.pageToken);
+
+  it.each([
+    // A listing from the revision continues by position, so commits of other branches are not lost.
+    { start: undefined, tokens: ['skip:1', 'skip:101'] },
+    { start: 'ts:1700000000', tokens: ['b', 'p99'] },
+    { start: 'c0ffee', tokens: ['b', 'p99'] },
+  ])('continues a listing started at $start with $tokens and stops at an empty page', async ({ start, tokens }) => {
     const module = setUp();
-    await module.useHistory.getState().subscribe('r');
+    await module.useHistory.getState().subscribe('r', 'ALL', start);
     await streamed(module, [[record('b', ['a'])]]);
-    pages.b = Array.from({ length: 100 }, (_, index) => record(`p${index}`));
+    pages[tokens[0]] = Array.from({ length: 100 }, (_, index) => record(`p${index}`));
     await module.useHistory.getState().loadMore();
     expect(ids(module)).toHaveLength(101);
     expect(module.useHistory.getState().hasMore).toBe(true);
     await module.useHistory.getState().loadMore();
     expect(module.useHistory.getState().hasMore).toBe(false);
-    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.pageToken)).toEqual(['b', 'p99']);
+    expect(sentTokens()).toEqual(tokens);
+    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.revision)).toEqual(['ALL', 'ALL']);
+  });
+
+  it('counts only real entries, and continues by position again once a refresh relists from the revision', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r', 'main', 'ts:5');
+    status.setState({ repoId: 'r', changeCount: 1, changes: [{}] });
+    await streamed(module, [[record('c', ['b']), record('b', ['a'])]]);
+    expect(ids(module)).toEqual(['WIP_NODE', 'c', 'b']);
+    pages[''] = Array.from({ length: 100 }, (_, index) => record(`q${index}`));
+    await module.useHistory.getState().refreshRefs();
+    pages['skip:100'] = [record('q99'), record('z')];
+    await module.useHistory.getState().loadMore();
+    expect(sentTokens()).toEqual([undefined, 'skip:100']);
+    // Ids already listed are dropped.
+    expect(ids(module).slice(-2)).toEqual(['q99', 'z']);
+    expect(ids(module)).toHaveLength(102);
   });
 
   it.each([

@@ -128,14 +128,29 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
       {7, "ts:", "", {"-n7"}},
       {7, "ts:99999999999999999999", "", {"-n7"}},
       {7, "abc123", "main", {"-n7", "--end-of-options", "abc123"}},
+      // Continuations list the same revision as no token does.
+      {7, "skip:0", "", {"-n7", "--skip=0", "HEAD"}},
+      {100, "skip:300", "ALL", {"-n100", "--skip=300", "--all"}},
+      {7, "skip:007", "-x", {"-n7", "--skip=7", "--end-of-options", "-x"}},
+      {7, "skip:5", "main", {"-n7", "--skip=5", "--end-of-options", "main"}},
+      {7, "skip:2147483647", "ALL", {"-n7", "--skip=2147483647", "--all"}},
+      {7, "Skip:5", "main", {"-n7", "--end-of-options", "Skip:5"}},
   };
   for (const auto& c : cases) {
-    auto args = build_history_log_args(history_page_size(c.limit), c.token, c.revision);
+    auto built = build_history_log_args(history_page_size(c.limit), c.token, c.revision);
+    ASSERT_TRUE(built) << c.token;
+    const auto& args = *built;
     ASSERT_GE(args.size(), 2u);
     EXPECT_EQ(args[0], "log");
     EXPECT_EQ(args[1], kHistoryLogFormat);
     EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()), c.tail) << c.token << "|" << c.revision;
   }
+}
+
+TEST(HistoryPageArgs, MalformedSkipCountsAreRefused) {
+  for (const std::string token : {"skip:", "skip:-1", "skip:+1", "skip: 1", "skip:1 ", "skip:1a", "skip:0x10",
+                                  "skip:2147483648", "skip:99999999999999999999999", "skip:--all", "skip:HEAD"})
+    EXPECT_FALSE(build_history_log_args(50, token, "ALL")) << token;
 }
 
 std::string fields(const std::vector<std::string>& parts) {
@@ -284,6 +299,82 @@ TEST(HistoryPage, LabelsFollowReferenceChangesMadeOutsideTheService) {
   refs = {third[0].refs().begin(), third[0].refs().end()};
   EXPECT_FALSE(refs.count("refs/heads/later"));
   EXPECT_TRUE(refs.count("refs/heads/main"));
+}
+
+// Three hundred commits on main and eight branches: some merged back (a few with the same
+// timestamp, a few with clocks behind), some never merged, one orphan history.
+std::filesystem::path make_branchy_repo(const TempDir& dir) {
+  auto repo = dir.path / "branchy";
+  init_repo(repo);
+  std::string stream;
+  int mark = 0;
+  std::map<std::string, int> tip;
+  auto commit = [&](const std::string& branch, std::vector<int> parents, long when) {
+    ++mark;
+    std::string msg = branch + " " + std::to_string(mark) + "\n";
+    stream += "commit refs/heads/" + branch + "\nmark :" + std::to_string(mark) + "\ncommitter C <c@example.com> " +
+              std::to_string(when) + " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
+    if (!parents.empty()) stream += "from :" + std::to_string(parents[0]) + "\n";
+    for (size_t i = 1; i < parents.size(); ++i) stream += "merge :" + std::to_string(parents[i]) + "\n";
+    stream += "\n";
+    tip[branch] = mark;
+  };
+  long t = 1600000000;
+  commit("main", {}, t);
+  for (int round = 0; round < 8; ++round) {
+    std::string side = "side" + std::to_string(round);
+    commit(side, {tip["main"]}, t += 10);
+    for (int i = 0; i < 12; ++i) {
+      commit("main", {tip["main"]}, t += 7);
+      // Equal timestamps on both lines for some rounds, an earlier clock on the side for others.
+      commit(side, {tip[side]}, round % 3 == 0 ? t : round % 3 == 1 ? t - 5000 : t + 3);
+    }
+    if (round % 2 == 0) commit("main", {tip["main"], tip[side]}, t += 11);
+  }
+  commit("orphan", {}, t - 100000);
+  for (int i = 0; i < 20; ++i) commit("orphan", {tip["orphan"]}, t + i);
+  stream += "reset refs/tags/mid\nfrom :" + std::to_string(tip["main"] - 40) + "\n\n";
+  git(repo, {"fast-import", "--quiet"}, stream);
+  git(repo, {"checkout", "-q", "-f", "main"});
+  return repo;
+}
+
+TEST(HistoryPage, SkipTokensPageThroughEveryBranchOnce) {
+  TempDir dir;
+  auto repo = make_branchy_repo(dir);
+  Service s;
+  std::string id = s.add(repo);
+  struct Case {
+    std::string revision;
+    std::vector<std::string> git_rev;
+  };
+  for (const auto& c : std::vector<Case>{{"ALL", {"--all"}}, {"", {"HEAD"}}, {"side3", {"side3"}}}) {
+    auto expected = oracle(repo, c.git_rev, 100000);
+    for (uint32_t limit : {1u, 7u, 100u}) {
+      std::vector<std::string> all;
+      std::string token;
+      while (true) {
+        auto entries = s.page(repo, id, limit, token, c.revision);
+        ASSERT_LE(entries.size(), limit);
+        auto lines = as_lines(entries);
+        all.insert(all.end(), lines.begin(), lines.end());
+        if (entries.size() < limit) break;
+        token = "skip:" + std::to_string(all.size());
+        ASSERT_LE(all.size(), expected.size()) << c.revision << " " << limit;
+      }
+      EXPECT_EQ(all, expected) << c.revision << " " << limit;
+    }
+  }
+  // The fixture holds commits that no single line reaches: what paging from one commit missed.
+  EXPECT_GT(oracle(repo, {"--all"}, 100000).size(), oracle(repo, {"HEAD"}, 100000).size() + 50);
+  // Past the end: an empty page, not a failure.
+  EXPECT_TRUE(s.page(repo, id, 50, "skip:100000", "ALL").empty());
+  // A count that is not a plain number fails like an unknown start, and names nothing it would run.
+  for (const std::string token : {"skip:x", "skip:-3", "skip:"}) {
+    std::string error;
+    EXPECT_TRUE(s.page(repo, id, 50, token, "ALL", &error).empty()) << token;
+    EXPECT_EQ(error, "Git log failed") << token;
+  }
 }
 
 TEST(HistoryPage, TenThousandCommitsPagedToTheEnd) {
