@@ -3,8 +3,8 @@
 // 100,000 generated commits with merges on 200 branches and 1,000 tags (fast-import), loaded through
 // the real stack as far as it goes: one subscription of limit 100,000 gives the first 1,000 (the
 // core's most for one call), and the rest are git's own rows of the same log (checked equal to the
-// core's where both have them), as the store's pages after the last commit do not reach commits off
-// its ancestry. One Chromium, one scripted wheel sequence
+// core's where both have them), which spares the benchmark a hundred page calls before it starts.
+// One Chromium, one scripted wheel sequence
 // (steady, then a flick) over the history panel (graph, badges, all columns, cyber, gravity on) and
 // over a plain virtual list of the same rows (summary only, same row height and overscan). Frame
 // times are the intervals between the page's drawn frames in the browser's trace, and the main
