@@ -74,15 +74,10 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     if (started_) cctx_.TryCancel();
   }
 
+  // The backend call cannot end while a message is being written to the caller (its hold stays
+  // until no further read can start), so the stream finishes only from on_backend_done.
   void OnWriteDone(bool ok) override {
     if (!route_->server_streaming) return;
-    bool finish_now = false;
-    {
-      std::lock_guard g(mu_);
-      write_pending_ = false;
-      if (backend_done_) finish_now = true;
-    }
-    if (finish_now) return finish_stream();
     if (ok) {
       backend_.StartRead(&reply_);
     } else {
@@ -159,10 +154,6 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
         backend_.RemoveHold();
         return;
       }
-      {
-        std::lock_guard g(mu_);
-        write_pending_ = true;
-      }
       StartWrite(&forward_);
       return;
     }
@@ -175,23 +166,16 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
   void on_backend_done(const Status& status) {
     release();
     if (route_->server_streaming) {
-      bool finish_now;
-      {
-        std::lock_guard g(mu_);
-        backend_status_ = status;
-        backend_done_ = true;
-        finish_now = !write_pending_;
-      }
-      if (finish_now) finish_stream();
+      finish_stream(status);
     } else {
       finish_unary(status);
     }
     unref();
   }
 
-  void finish_stream() {
+  void finish_stream(const Status& backend_status) {
     add_backend_trailers();
-    Finish(error_ ? *error_ : backend_status_);
+    Finish(error_ ? *error_ : backend_status);
   }
 
   void finish_unary(const Status& status) {
@@ -229,15 +213,12 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
   ByteBuffer in_, request_, reply_, forward_;
   std::optional<ByteBuffer> first_reply_;
   std::optional<Status> error_;
-  Status backend_status_;
   std::atomic<int> refs_{1};
   std::atomic<bool> released_{false};
   std::atomic<bool> headers_ok_{false};
   std::mutex mu_;
   bool cancelled_ = false;
   bool started_ = false;
-  bool write_pending_ = false;
-  bool backend_done_ = false;
 };
 
 }  // namespace
