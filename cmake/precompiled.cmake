@@ -2,8 +2,8 @@
 # headers, gRPC and (in tests) GoogleTest before a line of its own code: about three quarters of a
 # test file's compile time. Two headers are built once per build, one for optimised library code and
 # one for the unoptimised test programs (a header is only valid for the flags it was built with), and
-# every target that links the protocol reuses the matching one. -Winvalid-pch (in OSTREL_WARNINGS)
-# names any file that falls back to parsing the headers itself.
+# every target that links the protocol reuses the matching one. CMake compiles every user with
+# -Winvalid-pch, which names any file that falls back to parsing the headers itself.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 
