@@ -48,6 +48,7 @@ GitResult run_git(const GitRun& run) {
   proc.cwd = run.cwd;
   proc.env = environment_entries(git_environment(run));
   proc.input = run.input;
+  proc.on_output = run.on_output;
   ProcessResult p = run_process(proc);
   if (!p.started) {
     result.start_errno = p.start_errno;

@@ -197,6 +197,10 @@ ProcessResult run_process(const ProcessRun& run) {
         continue;
       }
       bool is_out = &src == &out.read;
+      if (is_out && run.on_output) {
+        run.on_output(std::string_view(buf.data(), static_cast<std::size_t>(k)));
+        continue;
+      }
       std::string& dst = is_out ? result.out : result.err;
       dst.append(buf.data(), static_cast<std::size_t>(k));
       keep_tail(dst, run.output_limit, false, is_out ? result.out_truncated : result.err_truncated);

@@ -20,6 +20,26 @@ TEST(Process, LargeOutputsOnBothPipesDoNotDeadlock) {
   EXPECT_EQ(r.err.size(), 4194304u);
 }
 
+TEST(Process, StandardOutputCanBeTakenAsItArrives) {
+  // More than a pipe holds, with standard error interleaved: every byte once, in order.
+  ProcessRun run{{"sh", "-c", "seq 1 200000; echo oops >&2; seq 200001 200010"}, {}, std::nullopt, std::nullopt};
+  std::string taken;
+  int pieces = 0;
+  run.on_output = [&](std::string_view piece) {
+    taken.append(piece);
+    ++pieces;
+  };
+  auto r = run_process(run);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.err, "oops\n");
+  EXPECT_GT(pieces, 1);
+  std::string expected;
+  for (int i = 1; i <= 200010; ++i) expected += std::to_string(i) + "\n";
+  EXPECT_EQ(taken, expected);
+}
+
 TEST(Process, InputCwdAndEnvironment) {
   std::string big(3 << 20, 'x');
   auto r = run_process({{"wc", "-c"}, {}, std::nullopt, big});

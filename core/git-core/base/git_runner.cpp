@@ -74,6 +74,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   shared.read_only = run.read_only;
   shared.literal_pathspecs = run.literal_pathspecs;
   shared.env = service_env(g, run, trust);
+  shared.on_output = run.on_output;
   git::GitResult r = git::run_git(shared);
   result.started = r.started;
   result.exit_code = r.exit_code;

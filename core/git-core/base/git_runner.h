@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ struct GitRun {
   std::vector<std::string> pin_urls;
   // Extra variables applied last: a value sets, none removes.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // Standard output piece by piece as git writes it; GitResult::out then stays empty.
+  std::function<void(std::string_view)> on_output = nullptr;
 };
 
 struct GitResult {

@@ -124,11 +124,9 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 namespace ostrel::git_core::history {
 
-Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
-                                                                          std::string_view repo_id,
-                                                                          uint32_t page_size,
-                                                                          std::string_view page_token,
-                                                                          std::string_view revision) {
+Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+                                std::string_view page_token, std::string_view revision,
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
   auto started = std::chrono::steady_clock::now();
   GitRun run;
   auto args = build_history_log_args(page_size, page_token, revision);
@@ -141,26 +139,51 @@ Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(Service
   std::string joined;
   for (const auto& a : run.args) joined += (joined.empty() ? "" : " ") + a;
   spdlog::info("Running git log with args: {}", joined);
-  GitResult res = run_git(g, run);
-  if (!res.started) return internal_error("Failed to spawn git log: " + res.error);
-  if (res.exit_code != 0) return internal_error("Git log failed");
-  std::vector<gitclient::v1::HistoryEntry> entries;
-  entries.reserve(page_size);
   // One look-up of the index for the whole page: every entry is labelled from the same build.
   auto index = history_caches(g).commit_branches.get(std::string(repo_id));
   const BranchIndex* labels = index && *index ? index->get() : nullptr;
-  for (std::string_view line : split_lines(res.out)) {
+  std::size_t count = 0;
+  auto take_line = [&](std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     gitclient::v1::HistoryEntry entry;
-    if (!parse_history_line(line, entry)) continue;
+    if (!parse_history_line(line, entry)) return;
     entry.mutable_repo_id()->set_value(std::string(repo_id));
     if (labels) {
       if (auto it = labels->names_by_commit.find(entry.commit_id()); it != labels->names_by_commit.end())
         for (const auto& name : it->second) entry.add_refs(name);
     }
-    entries.push_back(std::move(entry));
-  }
+    ++count;
+    sink(std::move(entry));
+  };
+  // Entries leave while git is still walking: the page is sent in the time git takes to print it.
+  std::string pending;
+  run.on_output = [&](std::string_view chunk) {
+    pending.append(chunk);
+    std::size_t begin = 0;
+    for (std::size_t nl; (nl = pending.find('\n', begin)) != std::string::npos; begin = nl + 1) {
+      take_line(std::string_view(pending).substr(begin, nl - begin));
+    }
+    pending.erase(0, begin);
+  };
+  GitResult res = run_git(g, run);
+  if (!res.started) return internal_error("Failed to spawn git log: " + res.error);
+  if (res.exit_code != 0) return internal_error("Git log failed");
+  if (!pending.empty()) take_line(pending);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), entries.size());
+  spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), count);
+  return success();
+}
+
+Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
+                                                                          std::string_view repo_id,
+                                                                          uint32_t page_size,
+                                                                          std::string_view page_token,
+                                                                          std::string_view revision) {
+  std::vector<gitclient::v1::HistoryEntry> entries;
+  entries.reserve(page_size);
+  auto st = stream_history_entries(g, repo, repo_id, page_size, page_token, revision,
+                                   [&](gitclient::v1::HistoryEntry&& e) { entries.push_back(std::move(e)); });
+  if (!st) return st.error();
   return entries;
 }
 

@@ -40,13 +40,22 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 #include <git2.h>
 
+#include <functional>
+
 #include "base/libgit2.h"
 #include "base/context.h"
 
 namespace ostrel::git_core::history {
 
 // One page, newest first as git prints it, each entry with its reference names from the
-// commit-to-branch index. Failure texts: "Failed to spawn git log: ...", "Git log failed".
+// commit-to-branch index, handed to `sink` as soon as git has printed it. Failure texts: "Failed
+// to spawn git log: ...", "Git log failed"; a failure of git after it printed some entries comes
+// after those entries went to `sink`.
+Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+                                std::string_view page_token, std::string_view revision,
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
+
+// The same page, whole.
 Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
                                                                           std::string_view repo_id,
                                                                           uint32_t page_size,

@@ -152,6 +152,53 @@ std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& 
   return out;
 }
 
+PendingIndexerProbe start_indexer_probe(ServiceContext& g, const std::string& repo_id, const std::string& repo_path) {
+  if (should_skip_indexer_probe(g, indexer_address())) return {};
+  return {std::async(std::launch::async, [&g, repo_id, repo_path] {
+    return fetch_indexer_entries(g, repo_id, repo_path);
+  })};
+}
+
+std::optional<std::vector<SnapshotEntry>> finish_indexer_probe(PendingIndexerProbe& probe) {
+  if (!probe.result.valid()) return std::nullopt;
+  return probe.result.get();
+}
+
+void drop_settled_indexer_entries(const std::string& repo_path, std::vector<SnapshotEntry>& entries) {
+  if (entries.empty()) return;
+  auto repo = open_repository(repo_path);
+  if (!repo) {
+    entries.clear();
+    return;
+  }
+  // One status pass limited to exactly these paths (literal, so no entry reads as a pattern).
+  std::vector<char*> paths;
+  paths.reserve(entries.size());
+  for (auto& e : entries) paths.push_back(e.path.data());
+  git_status_options opts = GIT_STATUS_OPTIONS_INIT;
+  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+               GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+  opts.pathspec = {paths.data(), paths.size()};
+  git_status_list* raw_list = nullptr;
+  if (git_status_list_new(&raw_list, repo->get(), &opts) != 0) {
+    git_error_clear();
+    entries.clear();
+    return;
+  }
+  git::StatusListPtr list(raw_list);
+  std::unordered_set<std::string> changed;
+  for (std::size_t i = 0, n = git_status_list_entrycount(list.get()); i < n; ++i) {
+    const git_status_entry* e = git_status_byindex(list.get(), i);
+    for (const git_diff_delta* d : {e->head_to_index, e->index_to_workdir}) {
+      if (!d) continue;
+      if (d->old_file.path) changed.insert(d->old_file.path);
+      if (d->new_file.path) changed.insert(d->new_file.path);
+    }
+  }
+  std::erase_if(entries, [&](const SnapshotEntry& e) { return !changed.count(e.path); });
+}
+
 void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient::v1::FileChange>& changes,
                             std::vector<SnapshotEntry> entries) {
   std::unordered_set<std::string> listed;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,24 @@ std::string indexer_address();
 std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
                                                                 const std::optional<std::string>& path_hint,
                                                                 std::chrono::milliseconds caller_limit = kProbeCallerLimit);
+
+// A probe asked before the diff statistics of a fresh snapshot are computed, so that its wait
+// (up to the caller's limit) runs alongside them instead of after them.
+struct PendingIndexerProbe {
+  std::future<std::optional<std::vector<SnapshotEntry>>> result;  // none: no probe was started
+};
+
+// Starts the probe on a thread of its own; none while the cooldown for the address runs.
+PendingIndexerProbe start_indexer_probe(ServiceContext& g, const std::string& repo_id, const std::string& repo_path);
+
+// What a started probe gave; nothing when none was started.
+std::optional<std::vector<SnapshotEntry>> finish_indexer_probe(PendingIndexerProbe& probe);
+
+// Keeps only the entries whose path git, asked now, still sees changed (neither unchanged nor
+// ignored): the indexer's list can be older than the status computation (a batch from before a
+// switch of repository, a file changed and changed back), and git's own listing is the truth.
+// When the repository cannot be asked, no entry is kept.
+void drop_settled_indexer_entries(const std::string& repo_path, std::vector<SnapshotEntry>& entries);
 
 // Appends a FileChange for every entry whose path the list does not hold yet.
 void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient::v1::FileChange>& changes,

@@ -20,6 +20,7 @@ using gitclient::v1::FileChange;
 struct Computation {
   Summary summary;
   std::optional<std::pair<std::string, GitSnapshot>> fresh;  // probe fingerprint, changes
+  PendingIndexerProbe hints;                                  // with `fresh`
   std::shared_ptr<const Snapshot> reused;
 };
 
@@ -56,6 +57,7 @@ Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std:
     out->reused = cached->snapshot;
     return success();
   }
+  out->hints = start_indexer_probe(g, repo_id, path);
   out->fresh.emplace(seed->fingerprint, build_fresh(g, repo_id, *seed));
   return success();
 }
@@ -80,10 +82,12 @@ std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceCont
 }
 
 std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                                         const std::string& probe_fingerprint, GitSnapshot fresh) {
+                                                         const std::string& probe_fingerprint, GitSnapshot fresh,
+                                                         PendingIndexerProbe hints) {
   std::size_t before = fresh.changes.size();
-  if (auto hints = fetch_indexer_entries(g, repo_id, path)) {
-    merge_snapshot_entries(path, fresh.changes, std::move(*hints));
+  if (auto entries = finish_indexer_probe(hints)) {
+    drop_settled_indexer_entries(path, *entries);
+    merge_snapshot_entries(path, fresh.changes, std::move(*entries));
   }
   auto snap = std::make_shared<Snapshot>();
   snap->fingerprint = build_status_snapshot_fingerprint(probe_fingerprint, before, fresh.changes);
@@ -127,7 +131,8 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& 
     c.summaries.put(repo_id, {s, now});
     out->clean = s;
   } else {
-    out->snapshot = finalize_status_snapshot(g, repo_id, path, comp.fresh->first, std::move(comp.fresh->second));
+    out->snapshot = finalize_status_snapshot(g, repo_id, path, comp.fresh->first, std::move(comp.fresh->second),
+                                             std::move(comp.hints));
   }
   return success();
 }
@@ -183,6 +188,7 @@ Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, 
     return success();
   }
   out->kind = StreamTick::Kind::Computed;
+  out->hints = start_indexer_probe(g, repo_id, path);
   out->fresh = build_fresh(g, repo_id, *seed);
   return success();
 }

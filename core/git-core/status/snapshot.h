@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "status/indexer_probe.h"
 #include "status/store.h"
 #include "status/types.h"
 #include "ostrel/proto/messages.h"
@@ -44,6 +45,7 @@ struct StreamTick {
   std::shared_ptr<const Snapshot> cached;   // Cached
   std::string probe_fingerprint;            // Cached, Computed
   GitSnapshot fresh;                        // Computed
+  PendingIndexerProbe hints;                // Computed
 };
 
 bool is_fresh(Clock::time_point cached_at);
@@ -60,9 +62,11 @@ Result<> collect_status_summary_cached(ServiceContext& g, const std::string& rep
 Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
                                         const std::optional<std::string>& previous_probe, StreamTick* out);
 
-// Indexer merge (20 ms), fingerprint and cache store of a fresh snapshot.
+// Indexer merge of the hints that `hints` gives (a probe started with the computation, 20 ms at
+// most), fingerprint and cache store of a fresh snapshot.
 std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                                         const std::string& probe_fingerprint, GitSnapshot fresh);
+                                                         const std::string& probe_fingerprint, GitSnapshot fresh,
+                                                         PendingIndexerProbe hints);
 
 // Stores a snapshot and the summary it implies.
 void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot);

@@ -134,7 +134,8 @@ Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const 
           snap = tick.cached;
           cache_status_snapshot(g, repo_id, snap);
         } else {
-          snap = finalize_status_snapshot(g, repo_id, repo_path, tick.probe_fingerprint, std::move(tick.fresh));
+          snap = finalize_status_snapshot(g, repo_id, repo_path, tick.probe_fingerprint, std::move(tick.fresh),
+                                          std::move(tick.hints));
         }
         bool has_changes = false;
         std::tie(update, text, has_changes) = build_status_update_from_snapshot(repo_id, seq, *snap);

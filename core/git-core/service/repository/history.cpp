@@ -32,16 +32,17 @@ grpc::Status RepositoryServiceImpl::GetHistory(Ctx* ctx, const HistoryRequest* r
   uint32_t page_size = history::history_page_size(req->limit());
   if (int rc = history::BranchSequencer::ensure_current(globals_, repo->get(), ref.id); rc < 0)
     return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
-  auto entries = history::collect_history_entries(globals_, repo->get(), ref.id, page_size, req->page_token(), req->revision());
+  bool sending = true;
+  auto st = history::stream_history_entries(
+      globals_, repo->get(), ref.id, page_size, req->page_token(), req->revision(), [&](HistoryEntry&& e) {
+        if (sending && (ctx->IsCancelled() || !writer->Write(e))) {
+          spdlog::warn("Failed to send history entry, receiver dropped");
+          sending = false;
+        }
+      });
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
-  if (!entries) return {grpc::StatusCode::INTERNAL, entries.error().message};
-  for (const auto& e : *entries) {
-    if (ctx->IsCancelled() || !writer->Write(e)) {
-      spdlog::warn("Failed to send history entry, receiver dropped");
-      break;
-    }
-  }
+  if (!st) return {grpc::StatusCode::INTERNAL, st.error().message};
   spdlog::info("Streamed all history entries");
   return grpc::Status::OK;
 }

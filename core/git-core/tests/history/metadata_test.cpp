@@ -205,6 +205,34 @@ TEST(GetHistory, StreamsOverGrpc) {
   server->Shutdown();
 }
 
+// Entries leave while git still prints: git failing part way through still ends the call with
+// the failure, never with a shorter history that looks complete.
+TEST(GetHistory, GitFailingPartWayEndsTheStreamWithTheFailure) {
+  Fixture f;
+  std::string root = git(f.repo, {"rev-list", "--max-parents=0", "main"}).substr(0, 40);
+  std::filesystem::remove(f.repo / ".git" / "objects" / root.substr(0, 2) / root.substr(2));
+  grpc::ServerBuilder builder;
+  int port = 0;
+  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+  builder.RegisterService(&f.svc);
+  auto server = builder.BuildAndStart();
+  ASSERT_TRUE(server);
+  auto stub = RepositoryService::NewStub(
+      grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  HistoryRequest req;
+  req.mutable_repo_id()->set_value(f.id);
+  grpc::ClientContext ctx;
+  auto reader = stub->GetHistory(&ctx, req);
+  HistoryEntry e;
+  std::vector<std::string> ids;
+  while (reader->Read(&e)) ids.push_back(e.commit_id());
+  auto st = reader->Finish();
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message(), "Git log failed");
+  EXPECT_LT(ids.size(), 3u);
+  server->Shutdown();
+}
+
 // A repository moved away after it was opened: the history answers the repository-open error,
 // the same code and text as the reflog gives for it, never an empty history.
 TEST(GetHistory, MovedRepositoryAnswersTheOpenError) {

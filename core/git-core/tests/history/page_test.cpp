@@ -277,6 +277,30 @@ TEST(HistoryPage, NonUtf8MessageIsDecodedLossily) {
   EXPECT_EQ(entries[2].summary(), "first");
 }
 
+// Lines longer than one read of git's output reach the parser whole, and in order.
+TEST(HistoryPage, SubjectsLongerThanOneReadOfTheOutput) {
+  TempDir dir;
+  auto repo = dir.path / "long";
+  init_repo(repo);
+  commit_file(repo, "a", "1", "short first");
+  std::string tree = git(repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+  std::string parent = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  for (char c : {'x', 'y', 'z'}) {
+    std::string raw = "tree " + tree + "\nparent " + parent +
+                      "\nauthor A <a@example.com> 1700000000 +0000\ncommitter A <a@example.com> 1700000000 +0000\n\n" +
+                      std::string(100'000, c) + "\n";
+    parent = git(repo, {"hash-object", "-t", "commit", "-w", "--stdin"}, raw).substr(0, 40);
+  }
+  git(repo, {"update-ref", "refs/heads/main", parent});
+  commit_file(repo, "b", "2", "short last");
+  Service s;
+  std::string id = s.add(repo);
+  auto entries = s.page(repo, id, 0, "", "");
+  EXPECT_EQ(as_lines(entries), oracle(repo, {"HEAD"}, 50));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[1].summary(), std::string(100'000, 'z'));
+}
+
 TEST(HistoryPage, LabelsFollowReferenceChangesMadeOutsideTheService) {
   TempDir dir;
   auto repo = make_graph_repo(dir);

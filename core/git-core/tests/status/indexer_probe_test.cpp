@@ -6,6 +6,7 @@
 
 #include "base/context.h"
 #include "status/indexer_probe.h"
+#include "status/snapshot.h"
 #include "status/store.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
@@ -154,6 +155,76 @@ TEST(IndexerMerge, AddsUnlistedPathsOnce) {
   EXPECT_TRUE(changes[2].tracked());
   EXPECT_EQ(changes[3].size(), 1u) << "metadata that cannot be read gives size 1";
   EXPECT_EQ(changes[4].change(), 2) << "unknown kinds read as Other";
+}
+
+// A repository where "clean.txt" is unchanged, "edited.txt" modified, "gone.txt" deleted,
+// "fresh.txt" untracked and "build/out.o" ignored.
+struct HintRepo {
+  testing::TempDir dir;
+  HintRepo() {
+    testing::init_repo(dir.path);
+    testing::write(dir.path / ".gitignore", "build/\n");
+    for (const char* f : {"clean.txt", "edited.txt", "gone.txt"}) testing::commit_file(dir.path, f, "1\n");
+    testing::write(dir.path / "edited.txt", "2\n");
+    std::filesystem::remove(dir.path / "gone.txt");
+    testing::write(dir.path / "fresh.txt", "new\n");
+    testing::write(dir.path / "build" / "out.o", "obj\n");
+  }
+};
+
+TEST(IndexerHints, OnlyPathsGitStillSeesChangedAreKept) {
+  HintRepo r;
+  std::vector<SnapshotEntry> entries = {
+      {"clean.txt", SnapshotKind::Modified},    // changed and changed back, or an old batch
+      {"edited.txt", SnapshotKind::Modified},   // kept
+      {"gone.txt", SnapshotKind::Removed},      // kept
+      {"fresh.txt", SnapshotKind::Created},     // kept
+      {"build/out.o", SnapshotKind::Created},   // ignored
+      {"never.txt", SnapshotKind::Created},     // not there at all
+      {"never.txt", SnapshotKind::Removed},
+      {"[a]*.txt", SnapshotKind::Modified},     // read literally, never as a pattern
+  };
+  drop_settled_indexer_entries(r.dir.path.string(), entries);
+  std::vector<std::string> kept;
+  for (const auto& e : entries) kept.push_back(e.path);
+  EXPECT_EQ(kept, (std::vector<std::string>{"edited.txt", "gone.txt", "fresh.txt"}));
+
+  std::vector<SnapshotEntry> elsewhere = {{"edited.txt", SnapshotKind::Modified}};
+  drop_settled_indexer_entries((r.dir.path / "no-repository").string(), elsewhere);
+  EXPECT_TRUE(elsewhere.empty()) << "a repository that cannot be asked keeps no hint";
+}
+
+// Hints from an indexer batch older than the computation never add a change git does not see.
+TEST(IndexerHints, AFreshSnapshotTakesNoSettledHint) {
+  HintRepo r;
+  ServiceContext g;
+  testing::TempDir run;
+  init_context(g, run.path);
+  GitSnapshot fresh;
+  fresh.head_ref = "refs/heads/main";
+  fresh.changes.resize(1);
+  fresh.changes[0].mutable_path()->set_raw("edited.txt");
+  std::promise<std::optional<std::vector<SnapshotEntry>>> answered;
+  answered.set_value(std::vector<SnapshotEntry>{{"clean.txt", SnapshotKind::Modified},
+                                                {"edited.txt", SnapshotKind::Modified},
+                                                {"build/out.o", SnapshotKind::Created},
+                                                {"ghost.txt", SnapshotKind::Created},
+                                                {"gone.txt", SnapshotKind::Removed}});
+  auto snap = finalize_status_snapshot(g, "id", r.dir.path.string(), "probe", std::move(fresh),
+                                       PendingIndexerProbe{answered.get_future()});
+  ASSERT_EQ(snap->changes.size(), 2u);
+  EXPECT_EQ(snap->changes[0].path().raw(), "edited.txt");
+  EXPECT_EQ(snap->changes[1].path().raw(), "gone.txt") << "a change git sees that its listing missed is kept";
+  EXPECT_EQ(snap->changes[1].change(), 3);
+  EXPECT_NE(snap->fingerprint, "probe");
+
+  // No probe started (cooldown): the snapshot is git's listing alone.
+  GitSnapshot plain;
+  plain.changes.resize(1);
+  plain.changes[0].mutable_path()->set_raw("edited.txt");
+  auto alone = finalize_status_snapshot(g, "id", r.dir.path.string(), "probe", std::move(plain), {});
+  EXPECT_EQ(alone->changes.size(), 1u);
+  EXPECT_EQ(alone->fingerprint, "probe");
 }
 
 TEST(IndexerStampPath, PerRepositoryFileInTheRunDirectory) {

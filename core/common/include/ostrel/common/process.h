@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel {
@@ -29,6 +31,9 @@ struct ProcessRun {
   std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
   // The most of each output kept (bytes, the tail); 0: all of it.
   std::size_t output_limit = 0;
+  // Standard output handed over piece by piece as the child writes it, so the caller can act on
+  // the first lines while the child still works; `out` then stays empty.
+  std::function<void(std::string_view)> on_output = nullptr;
 };
 
 // How long a child stopped for its time limit gets between SIGTERM and SIGKILL.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct GitRun {
   bool literal_pathspecs = true;
   // Extra variables applied last: a value sets, none removes (trust settings, credential helper).
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // Standard output piece by piece as git writes it; GitResult::out then stays empty.
+  std::function<void(std::string_view)> on_output = nullptr;
 };
 
 struct GitResult {
