@@ -175,6 +175,11 @@ Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, 
   if (!seed->dirty) {
     out->kind = StreamTick::Kind::Clean;
     out->summary = {seed->head_label, seed->change_count, false};
+    // This is newer than any snapshot still cached: a snapshot asked for within the freshness
+    // window must not answer the changes from before (the page would keep them, as the stream
+    // sends nothing more while the repository stays clean). Nothing clean is cached in its place:
+    // the tree may change again before the next request.
+    status_caches(g).snapshots.erase(repo_id);
     return success();
   }
   if (previous_probe && *previous_probe == seed->fingerprint) {

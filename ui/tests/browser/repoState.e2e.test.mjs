@@ -47,10 +47,7 @@ describe('repository state on the real core', { skip }, () => {
     assert.ok(view.changes.some((record) => record.path === 'd.txt' && record.conflicted));
   });
 
-  // Open fault, kept running and reported: after switching back, the status of A often still lists
-  // the changes cleaned outside while B was shown (they reach the snapshot from the indexer's last
-  // batch for A), so this case is marked to do rather than left to fail the suite at random.
-  nodeIt('switching A to B, cleaning A outside, and back to A shows A clean', { timeout: 180_000, todo: 'stale changes of A after switching back' }, async () => {
+  it('switching A to B, cleaning A outside, and back to A shows A clean', async () => {
     const a = makeRepo(relay, 'switch-a');
     const b = makeRepo(relay, 'switch-b');
     writeFiles(a, { 'README.md': 'dirty\n', 'extra.txt': 'x\n' });

@@ -80,6 +80,26 @@ TEST_F(SnapshotTest, ReusedPathsAgreeWithAFullComputation) {
   EXPECT_TRUE(is_fresh(status_caches(g).snapshots.get("id")->cached_at));
 }
 
+// The stream saw the repository clean moments after a dirty snapshot was cached: a snapshot asked
+// for inside the freshness window answers clean, not the changes from before.
+TEST_F(SnapshotTest, AStreamTickThatFindsTheTreeCleanOutdatesTheCachedSnapshot) {
+  write(dir.path / "a.txt", "changed\n");
+  write(dir.path / "new.txt", "n\n");
+  ASSERT_TRUE(snapshot());
+  git(dir.path, {"checkout", "-q", "--", "a.txt"});
+  fs::remove(dir.path / "new.txt");
+  StreamTick tick;
+  ASSERT_TRUE(collect_status_stream_tick(g, dir.path.string(), "id", std::nullopt, &tick).ok());
+  ASSERT_EQ(tick.kind, StreamTick::Kind::Clean);
+  SnapshotOrClean out;
+  ASSERT_TRUE(collect_status_snapshot_or_clean(g, "id", dir.path.string(), &out).ok());
+  EXPECT_FALSE(out.snapshot);
+  ASSERT_TRUE(out.clean);
+  Summary s;
+  ASSERT_TRUE(collect_status_summary_cached(g, "id", dir.path.string(), &s).ok());
+  EXPECT_FALSE(s.dirty);
+}
+
 TEST_F(SnapshotTest, ConcurrentRequestsShareOneResult) {
   write(dir.path / "a.txt", "changed\n");
   std::vector<std::shared_ptr<const Snapshot>> results(4);
