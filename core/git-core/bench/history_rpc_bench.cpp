@@ -1,7 +1,7 @@
 // History pages through a real gRPC client against `git log` with the same format and page size,
 // in one run: 100,000 commits with a merge every 50 commits and 1,000 annotated tags, made with
 // fast-import; the first page and a page deep in history.
-//   git_core_history_rpc_bench [commits=100000] [tags=1000] [page=200] [runs=5]
+//   git_core_history_rpc_bench [commits=100000] [tags=1000] [page=200] [runs=21]
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   int commits = argc > 1 ? std::atoi(argv[1]) : 100000;
   int tags = argc > 2 ? std::atoi(argv[2]) : 1000;
   uint32_t page = argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 200;
-  int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+  int runs = argc > 4 ? std::atoi(argv[4]) : 21;
   spdlog::set_level(spdlog::level::warn);
   ::setenv("OSTREL_SERVICE_TOKEN", "bench-token", 1);
   using ostrel::git_core::testing::run;

@@ -25,6 +25,15 @@ async function openPanel(repo) {
 }
 
 const git = (repo, ...args) => relay.git(repo, args);
+// git apply rewrites a file by removing it and writing it anew: a read in between finds nothing.
+const readWhileRewritten = (path) => {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch (error) {
+    if (error.code === 'ENOENT') return null;
+    throw error;
+  }
+};
 const row = (page, path, staged) => page.locator(`[data-testid="change-row"][data-path="${path}"][data-staged="${staged}"]`);
 /** The row's own button, shown while the row is hovered. */
 async function press(page, path, staged, action) {
@@ -106,7 +115,7 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
 
     await press(page, 'one.txt', 'false', 'Discard');
     await dialog.getByRole('button', { name: 'Discard file' }).click();
-    await eventually(() => readFileSync(join(repo, 'one.txt'), 'utf8'), (text) => text === 'one\n');
+    await eventually(() => readWhileRewritten(join(repo, 'one.txt')), (text) => text === 'one\n');
     await expectStatusMatchesGit(page, relay, repo);
 
     const stagedBefore = git(repo, 'diff', '--cached');
@@ -222,7 +231,7 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await eventually(() => page.locator('[data-testid="hunk-section"]').count(), (count) => count === 2);
     await page.getByRole('button', { name: 'Discard hunk' }).nth(1).click();
     await dialog.getByRole('button', { name: 'Discard hunk' }).click();
-    await eventually(() => readFileSync(join(repo, 'notes.txt'), 'utf8'), (text) => !text.includes('twenty-five'));
+    await eventually(() => readWhileRewritten(join(repo, 'notes.txt')), (text) => text !== null && !text.includes('twenty-five'));
     relay.git(twin, ['checkout', '-p', '--', 'notes.txt'], { input: 'n\ny\n' });
     sameAsTwin('discard hunk');
 
@@ -232,7 +241,7 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await eventually(() => page.locator('[data-testid="change-group"]').count(), (count) => count === 2);
     await page.getByRole('button', { name: 'Discard change' }).first().click();
     await dialog.getByRole('button', { name: 'Discard change' }).click();
-    await eventually(() => readFileSync(join(repo, 'other.txt'), 'utf8'), (text) => !text.includes('four'));
+    await eventually(() => readWhileRewritten(join(repo, 'other.txt')), (text) => text !== null && !text.includes('four'));
     relay.git(twin, ['checkout', '-p', '--', 'other.txt'], { input: 's\ny\nn\n' });
     sameAsTwin('discard change');
     assert.equal(readFileSync(join(repo, 'other.txt'), 'utf8'), readFileSync(join(twin, 'other.txt'), 'utf8'));

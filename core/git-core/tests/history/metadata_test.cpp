@@ -159,22 +159,36 @@ TEST(ListReflog, RefusesNamesGitWouldNot) {
   }
 }
 
-TEST(GetHistory, StreamsOverGrpc) {
-  Fixture f;
-  grpc::ServerBuilder builder;
-  int port = 0;
-  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-  builder.RegisterService(&f.svc);
-  auto server = builder.BuildAndStart();
-  ASSERT_TRUE(server);
-  auto stub = RepositoryService::NewStub(
-      grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
-  auto read_all = [&](const HistoryRequest& req, std::vector<HistoryEntry>* entries) {
+// The service on a loopback port, with a client stub; shut down at scope end.
+struct Served {
+  std::unique_ptr<grpc::Server> server;
+  std::unique_ptr<RepositoryService::Stub> stub;
+  explicit Served(RepositoryService::Service& svc) {
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&svc);
+    server = builder.BuildAndStart();
+    if (!server) throw std::runtime_error("no loopback port for the service");
+    stub = RepositoryService::NewStub(
+        grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  }
+  ~Served() { server->Shutdown(); }
+  // Every entry of one GetHistory call into `entries`; the call's end status.
+  grpc::Status history(const HistoryRequest& req, std::vector<HistoryEntry>* entries) {
     grpc::ClientContext ctx;
     auto reader = stub->GetHistory(&ctx, req);
     HistoryEntry e;
     while (reader->Read(&e)) entries->push_back(e);
     return reader->Finish();
+  }
+};
+
+TEST(GetHistory, StreamsOverGrpc) {
+  Fixture f;
+  Served served(f.svc);
+  auto read_all = [&](const HistoryRequest& req, std::vector<HistoryEntry>* entries) {
+    return served.history(req, entries);
   };
   HistoryRequest req;
   std::vector<HistoryEntry> entries;
@@ -202,7 +216,6 @@ TEST(GetHistory, StreamsOverGrpc) {
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message(), "Git log failed");
   EXPECT_TRUE(entries.empty());
-  server->Shutdown();
 }
 
 // Entries leave while git still prints: git failing part way through still ends the call with
@@ -211,26 +224,14 @@ TEST(GetHistory, GitFailingPartWayEndsTheStreamWithTheFailure) {
   Fixture f;
   std::string root = git(f.repo, {"rev-list", "--max-parents=0", "main"}).substr(0, 40);
   std::filesystem::remove(f.repo / ".git" / "objects" / root.substr(0, 2) / root.substr(2));
-  grpc::ServerBuilder builder;
-  int port = 0;
-  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-  builder.RegisterService(&f.svc);
-  auto server = builder.BuildAndStart();
-  ASSERT_TRUE(server);
-  auto stub = RepositoryService::NewStub(
-      grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  Served served(f.svc);
   HistoryRequest req;
   req.mutable_repo_id()->set_value(f.id);
-  grpc::ClientContext ctx;
-  auto reader = stub->GetHistory(&ctx, req);
-  HistoryEntry e;
-  std::vector<std::string> ids;
-  while (reader->Read(&e)) ids.push_back(e.commit_id());
-  auto st = reader->Finish();
+  std::vector<HistoryEntry> entries;
+  auto st = served.history(req, &entries);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message(), "Git log failed");
-  EXPECT_LT(ids.size(), 3u);
-  server->Shutdown();
+  EXPECT_LT(entries.size(), 3u);
 }
 
 // A repository moved away after it was opened: the history answers the repository-open error,
@@ -238,21 +239,12 @@ TEST(GetHistory, GitFailingPartWayEndsTheStreamWithTheFailure) {
 TEST(GetHistory, MovedRepositoryAnswersTheOpenError) {
   Fixture f;
   std::filesystem::rename(f.repo, f.dir.path / "moved");
-  grpc::ServerBuilder builder;
-  int port = 0;
-  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-  builder.RegisterService(&f.svc);
-  auto server = builder.BuildAndStart();
-  ASSERT_TRUE(server);
-  auto stub = RepositoryService::NewStub(
-      grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  Served served(f.svc);
   HistoryRequest req;
   req.mutable_repo_id()->set_value(f.id);
-  grpc::ClientContext ctx;
-  auto reader = stub->GetHistory(&ctx, req);
-  HistoryEntry e;
-  EXPECT_FALSE(reader->Read(&e));
-  auto st = reader->Finish();
+  std::vector<HistoryEntry> entries;
+  auto st = served.history(req, &entries);
+  EXPECT_TRUE(entries.empty());
 
   grpc::ServerContext reflog_ctx;
   ListReflogRequest reflog_req;
@@ -263,7 +255,6 @@ TEST(GetHistory, MovedRepositoryAnswersTheOpenError) {
   EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED: " + f.repo.string() + " (", 0), 0u) << st.error_message();
   EXPECT_EQ(st.error_code(), expected.error_code());
   EXPECT_EQ(st.error_message(), expected.error_message());
-  server->Shutdown();
 }
 
 }  // namespace

@@ -255,19 +255,24 @@ TEST(HistoryPage, FailuresAndDashRevisions) {
   EXPECT_EQ(error, "Git log failed");
 }
 
+// A commit object written as given (no re-encoding, any length) on top of HEAD, with HEAD's tree;
+// its id.
+std::string raw_commit_on_head(const std::filesystem::path& repo, const std::string& message) {
+  std::string tree = git(repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+  std::string parent = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  std::string raw = "tree " + tree + "\nparent " + parent +
+                    "\nauthor A <a@example.com> 1700000000 +0000\ncommitter A <a@example.com> 1700000000 +0000\n\n" +
+                    message;
+  return git(repo, {"hash-object", "-t", "commit", "-w", "--stdin"}, raw).substr(0, 40);
+}
+
 TEST(HistoryPage, NonUtf8MessageIsDecodedLossily) {
   TempDir dir;
   auto repo = dir.path / "latin";
   init_repo(repo);
   commit_file(repo, "a", "1", "first");
   // git commit would re-encode the message; write the raw commit object instead.
-  std::string tree = git(repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
-  std::string parent = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
-  std::string raw = "tree " + tree + "\nparent " + parent +
-                    "\nauthor A <a@example.com> 1700000000 +0000\ncommitter A <a@example.com> 1700000000 +0000\n\n"
-                    "caf\xe9 cr\xe8me\n";
-  std::string id2 = git(repo, {"hash-object", "-t", "commit", "-w", "--stdin"}, raw).substr(0, 40);
-  git(repo, {"update-ref", "refs/heads/main", id2});
+  git(repo, {"update-ref", "refs/heads/main", raw_commit_on_head(repo, "caf\xe9 cr\xe8me\n")});
   commit_file(repo, "c", "3", "third");
   Service s;
   std::string id = s.add(repo);
@@ -283,15 +288,7 @@ TEST(HistoryPage, SubjectsLongerThanOneReadOfTheOutput) {
   auto repo = dir.path / "long";
   init_repo(repo);
   commit_file(repo, "a", "1", "short first");
-  std::string tree = git(repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
-  std::string parent = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
-  for (char c : {'x', 'y', 'z'}) {
-    std::string raw = "tree " + tree + "\nparent " + parent +
-                      "\nauthor A <a@example.com> 1700000000 +0000\ncommitter A <a@example.com> 1700000000 +0000\n\n" +
-                      std::string(100'000, c) + "\n";
-    parent = git(repo, {"hash-object", "-t", "commit", "-w", "--stdin"}, raw).substr(0, 40);
-  }
-  git(repo, {"update-ref", "refs/heads/main", parent});
+  for (char c : {'x', 'y', 'z'}) git(repo, {"update-ref", "refs/heads/main", raw_commit_on_head(repo, std::string(100'000, c) + "\n")});
   commit_file(repo, "b", "2", "short last");
   Service s;
   std::string id = s.add(repo);
