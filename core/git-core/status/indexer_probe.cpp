@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <system_error>
 #include <unordered_set>
 
 #include "base/context.h"
@@ -154,9 +155,15 @@ std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& 
 
 PendingIndexerProbe start_indexer_probe(ServiceContext& g, const std::string& repo_id, const std::string& repo_path) {
   if (should_skip_indexer_probe(g, indexer_address())) return {};
-  return {std::async(std::launch::async, [&g, repo_id, repo_path] {
-    return fetch_indexer_entries(g, repo_id, repo_path);
-  })};
+  try {
+    return {std::async(std::launch::async, [&g, repo_id, repo_path] {
+      return fetch_indexer_entries(g, repo_id, repo_path);
+    })};
+  } catch (const std::system_error& e) {
+    // No thread to spare: the hints are only hints, the snapshot goes without them.
+    spdlog::warn("indexer probe not started: {}", e.what());
+    return {};
+  }
 }
 
 std::optional<std::vector<SnapshotEntry>> finish_indexer_probe(PendingIndexerProbe& probe) {
