@@ -1,6 +1,6 @@
 // Adds one remote to the open repository, previews where it points, and optionally fetches it at
 // once. The form starts fresh on every open.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useLayoutEffect, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../dialogs/DialogSections';
@@ -68,7 +68,8 @@ export function AddRemoteDialog({ isOpen, onClose, onSuccess }: AddRemoteDialogP
   const [submitting, setSubmitting] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  useEffect(() => {
+  // Before the opened dialog is painted: typing that comes first is never wiped by the reset.
+  useLayoutEffect(() => {
     if (!isOpen) return;
     setName(suggestRemoteName(useRepo.getState().remotes.map((remote) => remote.name)));
     setUrl('');
