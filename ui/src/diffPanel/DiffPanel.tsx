@@ -322,6 +322,21 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
       : intl.formatMessage({ id: 'diffPanel.action.stageChange', defaultMessage: 'Stage change' });
   const discardHunkLabel = intl.formatMessage({ id: 'diffPanel.action.discardHunk', defaultMessage: 'Discard hunk' });
   const discardChangeLabel = intl.formatMessage({ id: 'diffPanel.action.discardChange', defaultMessage: 'Discard change' });
+  /** The discard button of a hunk row or a change row: it asks for confirmation before anything runs. */
+  const discardButton = (kind: PartialDiscard['kind'], hunkIndex: number, changeIndex?: number) => {
+    const hunk = hunks[hunkIndex];
+    const action: LineActionKind = kind === 'hunk' ? 'discard-hunk' : 'discard-change';
+    return (
+      <button
+        type="button"
+        className={`${SMALL_BUTTON} text-danger`}
+        disabled={busy}
+        onClick={() => setPartialDiscard({ kind, hunkIndex, changeIndex, oldStart: hunk.old_start ?? 0, newStart: hunk.new_start ?? 0 })}
+      >
+        {isPending(action, hunkIndex, changeIndex) ? busyLabel(action) : kind === 'hunk' ? discardHunkLabel : discardChangeLabel}
+      </button>
+    );
+  };
   const discardFileLabel = intl.formatMessage({ id: 'diffPanel.discard.file.confirm', defaultMessage: 'Discard file' });
   const discardFileQuestion = intl.formatMessage({ id: 'diffPanel.discard.file.description', defaultMessage: 'Discard unstaged changes in {path}?' }, { path });
   const offersDiscardFile = targetKind === 'working' && !!unstagedEntry;
@@ -443,37 +458,16 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
                     <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(hunkKind, row.hunkIndex)}>
                       {isPending(hunkKind, row.hunkIndex) ? busyLabel(hunkKind) : hunkLabel}
                     </button>
-                    {actions?.discard ? (
-                      <button
-                        type="button"
-                        className={`${SMALL_BUTTON} text-danger`}
-                        disabled={busy}
-                        onClick={() => setPartialDiscard({ kind: 'hunk', hunkIndex: row.hunkIndex, oldStart: hunk.old_start ?? 0, newStart: hunk.new_start ?? 0 })}
-                      >
-                        {isPending('discard-hunk', row.hunkIndex) ? busyLabel('discard-hunk') : discardHunkLabel}
-                      </button>
-                    ) : null}
+                    {actions?.discard ? discardButton('hunk', row.hunkIndex) : null}
                   </div>
                 );
               }
-              const hunk = hunks[row.hunkIndex];
               return (
                 <div className="flex items-center gap-2 border-l-2 border-accent px-3" style={{ height: ROW_HEIGHT.change }} data-testid="change-group" data-change-index={row.changeIndex}>
                   <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(changeKind, row.hunkIndex, row.changeIndex)}>
                     {isPending(changeKind, row.hunkIndex, row.changeIndex) ? busyLabel(changeKind) : changeLabel}
                   </button>
-                  {actions?.discard ? (
-                    <button
-                      type="button"
-                      className={`${SMALL_BUTTON} text-danger`}
-                      disabled={busy}
-                      onClick={() =>
-                        setPartialDiscard({ kind: 'change', hunkIndex: row.hunkIndex, changeIndex: row.changeIndex, oldStart: hunk.old_start ?? 0, newStart: hunk.new_start ?? 0 })
-                      }
-                    >
-                      {isPending('discard-change', row.hunkIndex, row.changeIndex) ? busyLabel('discard-change') : discardChangeLabel}
-                    </button>
-                  ) : null}
+                  {actions?.discard ? discardButton('change', row.hunkIndex, row.changeIndex) : null}
                 </div>
               );
             }}
