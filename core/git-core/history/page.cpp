@@ -144,7 +144,6 @@ Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::st
   const BranchIndex* labels = index && *index ? index->get() : nullptr;
   std::size_t count = 0;
   auto take_line = [&](std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     gitclient::v1::HistoryEntry entry;
     if (!parse_history_line(line, entry)) return;
     entry.mutable_repo_id()->set_value(std::string(repo_id));
@@ -156,19 +155,19 @@ Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::st
     sink(std::move(entry));
   };
   // Entries leave while git is still walking: the page is sent in the time git takes to print it.
+  // Only complete lines are read; the rest waits for the next piece.
   std::string pending;
   run.on_output = [&](std::string_view chunk) {
     pending.append(chunk);
-    std::size_t begin = 0;
-    for (std::size_t nl; (nl = pending.find('\n', begin)) != std::string::npos; begin = nl + 1) {
-      take_line(std::string_view(pending).substr(begin, nl - begin));
-    }
-    pending.erase(0, begin);
+    std::size_t end = pending.rfind('\n');
+    if (end == std::string::npos) return;
+    for (std::string_view line : split_lines(std::string_view(pending).substr(0, end + 1))) take_line(line);
+    pending.erase(0, end + 1);
   };
   GitResult res = run_git(g, run);
   if (!res.started) return internal_error("Failed to spawn git log: " + res.error);
   if (res.exit_code != 0) return internal_error("Git log failed");
-  if (!pending.empty()) take_line(pending);
+  for (std::string_view line : split_lines(pending)) take_line(line);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), count);
   return success();
