@@ -67,6 +67,26 @@ std::optional<std::string> remote_url_host(const std::string& url_in) {
   return lower(url.substr(at + 1, c - at - 1));
 }
 
+std::uint16_t remote_url_port(const std::string& url_in) {
+  std::string_view url = trim_unicode_white_space(url_in);
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return 443;
+  std::string_view authority = url.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') {
+    auto close = authority.find(']');
+    authority = close == std::string_view::npos ? std::string_view() : authority.substr(close + 1);
+  }
+  auto colon = authority.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == authority.size()) return 443;
+  unsigned port = 0;
+  for (char c : authority.substr(colon + 1)) {
+    if (c < '0' || c > '9' || (port = port * 10 + static_cast<unsigned>(c - '0')) > 65535) return 0;
+  }
+  return static_cast<std::uint16_t>(port);
+}
+
 Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
   PinCheck check = check_pin(host, pin, kProbeOptions);
   if (!check.ok()) return internal_error(pin_failure_text(check, host, pin));
@@ -75,12 +95,18 @@ Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
 
 namespace {
 
-Result<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSettings& settings) {
+using HostPort = std::pair<std::string, std::uint16_t>;
+
+void add_remote(std::set<HostPort>& hosts, const std::string& url) {
+  if (auto h = remote_url_host(url)) hosts.emplace(std::move(*h), remote_url_port(url));
+}
+
+Result<> enforce_for_hosts(const std::set<HostPort>& hosts, const TrustSettings& settings) {
   if (hosts.empty()) return success();
   for (const auto& pin : settings.pinned_certs) {
     bool matched = false;
-    for (const auto& host : hosts) {
-      if (!pin_host_covers(pin.host, host)) continue;
+    for (const auto& [host, port] : hosts) {
+      if (port != pin.port || !pin_host_covers(pin.host, host)) continue;
       matched = true;
       if (auto r = probe_pin(host, pin); !r) return r;
     }
@@ -93,9 +119,8 @@ Result<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSettin
 
 Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings) {
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
-  std::set<std::string> hosts;
-  for (const auto& u : urls)
-    if (auto h = remote_url_host(u)) hosts.insert(*h);
+  std::set<HostPort> hosts;
+  for (const auto& u : urls) add_remote(hosts, u);
   if (hosts.empty()) return success();
   return enforce_for_hosts(hosts, settings);
 }
@@ -104,7 +129,7 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
   auto opened = open_repository(repo);
   if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
-  std::set<std::string> hosts;
+  std::set<HostPort> hosts;
   std::vector<std::string> names;
   if (repo::list_remote_names(opened->get(), &names) == 0) {
     for (const std::string& name : names) {
@@ -113,7 +138,7 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
       RemotePtr remote(raw);
       for (const char* url : {git_remote_url(remote.get()), git_remote_pushurl(remote.get())}) {
         if (url && is_valid_utf8(url))
-          if (auto h = remote_url_host(url)) hosts.insert(*h);
+          add_remote(hosts, url);
       }
     }
   }
