@@ -67,26 +67,6 @@ std::optional<std::string> remote_url_host(const std::string& url_in) {
   return lower(url.substr(at + 1, c - at - 1));
 }
 
-std::uint16_t remote_url_port(const std::string& url_in) {
-  std::string_view url = trim_unicode_white_space(url_in);
-  auto scheme = url.find("://");
-  if (scheme == std::string_view::npos) return 443;
-  std::string_view authority = url.substr(scheme + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#\\"));
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (!authority.empty() && authority.front() == '[') {
-    auto close = authority.find(']');
-    authority = close == std::string_view::npos ? std::string_view() : authority.substr(close + 1);
-  }
-  auto colon = authority.rfind(':');
-  if (colon == std::string_view::npos || colon + 1 == authority.size()) return 443;
-  unsigned port = 0;
-  for (char c : authority.substr(colon + 1)) {
-    if (c < '0' || c > '9' || (port = port * 10 + static_cast<unsigned>(c - '0')) > 65535) return 0;
-  }
-  return static_cast<std::uint16_t>(port);
-}
-
 Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
   PinCheck check = check_pin(host, pin, kProbeOptions);
   if (!check.ok()) return internal_error(pin_failure_text(check, host, pin));
@@ -98,7 +78,7 @@ namespace {
 using HostPort = std::pair<std::string, std::uint16_t>;
 
 void add_remote(std::set<HostPort>& hosts, const std::string& url) {
-  if (auto h = remote_url_host(url)) hosts.emplace(std::move(*h), remote_url_port(url));
+  if (auto h = remote_url_host(url)) hosts.emplace(std::move(*h), pin_port_of_url(url));
 }
 
 Result<> enforce_for_hosts(const std::set<HostPort>& hosts, const TrustSettings& settings) {

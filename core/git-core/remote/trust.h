@@ -2,7 +2,6 @@
 // repository's remotes before a git command (the file and the probe: ostrel/common/trust.h).
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,10 +26,6 @@ using ostrel::EnvEdits;
 
 // Host of a remote URL (lower case), also of the scp-like "user@host:path"; none for local paths.
 std::optional<std::string> remote_url_host(const std::string& url);
-
-// The port a remote URL names after its host; 443 (the pins' default) when it names none, so a
-// pin for another port of the same host never stands in for the one git talks to.
-std::uint16_t remote_url_port(const std::string& url);
 
 // Probes one pinned server (see check_pin). Success or the failure text.
 Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin);
