@@ -109,6 +109,7 @@ TEST_F(TrustSettings, DefaultsWithoutAFileThenWrittenPinsReadBackNormalised) {
 
 TEST_F(TrustSettings, ABadPinOrArgumentRefusesTheSaveAndLeavesTheFile) {
   Session& s = *session;
+  fs::remove(file());  // an unreadable file left by another case would refuse every save
   ASSERT_TRUE(s.call("rpc_security_set_trust", Json{{"config", {{"proxy_url", "http://127.0.0.1:1"}}}}).ok());
   std::string before = read_file(file());
   struct Case {
