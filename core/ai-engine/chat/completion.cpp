@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "providers/catalogue.h"
 #include "providers/endpoint_policy.h"
@@ -72,11 +73,9 @@ Result<json> send_json(const HttpClient& http, const HttpRequest& request) {
     if (!reply->reason.empty()) status += " " + reply->reason;
     return internal_error("AI API returned " + status + ": " + shown);
   }
-  try {
-    return json::parse(body);
-  } catch (const json::exception& e) {
-    return internal_error(std::string("Failed to parse AI response JSON: ") + e.what());
-  }
+  auto doc = ostrel::json::parse_limited(body);
+  if (!doc) return internal_error("Failed to parse AI response JSON: " + doc.error().message);
+  return std::move(*doc);
 }
 
 Result<std::string> resolve_google_access_token() {

@@ -1,9 +1,6 @@
 #include "chat/http_client.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
+#include "ostrel/common/http_client.h"
 #include "ostrel/common/text.h"
 #include "providers/endpoint_policy.h"
 
@@ -11,30 +8,6 @@ namespace ostrel::ai_engine::chat {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
-size_t write_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
-}
-
-// Keeps the reason phrase of the last status line (a redirect or 100 reply has its own).
-size_t read_header(char* data, size_t size, size_t n, void* user) {
-  std::string_view line(data, size * n);
-  auto* reply = static_cast<HttpReply*>(user);
-  if (line.rfind("HTTP/", 0) == 0) {
-    auto first = line.find(' ');
-    auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    reply->reason = second == std::string_view::npos ? "" : std::string(trim_ascii_white_space(line.substr(second + 1)));
-  }
-  return size * n;
-}
 
 std::string fail(const std::string& url, const std::string& what) {
   return "AI API call failed: error sending request for url (" + providers::url_for_log(url) + "): " + what;
@@ -45,61 +18,35 @@ std::string fail(const std::string& url, const std::string& what) {
 HttpClient::HttpClient(HttpClientOptions options) : options_(options) {}
 
 Result<HttpReply> HttpClient::send(const HttpRequest& request) const {
-  std::string url = request.url;
-  const std::string origin = providers::url_origin(url);
-  for (int hop = 0;; ++hop) {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return internal_error(fail(url, "the HTTP client could not be created"));
-    CURL* c = curl.get();
-    HttpReply reply;
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const auto& h : request.headers) {
-      // libcurl drops "Name:" with nothing after it; "Name;" sends the header with an empty value.
-      std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-      if (line.find_first_of("\r\n") != std::string::npos)
-        return internal_error(fail(url, "a header value holds a line break"));
-      headers.reset(curl_slist_append(headers.release(), line.c_str()));
-    }
-    // An empty Expect keeps small bodies in one exchange.
-    headers.reset(curl_slist_append(headers.release(), "Expect:"));
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(
-        (request.total_timeout.count() > 0 ? request.total_timeout : options_.request_timeout).count()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, read_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply);
-    if (request.method == "POST") {
-      curl_easy_setopt(c, CURLOPT_POST, 1L);
-      curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    } else {
-      curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    }
-    CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK) return internal_error(fail(url, curl_easy_strerror(rc)));
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
-    const char* ct = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) reply.content_type = ct;
-    const char* location = nullptr;
-    if (reply.status >= 300 && reply.status < 400 &&
-        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
-      std::string next = location;
-      if (providers::url_origin(next) != origin)
-        return internal_error(fail(url, "redirect to another origin refused (" + providers::url_for_log(next) + ")"));
-      if (hop >= kMaxRedirects) return internal_error(fail(url, "too many redirects"));
-      url = next;
-      continue;
-    }
-    if (reply.reason.empty()) reply.reason = standard_reason_phrase(reply.status);
-    return reply;
+  http::HttpRequest exchange{request.method == "POST" ? "POST" : "GET", request.url, {}, request.body};
+  for (const auto& h : request.headers) {
+    // libcurl drops "Name:" with nothing after it; "Name;" sends the header with an empty value.
+    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    if (line.find_first_of("\r\n") != std::string::npos)
+      return internal_error(fail(request.url, "a header value holds a line break"));
+    exchange.headers.push_back(std::move(line));
   }
+  // An empty Expect keeps small bodies in one exchange.
+  exchange.headers.push_back("Expect:");
+  http::HttpPolicy policy;
+  policy.max_redirects = kMaxRedirects;
+  policy.connect_timeout = options_.connect_timeout;
+  policy.total_timeout = request.total_timeout.count() > 0 ? request.total_timeout : options_.request_timeout;
+  policy.max_body_bytes = options_.max_reply_bytes;
+  // The process's environment decides on a proxy, as it always has for the engine.
+  policy.system_proxy = true;
+  auto outcome = http::send(exchange, policy);
+  if (auto* failure = std::get_if<http::HttpFailure>(&outcome)) return internal_error(fail(failure->url, failure->text));
+  http::HttpResponse& response = std::get<http::HttpResponse>(outcome);
+  if (response.redirect == http::Redirect::kOtherOrigin)
+    return internal_error(fail(request.url, "redirect to another origin refused (" + providers::url_for_log(response.location) + ")"));
+  if (response.redirect == http::Redirect::kTooMany) return internal_error(fail(request.url, "too many redirects"));
+  HttpReply reply;
+  reply.status = response.status;
+  reply.reason = response.reason.empty() ? standard_reason_phrase(response.status) : std::move(response.reason);
+  reply.content_type = std::move(response.content_type);
+  reply.body = std::move(response.body);
+  return reply;
 }
 
 std::string standard_reason_phrase(long status) {

@@ -1,9 +1,10 @@
-// The engine's one outgoing HTTP client (libcurl): http and https only, time limits on every
-// request, and redirects followed only within the origin the request was meant for, so a key
-// header never travels to another host.
+// The engine's rules for outgoing HTTP (the exchange itself is ostrel/common/http_client.h):
+// http and https only, time and size limits on every request, and redirects followed only within
+// the origin the request was meant for, so a key header never travels to another host.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct HttpReply {
 struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
   std::chrono::milliseconds request_timeout{std::chrono::minutes(2)};
+  // A reply beyond this fails the call; a model's answer or list is far smaller.
+  std::size_t max_reply_bytes = 8u << 20;
 };
 
 class HttpClient {

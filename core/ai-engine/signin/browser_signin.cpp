@@ -8,6 +8,7 @@
 #include "credentials/secret_store.h"
 #include "engine/auth_status.h"
 #include "engine/unicode_case.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "providers/catalogue.h"
 #include "providers/endpoint_policy.h"
@@ -89,12 +90,9 @@ Result<TokenReply> exchange_code(const chat::HttpClient& http, const Flow& flow,
   if (reply->status < 200 || reply->status > 299)
     return Error{ErrorCode::kPermissionDenied, "OpenAI OAuth token exchange returned " + status_text(*reply) + ": " +
                                                    chat::truncate_error_body(reply->body)};
-  json doc;
-  try {
-    doc = json::parse(reply->body);
-  } catch (const json::exception& e) {
-    return internal_error(std::string("Invalid OpenAI OAuth response: ") + e.what());
-  }
+  auto read = ostrel::json::parse_limited(reply->body);
+  if (!read) return internal_error("Invalid OpenAI OAuth response: " + read.error().message);
+  json doc = std::move(*read);
   TokenReply t;
   for (auto [name, field, required] : {std::tuple{"access_token", &t.access_token, true}, std::tuple{"id_token", &t.id_token, true},
                                        std::tuple{"refresh_token", &t.refresh_token, false}}) {
@@ -136,12 +134,9 @@ Result<std::string> exchange_api_key(const chat::HttpClient& http, const credent
   if (reply->status < 200 || reply->status > 299)
     return Error{ErrorCode::kPermissionDenied, "OpenAI API key token exchange returned " + status_text(*reply) + ": " +
                                                    chat::truncate_error_body(reply->body)};
-  json doc;
-  try {
-    doc = json::parse(reply->body);
-  } catch (const json::exception& e) {
-    return internal_error(std::string("Invalid OpenAI API key token exchange response: ") + e.what());
-  }
+  auto read = ostrel::json::parse_limited(reply->body);
+  if (!read) return internal_error("Invalid OpenAI API key token exchange response: " + read.error().message);
+  json doc = std::move(*read);
   auto key = extract_token_from_codex_exchange(doc);
   if (!key)
     return failed_precondition("OpenAI token exchange completed, but no usable OpenAI API key was returned. Response: " +
@@ -312,11 +307,9 @@ std::optional<json> decode_id_token_claims(std::string_view id_token) {
       bytes += static_cast<char>((buffer >> bits) & 0xFF);
     }
   }
-  try {
-    return json::parse(bytes);
-  } catch (const json::exception&) {
-    return std::nullopt;
-  }
+  auto read = ostrel::json::parse_limited(bytes);
+  if (!read) return std::nullopt;
+  return std::move(*read);
 }
 
 std::string extract_account_label(std::string_view id_token, std::string_view fallback) {

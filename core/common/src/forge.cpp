@@ -116,6 +116,32 @@ std::string normalize_forge_host(std::string_view host_or_url) {
   return ascii_lower(trim_unicode_white_space(s));
 }
 
+std::string normalize_host_and_port(std::string_view host_or_url) {
+  std::string_view s = host_or_url;
+  std::string scheme;
+  for (;;) {
+    s = strip_trailing(strip_quotes(trim_unicode_white_space(s)), '/');
+    if (s.empty()) return {};
+    auto sep = s.find("://");
+    if (sep == std::string_view::npos) break;
+    scheme = ascii_lower(trim_unicode_white_space(s.substr(0, sep)));
+    s = url_rest(s);
+  }
+  s = before_first(after_last(s, '@'), '/');
+  // An address in brackets keeps them; the port follows the closing one.
+  const std::size_t close = s.starts_with('[') ? s.find(']') : std::string_view::npos;
+  std::string host = close != std::string_view::npos ? ascii_lower(s.substr(0, close + 1)) : normalize_forge_host(s);
+  if (host.empty()) return {};
+  auto colon = s.find(':', close == std::string_view::npos ? 0 : close);
+  if (colon == std::string_view::npos) return host;
+  std::string_view port = trim_unicode_white_space(s.substr(colon + 1));
+  while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return host;
+  const std::string_view default_port = scheme == "http" ? "80" : scheme == "ssh" ? "22" : "443";
+  if (port == default_port) return host;
+  return host + ":" + std::string(port);
+}
+
 Forge infer_forge_from_host(std::string_view host_or_url) {
   auto host = normalize_forge_host(host_or_url);
   auto has = [&](std::string_view word) { return host.find(word) != std::string::npos; };

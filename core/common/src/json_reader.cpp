@@ -42,8 +42,8 @@ class CountingIterator {
 // Turns the parser's SAX calls into Events, refusing repeated keys and placing every problem.
 class StrictSax : public nlohmann::json_sax<json> {
  public:
-  StrictSax(Events& events, std::string_view text, const std::size_t& consumed)
-      : events_(events), text_(text), consumed_(consumed) {}
+  StrictSax(Events& events, std::string_view text, const std::size_t& consumed, bool unique_keys)
+      : events_(events), text_(text), consumed_(consumed), unique_keys_(unique_keys) {}
 
   std::string error;
 
@@ -56,19 +56,24 @@ class StrictSax : public nlohmann::json_sax<json> {
   bool binary(binary_t&) override { return fail("binary data is not JSON"); }
 
   bool start_object(std::size_t) override {
+    if (!deeper()) return false;
     keys_.emplace_back();
     return check(events_.start_object());
   }
   bool key(string_t& name) override {
-    if (!keys_.back().insert(name).second) return fail("duplicate key \"" + name + "\"");
+    if (unique_keys_ && !keys_.back().insert(name).second) return fail("duplicate key \"" + name + "\"");
     return check(events_.key(std::move(name)));
   }
   bool end_object() override {
+    --depth_;
     keys_.pop_back();
     return check(events_.end_object());
   }
-  bool start_array(std::size_t) override { return check(events_.start_array()); }
-  bool end_array() override { return check(events_.end_array()); }
+  bool start_array(std::size_t) override { return deeper() && check(events_.start_array()); }
+  bool end_array() override {
+    --depth_;
+    return check(events_.end_array());
+  }
 
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
     // Drop the library's "[json.exception.parse_error.101] " tag; the rest names problem and place.
@@ -92,6 +97,11 @@ class StrictSax : public nlohmann::json_sax<json> {
     bool ok = check(events_.value(v));
     number_pending_ = false;
     return ok;
+  }
+
+  bool deeper() {
+    if (++depth_ <= kMaxDepth) return true;
+    return fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
   }
 
   bool check(const std::string& problem) { return problem.empty() || fail(problem); }
@@ -119,6 +129,8 @@ class StrictSax : public nlohmann::json_sax<json> {
   std::string_view text_;
   const std::size_t& consumed_;
   std::vector<std::set<std::string>> keys_;
+  bool unique_keys_;
+  std::size_t depth_ = 0;
   bool number_pending_ = false;
 };
 
@@ -201,18 +213,30 @@ std::string type_problem(std::string_view name, std::string_view expected, Kind 
   return "\"" + std::string(name) + "\" must be " + std::string(expected) + ", found " + std::string(describe(found));
 }
 
-Result<> read_strict(std::string_view text, Events& events) {
+namespace {
+
+Result<> read(std::string_view text, Events& events, bool unique_keys) {
   std::size_t consumed = 0;
-  StrictSax sax(events, text, consumed);
+  StrictSax sax(events, text, consumed, unique_keys);
   CountingIterator first(text.data(), &consumed);
   CountingIterator last(text.data() + text.size(), &consumed);
   if (!json::sax_parse(first, last, &sax)) return invalid_argument(std::move(sax.error));
   return success();
 }
 
+}  // namespace
+
+Result<> read_strict(std::string_view text, Events& events) { return read(text, events, true); }
+
 Result<json> parse_strict(std::string_view text) {
   DomBuilder dom;
-  if (auto r = read_strict(text, dom); !r) return std::move(r).error();
+  if (auto r = read(text, dom, true); !r) return std::move(r).error();
+  return std::move(dom.root);
+}
+
+Result<json> parse_limited(std::string_view text) {
+  DomBuilder dom;
+  if (auto r = read(text, dom, false); !r) return std::move(r).error();
   return std::move(dom.root);
 }
 

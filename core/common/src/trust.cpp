@@ -316,6 +316,26 @@ std::optional<PinnedCertSetting> normalize_pinned_cert(PinnedCertSetting pin) {
   return pin;
 }
 
+std::uint16_t pin_port_of_url(std::string_view url_in) {
+  std::string_view url = trim_unicode_white_space(url_in);
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return 443;
+  std::string_view authority = url.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') {
+    auto close = authority.find(']');
+    authority = close == std::string_view::npos ? std::string_view() : authority.substr(close + 1);
+  }
+  auto colon = authority.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == authority.size()) return 443;
+  unsigned port = 0;
+  for (char c : authority.substr(colon + 1)) {
+    if (c < '0' || c > '9' || (port = port * 10 + static_cast<unsigned>(c - '0')) > 65535) return 0;
+  }
+  return static_cast<std::uint16_t>(port);
+}
+
 bool pin_host_covers(std::string_view pin_host, std::string_view host) {
   if (pin_host.substr(0, 2) == "*.") {
     std::string_view domain = pin_host.substr(2);

@@ -11,6 +11,15 @@ struct UniqueFd {
   explicit UniqueFd(int owned) : fd(owned) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd(other.fd) { other.fd = -1; }
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd = other.fd;
+      other.fd = -1;
+    }
+    return *this;
+  }
   ~UniqueFd() { reset(); }
   void reset() {
     if (fd >= 0) ::close(fd);

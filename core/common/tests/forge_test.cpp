@@ -42,6 +42,25 @@ TEST(NormalizeForgeHost, Table) {
   }
 }
 
+// A credential or pin for host:8443 is not one for host:443; the default port is no port at all,
+// as git leaves it out of a credential request.
+TEST(NormalizeHostAndPort, KeepsAPortOtherThanTheSchemesDefault) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"Forge.Example:8443", "forge.example:8443"}, Case{"forge.example:443", "forge.example"},
+                        Case{"forge.example", "forge.example"},
+                        Case{"https://user:p@ss@Forge.Example:8443/group/r.git", "forge.example:8443"},
+                        Case{"https://forge.example:443/r", "forge.example"}, Case{"http://forge.example:80", "forge.example"},
+                        Case{"http://forge.example:443", "forge.example:443"}, Case{"ssh://git@forgehost:22/o/r", "forgehost"},
+                        Case{"git@forgehost:owner/repo.git", "forgehost"}, Case{"https://[::1]:9/r", "[::1]:9"},
+                        Case{" \"forge.example:08443/\" ", "forge.example:8443"}, Case{"", ""}}) {
+    EXPECT_EQ(ostrel::normalize_host_and_port(c.input), c.expected) << c.input;
+  }
+  EXPECT_NE(ostrel::normalize_host_and_port("host:8443"), ostrel::normalize_host_and_port("host:443"));
+}
+
 TEST(NormalizeProviderId, TrimsAndLowersAsciiOnly) {
   const TextCase cases[] = {
       {" GitHub ", "github"},

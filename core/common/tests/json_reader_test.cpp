@@ -71,3 +71,34 @@ TEST(JsonReader, EventProblemsArePlaced) {
 }
 
 }  // namespace
+
+// Brackets 200,000 deep are refused at the first level past the limit, without recursion; a
+// value at the limit is read and can be copied and written.
+TEST(JsonReader, RefusesNestingPastTheLimit) {
+  const std::size_t limit = ostrel::json::kMaxDepth;
+  for (const char* open : {"[", "{\"k\":"}) {
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += open;
+    auto r = ostrel::json::parse_strict(deep);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, ostrel::ErrorCode::kInvalidArgument);
+    const std::size_t column = std::string_view(open).size() * limit + 1;  // the first bracket past the limit
+    EXPECT_EQ(r.error().message, "nesting deeper than 256 levels at line 1, column " + std::to_string(column)) << open;
+  }
+  std::string at_limit = std::string(limit, '[') + std::string(limit, ']');
+  auto r = ostrel::json::parse_strict(at_limit);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  nlohmann::json copy = *r;
+  EXPECT_EQ(copy.dump(), at_limit);
+  auto past = ostrel::json::parse_strict("{\"a\":" + std::string(limit, '[') + std::string(limit, ']') + "}");
+  ASSERT_FALSE(past.ok());
+}
+
+TEST(JsonReader, PeerRepliesKeepTheLastOfRepeatedKeysWithinTheSameDepth) {
+  auto r = ostrel::json::parse_limited(R"({"a": 1, "a": {"b": 2}})");
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(*r, nlohmann::json::parse(R"({"a": {"b": 2}})"));
+  auto deep = ostrel::json::parse_limited(std::string(300, '['));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error().message, "nesting deeper than 256 levels at line 1, column 257");
+}

@@ -42,10 +42,44 @@ Result<ApiBase> parse_api_base(const std::string& text, const std::string& conte
   return base;
 }
 
+namespace {
+
+// The forges' rules: http and https, time and size limits, the gateway's trust settings, redirects
+// only within the request's origin (headers such as PRIVATE-TOKEN would travel to any host a
+// redirect names), and the certificate pin checked in the request's own handshake (the probe
+// before it runs on another connection).
+http::HttpPolicy forge_policy(const ForgeContext& context) {
+  http::HttpPolicy policy;
+  policy.max_redirects = 5;
+  policy.connect_timeout = std::chrono::milliseconds(context.http.connect_timeout_ms);
+  policy.total_timeout = std::chrono::milliseconds(context.http.request_timeout_ms);
+  policy.max_body_bytes = context.http.max_reply_bytes;
+  policy.user_agent = "Ostrel-Gateway/0.1 (+https://ostrel.dev)";
+  policy.connect_to = context.http.connect_to;
+  if (context.trust) {
+    const TrustSettings& s = context.trust->settings();
+    policy.verify_peer = !s.disable_cert_validation;
+    if (s.ca_bundle_path) policy.ca_file = *s.ca_bundle_path;
+    policy.proxy = s.proxy_url;
+    policy.system_proxy = s.use_system_proxy;
+    std::shared_ptr<const trust::TrustEnforcer> trust = context.trust;
+    policy.pins = http::PinRule{
+        [trust](const std::string& host, std::uint16_t port) { return trust->has_pins_for(host, port); },
+        [trust](const std::string& host, std::uint16_t port, const std::string& sha256) -> std::optional<std::string> {
+          if (auto refusal = trust->check_presented_leaf(host, port, sha256)) return refusal->text;
+          return std::nullopt;
+        }};
+  }
+  if (!context.http.extra_ca_file.empty()) policy.ca_file = context.http.extra_ca_file;
+  return policy;
+}
+
+}  // namespace
+
 RestAdapter::RestAdapter(ApiBase base, ForgeContext context, std::string public_host)
     : base_(std::move(base)),
       context_(std::move(context)),
-      client_(std::make_shared<HttpClient>(context_.trust, context_.http)),
+      policy_(forge_policy(context_)),
       public_host_(std::move(public_host)) {}
 
 bool RestAdapter::serves_host(const std::string& host) const { return host == public_host_ || host == base_.host; }
@@ -70,17 +104,26 @@ Result<std::string> RestAdapter::api(std::string_view path) const {
 Result<HttpResponse> RestAdapter::fetch(std::string_view path, const StepTexts& texts) const {
   Result<std::string> url = api(path);
   if (!url.ok()) return std::move(url).error();
-  auto outcome = client_->get(*url, auth_headers());
-  if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
-    if (failure->pin_refused) return adapter_error(failure->text);
+  auto outcome = http::send(http::HttpRequest{"GET", *url, auth_headers(), {}}, policy_);
+  if (auto* failure = std::get_if<http::HttpFailure>(&outcome)) {
+    if (failure->kind == http::FailureKind::kPin) return adapter_error(failure->text);
+    if (failure->kind == http::FailureKind::kTooLarge) return adapter_error(texts.requesting + ": " + failure->text);
     return adapter_error(texts.requesting);
   }
   HttpResponse& response = std::get<HttpResponse>(outcome);
-  if (response.status >= 400 || response.redirect_refused) return adapter_error(texts.status);
+  // A redirect answered unfollowed (to another origin, one too many, or without a target).
+  const bool unfollowed = response.redirect != http::Redirect::kNone ||
+                          (response.status >= 300 && response.status <= 399 && response.status != 304);
+  if (response.status >= 400 || unfollowed) return adapter_error(texts.status);
   return std::move(response);
 }
 
 Result<nlohmann::json> RestAdapter::parse_json(const std::string& body) { return json::parse_strict(body); }
+
+std::string RestAdapter::decoding_problem(const std::string& decoding, const Error& error) {
+  if (error.message.starts_with("nesting deeper than")) return decoding + ": " + error.message;
+  return decoding;
+}
 
 Result<> check_secret(const std::optional<std::string>& secret, const std::string& what) {
   if (secret && has_header_breaking_bytes(*secret))

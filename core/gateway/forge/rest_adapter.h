@@ -11,10 +11,22 @@
 #include <nlohmann/json.hpp>
 
 #include "forge/adapter.h"
-#include "forge/http_client.h"
+#include "ostrel/common/http_client.h"
 #include "trust/pin_enforcer.h"
 
 namespace ostrel::gateway::forge {
+
+using http::HttpResponse;
+
+// Knobs the shipped gateway leaves at their defaults; only tests set the CA file and host map.
+struct HttpOptions {
+  std::string extra_ca_file;             // replaces the CA store (test CAs)
+  std::vector<std::string> connect_to;   // CURLOPT_CONNECT_TO entries, "host:port:addr:port"
+  long connect_timeout_ms = 10000;
+  long request_timeout_ms = 60000;
+  // A reply body beyond this fails the step: a page of a forge's list is far smaller.
+  std::size_t max_reply_bytes = 8u << 20;
+};
 
 // What every adapter constructor receives besides its credentials.
 struct ForgeContext {
@@ -65,7 +77,7 @@ class RestAdapter : public ForgeAdapter {
   template <class T, class Read>
   static Result<T> decode_json(const std::string& body, const std::string& decoding, Read&& read) {
     Result<nlohmann::json> doc = parse_json(body);
-    if (!doc.ok()) return adapter_error(decoding);
+    if (!doc.ok()) return adapter_error(decoding_problem(decoding, doc.error()));
     try {
       return read(*doc);
     } catch (const DecodeFailure&) {
@@ -73,13 +85,15 @@ class RestAdapter : public ForgeAdapter {
     }
   }
   static Result<nlohmann::json> parse_json(const std::string& body);
+  // The decoding text, with the reader's words when the reply was nested too deep to read.
+  static std::string decoding_problem(const std::string& decoding, const Error& error);
 
   virtual std::vector<std::string> auth_headers() const = 0;
 
  private:
   ApiBase base_;
   ForgeContext context_;
-  std::shared_ptr<HttpClient> client_;
+  http::HttpPolicy policy_;
   std::string public_host_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
+#include "ostrel/common/tree_file.h"
 #include "ostrel/common/utf8.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +16,9 @@ namespace fs = std::filesystem;
 namespace ostrel::git_core::hooks {
 
 namespace {
+
+// A rules file is a handful of entries; one beyond this is not read.
+constexpr std::size_t kHookRulesMaxBytes = 1u << 20;
 
 using nlohmann::json;
 using ostrel::json::kind_of;
@@ -231,15 +235,17 @@ Result<std::vector<HookRule>> parse_hook_rules(std::string_view text) {
 }
 
 std::vector<HookRule> load_hook_rules(const fs::path& repo) {
-  fs::path file = repo / ".zazuvuro" / "hooks.json";
+  const fs::path relative = fs::path(".zazuvuro") / "hooks.json";
+  fs::path file = repo / relative;
   std::error_code ec;
   fs::file_status st = fs::status(file, ec);
   if (ec || !fs::exists(st)) return built_in_rules(repo);
-  std::optional<std::string> text;
-  if (!fs::is_directory(st)) text = read_file(file);
+  // Repository content: never through a link out of the tree, never a huge file whole.
+  Result<std::string> text = fs::is_directory(st) ? Result<std::string>(not_found("Is a directory"))
+                                                  : read_tree_file(repo, relative, kHookRulesMaxBytes);
   if (!text || !is_valid_utf8(*text)) {
     spdlog::warn("Failed to read {}: {}", file.string(),
-                 fs::is_directory(st) ? "Is a directory" : text ? "stream did not contain valid UTF-8" : "cannot be read");
+                 fs::is_directory(st) ? "Is a directory" : text ? "stream did not contain valid UTF-8" : text.error().message);
     return {};
   }
   auto rules = parse_hook_rules(*text);

@@ -139,13 +139,17 @@ std::optional<std::string> query_host(const RequestMap& request) {
   auto it = request.find("wwwhost");
   if (it == request.end()) it = request.find("host");
   if (it == request.end()) return std::nullopt;
-  std::string host = normalize_forge_host(it->second);
+  // The port stays (another port may be another server); the protocol's default one is dropped.
+  std::string protocol = "https";
+  if (auto p = request.find("protocol"); p != request.end() && !is_blank(p->second)) protocol = p->second;
+  if (normalize_forge_host(it->second).empty()) return std::nullopt;
+  std::string host = normalize_host_and_port(protocol + "://" + it->second);
   if (host.empty()) return std::nullopt;
   return host;
 }
 
 CredentialTarget credential_target(const v1::CredentialMetadata& credential) {
-  CredentialTarget target{normalize_forge_host(credential.host()), "https"};
+  CredentialTarget target{normalize_host_and_port(credential.host()), "https"};
   std::string_view raw = trim_unicode_white_space(credential.host());
   if (auto scheme = raw.find("://"); scheme != std::string_view::npos)
     target.protocol = ascii_lower(std::string(raw.substr(0, scheme)));

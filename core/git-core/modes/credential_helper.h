@@ -21,7 +21,8 @@ using RequestMap = std::map<std::string, std::string>;
 
 RequestMap parse_input(std::string_view text);
 
-// The normalised host of "wwwhost", else of "host"; none when absent or normalised to nothing.
+// The normalised host of "wwwhost", else of "host", with its port unless it is the default of the
+// request's protocol; none when absent or normalised to nothing.
 std::optional<std::string> query_host(const RequestMap& request);
 
 // What a credential's own "host" field says it is for: the normalised host, and the protocol

@@ -75,12 +75,18 @@ Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
 
 namespace {
 
-Result<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSettings& settings) {
+using HostPort = std::pair<std::string, std::uint16_t>;
+
+void add_remote(std::set<HostPort>& hosts, const std::string& url) {
+  if (auto h = remote_url_host(url)) hosts.emplace(std::move(*h), pin_port_of_url(url));
+}
+
+Result<> enforce_for_hosts(const std::set<HostPort>& hosts, const TrustSettings& settings) {
   if (hosts.empty()) return success();
   for (const auto& pin : settings.pinned_certs) {
     bool matched = false;
-    for (const auto& host : hosts) {
-      if (!pin_host_covers(pin.host, host)) continue;
+    for (const auto& [host, port] : hosts) {
+      if (port != pin.port || !pin_host_covers(pin.host, host)) continue;
       matched = true;
       if (auto r = probe_pin(host, pin); !r) return r;
     }
@@ -93,9 +99,8 @@ Result<> enforce_for_hosts(const std::set<std::string>& hosts, const TrustSettin
 
 Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings) {
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
-  std::set<std::string> hosts;
-  for (const auto& u : urls)
-    if (auto h = remote_url_host(u)) hosts.insert(*h);
+  std::set<HostPort> hosts;
+  for (const auto& u : urls) add_remote(hosts, u);
   if (hosts.empty()) return success();
   return enforce_for_hosts(hosts, settings);
 }
@@ -104,7 +109,7 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
   auto opened = open_repository(repo);
   if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
-  std::set<std::string> hosts;
+  std::set<HostPort> hosts;
   std::vector<std::string> names;
   if (repo::list_remote_names(opened->get(), &names) == 0) {
     for (const std::string& name : names) {
@@ -113,7 +118,7 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
       RemotePtr remote(raw);
       for (const char* url : {git_remote_url(remote.get()), git_remote_pushurl(remote.get())}) {
         if (url && is_valid_utf8(url))
-          if (auto h = remote_url_host(url)) hosts.insert(*h);
+          add_remote(hosts, url);
       }
     }
   }

@@ -19,8 +19,9 @@ std::vector<fs::path> read_worktree_registry(const std::string& repo_id) {
   if (!in) return {};
   std::ostringstream buf;
   buf << in.rdbuf();
-  nlohmann::json doc = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return {};
+  auto read = ostrel::json::parse_limited(buf.str());
+  if (!read || !read->is_object()) return {};
+  const nlohmann::json& doc = *read;
   auto it = doc.find("worktrees");
   if (it == doc.end() || !it->is_array()) return {};
   std::vector<fs::path> out;

@@ -8,6 +8,7 @@
 #include "localgit/radar_entry.h"
 #include "localgit/repo_overview.h"
 #include "ostrel/common/run_dir.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -510,8 +511,9 @@ json read_restore_points(const std::string& repo_path, const json& args) {
   const fs::path record_path = run_dir / "rebase" / (*id + ".json");
   auto text = read_text_file(record_path);
   if (!text) return entries;
-  json record = json::parse(*text, nullptr, false);
-  if (record.is_discarded()) return entries;
+  auto read = ostrel::json::parse_limited(*text);
+  if (!read) return entries;
+  const json record = std::move(*read);
   auto field = [&](const char* key) -> json {
     if (record.is_object()) {
       if (auto it = record.find(key); it != record.end() && it->is_string()) return *it;

@@ -8,6 +8,7 @@
 
 #include "localgit/git_helpers.h"
 #include "localgit/read_tools.h"
+#include "ostrel/common/tree_file.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::mcp_sidecar::localgit {
@@ -19,6 +20,8 @@ using protocol::JsonRpcError;
 namespace fs = std::filesystem;
 
 constexpr char kUnitSeparator = '\x1f';
+// Forges ignore a CODEOWNERS file larger than this; so does the scope hint.
+constexpr std::size_t kCodeOwnersMaxBytes = 3u << 20;
 
 bool blank(std::string_view text) { return trimmed(text).empty(); }
 
@@ -291,16 +294,12 @@ OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
 
   json owners = nullptr;
   for (const char* candidate : {".github/CODEOWNERS", "CODEOWNERS", "docs/CODEOWNERS"}) {
-    std::error_code ec;
-    if (!fs::is_regular_file(repo / candidate, ec)) continue;
-    std::ifstream in(repo / candidate, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!is_valid_utf8(text.str())) continue;
+    // Never through a link out of the repository, never a huge file whole.
+    auto text = read_tree_file(repo, candidate, kCodeOwnersMaxBytes);
+    if (!text || !is_valid_utf8(*text)) continue;
     json matched_pattern = nullptr;
     json matched_owners = json::array();
-    std::istringstream lines(text.str());
+    std::istringstream lines(*text);
     for (std::string raw; std::getline(lines, raw);) {
       const std::string line = trimmed(raw);
       if (line.empty() || line.starts_with('#')) continue;

@@ -1,12 +1,13 @@
 #include "previews/operation_previews.h"
 
-#include <curl/curl.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
 #include <memory>
 #include <thread>
 
+#include "ostrel/common/http_client.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/listen_address.h"
 #include "protocol/records.h"
 
@@ -41,38 +42,23 @@ struct HttpAnswer {
   std::string body;
 };
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-// One request to the bridge: never through a proxy, plain HTTP only, bounded in time.
+// One request to the bridge: never through a proxy, plain HTTP only, no redirect, bounded in time
+// and size.
 HttpAnswer http_call(const std::string& url, const std::string* post_body, const std::string& token,
                      std::chrono::milliseconds timeout) {
   HttpAnswer answer;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return answer;
-  const std::string token_header = "X-Ostrel-Token: " + token;
-  curl_slist* raw_headers = curl_slist_append(nullptr, token_header.c_str());
-  if (post_body) raw_headers = curl_slist_append(raw_headers, "Content-Type: application/json");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(raw_headers, curl_slist_free_all);
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
-  if (post_body) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, post_body->c_str());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
-  }
-  if (curl_easy_perform(c) != CURLE_OK) return answer;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  http::HttpRequest request{post_body ? "POST" : "GET", url, {"X-Ostrel-Token: " + token}, post_body ? *post_body : ""};
+  if (post_body) request.headers.push_back("Content-Type: application/json");
+  http::HttpPolicy policy;
+  policy.schemes = "http";
+  policy.total_timeout = std::max(std::chrono::milliseconds(1), timeout);
+  policy.connect_timeout = policy.total_timeout;
+  auto outcome = http::send(request, policy);
+  auto* response = std::get_if<http::HttpResponse>(&outcome);
+  if (!response) return answer;
   answer.ok = true;
+  answer.status = response->status;
+  answer.body = std::move(response->body);
   return answer;
 }
 
@@ -206,8 +192,8 @@ std::optional<json> dispatch_operation_preview(tools::ToolKind kind, const std::
   while (true) {
     const HttpAnswer polled = http_call(status_url, nullptr, token, std::min(timing.request_timeout, std::max(time_left(), std::chrono::milliseconds(1))));
     if (success_status(polled)) {
-      json answer = json::parse(polled.body, nullptr, false);
-      if (!answer.is_discarded()) {
+      if (auto read = ostrel::json::parse_limited(polled.body)) {
+        json answer = std::move(*read);
         std::string status = "pending";
         if (answer.is_object()) {
           if (auto it = answer.find("status"); it != answer.end() && it->is_string()) status = it->get<std::string>();

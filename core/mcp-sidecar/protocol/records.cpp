@@ -161,6 +161,8 @@ std::variant<JsonRpcRequest, ParseFailure> read_request(std::string_view text) {
   // request reading, which places its problems.
   auto parsed = ostrel::json::parse_strict(text);
   if (!parsed.ok() && parsed.error().message.rfind("parse error", 0) == 0) return ParseFailure{false, true, parsed.error().message};
+  // Nested past the reader's limit: refused as it is, whatever its outer shape.
+  if (!parsed.ok() && parsed.error().message.rfind("nesting deeper than", 0) == 0) return ParseFailure{false, false, parsed.error().message};
   if (parsed.ok() && parsed->is_array()) return ParseFailure{true, false, {}};
   if (!parsed.ok() && trim_ascii_white_space(text).starts_with('[')) return ParseFailure{true, false, {}};
   RequestEvents events;

@@ -1,11 +1,14 @@
 #include "tools/routing.h"
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <system_error>
 
 #include "localgit/fleet_radar.h"
 #include "localgit/read_tools.h"
 #include "ostrel/common/rpc/token.h"
+#include "ostrel/common/utf8.h"
 #include "previews/operation_previews.h"
 #include "server/settings.h"
 #include "tools/catalogue.h"
@@ -56,6 +59,31 @@ std::optional<json> dispatch_operation_preview(ToolKind kind, const std::string&
     return std::nullopt;
   }
   return previews::dispatch_operation_preview(kind, address, arguments, token);
+}
+
+// The longest text a read tool takes in any argument: every one names a path, a revision or an
+// id, none of which is longer than a path may be.
+constexpr std::size_t kMaxArgumentBytes = 4096;
+
+// The first argument text (at any depth) over the limit, named by its top-level key. An answer
+// that echoed a 10 MB path back would be more than many agent hosts read on one line.
+std::optional<JsonRpcError> over_long_argument(const json& arguments) {
+  if (!arguments.is_object()) return std::nullopt;
+  for (const auto& [key, value] : arguments.items()) {
+    std::vector<const json*> pending{&value};
+    while (!pending.empty()) {
+      const json* v = pending.back();
+      pending.pop_back();
+      if (v->is_string() && v->get_ref<const std::string&>().size() > kMaxArgumentBytes) {
+        std::string name = key.size() > 64 ? key.substr(0, 64) + "..." : key;
+        return protocol::invalid_params_error("argument `" + lossy_utf8(name) + "` is longer than " +
+                                              std::to_string(kMaxArgumentBytes) + " bytes");
+      }
+      if (v->is_structured())
+        for (const auto& child : *v) pending.push_back(&child);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -110,6 +138,8 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
   json arguments = nullptr;
   if (auto it = params.find("arguments"); it != params.end()) arguments = *it;
   const int number = number_of(*kind);
+  if (!is_proposal(*kind))
+    if (auto refused = over_long_argument(arguments)) return *refused;
 
   if (is_proposal(*kind)) {
     if (auto address = server::bridge_address()) {

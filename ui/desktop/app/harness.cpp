@@ -35,9 +35,13 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
     (void)writer.write(out);
   };
   if (!parsed) {
-    // A line that is JSON but repeats a key still names its id: the answer goes to it.
-    Json loose = Json::parse(line, nullptr, false);
-    if (loose.is_object() && loose.contains("id")) id = loose["id"];
+    // A line that is JSON but repeats a key still names its id: the answer goes to it. Any other
+    // refusal (malformed, nested too deep) is answered without one.
+    if (parsed.error().message.starts_with("duplicate key")) {
+      Json loose = Json::parse(line, nullptr, false);
+      // Only a plain id is taken: the rest of the line was never checked for depth.
+      if (loose.is_object() && loose.contains("id") && loose["id"].is_primitive()) id = loose["id"];
+    }
     return refuse(parsed.error().message);
   }
   const nlohmann::json& doc = *parsed;

@@ -18,6 +18,16 @@ void answer_unary(Responder& responder, ServiceClient<Service>& client,
   responder.ok(convert(std::get<Resp>(r)));
 }
 
+// The same through `parallel_unary_call`, for calls that wait on outside hosts.
+template <class Service, class Req, class Resp, class Convert>
+void answer_parallel_unary(Responder& responder, ServiceClient<Service>& client,
+                           grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                           const Req& request, Convert&& convert) {
+  auto r = parallel_unary_call(client, method, request);
+  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(status_text(*f));
+  responder.ok(convert(std::get<Resp>(r)));
+}
+
 // Reads one argument or answers its error: `READ_ARG(value, args.text("repoId"), req)`.
 #define OSTREL_READ_ARG(name, expr, req)                              \
   auto name = (expr);                                                 \

@@ -89,7 +89,21 @@ CallFailure call_failure(grpc::Status status, bool channel_ready, const grpc::Cl
 // Unknown "Service was not ready: {reason}".
 CallFailure not_ready_failure(std::string_view reason);
 
-// One unary call under the client's lock: readiness, request, reply.
+// One unary call on the stub: readiness, request, reply.
+template <class Service, class Req, class Resp>
+std::optional<CallFailure> unary_exchange(ServiceClient<Service>& client, typename Service::Stub& stub,
+                                          grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                                          const Req& request, Resp& reply) {
+  bool ready = wait_channel_ready(*client.channel());
+  grpc::ClientContext ctx;
+  wire::clear_receive_failure();
+  grpc::Status st = (stub.*method)(&ctx, request, &reply);
+  if (auto decode = wire::take_receive_failure()) st = *decode;
+  if (!st.ok()) return call_failure(std::move(st), ready, ctx);
+  return std::nullopt;
+}
+
+// One unary call under the client's lock.
 template <class Service, class Req, class Resp>
 CallResult<Resp> unary_call(ServiceClient<Service>& client,
                             grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
@@ -97,15 +111,21 @@ CallResult<Resp> unary_call(ServiceClient<Service>& client,
   Resp reply;
   std::optional<CallFailure> failure;
   client.call([&](typename Service::Stub& stub) {
-    bool ready = wait_channel_ready(*client.channel());
-    grpc::ClientContext ctx;
-    wire::clear_receive_failure();
-    grpc::Status st = (stub.*method)(&ctx, request, &reply);
-    if (auto decode = wire::take_receive_failure()) st = *decode;
-    if (!st.ok()) failure = call_failure(std::move(st), ready, ctx);
+    failure = unary_exchange(client, stub, method, request, reply);
     return grpc::Status::OK;
   });
   if (failure) return std::move(*failure);
+  return reply;
+}
+
+// One unary call beside any other on the same client (the stub is safe to share): a call that
+// waits on an outside host, such as a forge, must never hold one bound for another host.
+template <class Service, class Req, class Resp>
+CallResult<Resp> parallel_unary_call(ServiceClient<Service>& client,
+                                     grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                                     const Req& request) {
+  Resp reply;
+  if (auto failure = unary_exchange(client, client.stub(), method, request, reply)) return std::move(*failure);
   return reply;
 }
 

@@ -128,6 +128,22 @@ TEST(Completion, FailuresKeepTheirTextsAndCutLongBodies) {
   EXPECT_EQ(*answer, "");
 }
 
+// A provider (or something posing as one) answering far more than any model reply, or JSON nested
+// millions deep: the call fails with a text that says so, and the reply is not kept.
+TEST(Completion, OversizedAndDeeplyNestedRepliesFail) {
+  FakeProvider fake;
+  HttpClient http;
+  const std::string origin_text = "AI API call failed: error sending request for url (" + fake.origin() + "/v1/chat/completions): ";
+  fake.reply_with({200, std::string(9u << 20, ' ')});
+  auto big = request_ai_completion(http, "openai", settings(fake.origin()), "k", kPrompt);
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error().message, origin_text + "reply larger than 8388608 bytes");
+  fake.reply_with({200, std::string(4u << 20, '[')});
+  auto deep = request_ai_completion(http, "openai", settings(fake.origin()), "k", kPrompt);
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "Failed to parse AI response JSON: nesting deeper than 256 levels at line 1, column 257");
+}
+
 TEST(Completion, RefusalsBeforeAnythingIsSent) {
   FakeProvider fake;
   HttpClient http;

@@ -2,6 +2,8 @@
 // that failures, refusals and secrets are handled as errors rather than as quiet successes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "forge/azure/azure_adapter.h"
 #include "forge/bitbucket/bitbucket_adapter.h"
 #include "forge/forge_text.h"
@@ -464,6 +466,51 @@ TEST(ForgeAdapters, SilentForgeTimesOutWithTheStepText) {
   auto l = (*adapter)->list_pull_requests("o/n", "", 0, 1);
   ASSERT_FALSE(l.ok());
   EXPECT_EQ(l.error().message, "requesting pull list");
+}
+
+// Kilobytes of a "/proc/self/status" field (VmRSS, VmHWM).
+long status_kb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// A hostile or broken forge: a reply far beyond any page of a list, and one nested millions deep.
+// Each fails its step with a text that says why, and neither leaves the gateway holding (or ever
+// having held) more than a few megabytes for it.
+TEST(ForgeAdapters, OversizedAndDeeplyNestedRepliesFailWithoutTheirMemory) {
+  FakeForge forge;
+  const std::size_t huge = 96u << 20;
+  forge.route("/repos/o/huge/pulls", [huge](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [huge, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+      static const std::string chunk(1u << 20, ' ');
+      if (sent == 0) sink.write("[", 1);
+      if (sent >= huge || !sink.is_writable()) {
+        sink.done();
+        return true;
+      }
+      sent += chunk.size();
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  forge.json("/repos/o/deep/pulls", std::string(4u << 20, '['));
+  auto adapter = github::GithubAdapter::create("tok", forge.base(), plain());
+  ASSERT_TRUE(adapter.ok());
+  struct Case {
+    const char* repo;
+    const char* text;
+  };
+  for (const Case& c : {Case{"o/huge", "requesting pull list: reply larger than 8388608 bytes"},
+                        Case{"o/deep", "decoding pull list: nesting deeper than 256 levels at line 1, column 257"}}) {
+    const long before = status_kb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak count at the current size
+    auto l = (*adapter)->list_pull_requests(c.repo, "", 0, 1);
+    ASSERT_FALSE(l.ok()) << c.repo;
+    EXPECT_EQ(l.error().message, c.text);
+    EXPECT_LT(status_kb("VmHWM") - before, 48 * 1024) << c.repo << ": peak while reading";
+    EXPECT_LT(status_kb("VmRSS") - before, 24 * 1024) << c.repo << ": kept after";
+  }
 }
 
 // ---- Shared text rules ----

@@ -58,6 +58,7 @@ TEST(CredentialChoice, AnswersOnlyTheExactHostAndProtocol) {
   const std::vector<v1::CredentialMetadata> listed = {
       cred("gh", "github.com", 1, "alice"),
       cred("plain", "http://10.1.2.3", 1, "bob"),
+      cred("ported", "https://git.example:8443", 1, "dave"),
       cred("label-only", "", 1, "carol", "my github.com token"),
   };
   struct Case {
@@ -68,18 +69,24 @@ TEST(CredentialChoice, AnswersOnlyTheExactHostAndProtocol) {
   };
   const Case cases[] = {
       {"exact host", "github.com", "https", "gh"},
-      {"host with port and case", "GitHub.com:8443", "https", "gh"},
+      {"default port and case", "GitHub.com:443", "https", "gh"},
+      // Another port of the same host may be another server: its own credential or none.
+      {"host with another port", "GitHub.com:8443", "https", nullptr},
+      {"credential for a port", "git.example:8443", "https", "ported"},
+      {"same host, default port", "git.example", "https", nullptr},
       {"suffix-sharing host", "evilgithub.com", "https", nullptr},
       {"host that contains it", "github.com.evil.com", "https", nullptr},
       {"sub-domain", "api.github.com", "https", nullptr},
       {"plain http to an https credential", "github.com", "http", nullptr},
-      {"http credential over http", "10.1.2.3:8080", "http", "plain"},
+      {"http credential over http", "10.1.2.3", "http", "plain"},
+      {"http credential, its default port", "10.1.2.3:80", "http", "plain"},
+      {"http credential, another port", "10.1.2.3:8080", "http", nullptr},
       {"http credential over https", "10.1.2.3", "https", nullptr},
       {"no protocol", "github.com", "", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto chosen = select_credential(listed, query_host({{"host", c.host}}), std::nullopt, std::nullopt,
+    auto chosen = select_credential(listed, query_host({{"host", c.host}, {"protocol", c.protocol}}), std::nullopt, std::nullopt,
                                         c.protocol);
     EXPECT_EQ(chosen ? chosen->id() : std::string("<none>"), c.expected ? c.expected : "<none>");
   }
@@ -225,7 +232,7 @@ class GitCredentialFill : public ::testing::Test {
 };
 
 TEST_F(GitCredentialFill, HandsGitOnlyTheRightCredential) {
-  service.listed = {cred("gh", "github.com", 1, "alice"), cred("loop", "http://127.0.0.1", 1, "")};
+  service.listed = {cred("gh", "github.com", 1, "alice"), cred("loop", "http://127.0.0.1:8080", 1, "")};
   service.secrets = {{"gh", "tok-gh"}, {"loop", "tok-loop"}};
   struct Case {
     const char* name;
@@ -236,6 +243,8 @@ TEST_F(GitCredentialFill, HandsGitOnlyTheRightCredential) {
       {"exact host", "protocol=https\nhost=github.com\npath=me/app.git\n", "username=alice\npassword=tok-gh\n"},
       {"wrong host", "protocol=https\nhost=github.com.evil.example\n", nullptr},
       {"port in the host", "protocol=http\nhost=127.0.0.1:8080\n", "username=git\npassword=tok-loop\n"},
+      {"another port of the host", "protocol=http\nhost=127.0.0.1:9090\n", nullptr},
+      {"the default port of the host", "protocol=http\nhost=127.0.0.1\n", nullptr},
       {"https credential asked over http", "protocol=http\nhost=github.com\n", nullptr},
       {"http credential asked over https", "protocol=https\nhost=127.0.0.1\n", nullptr},
   };

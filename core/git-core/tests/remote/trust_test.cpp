@@ -113,6 +113,24 @@ TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
   EXPECT_EQ(run_git_command(g, repo, {"ls-remote", "origin"}).error().message.find("TLS pin"), std::string::npos);
 }
 
+// A pin names a port: one for host:A says nothing about the remote at host:B, whose server it
+// never checked; probing A there would pass the remote off as pinned.
+TEST_F(Pins, APinForAnotherPortOfTheHostIsNotTheRemotesPin) {
+  ::ostrel::testing::TlsPeer server;
+  pin("127.0.0.1", server.port(), kDigestA);  // would refuse, if it were probed
+  remote(::ostrel::testing::free_loopback_port());
+  auto r = run_git_command(g, repo, {"ls-remote", "origin"});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message.find("TLS pin"), std::string::npos) << r.error().message;
+  struct Case {
+    const char* url;
+    std::uint16_t port;
+  };
+  for (const Case& c : {Case{"https://h.example/r", 443}, Case{"https://u:p@h.example:8443/r", 8443},
+                        Case{"https://[::1]:9/r", 9}, Case{"git@h.example:org/r.git", 443}, Case{"ssh://h:22/r", 22}})
+    EXPECT_EQ(ostrel::pin_port_of_url(c.url), c.port) << c.url;
+}
+
 TEST_F(Pins, RefusedConnectionAndFailedHandshake) {
   int closed_port = ::ostrel::testing::free_loopback_port();
   remote(closed_port);

@@ -211,6 +211,28 @@ TEST(RepoScope, ChangesCommitsChurnAndOwnersOfOneSubtree) {
   EXPECT_EQ(call("repo.scope", repo, {{"path", "packages/web"}})["owners"], nullptr);
 }
 
+// A committed CODEOWNERS that links out of the repository is never read, so a file elsewhere on
+// the machine (here a canary secret) cannot come back in the hints; one linking inside is read.
+TEST(RepoScope, CodeOwnersLinkingOutOfTheRepositoryIsNotRead) {
+  ostrel::testing::TempDir dir;
+  fs::path repo = dir.path / "r";
+  git(dir.path, {"init", "-q", "-b", "main", repo.string()});
+  write(dir.path / "secret", "* aws_secret_access_key = canary\n");
+  commit(repo, "packages/api/a.txt", "a\n", "api");
+  fs::create_directories(repo / ".github");
+  fs::create_symlink(dir.path / "secret", repo / ".github" / "CODEOWNERS");
+  fs::create_symlink("../../secret", repo / "CODEOWNERS");
+  git(repo, {"add", "-A"});
+  git(repo, {"commit", "-q", "-m", "owners"});
+  json scope = call("repo.scope", repo, {{"path", "packages/api"}});
+  EXPECT_EQ(scope["owners"], nullptr);
+  EXPECT_EQ(scope.dump().find("canary"), std::string::npos) << scope.dump();
+
+  write(repo / "docs" / "owners.txt", "* team-docs\n");
+  fs::create_symlink("owners.txt", repo / "docs" / "CODEOWNERS");
+  EXPECT_EQ(call("repo.scope", repo, {{"path", "packages/api"}})["owners"]["owners"], json({"team-docs"}));
+}
+
 TEST(RepoScope, PathArgumentRefusals) {
   ostrel::testing::TempDir dir;
   fs::path repo = dir.path / "r";

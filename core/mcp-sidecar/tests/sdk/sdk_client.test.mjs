@@ -205,3 +205,50 @@ test('diff.text sends an answer line beyond 10 MiB whole through a slowly read p
     rmSync(work, { recursive: true, force: true });
   }
 });
+
+// Hostile input from an agent: a message nested 200,000 deep (written straight to the pipe: the
+// client's own encoder cannot write one) and 10 MB arguments to the path-taking tools are refused
+// with JSON-RPC errors, and the same connection answers the next request.
+test('deep nesting and 10 MB arguments are refused and the sidecar keeps serving', async () => {
+  const s = await connect();
+  try {
+    const depth = 200000;
+    const child = s.client.transport._process;
+    // The refusals carry no id (the reader never reached one): the client has no request to match
+    // them to, so they are read here beside it.
+    let seen = '';
+    child.stdout.on('data', (chunk) => { seen += chunk; });
+    const unmatched = () => seen.split('\n').filter((l) => l.includes('"id":null')).map((l) => JSON.parse(l));
+    child.stdin.write(`${'['.repeat(depth)}${']'.repeat(depth)}\n`);
+    child.stdin.write(`{"jsonrpc":"2.0","id":901,"method":"tools/call","params":{"name":"repo.scope","arguments":{"repoPath":${
+      '{"a":'.repeat(depth)}1${'}'.repeat(depth)}}}}\n`);
+    assert.deepEqual((await s.client.callTool({ name: 'repo.status', arguments: {} })).isError, true);
+    const answers = unmatched();
+    assert.equal(answers.length, 2);
+    for (const answer of answers) {
+      assert.equal(answer.error.code, -32600);
+      assert.match(answer.error.data.details, /^nesting deeper than 256 levels at line 1, column \d+$/);
+    }
+
+    const huge = 'x'.repeat(10 * 1024 * 1024);
+    for (const [name, args] of [
+      ['repo.scope', { repoPath: huge }],
+      ['diff.text', { repoPath: huge }],
+      ['diff.semantic', { repoPath: '/tmp', path: huge }],
+      ['repo.history', { repoPath: '/tmp', path: huge }],
+      ['commit.details', { repoPath: '/tmp', commit: huge }],
+    ]) {
+      await assert.rejects(s.client.callTool({ name, arguments: args }), (e) => {
+        assert.ok(e instanceof McpError, `${name}: ${e}`);
+        assert.equal(e.code, -32602, name);
+        assert.match(e.data.details, /longer than \d+ bytes/, name);
+        return true;
+      });
+    }
+    await s.client.ping();
+    // The client reported the two answers it could not match, and nothing else.
+    assert.equal(s.errors.length, 2, String(s.errors));
+  } finally {
+    await s.close();
+  }
+});

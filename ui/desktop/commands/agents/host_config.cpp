@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::desktop::commands::agents {
@@ -180,7 +181,9 @@ bool mcp_host_config_connected(const fs::path& config_path) {
   std::stringstream ss;
   ss << in.rdbuf();
   try {
-    auto doc = nlohmann::json::parse(ss.str());
+    auto parsed = ostrel::json::parse_limited(ss.str());
+    if (!parsed) return false;
+    const auto& doc = *parsed;
     if (!doc.is_object()) return false;
     auto servers = doc.find("mcpServers");
     return servers != doc.end() && servers->is_object() && servers->contains("ostrel");
@@ -193,12 +196,9 @@ Result<std::string> merge_ostrel_mcp_entry(std::string_view previous, const std:
                                            const std::string& bridge_address,
                                            const std::optional<std::string>& gateway_address) {
   std::string_view text = is_blank(previous) ? std::string_view("{}") : previous;
-  try {
-    auto checked = nlohmann::json::parse(text);
-    (void)checked;
-  } catch (const nlohmann::json::exception& e) {
-    return refuse(std::string("Existing config is not valid JSON; not touching it: ") + e.what());
-  }
+  // Also bounds the nesting the recursive reader below descends into.
+  if (auto checked = ostrel::json::parse_limited(text); !checked)
+    return refuse("Existing config is not valid JSON; not touching it: " + checked.error().message);
   // The reader skips white space itself, so a leading byte-order mark is the only thing the
   // parser above accepts that it does not: drop it.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);

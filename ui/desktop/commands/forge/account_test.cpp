@@ -8,6 +8,7 @@
 #include "commands/forge/test_client.h"
 #include "commands/security/trust_settings.h"
 #include "ostrel/common/forge.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::desktop::commands::forge {
@@ -129,12 +130,10 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
   }
   if (response->body_error)
     return account_test_failure("Unable to read " + display + " response body: " + *response->body_error);
-  Json value;
-  try {
-    value = Json::parse(response->body);
-  } catch (const std::exception& e) {
-    return account_test_failure("Unable to decode " + display + " response: " + e.what());
-  }
+  // The forge's reply is outside input: read with the nesting limit before it is kept in order.
+  auto read = ostrel::json::parse_limited(response->body);
+  if (!read) return account_test_failure("Unable to decode " + display + " response: " + read.error().message);
+  Json value = Json::parse(read->dump());
   auto hint = extract_forge_account_hint(provider, value);
   std::string message = "Validated " + display + " account for " + *target + (hint ? " as " + *hint : "") + ".";
   return ForgeAccountTestPayload{provider, *target, hint, message};

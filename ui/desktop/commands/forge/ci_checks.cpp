@@ -26,7 +26,7 @@ void get_status(AppState& app, CommandRequest req) {
   v1::GetStatusRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_sha(sha->value_or("HEAD"));
-  answer_unary(req.responder, *app.clients.ci, &v1::CiService::Stub::GetStatus, request,
+  answer_parallel_unary(req.responder, *app.clients.ci, &v1::CiService::Stub::GetStatus, request,
                [](const v1::GetStatusResponse& reply) {
                  Json out = Json::array();
                  for (const auto& c : reply.checks()) out.push_back(to_json(map_ci_check(c)));
@@ -41,7 +41,7 @@ void rerun(AppState& app, CommandRequest req) {
   v1::ReRunRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_check_id(*check_id);
-  auto r = unary_call(*app.clients.ci, &v1::CiService::Stub::ReRun, request);
+  auto r = parallel_unary_call(*app.clients.ci, &v1::CiService::Stub::ReRun, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
   // A re-run the forge refused is not a success.
   if (auto e = progress_error(std::get<v1::ReRunResponse>(r).progress())) return req.responder.fail(*e);

@@ -65,7 +65,7 @@ void list(AppState& app, CommandRequest req) {
   request.set_state_filter(static_cast<v1::PullRequestState>(*state_filter));
   request.mutable_page()->set_size(50);
   request.mutable_page()->set_cursor("0");
-  answer_unary(req.responder, *app.clients.pull_request, &v1::PullRequestService::Stub::List, request,
+  answer_parallel_unary(req.responder, *app.clients.pull_request, &v1::PullRequestService::Stub::List, request,
                [](const v1::ListResponse& reply) {
                  Json out = Json::array();
                  for (const auto& item : reply.items())
@@ -83,7 +83,7 @@ void view(AppState& app, CommandRequest req) {
   v1::ViewRequest request;
   fill_ids({*repo_id, *pr_id}, *hint, *remote, request.mutable_repo_id(), request.mutable_pr_id());
   request.set_include_diff(false);
-  auto r = unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::View, request);
+  auto r = parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::View, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
   auto& reply = std::get<v1::ViewResponse>(r);
   if (!reply.has_pull_request()) return req.responder.fail("pull request not found");
@@ -110,7 +110,7 @@ void merge(AppState& app, CommandRequest req) {
   request.set_allow_unsafe(allow_unsafe->value_or(false));
   request.set_commit_title(title->value_or(""));
   request.set_commit_body(body->value_or(""));
-  answer_progress(req.responder, unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Merge, request));
+  answer_progress(req.responder, parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Merge, request));
 }
 
 void review(AppState& app, CommandRequest req) {
@@ -126,7 +126,7 @@ void review(AppState& app, CommandRequest req) {
   request.set_action(static_cast<v1::ReviewAction>(*action));
   request.set_body(body->value_or(""));
   answer_progress(req.responder,
-                  unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Review, request));
+                  parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Review, request));
 }
 
 void comment(AppState& app, CommandRequest req) {
@@ -141,7 +141,7 @@ void comment(AppState& app, CommandRequest req) {
   fill_ids({*repo_id, *pr_id}, *hint, *remote, request.mutable_repo_id(), request.mutable_pr_id());
   request.set_body(*body);
   answer_progress(req.responder,
-                  unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Comment, request));
+                  parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Comment, request));
 }
 
 }  // namespace

@@ -270,8 +270,9 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
   TrustSettings trust = load_trust_settings(run_dir_path() / "security" / "trust.json", kGitTrustRules);
   if (!trust.disable_cert_validation) {
     std::string remote_host = normalize_forge_host(remote_url);
+    const std::uint16_t remote_port = pin_port_of_url(remote_url);
     for (const auto& pin : trust.pinned_certs) {
-      if (remote_host.empty() || !pin_host_covers(pin.host, remote_host)) continue;
+      if (remote_host.empty() || pin.port != remote_port || !pin_host_covers(pin.host, remote_host)) continue;
       PinCheck check = check_pin(remote_host, pin, kPinProbe);
       if (!check.ok()) return remote_test_failure(pin_failure_text(check, remote_host, pin));
     }

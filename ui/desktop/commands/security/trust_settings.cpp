@@ -112,6 +112,12 @@ Result<> save_trust_config(const UiTrustConfig& config) {
   }
   auto path = trust_config_path();
   if (!path) return path.error();
+  // A file that does not read as settings is the person's to fix: rewriting it from the defaults
+  // shown in its place would drop their pins.
+  if (auto text = read_file(*path); text && !parse_trust_settings(*text, app_trust_rules()))
+    return Error{ErrorCode::kFailedPrecondition,
+                 "The trust settings file " + path->string() +
+                     " is not a valid settings file; it was left unchanged. Fix or remove it, then save again."};
   try {
     write_file_atomic(*path, indented_text(to_json(copy)), 0600);
   } catch (const std::system_error& e) {

@@ -121,6 +121,35 @@ TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {
   EXPECT_EQ(h.wait(), 0);
 }
 
+// Lines from outside nested 200,000 deep, or holding a 10 MB argument, are refused on their own
+// line; the harness (and the gateway it started) stays up for the next command.
+TEST(Harness, DeepAndHugeLinesAreRefusedAndTheNextCommandIsAnswered) {
+  Stack s;
+  s.env["OSTREL_SKIP_BACKEND_AUTOSTART"] = "";
+  HarnessProcess h(env_or_empty("APP_HARNESS"), s.env);
+  const std::size_t depth = 200000;
+  h.send(std::string(depth, '[') + std::string(depth, ']'));
+  h.send(R"({"id":1,"cmd":"rpc_stage","args":{"paths":)" + std::string(depth, '[') + std::string(depth, ']') + "}}");
+  std::string deep_object;
+  for (std::size_t i = 0; i < depth; ++i) deep_object += "{\"a\":";
+  h.send(R"({"id":2,"cmd":"rpc_stage","args":)" + deep_object + "1" + std::string(depth, '}') + "}");
+  h.send(R"({"id":3,"cmd":"rpc_forge_accounts_test","args":{"providerId":")" + std::string(10u << 20, 'x') + R"("}})");
+  h.send(R"({"id":4,"cmd":"rpc_forge_accounts_test","args":{}})");
+  for (int i = 0; i < 3; ++i) {
+    Json refused = parse(h.read_line());
+    EXPECT_TRUE(refused["id"].is_null()) << i;
+    EXPECT_THAT(refused["error"].get<std::string>(), ::testing::StartsWith("nesting deeper than 256 levels at line 1, column ")) << i;
+  }
+  Json huge = parse(h.read_line());
+  EXPECT_EQ(huge["id"], 3);
+  EXPECT_TRUE(huge.contains("error") || huge.contains("result"));
+  EXPECT_EQ(parse(h.read_line()).dump(),
+            R"({"id":4,"error":"invalid args `providerId` for command `rpc_forge_accounts_test`: command )"
+            R"(rpc_forge_accounts_test missing required key providerId"})");
+  h.close_input();
+  EXPECT_EQ(h.wait(), 0);
+}
+
 TEST(Harness, StartUpFailureExitsNonZeroWithTheOutermostReason) {
   Stack s;
   std::ofstream(s.dir / "stub") << "#!/bin/sh\nexit 3\n";

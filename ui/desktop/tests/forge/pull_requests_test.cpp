@@ -3,8 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "commands/clients.h"
+#include "commands/dispatcher.h"
 #include "commands/forge/ci_checks.h"
 #include "commands/forge/pull_requests.h"
+#include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/proto/gitclient.h"
 #include "support/session.h"
 
 namespace ostrel::desktop::test {
@@ -165,6 +173,70 @@ TEST_F(ForgeCommands, TheGatewaysRefusalIsPassedOnAsItsStatusText) {
     ASSERT_FALSE(r.ok()) << cmd << " answered " << r.result.dump();
     EXPECT_THAT(*r.error, StartsWith("status: ")) << cmd;
   }
+}
+
+// A stand-in gateway whose pull-request list for repository "slow" hangs (as a slow forge host
+// would) until a list for "fast" has been answered.
+struct SlowAndFastForges final : v1::PullRequestService::Service {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool fast_answered = false;
+  grpc::Status List(grpc::ServerContext*, const v1::ListRequest* request, v1::ListResponse* reply) override {
+    if (request->repo_id().value() == "slow") {
+      std::unique_lock lock(mu);
+      cv.wait_for(lock, std::chrono::seconds(40), [&] { return fast_answered; });
+    }
+    reply->add_items()->mutable_id()->set_value(request->repo_id().value());
+    return grpc::Status::OK;
+  }
+  void answered() {
+    std::lock_guard lock(mu);
+    fast_answered = true;
+    cv.notify_all();
+  }
+};
+
+TEST(ForgeCalls, ASlowForgeDoesNotHoldACallToAnother) {
+  ostrel::testing::TempDir dir;
+  SlowAndFastForges forges;
+  grpc::ServerBuilder b;
+  b.AddListeningPort("unix:" + (dir.path / "g.sock").string(), grpc::InsecureServerCredentials());
+  b.RegisterService(&forges);
+  auto server = b.BuildAndStart();
+  commands::AppState app;
+  commands::TaskGroup tasks;
+  app.clients = commands::Clients::over(
+      grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
+  app.tasks = &tasks;
+  commands::Dispatcher dispatcher{app};
+  commands::forge::install_pull_requests(dispatcher);
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::map<std::string, commands::Answer> answers;
+  auto list = [&](const std::string& repo) {
+    commands::CommandRequest req{"rpc_pr_list", Json{{"repoId", repo}}, commands::Responder([&, repo](commands::Answer a) {
+                                   std::lock_guard l(mu);
+                                   answers.emplace(repo, std::move(a));
+                                   cv.notify_all();
+                                 })};
+    ASSERT_TRUE(dispatcher.dispatch(req));
+  };
+  list("slow");
+  list("fast");
+  {
+    std::unique_lock l(mu);
+    // The slow list holds on for 40 s at most: the fast one must not wait for it.
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return answers.count("fast") > 0; }));
+    EXPECT_EQ(answers.count("slow"), 0u);
+  }
+  forges.answered();
+  std::unique_lock l(mu);
+  ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return answers.count("slow") > 0; }));
+  EXPECT_EQ(std::get<Json>(answers.at("fast"))[0]["id"], "fast");
+  EXPECT_EQ(std::get<Json>(answers.at("slow"))[0]["id"], "slow");
+  l.unlock();
+  server->Shutdown();
 }
 
 }  // namespace

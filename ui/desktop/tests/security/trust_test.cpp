@@ -109,6 +109,7 @@ TEST_F(TrustSettings, DefaultsWithoutAFileThenWrittenPinsReadBackNormalised) {
 
 TEST_F(TrustSettings, ABadPinOrArgumentRefusesTheSaveAndLeavesTheFile) {
   Session& s = *session;
+  fs::remove(file());  // an unreadable file left by another case would refuse every save
   ASSERT_TRUE(s.call("rpc_security_set_trust", Json{{"config", {{"proxy_url", "http://127.0.0.1:1"}}}}).ok());
   std::string before = read_file(file());
   struct Case {
@@ -148,6 +149,23 @@ TEST_F(TrustSettings, AnUnreadableFileReadsAsTheDefaults) {
     EXPECT_TRUE(r.result["proxy_url"].is_null()) << text;
     EXPECT_EQ(r.result["use_system_ca"], true) << text;
   }
+}
+
+// A file that does not read as settings is shown as the defaults but never overwritten by them:
+// the save is refused and the file, pins and all, stays byte for byte.
+TEST_F(TrustSettings, ASaveOverAnUnreadableFileIsRefusedAndLeavesItUnchanged) {
+  Session& s = *session;
+  const std::string pin = R"({"host": "git.example", "port": 8443, "sha256": ")" + kDigest + R"("})";
+  for (const std::string& text : {R"({"pinned_certs": [)" + pin + ",}", R"({"pinned_certs": [)" + pin + R"(], "use_system_ca": "no"})",
+                                  R"({"proxy_url": "http://p", "proxy_url": "http://q"})"}) {
+    std::ofstream(file(), std::ios::trunc | std::ios::binary) << text;
+    Reply r = s.call("rpc_security_set_trust", Json{{"config", {{"proxy_url", "http://127.0.0.1:1"}}}});
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_THAT(*r.error, HasSubstr("is not a valid settings file; it was left unchanged")) << text;
+    EXPECT_EQ(read_file(file()), text);
+  }
+  fs::remove(file());
+  ASSERT_TRUE(s.call("rpc_security_set_trust", Json{{"config", {{"proxy_url", "http://127.0.0.1:1"}}}}).ok());
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ enum class Forge : std::int32_t {
 // lower-case. Empty when there is no host.
 std::string normalize_forge_host(std::string_view host_or_url);
 
+// The bare host as above, followed by ":<port>" when the text names a port other than its
+// scheme's default (443 without a scheme): what a credential or pin is for, since another port of
+// the same host may be another server.
+std::string normalize_host_and_port(std::string_view host_or_url);
+
 Forge infer_forge_from_host(std::string_view host_or_url);
 
 // Trimmed and ASCII lower-case.

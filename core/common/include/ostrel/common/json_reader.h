@@ -1,10 +1,12 @@
-// The strict JSON reader of every program that reads JSON settings or arguments: duplicate keys
-// are refused (nlohmann/json alone keeps the last one silently), and every problem names its
-// line and column the way the parser's own syntax errors do.
+// The strict JSON reader of every program that reads JSON from outside (settings, arguments,
+// replies of peers): duplicate keys are refused (nlohmann/json alone keeps the last one
+// silently), nesting stops at a fixed depth, and every problem names its line and column the way
+// the parser's own syntax errors do.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,13 +38,23 @@ class Events {
   virtual std::string end_array() = 0;
 };
 
+// The deepest nesting of objects and arrays a document may have. nlohmann/json copies, compares
+// and writes a value recursively: a value read within this depth is shallow enough for all of
+// them, while a line of brackets 100,000 deep would overflow the stack.
+inline constexpr std::size_t kMaxDepth = 256;
+
 // Reads the whole of `text` into `events`. INVALID_ARGUMENT with one of:
 //   "<problem> at line L, column C"       a problem an event returned, or a number out of range
 //   "duplicate key \"<name>\" at line L, column C"
+//   "nesting deeper than 256 levels at line L, column C"
 //   "parse error at line L, column C: ..."   malformed JSON, as the parser words it
 Result<> read_strict(std::string_view text, Events& events);
 
 // The whole document as a value, with the same refusals.
 Result<nlohmann::json> parse_strict(std::string_view text);
+
+// A reply of a peer (forge, AI provider, token endpoint) as a value: nesting limited and
+// problems placed as above, but a repeated key keeps its last value, as the peers' own readers do.
+Result<nlohmann::json> parse_limited(std::string_view text);
 
 }  // namespace ostrel::json

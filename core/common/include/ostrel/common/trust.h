@@ -63,6 +63,11 @@ std::string normalize_pin_host(std::string_view host);
 // True when the pin host covers `host` ("*.example.com" covers example.com and every host below it).
 bool pin_host_covers(std::string_view pin_host, std::string_view host);
 
+// The port a URL names after its host; 443 (a pin's default) when it names none, so a pin for
+// another port of the same host never stands in for the server the URL reaches. 0 for a port
+// that is not a number up to 65535.
+std::uint16_t pin_port_of_url(std::string_view url);
+
 struct PinProbeOptions {
   int connect_timeout_ms = 10000;  // a silent host must not stall the caller
   int read_timeout_ms = 10000;

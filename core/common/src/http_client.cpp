@@ -1,0 +1,230 @@
+#include "ostrel/common/http_client.h"
+
+#include <curl/curl.h>
+#include <malloc.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "ostrel/common/text.h"
+
+namespace ostrel::http {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct Origin {
+  std::string scheme, host;
+  long port = 0;
+  bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> origin_of(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return std::nullopt;
+  std::optional<Origin> out;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      out = Origin{ascii_lower(scheme), ascii_lower(host), std::atol(port)};
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return out;
+}
+
+// What the handshake callback needs; lives on the stack of one transfer.
+struct PinContext {
+  const PinRule* rule = nullptr;
+  std::string host;
+  std::uint16_t port = 443;
+  std::optional<std::string> refusal;
+};
+
+int verify_with_pin(X509_STORE_CTX* store, void* arg) {
+  auto* pin = static_cast<PinContext*>(arg);
+  int ok = X509_verify_cert(store);
+  if (ok != 1) return ok;
+  X509* leaf = X509_STORE_CTX_get0_cert(store);
+  unsigned char* der = nullptr;
+  int len = leaf ? i2d_X509(leaf, &der) : -1;
+  if (len <= 0) {
+    pin->refusal = "TLS pin check failed: no certificate for " + pin->host;
+    return 0;
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_len = 0;
+  bool digested = EVP_Digest(der, static_cast<size_t>(len), md, &md_len, EVP_sha256(), nullptr) == 1;
+  OPENSSL_free(der);
+  if (!digested) {
+    pin->refusal = "TLS pin check failed: SHA-256 failed for " + pin->host;
+    return 0;
+  }
+  static const char* hex = "0123456789ABCDEF";
+  std::string digest;
+  for (unsigned i = 0; i < md_len; ++i) {
+    digest.push_back(hex[md[i] >> 4]);
+    digest.push_back(hex[md[i] & 15]);
+  }
+  if (auto refusal = pin->rule->check(pin->host, pin->port, digest)) {
+    pin->refusal = std::move(*refusal);
+    X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+  }
+  return 1;
+}
+
+CURLcode install_pin_check(CURL*, void* ssl_ctx, void* arg) {
+  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(ssl_ctx), verify_with_pin, arg);
+  return CURLE_OK;
+}
+
+// The body, refused past the cap as it arrives: a hostile reply never grows past the cap.
+struct BodySink {
+  std::string* body;
+  std::size_t cap;
+  bool too_large = false;
+};
+
+size_t collect_body(char* data, size_t size, size_t n, void* user) {
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t bytes = size * n;
+  if (sink->body->size() + bytes > sink->cap) {
+    sink->too_large = true;
+    return 0;  // stops the transfer with a write error
+  }
+  sink->body->append(data, bytes);
+  return bytes;
+}
+
+// Headers of the last response (a redirect or 100 reply has its own) and its reason phrase.
+size_t collect_header(char* data, size_t size, size_t n, void* user) {
+  std::string_view line(data, size * n);
+  auto* response = static_cast<HttpResponse*>(user);
+  if (line.starts_with("HTTP/")) {
+    response->headers.clear();
+    auto first = line.find(' ');
+    auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    response->reason = second == std::string_view::npos ? "" : std::string(trim_ascii_white_space(line.substr(second + 1)));
+    return size * n;
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos)
+    response->headers[ascii_lower(line.substr(0, colon))] = std::string(trim_ascii_white_space(line.substr(colon + 1)));
+  return size * n;
+}
+
+std::string too_large_text(std::size_t cap) { return "reply larger than " + std::to_string(cap) + " bytes"; }
+
+// A refused reply may have held up to the cap: give the pages back rather than keep them.
+void release(std::string& body) {
+  std::string().swap(body);
+  ::malloc_trim(0);
+}
+
+}  // namespace
+
+std::optional<std::string> url_origin(const std::string& url) {
+  auto o = origin_of(url);
+  if (!o) return std::nullopt;
+  return o->scheme + "://" + o->host + ":" + std::to_string(o->port);
+}
+
+std::variant<HttpResponse, HttpFailure> send(const HttpRequest& request, const HttpPolicy& policy) {
+  // Once per process, before the first handle; a function-local static makes that race-free.
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
+  const std::optional<Origin> origin = origin_of(request.url);
+  if (!origin) return HttpFailure{FailureKind::kInvalidUrl, "invalid request URL", request.url};
+  std::string url = request.url;
+  for (int hop = 0;; ++hop) {
+    std::unique_ptr<CURL, CurlDeleter> easy(curl_easy_init());
+    if (!easy) return HttpFailure{FailureKind::kTransport, "could not create an HTTP handle", url};
+    CURL* h = easy.get();
+    Slist headers;
+    for (const auto& line : request.headers) headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    Slist connect_to;
+    for (const auto& entry : policy.connect_to) connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
+    HttpResponse response;
+    BodySink sink{&response.body, policy.max_body_bytes};
+    PinContext pin;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, policy.schemes.c_str());
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, policy.schemes.c_str());
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, where the origin is checked
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(policy.connect_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(policy.total_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(policy.max_body_bytes));
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!policy.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, policy.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collect_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
+    if (request.method == "POST") {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    if (connect_to) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to.get());
+    if (!policy.verify_peer) {
+      curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    if (!policy.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, policy.ca_file.c_str());
+    if (policy.proxy) curl_easy_setopt(h, CURLOPT_PROXY, policy.proxy->c_str());
+    else if (!policy.system_proxy) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    std::optional<Origin> here = origin_of(url);
+    if (policy.pins && here && here->scheme == "https" &&
+        policy.pins->applies(here->host, static_cast<std::uint16_t>(here->port))) {
+      pin.rule = &*policy.pins;
+      pin.host = here->host;
+      pin.port = static_cast<std::uint16_t>(here->port);
+      curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, install_pin_check);
+      curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &pin);
+    }
+    CURLcode rc = curl_easy_perform(h);
+    if (pin.refusal) return HttpFailure{FailureKind::kPin, *pin.refusal, url};
+    if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+      release(response.body);
+      return HttpFailure{FailureKind::kTooLarge, too_large_text(policy.max_body_bytes), url};
+    }
+    if (rc != CURLE_OK) return HttpFailure{FailureKind::kTransport, curl_easy_strerror(rc), url};
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    const char* content_type = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+      response.content_type = content_type;
+    if (response.status < 300 || response.status > 399 || response.status == 304) return response;
+    const char* target = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target);
+    if (!target) return response;
+    response.location = target;
+    std::optional<Origin> next = origin_of(response.location);
+    if (!next || !(*next == *origin)) {
+      response.redirect = Redirect::kOtherOrigin;
+      return response;
+    }
+    if (hop >= policy.max_redirects) {
+      response.redirect = Redirect::kTooMany;
+      return response;
+    }
+    url = response.location;
+  }
+}
+
+}  // namespace ostrel::http

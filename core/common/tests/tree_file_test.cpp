@@ -1,0 +1,68 @@
+#include "ostrel/common/tree_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <optional>
+
+#include "ostrel/common/testing/temp_dir.h"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A working tree whose links lead inside and outside it, next to a secret it must never show.
+TEST(TreeFile, LinksOutOfTheTreeAreRefusedLinksInsideAreRead) {
+  testing::TempDir tmp;
+  const fs::path repo = tmp.path / "repo";
+  fs::create_directories(repo / "docs");
+  fs::create_directories(tmp.path / "outside");
+  std::ofstream(tmp.path / "outside" / "secret") << "aws_secret_access_key = canary\n";
+  std::ofstream(repo / "docs" / "OWNERS") << "* @team\n";
+  fs::create_symlink(tmp.path / "outside" / "secret", repo / "absolute");
+  fs::create_symlink("../outside/secret", repo / "relative");
+  fs::create_symlink(tmp.path / "outside", repo / "folder");
+  fs::create_symlink("docs/OWNERS", repo / "inside");
+  fs::create_symlink(repo, tmp.path / "root-link");
+  ASSERT_EQ(::mkfifo((repo / "fifo").c_str(), 0600), 0);
+
+  struct Case {
+    const char* relative;
+    std::optional<ErrorCode> code;  // none for a read
+  };
+  for (const Case& c : {Case{"docs/OWNERS", std::nullopt}, Case{"inside", std::nullopt},
+                        Case{"absolute", ErrorCode::kNotFound}, Case{"relative", ErrorCode::kNotFound},
+                        Case{"folder/secret", ErrorCode::kNotFound}, Case{"../outside/secret", ErrorCode::kNotFound},
+                        Case{"docs/../../outside/secret", ErrorCode::kNotFound}, Case{"missing", ErrorCode::kNotFound},
+                        Case{"docs", ErrorCode::kNotFound}, Case{"fifo", ErrorCode::kNotFound}}) {
+    auto r = read_tree_file(repo, c.relative);
+    if (!c.code) {
+      ASSERT_TRUE(r.ok()) << c.relative << ": " << r.error().message;
+      EXPECT_EQ(*r, "* @team\n") << c.relative;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.relative;
+      EXPECT_EQ(r.error().code, *c.code) << c.relative << ": " << r.error().message;
+      EXPECT_EQ(r.error().message.find("canary"), std::string::npos);
+    }
+  }
+  // The root itself may be reached through a link.
+  auto through_root = read_tree_file(tmp.path / "root-link", "docs/OWNERS");
+  ASSERT_TRUE(through_root.ok()) << through_root.error().message;
+}
+
+TEST(TreeFile, AFileOverTheCapIsRefusedUnread) {
+  testing::TempDir tmp;
+  std::ofstream(tmp.path / "big") << std::string(4097, 'x');
+  auto r = read_tree_file(tmp.path, "big", 4096);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, ErrorCode::kResourceExhausted);
+  EXPECT_EQ(r.error().message, "big is larger than 4096 bytes");
+  auto at_cap = read_tree_file(tmp.path, "big", 4097);
+  ASSERT_TRUE(at_cap.ok());
+  EXPECT_EQ(at_cap->size(), 4097u);
+}
+
+}  // namespace
+}  // namespace ostrel
