@@ -16,6 +16,7 @@
 #include "base/context.h"
 #include "base/libgit2.h"
 #include "ostrel/git/runner.h"
+#include "ostrel/git/ref_names.h"
 
 namespace ostrel::git_core {
 
@@ -76,5 +77,10 @@ Result<> run_git_command_with_input(const ServiceContext& g, const std::filesyst
 using git::git_reaches_network;
 using git::looks_like_option;
 using git::refuse_option_name;
+using git::refuse_branch_name;
+using git::refuse_existing_branch_name;
+using git::refuse_existing_remote_name;
+using git::refuse_remote_name;
+using git::refuse_tag_name;
 
 }  // namespace ostrel::git_core

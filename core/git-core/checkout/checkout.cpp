@@ -63,6 +63,10 @@ Result<std::vector<std::string>> build_checkout_args(git_repository* repo, std::
   std::vector<std::string> args{"checkout"};
   if (force) args.push_back("--force");
   const std::string sent(target);
+  // libgit2 and git would read the target only up to a NUL: another revision than the one sent.
+  if (sent.find('\0') != std::string::npos)
+    return invalid_argument(create_branch ? refuse_branch_name(sent).value_or("")
+                                          : "'" + git::escaped_name(sent) + "' is not a valid checkout target");
   if (create_branch) {
     if (auto remote = resolve_remote_checkout_target(repo, target)) {
       if (local_branch_exists(repo, remote->local_branch)) {
@@ -71,6 +75,7 @@ Result<std::vector<std::string>> build_checkout_args(git_repository* repo, std::
         args.insert(args.end(), {"--track", "-b", remote->local_branch, remote->remote_ref});
       }
     } else {
+      if (auto refusal = refuse_branch_name(sent)) return invalid_argument(*refusal);
       args.insert(args.end(), {"-b", sent});
     }
   } else if (sent.size() >= 11 && sent.starts_with(kHeads)) {

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/git/commit_text.h"
 #include "repo/head_state.h"
 
 namespace ostrel::git_core::conflicts {
@@ -39,11 +40,11 @@ v1::ConflictRevision build_conflict_revision(git_commit* commit, std::string con
   v1::ConflictRevision r;
   if (commit) {
     const git_signature* author = git_commit_author(commit);
-    std::string_view name = author && author->name ? author->name : "";
-    r.set_author(is_valid_utf8(name) ? std::string(name) : std::string(label));
+    const std::string name = git::commit_text_utf8(commit, author ? author->name : nullptr);
+    r.set_author(is_valid_utf8(name) ? name : std::string(label));
     r.set_hash(oid_hex(git_commit_id(commit)));
-    const char* summary = git_commit_summary(commit);
-    r.set_message(summary && *summary ? lossy_utf8(summary) : std::string(fallback));
+    const std::string summary = git::commit_summary_utf8(commit);
+    r.set_message(!summary.empty() ? lossy_utf8(summary) : std::string(fallback));
     r.set_timestamp(git_commit_time(commit));
   } else {
     r.set_author(label);

@@ -9,6 +9,7 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/git/commit_text.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 
@@ -70,9 +71,6 @@ Libgit2Error message_error(std::string message) {
   e.message = std::move(message);
   return e;
 }
-
-// Text of a commit in a legacy encoding is decoded lossily, as the history pages do.
-std::string lossy_or_empty(const char* s) { return s ? lossy_utf8(s) : std::string(); }
 
 // Tree of the commit `rev` resolves to; none with the libgit2 error text otherwise.
 TreePtr tree_of_revision(git_repository* repo, const std::string& rev, std::string* error) {
@@ -199,9 +197,12 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
 
   CommitDetails details;
-  details.message = lossy_or_empty(git_commit_message(commit.get()));
-  if (const git_signature* a = git_commit_author(commit.get())) details.author = lossy_or_empty(a->name);
-  if (const git_signature* c = git_commit_committer(commit.get())) details.committer = lossy_or_empty(c->name);
+  // Texts as git shows them: re-encoded from the commit's declared encoding.
+  details.message = lossy_utf8(git::commit_message_utf8(commit.get()));
+  if (const git_signature* a = git_commit_author(commit.get()))
+    details.author = lossy_utf8(git::commit_text_utf8(commit.get(), a->name));
+  if (const git_signature* c = git_commit_committer(commit.get()))
+    details.committer = lossy_utf8(git::commit_text_utf8(commit.get(), c->name));
   details.timestamp = git_commit_time(commit.get());
   git_tree* raw_tree = nullptr;
   if (int rc = git_commit_tree(&raw_tree, commit.get()); rc != 0) return fail(rc);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "base/libgit2.h"
 #include "base/text.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/common/text.h"
+#include "ostrel/git/ref_names.h"
 
 namespace ostrel::git_core::history {
 
@@ -25,6 +27,32 @@ std::string reflog_author(const git_signature* sig) {
   return "Unknown";
 }
 
+// The reflog git shows for a name it was given: the first of "<name>", "refs/<name>",
+// "refs/tags/<name>", "refs/heads/<name>", "refs/remotes/<name>" and "refs/remotes/<name>/HEAD"
+// that exists and has a reflog, its own or that of the reference it points to. Nothing when none has.
+std::optional<std::string> reflog_name(git_repository* repo, const std::string& name) {
+  for (std::string_view rule : {"", "refs/", "refs/tags/", "refs/heads/", "refs/remotes/"}) {
+    for (std::string_view tail : {"", "/HEAD"}) {
+      if (!tail.empty() && rule != "refs/remotes/") continue;
+      const std::string candidate = std::string(rule) + name + std::string(tail);
+      int valid = 0;
+      if (git_reference_name_is_valid(&valid, candidate.c_str()) != 0 || !valid) continue;
+      git_reference* raw = nullptr;
+      if (git_reference_lookup(&raw, repo, candidate.c_str()) != 0) continue;
+      ReferencePtr ref(raw);
+      if (git_reference_has_log(repo, candidate.c_str()) == 1) return candidate;
+      git_reference* resolved = nullptr;
+      if (git_reference_resolve(&resolved, raw) == 0) {
+        ReferencePtr owned(resolved);
+        const std::string target = git_reference_name(resolved);
+        if (target != candidate && git_reference_has_log(repo, target.c_str()) == 1) return target;
+      }
+    }
+  }
+  git_error_clear();
+  return std::nullopt;
+}
+
 }  // namespace
 
 int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t limit,
@@ -33,18 +61,18 @@ int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t l
   if (name.empty()) name = "HEAD";
   // The name becomes a path under the git folder: one git would not accept ("../x") must never
   // reach the file system.
-  int valid = 0;
   if (name.find('\0') != std::string::npos) {
     git_error_set_str(GIT_ERROR_REFERENCE, "the given reference name is not valid: it holds a NUL byte");
     return GIT_EINVALIDSPEC;
   }
-  if (git_reference_name_is_valid(&valid, name.c_str()) != 0 || !valid) {
+  if (!git::is_valid_refname(name, true)) {
     git_error_set_str(GIT_ERROR_REFERENCE, ("the given reference name '" + bounded_quote(name) + "' is not valid").c_str());
     return GIT_EINVALIDSPEC;
   }
+  if (auto found = reflog_name(repo, name)) name = std::move(*found);
   git_reflog* raw = nullptr;
   int rc = git_reflog_read(&raw, repo, name.c_str());
-  if (rc == GIT_ENOTFOUND) {
+  if (rc == GIT_ENOTFOUND || rc == GIT_EINVALIDSPEC) {
     git_error_clear();
     return 0;
   }

@@ -30,6 +30,8 @@ Result<> create_branch(ServiceContext& g, const std::filesystem::path& path, std
   std::string n = std::string(trim_unicode_white_space(name)), start = std::string(trim_unicode_white_space(start_point));
   if (n.empty()) return invalid("Branch name is required.");
   if (auto refusal = refuse_option_name(n, "Branch name")) return invalid(*refusal);
+  if (auto refusal = refuse_branch_name(n)) return invalid(*refusal);
+  if (start.find('\0') != std::string::npos) return invalid("'" + git::escaped_name(start) + "' is not a valid start point");
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
@@ -53,6 +55,7 @@ Result<> delete_branch(ServiceContext& g, const std::filesystem::path& path, std
   std::string n = normalize_local_branch_name(name);
   if (n.empty()) return invalid("Branch name is required.");
   if (auto refusal = refuse_option_name(n, "Branch name")) return invalid(*refusal);
+  if (auto refusal = refuse_existing_branch_name(n)) return invalid(*refusal);
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
@@ -82,8 +85,10 @@ Result<> rename_branch(ServiceContext& g, const std::filesystem::path& path, std
   const std::string code = "GIT.BRANCH.RENAME_FAILED";
   std::string from = normalize_local_branch_name(name), to = normalize_local_branch_name(new_name);
   if (from.empty() || to.empty()) return invalid("Both branch names are required.");
+  if (auto refusal = refuse_existing_branch_name(from)) return invalid(*refusal);
   if (from == to) return success();
   if (auto refusal = refuse_option_name(to, "Branch name")) return invalid(*refusal);
+  if (auto refusal = refuse_branch_name(to)) return invalid(*refusal);
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
@@ -105,6 +110,9 @@ Result<> set_branch_upstream(ServiceContext& g, const std::filesystem::path& pat
   if (n.empty()) return invalid("Branch name is required.");
   if (!unset && up.empty()) return invalid("Upstream branch is required.");
   if (auto refusal = refuse_option_name(n, "Branch name")) return invalid(*refusal);
+  if (auto refusal = refuse_existing_branch_name(n)) return invalid(*refusal);
+  if (!unset && !git::is_valid_refname("refs/remotes/" + up))
+    return invalid("'" + git::escaped_name(up) + "' is not a valid upstream branch");
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);

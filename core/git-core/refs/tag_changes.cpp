@@ -1,5 +1,7 @@
 #include "refs/tag_changes.h"
 
+#include "refs/tag_list.h"
+
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
@@ -14,6 +16,7 @@ Result<std::vector<std::string>> build_create_tag_args(std::string_view name, st
   if (n.empty()) return internal_error("Tag name is required.");
   if (is_signed && m.empty()) return internal_error("Signed tags require an annotation message.");
   if (auto refusal = refuse_option_name(n, "Tag name")) return internal_error(*refusal);
+  if (auto refusal = refuse_tag_name(n)) return internal_error(*refusal);
   std::vector<std::string> args{"tag"};
   if (is_signed) args.push_back("-s");
   else if (!m.empty()) args.push_back("-a");
@@ -52,7 +55,7 @@ bool tag_carries_signature(git_repository* repo, const std::string& name) {
   bool signed_tag = false;
   if (git_object_type(obj) == GIT_OBJECT_TAG) {
     const char* message = git_tag_message(reinterpret_cast<git_tag*>(obj));
-    signed_tag = message && std::string_view(message).find("-----BEGIN ") != std::string_view::npos;
+    signed_tag = message && tag_signature_start(message) < std::string_view(message).size();
   }
   git_object_free(obj);
   return signed_tag;
@@ -66,6 +69,9 @@ Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::s
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (is_signed && m.empty()) return Error{ErrorCode::kInvalidArgument, "Signed tags require an annotation message."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
+  if (auto refusal = refuse_tag_name(n)) return Error{ErrorCode::kInvalidArgument, *refusal};
+  if (t.find('\0') != std::string::npos)
+    return Error{ErrorCode::kInvalidArgument, "'" + git::escaped_name(t) + "' is not a valid target"};
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
@@ -94,6 +100,7 @@ Result<> delete_tag(ServiceContext& g, const std::filesystem::path& path, std::s
   std::string n = std::string(trim_unicode_white_space(name));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
+  if (auto refusal = refuse_tag_name(n)) return Error{ErrorCode::kInvalidArgument, *refusal};
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);

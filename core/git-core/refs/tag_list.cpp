@@ -12,10 +12,7 @@
 
 namespace ostrel::git_core::refs {
 
-namespace {
-
-// The tag message without its signature block: git cuts at the last line that opens one.
-std::string_view strip_tag_signature(std::string_view msg) {
+std::size_t tag_signature_start(std::string_view msg) {
   static constexpr std::string_view kHeads[] = {"-----BEGIN PGP SIGNATURE-----", "-----BEGIN PGP MESSAGE-----",
                                                 "-----BEGIN SIGNED MESSAGE-----", "-----BEGIN SSH SIGNATURE-----"};
   std::size_t cut = msg.size();
@@ -28,10 +25,8 @@ std::string_view strip_tag_signature(std::string_view msg) {
     if (nl == std::string_view::npos) break;
     pos += nl + 1;
   }
-  return msg.substr(0, cut);
+  return cut;
 }
-
-}  // namespace
 
 int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out) {
   spdlog::debug("Collecting tag details in {}", git_repository_path(repo));
@@ -45,9 +40,6 @@ int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out) {
   };
   if (int rc = git_tag_foreach(repo, cb, &names); rc < 0 && rc != GIT_ENOTFOUND) return rc;
   git_error_clear();
-  git_odb* odb_raw = nullptr;
-  if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
-  OdbPtr odb(odb_raw);
   std::vector<TagDetails> records;
   for (const std::string& full : names) {
     TagDetails d;
@@ -72,15 +64,13 @@ int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out) {
       git_tag* tag_raw = nullptr;
       if (int rc = git_tag_lookup(&tag_raw, repo, target); rc < 0) return rc;
       TagPtr tag(tag_raw);
-      git_odb_object* raw_obj = nullptr;
-      if (int rc = git_odb_read(&raw_obj, odb.get(), target); rc < 0) return rc;
-      OdbObjPtr raw_owned(raw_obj);
-      std::string_view data(static_cast<const char*>(git_odb_object_data(raw_obj)), git_odb_object_size(raw_obj));
-      d.kind = is_valid_utf8(data) && data.find("-----BEGIN PGP SIGNATURE-----") != std::string_view::npos
-                   ? TagKindRecord::Signed
-                   : TagKindRecord::Annotated;
-      if (const char* msg = git_tag_message(tag_raw)) {
-        std::string_view trimmed = trim_unicode_white_space(strip_tag_signature(msg));
+      // Signed as git sees it: the message carries a signature block of any of the formats git signs
+      // with (OpenPGP, X.509, SSH).
+      std::string_view message = git_tag_message(tag_raw) ? git_tag_message(tag_raw) : "";
+      const std::size_t signature = tag_signature_start(message);
+      d.kind = signature < message.size() ? TagKindRecord::Signed : TagKindRecord::Annotated;
+      if (!message.empty()) {
+        std::string_view trimmed = trim_unicode_white_space(message.substr(0, signature));
         if (!trimmed.empty() && is_valid_utf8(trimmed)) d.annotation = std::string(trimmed);
       }
       d.target = oid_hex(git_tag_target_id(tag_raw));

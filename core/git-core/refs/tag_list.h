@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ostrel/proto/messages.h"
@@ -24,6 +25,10 @@ struct TagDetails {
   bool target_is_commit = false;
   TagKindRecord kind = TagKindRecord::Lightweight;
 };
+// Where the signature block of a tag message begins, as git finds it: the last line that opens an
+// OpenPGP, X.509 or SSH signature; the message's size when it carries none.
+std::size_t tag_signature_start(std::string_view message);
+
 // All tags sorted by short name (byte order, stable), or the first failure.
 int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out);
 

@@ -8,9 +8,14 @@
 namespace ostrel::git_core::remote {
 namespace {
 
-Result<> refuse_names(std::string_view a, std::string_view b = {}) {
+// `a` names a configured remote; `b`, when given, the new name of a remote.
+Result<> refuse_names(std::string_view a, std::optional<std::string_view> b = std::nullopt) {
   if (auto r = refuse_option_name(a, "Remote name")) return invalid_argument(*r);
-  if (auto r = refuse_option_name(b, "Remote name")) return invalid_argument(*r);
+  if (b)
+    if (auto r = refuse_option_name(*b, "Remote name")) return invalid_argument(*r);
+  if (auto r = refuse_existing_remote_name(a)) return invalid_argument(*r);
+  if (b)
+    if (auto r = refuse_remote_name(*b)) return invalid_argument(*r);
   return success();
 }
 
@@ -31,7 +36,8 @@ Result<RepoPtr> open_with_remote(const std::filesystem::path& path, const std::s
 }  // namespace
 
 Result<> add_remote(ServiceContext&, const std::filesystem::path& path, std::string_view name, std::string_view url) {
-  if (auto r = refuse_names(name); !r) return r;
+  if (auto r = refuse_option_name(name, "Remote name")) return invalid_argument(*r);
+  if (auto r = refuse_remote_name(name)) return invalid_argument(*r);
   const std::string u(trim_unicode_white_space(url)), n(name);
   Libgit2Error err;
   auto repo = open_repository(path, &err);

@@ -7,6 +7,7 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/git/ref_names.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 
@@ -103,6 +104,7 @@ Result<std::string> normalize_repo_member_path(const fs::path& root_in, std::str
 Result<> add_remote(git_repository* repo, const std::string& name, std::string_view url, Libgit2Error* error) {
   // git would read such a name as an option wherever the remote is named on its command line.
   if (!name.empty() && name.front() == '-') return internal_error("remote name must not begin with \"-\"");
+  if (auto refused = git::refuse_remote_name(name)) return internal_error(*refused);
   std::string trimmed = std::string(trim_unicode_white_space(url));
   git_remote* raw = nullptr;
   int rc = git_remote_create(&raw, repo, name.c_str(), trimmed.c_str());

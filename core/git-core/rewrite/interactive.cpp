@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/git/commit_text.h"
 #include "repo/head_state.h"
 #include "restore/work_tree_move.h"
 #include "rewrite/after_change.h"
@@ -45,10 +46,10 @@ Result<git_commit*> peel_commit(git_repository* repo, const std::string& rev, co
 
 void fill_commit(git_commit* c, gitclient::v1::InteractiveRebaseCommit* out) {
   out->set_commit_id(oid_hex(git_commit_id(c)));
-  out->set_summary(valid_or_empty(git_commit_summary(c)));
-  out->set_author(valid_or_empty(git_commit_author(c)->name));
+  out->set_summary(valid_or_empty(git::commit_summary_utf8(c).c_str()));
+  out->set_author(valid_or_empty(git::commit_text_utf8(c, git_commit_author(c)->name).c_str()));
   out->set_timestamp(git_commit_time(c));
-  out->set_message(trim_end(valid_or_empty(git_commit_message(c))));
+  out->set_message(trim_end(valid_or_empty(git::commit_message_utf8(c).c_str())));
 }
 
 Error execute_failure(const std::filesystem::path& path, std::string_view text) {
@@ -91,7 +92,7 @@ Result<> replay_step(const ServiceContext& g, const std::filesystem::path& path,
         return git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc));
       CommitPtr commit(raw);
       std::string first(trim_unicode_white_space(*previous));
-      std::string second(trim_unicode_white_space(lossy_utf8(git_commit_message(raw) ? git_commit_message(raw) : "")));
+      std::string second(trim_unicode_white_space(lossy_utf8(git::commit_message_utf8(raw))));
       std::string joined = !first.empty() && !second.empty() ? first + "\n\n" + second : first.empty() ? second : first;
       return amend_with(joined);
     }

@@ -31,6 +31,37 @@ std::optional<std::string> check_index_path(std::string_view path) {
   return std::nullopt;
 }
 
+Result<std::string> index_path_as_git_reads(std::string_view path, const std::filesystem::path& root) {
+  if (auto bad = check_index_path(path)) return internal_error(std::move(*bad));
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    std::string_view comp = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (comp == "..") {
+      if (parts.empty()) {
+        std::string shown = root.string();
+        while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+        return internal_error("'" + bounded_quote(path) + "' is outside repository at '" + bounded_quote(shown) + "'");
+      }
+      parts.pop_back();
+    } else if (!comp.empty() && comp != ".") {
+      parts.push_back(comp);
+    }
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (parts.empty()) return internal_error("repo path `" + bounded_quote(path) + "` names the whole working tree");
+  std::string out;
+  for (std::string_view p : parts) {
+    if (!out.empty()) out.push_back('/');
+    out.append(p);
+  }
+  // A final "/" stays: git takes "x/" only for a folder.
+  if (path.back() == '/') out.push_back('/');
+  return out;
+}
+
 Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths) {
   auto repo = open_repository(workdir);
   if (!repo) return internal("Failed to open repo: ", repo.error().message);
@@ -42,8 +73,12 @@ Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std
   if (!root) return internal("No working directory", "");
   const std::filesystem::path root_path(root);
 
-  for (const std::string& path : paths) {
-    std::optional<std::string> bad = check_index_path(path);
+  for (const std::string& given : paths) {
+    // Read as git reads it, so nothing outside the tree is looked at.
+    auto as_read = index_path_as_git_reads(given, root_path);
+    std::optional<std::string> bad;
+    if (!as_read) bad = as_read.error().message;
+    const std::string path = as_read ? *as_read : given;
     // Nothing beneath a symbolic link is read: the content would come from outside the tree.
     if (!bad) bad = refuse_beyond_symlink(root_path, path);
     struct stat st {};
@@ -57,7 +92,7 @@ Result<> stage_paths(const std::filesystem::path& workdir, const std::vector<std
         bad = std::move(special);
       }
     }
-    const std::string shown = bounded_quote(path);
+    const std::string shown = bounded_quote(given);
     if (bad) return internal((present ? "Failed to stage file " : "Failed to stage deletion ") + shown + ": ", *bad);
     if (!present) {
       if (int rc = git_index_remove_bypath(index.get(), path.c_str()); rc != 0)
@@ -76,8 +111,16 @@ Result<> unstage_paths(const std::filesystem::path& workdir, const std::vector<s
   if (!repo) return internal("Failed to open repo: ", repo.error().message);
   // An empty list names nothing; it must not turn into "every path".
   if (paths.empty()) return success();
-  for (const std::string& p : paths)
+  const char* root = git_repository_workdir(repo->get());
+  if (!root) return internal("No working directory", "");
+  std::vector<std::string> read_paths;
+  for (const std::string& p : paths) {
     if (p.find('\0') != std::string::npos) return internal("Failed to unstage files: ", repo::kNulInPathText);
+    // "sub/../a.txt" names a.txt, as for git; a path out of the tree names nothing of it.
+    auto as_read = index_path_as_git_reads(p, root);
+    if (!as_read) return internal("Failed to unstage files: ", as_read.error().message);
+    read_paths.push_back(std::move(*as_read));
+  }
 
   git_reference* raw_head = nullptr;
   if (int rc = git_repository_head(&raw_head, repo->get()); rc != 0)
@@ -98,8 +141,8 @@ Result<> unstage_paths(const std::filesystem::path& workdir, const std::vector<s
   IndexPtr index(raw_index);
 
   std::vector<char*> specs;
-  specs.reserve(paths.size());
-  for (const std::string& p : paths) specs.push_back(const_cast<char*>(p.c_str()));
+  specs.reserve(read_paths.size());
+  for (const std::string& p : read_paths) specs.push_back(const_cast<char*>(p.c_str()));
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
   // Literal paths: "pages/[id].tsx" is one file, and a folder covers its contents.
   opts.flags = GIT_DIFF_DISABLE_PATHSPEC_MATCH;

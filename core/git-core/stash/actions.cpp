@@ -104,6 +104,7 @@ Result<std::string> branch_from_stash(ServiceContext& g, const std::filesystem::
   std::string branch = refs::normalize_local_branch_name(name);
   if (branch.empty()) return invalid_argument("Branch name is required.");
   if (auto refused = refuse_option_name(branch, "Branch name")) return invalid_argument(*refused);
+  if (auto refused = refuse_branch_name(branch)) return invalid_argument(*refused);
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);

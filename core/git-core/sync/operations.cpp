@@ -16,11 +16,19 @@
 namespace ostrel::git_core::sync {
 namespace {
 
-// Remote and branch names beginning with "-" are refused before anything runs.
+// Remote and branch names beginning with "-", and names git would refuse or a NUL would cut, are
+// refused before anything runs.
 Result<> refuse_option_names(const gitclient::v1::SyncRequest& req) {
-  if (auto r = refuse_option_name(trim_unicode_white_space(req.remote()), "Remote name")) return invalid_argument(*r);
-  if (auto r = refuse_option_name(trim_unicode_white_space(req.branch()), "Branch name")) return invalid_argument(*r);
-  if (auto r = refuse_option_name(trim_unicode_white_space(req.tag()), "Tag name")) return invalid_argument(*r);
+  const std::string_view remote = trim_unicode_white_space(req.remote()), branch = trim_unicode_white_space(req.branch()),
+                         tag = trim_unicode_white_space(req.tag());
+  if (auto r = refuse_option_name(remote, "Remote name")) return invalid_argument(*r);
+  if (auto r = refuse_option_name(branch, "Branch name")) return invalid_argument(*r);
+  if (auto r = refuse_option_name(tag, "Tag name")) return invalid_argument(*r);
+  if (auto r = refuse_existing_remote_name(remote)) return invalid_argument(*r);
+  if (!branch.empty())
+    if (auto r = refuse_existing_branch_name(branch)) return invalid_argument(*r);
+  if (!tag.empty())
+    if (auto r = refuse_tag_name(tag)) return invalid_argument(*r);
   return success();
 }
 

@@ -2,6 +2,7 @@
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "ostrel/common/rpc/status.h"
+#include "config/config_files.h"
 #include "config/settings.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
@@ -26,7 +27,7 @@ grpc::Status repo_config(const std::filesystem::path& path, ConfigPtr* out) {
   auto repo = open_repository(path, &err);
   if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err)));
   git_config* cfg = nullptr;
-  if (int rc = git_repository_config(&cfg, repo->get()); rc < 0)
+  if (int rc = config::open_git_config(&cfg, repo->get()); rc < 0)
     return bounded_status(to_grpc_status(git_failure("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc))));
   out->reset(cfg);
   return grpc::Status::OK;
@@ -45,7 +46,7 @@ grpc::Status RepositoryServiceImpl::GetConfig(Ctx*, const GetConfigRequest* req,
     return grpc::Status::OK;
   }
   git_config* raw = nullptr;
-  if (int rc = git_config_open_default(&raw); rc < 0) return global_error(kGlobalRead, rc);
+  if (int rc = config::open_git_config(&raw, nullptr); rc < 0) return global_error(kGlobalRead, rc);
   ConfigPtr cfg(raw);
   *resp = config::build_config_response(cfg.get(), false);
   return grpc::Status::OK;
@@ -60,11 +61,11 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
   ConfigPtr cfg;
   RepoRef ref;
   if (global) {
-    git_config* def = nullptr;
-    if (int rc = git_config_open_default(&def); rc < 0) return global_error(kGlobalRead, rc);
-    ConfigPtr defaults(def);
+    // The file `git config --global` writes (GIT_CONFIG_GLOBAL when set).
+    auto file = config::global_config_write_file();
+    if (!file) return {grpc::StatusCode::INTERNAL, std::string(kGlobalWrite) + "no global configuration file (HOME is not set)"};
     git_config* level = nullptr;
-    if (int rc = git_config_open_global(&level, def); rc < 0) return global_error(kGlobalWrite, rc);
+    if (int rc = git_config_open_ondisk(&level, file->c_str()); rc < 0) return global_error(kGlobalWrite, rc);
     cfg.reset(level);
   } else {
     if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required for repository config"};

@@ -18,8 +18,9 @@ grpc::Status PartialCloneServiceImpl::Configure(Ctx*, const PartialConfigureRequ
   if (remote.empty()) remote = "origin";
   std::string filter(trim_unicode_white_space(req->filter()));
   if (filter.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, partial::kFilterRequiredText);
-  if (auto refused = refuse_option_name(remote, "remote name"))
-    return bounded_status(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, *refused));
+  auto refused = refuse_option_name(remote, "remote name");
+  if (!refused) refused = refuse_existing_remote_name(remote);
+  if (refused) return bounded_status(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, *refused));
   if (auto r = partial::configure_partial_clone(globals_, ref.path, remote, filter, req->fetch_now()); !r)
     return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, "GIT.PARTIAL.CONFIGURE_FAILED: " +
                                                                        ref.path.string() + " -> " + r.error().message));

@@ -51,6 +51,12 @@ grpc::Status WorktreeServiceImpl::CreateWorktree(Ctx*, const CreateWorktreeReque
     return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "create_branch and detach cannot both be true");
   auto refused = refuse_option_name(req->branch(), "branch name");
   if (!refused) refused = refuse_option_name(req->start_point(), "start point");
+  // A new branch follows git's rules for branch names; any name or start point a NUL would cut
+  // names something else.
+  if (!refused && req->create_branch() && !req->branch().empty()) refused = refuse_branch_name(req->branch());
+  if (!refused && req->branch().find('\0') != std::string::npos) refused = refuse_existing_branch_name(req->branch());
+  if (!refused && req->start_point().find('\0') != std::string::npos)
+    refused = "'" + git::escaped_name(req->start_point()) + "' is not a valid start point";
   if (refused) return bounded_status(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, *refused));
   auto args = worktree::build_worktree_add_args(path, req->branch(), req->create_branch(), req->detach(), req->force(),
                                                 req->start_point());

@@ -195,6 +195,34 @@ TEST(SetConfig, GlobalScopeAndRequestChecks) {
   EXPECT_EQ(s.svc.SetConfig(&ctx, &req, &resp).error_message(), "repo_id is required for repository config");
 }
 
+// GIT_CONFIG_GLOBAL names the user's file for git: identity settings read and write that file,
+// and neither ~/.gitconfig nor the XDG file; unset, ~/.gitconfig is read again.
+TEST(SetConfig, GlobalScopeFollowsGitConfigGlobal) {
+  Service s;
+  write(s.global_file(), "[user]\n\tname = Home Name\n\temail = home@example.com\n");
+  write(s.Home::dir.path / "xdg" / "git" / "config", "[user]\n\tname = Xdg Name\n");
+  const auto elsewhere = s.Home::dir.path / "elsewhere" / "config";
+  write(elsewhere, "[user]\n\tname = Env Name\n");
+  setenv("GIT_CONFIG_GLOBAL", elsewhere.c_str(), 1);
+  auto oracle = [](const std::string& key) { return run({"git", "config", "--get", key}).out; };
+  ASSERT_EQ(oracle("user.name"), "Env Name\n");
+  EXPECT_EQ(s.get(false).user_name() + "\n", oracle("user.name"));
+  EXPECT_EQ(s.get(false).user_email(), "");  // ~/.gitconfig is not read
+  EXPECT_EQ(s.get(true).user_name(), "Env Name");
+  EXPECT_EQ(s.get(true).user_name_origin(), CONFIG_VALUE_ORIGIN_GLOBAL);
+
+  GetConfigResponse resp;
+  ASSERT_TRUE(s.set(1, "Set Name", "set@example.com", false, false, "", "", false, &resp).ok());
+  EXPECT_EQ(resp.user_name(), "Set Name");
+  EXPECT_EQ(run({"git", "config", "--global", "--get", "user.email"}).out, "set@example.com\n");
+  EXPECT_EQ(run({"git", "config", "--file", elsewhere.string(), "--get", "user.name"}).out, "Set Name\n");
+  EXPECT_EQ(run({"git", "config", "--file", s.global_file().string(), "--get", "user.name"}).out, "Home Name\n");
+
+  unsetenv("GIT_CONFIG_GLOBAL");
+  EXPECT_EQ(s.get(false).user_name() + "\n", oracle("user.name"));
+  EXPECT_EQ(s.get(false).user_name(), "Home Name");
+}
+
 TEST(GetConfig, TemplateWithCommentCharacter) {
   Service s;
   write(s.dir.path / "tmpl.txt", "# hash line\nSummary here\n; semicolon line\n\n  ; indented\nBody\n");

@@ -7,6 +7,7 @@
 
 #include "history/commit_files.h"
 #include "base/libgit2.h"
+#include "ostrel/common/utf8.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::history {
@@ -174,6 +175,37 @@ TEST_F(CommitFiles, NonUtf8AuthorAndMessageAreDecodedLossily) {
   EXPECT_EQ(d.author, "Jos\xef\xbf\xbd");
   EXPECT_EQ(d.message, "caf\xef\xbf\xbd au lait\n");
   EXPECT_EQ(trimmed(git(repo_, {"log", "-1", "--format=%an", "--encoding=none"})), "Jos\xe9");
+}
+
+// A commit that declares its encoding reads as git log shows it: re-encoded to UTF-8, or as
+// stored (lossily) when git cannot convert it either.
+TEST_F(CommitFiles, DeclaredEncodingIsConvertedAsGitLogDoes) {
+  struct Case {
+    const char* encoding;
+    std::string message, author;
+  } cases[] = {
+      {"ISO-8859-1", "Caf\xe9 cr\xe8me", "Jos\xe9"},
+      {"latin1", "na\xefve", "Zo\xeb"},
+      {"EUC-JP", "\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf", "\xc5\xc4\xc3\xe6"},
+      {"utf-8", "Caf\xc3\xa9", "Jos\xc3\xa9"},
+      {"x-no-such-encoding", "Caf\xe9", "Jos\xe9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    write(repo_ / "a.txt", std::string("changed for ") + c.encoding + "\n");
+    git(repo_, {"add", "-A"});
+    git(repo_, {"-c", std::string("i18n.commitEncoding=") + c.encoding, "commit", "-q",
+                "--author=" + c.author + " <a@x>", "-m", c.message});
+    // git writes no header for UTF-8, the encoding a commit has without one.
+    if (std::string(c.encoding) != "utf-8")
+      ASSERT_NE(git(repo_, {"cat-file", "commit", "HEAD"}).find(std::string("\nencoding ") + c.encoding + "\n"),
+                std::string::npos);
+    CommitDetails d = details(head());
+    EXPECT_EQ(trimmed(d.message), lossy_utf8(trimmed(git(repo_, {"log", "-1", "--format=%B"}))));
+    EXPECT_EQ(d.author, lossy_utf8(trimmed(git(repo_, {"log", "-1", "--format=%an"}))));
+  }
+  EXPECT_EQ(trimmed(git(repo_, {"log", "-1", "--format=%s", "HEAD~4"})), "Caf\xc3\xa9 cr\xc3\xa8me");
+  EXPECT_EQ(trimmed(details(trimmed(git(repo_, {"rev-parse", "HEAD~4"}))).message), "Caf\xc3\xa9 cr\xc3\xa8me");
 }
 
 TEST_F(CommitFiles, EmptyCommitAndMissingBase) {

@@ -135,6 +135,33 @@ TEST(ListReflog, LimitsNamesAndAuthors) {
   EXPECT_EQ(call("refs/heads/main", 1).entries(0).author(), "Nomail");
 }
 
+// A short name reads the reflog git shows for it: "ahead" is refs/heads/ahead, "origin" the branch
+// refs/remotes/origin/HEAD points to.
+TEST(ListReflog, ShortNamesReadTheReflogGitShows) {
+  Fixture f;
+  git(f.repo, {"branch", "ahead"});
+  git(f.repo, {"update-ref", "-m", "moved", "refs/heads/ahead", "HEAD~1"});
+  git(f.repo, {"update-ref", "-m", "fetched", "refs/remotes/origin/main", "HEAD"});
+  git(f.repo, {"update-ref", "-m", "fetched again", "refs/remotes/origin/main", "HEAD~1"});
+  git(f.repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+  for (const std::string name : {"ahead", "heads/ahead", "refs/heads/ahead", "main", "side", "origin/main", "origin",
+                                 "remotes/origin/main", "HEAD"}) {
+    SCOPED_TRACE(name);
+    grpc::ServerContext ctx;
+    ListReflogRequest req;
+    req.mutable_repo_id()->set_value(f.id);
+    req.set_ref_name(name);
+    req.set_limit(100);
+    ListReflogResponse resp;
+    auto st = f.svc.ListReflog(&ctx, &req, &resp);
+    ASSERT_TRUE(st.ok()) << st.error_message();
+    std::string got;
+    for (const auto& e : resp.entries()) got += e.new_commit() + " " + e.message() + "\n";
+    EXPECT_EQ(got, git(f.repo, {"reflog", "show", "--format=%H %gs", name, "--"}));
+    EXPECT_GT(resp.entries_size(), 0);
+  }
+}
+
 // A name git would refuse never becomes a path: a reflog outside the git folder stays unread.
 TEST(ListReflog, RefusesNamesGitWouldNot) {
   Fixture f;

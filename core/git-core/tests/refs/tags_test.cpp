@@ -71,9 +71,12 @@ TEST(ListTags, MatchesForEachRef) {
   git(f.repo, {"tag", "-a", "-m", "  Annotated message \n\n", "ann"});
   git(f.repo, {"tag", "-a", "-m", "outer", "nested", "ann"});
   git(f.repo, {"tag", "-a", "-m", "", "empty-msg"});
-  // Tag objects whose messages carry signature blocks (not verified when listing).
+  // Tag objects whose messages carry signature blocks (not verified when listing), and one that
+  // only quotes a signature header inside a line.
   for (auto [name, block] : {std::pair{"pgp", "-----BEGIN PGP SIGNATURE-----\nxx\n-----END PGP SIGNATURE-----\n"},
-                             {"sshsig", "-----BEGIN SSH SIGNATURE-----\nxx\n-----END SSH SIGNATURE-----\n"}}) {
+                             {"sshsig", "-----BEGIN SSH SIGNATURE-----\nxx\n-----END SSH SIGNATURE-----\n"},
+                             {"x509", "-----BEGIN SIGNED MESSAGE-----\nxx\n-----END SIGNED MESSAGE-----\n"},
+                             {"quoted", "see -----BEGIN PGP SIGNATURE----- above\n"}}) {
     std::string obj = "object " + f.head + "\ntype commit\ntag " + name +
                       "\ntagger T <t@example.com> 1700000000 +0000\n\nsigned\n" + block;
     std::string oid = git(f.repo, {"mktag"}, obj).substr(0, 40);
@@ -121,8 +124,16 @@ TEST(ListTags, MatchesForEachRef) {
   EXPECT_EQ(by_name("tree").target_object_type(), "tree");
   EXPECT_TRUE(by_name("nested").target_is_commit());
   EXPECT_EQ(by_name("nested").target_object_type(), "tag");
+  // Signed exactly where git finds a signature in the tag.
+  for (const TagInfo& t : resp.details()) {
+    if (t.kind() == TAG_KIND_LIGHTWEIGHT) continue;
+    const bool git_signed = git(f.repo, {"for-each-ref", "--format=%(contents:signature)", t.full_ref()}) != "\n";
+    EXPECT_EQ(t.kind(), git_signed ? TAG_KIND_SIGNED : TAG_KIND_ANNOTATED) << t.name();
+  }
   EXPECT_EQ(by_name("pgp").kind(), TAG_KIND_SIGNED);
-  EXPECT_EQ(by_name("sshsig").kind(), TAG_KIND_ANNOTATED);
+  EXPECT_EQ(by_name("sshsig").kind(), TAG_KIND_SIGNED);
+  EXPECT_EQ(by_name("x509").kind(), TAG_KIND_SIGNED);
+  EXPECT_EQ(by_name("quoted").kind(), TAG_KIND_ANNOTATED);
   // The annotation is the message as git shows it, without the signature block.
   EXPECT_EQ(by_name("pgp").annotation(), "signed");
   EXPECT_EQ(by_name("sshsig").annotation(), "signed");
@@ -202,6 +213,23 @@ TEST(CreateTag, SignedTagWithAnUnusableKeyFailsAndLeavesNoTag) {
   EXPECT_FALSE(st.ok());
   EXPECT_NE(st.error_message().find("without a signature"), std::string::npos) << st.error_message();
   EXPECT_EQ(git(f.repo, {"tag", "--list", "v9"}), "");
+}
+
+// A tag signed with an SSH key is listed as signed, as git shows it.
+TEST(CreateTag, SshSignedTagListsAsSigned) {
+  Fixture f;
+  const auto key = f.dir.path / "signing_key";
+  ASSERT_EQ(testing::run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key.string()}).status, 0);
+  git(f.repo, {"config", "gpg.format", "ssh"});
+  git(f.repo, {"config", "user.signingkey", key.string() + ".pub"});
+  auto st = f.create("v-ssh", "", "release", true);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  ASSERT_NE(git(f.repo, {"for-each-ref", "--format=%(contents:signature)", "refs/tags/v-ssh"}), "\n");
+  ListTagsResponse resp;
+  ASSERT_TRUE(f.list(&resp).ok());
+  ASSERT_EQ(resp.details_size(), 1);
+  EXPECT_EQ(resp.details(0).kind(), TAG_KIND_SIGNED);
+  EXPECT_EQ(resp.details(0).annotation(), "release");
 }
 
 }  // namespace

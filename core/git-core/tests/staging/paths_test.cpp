@@ -135,6 +135,64 @@ TEST_F(PathOps, StageFailureWritesNothing) {
   EXPECT_EQ(index_of(repo), before);
 }
 
+// A path that climbs out and back in is read as git reads it: "dir/../a.txt" is a.txt; one that
+// leaves the tree is refused as git refuses it, and nothing outside the tree is read or changed.
+// "a.txt/.." (the whole tree to git) is refused.
+TEST_F(PathOps, ClimbingPathsAreReadAsGitAddAndRestoreReadThem) {
+  dirty_everything();
+  const fs::path outside = dir.path / "outside";
+  write(outside / "x", "outside\n");
+  const std::string root = repo.string();
+  struct Case {
+    std::string path;
+    bool whole_tree = false;
+  } cases[] = {
+      {"dir/../a.txt"},        {"dir/./x.txt"},          {"dir//y.txt"},       {"dir/x.txt/../../b.txt"},
+      {"dir/../../outside/x"}, {"dir/../../r/a.txt"},    {"a.txt/../../r/b.txt"},
+      {"a.txt/..", true},      {"dir/..", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    make_twin();
+    const std::string before = index_of(repo);
+    CmdResult oracle = run({"git", "--literal-pathspecs", "add", "-f", "--", c.path}, twin_);
+    grpc::Status s = stage({c.path});
+    if (oracle.status == 0 && !c.whole_tree) {
+      ASSERT_TRUE(s.ok()) << s.error_message();
+      EXPECT_EQ(index_of(repo), index_of(twin_));
+    } else {
+      EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+      EXPECT_EQ(index_of(repo), before);
+      if (!c.whole_tree) {
+        // git's own words, with the path as given and the working tree's root.
+        EXPECT_NE(oracle.err.find("'" + c.path + "' is outside repository at '" + twin_.string() + "'"),
+                  std::string::npos) << oracle.err;
+        EXPECT_NE(s.error_message().find("'" + c.path + "' is outside repository at '" + root + "'"),
+                  std::string::npos) << s.error_message();
+      } else {
+        EXPECT_NE(s.error_message().find("names the whole working tree"), std::string::npos) << s.error_message();
+      }
+    }
+
+    // Unstaging from an index where everything is staged, against git restore --staged.
+    git(repo, {"add", "-A"});
+    make_twin();
+    const std::string staged = index_of(repo);
+    oracle = run({"git", "--literal-pathspecs", "restore", "--staged", "--", c.path}, twin_);
+    s = unstage({c.path});
+    if (oracle.status == 0 && !c.whole_tree) {
+      ASSERT_TRUE(s.ok()) << s.error_message();
+      EXPECT_EQ(index_of(repo), index_of(twin_));
+    } else {
+      EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
+      EXPECT_EQ(index_of(repo), staged);
+    }
+    git(repo, {"reset", "-q"});
+  }
+  EXPECT_EQ(read_file(outside / "x"), "outside\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
 TEST_F(PathOps, UnstageMatchesLiteralGitReset) {
   dirty_everything();
   git(repo, {"add", "-A"});

@@ -2,6 +2,7 @@
 
 #include "commands/answer.h"
 #include "ostrel/common/text.h"
+#include "ostrel/git/ref_names.h"
 
 namespace ostrel::desktop::commands::branches {
 namespace v1 = ::gitclient::v1;
@@ -56,6 +57,7 @@ void create_branch(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(start, args.optional_text("startPoint"), req);
   if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before creating branches.");
   if (is_blank(*name)) return req.responder.fail("Branch name is required");
+  if (auto refusal = git::refuse_branch_name(trim_unicode_white_space(*name))) return req.responder.fail(*refusal);
   v1::CreateBranchRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_name(std::string(trim_unicode_white_space(*name)));

@@ -198,7 +198,13 @@ TEST_F(BranchCommands, RefusalsSendNothingOrAnswerTheServiceText) {
       {"rpc_repo_set_branch_upstream", Json{{"repoId", " " + t.id}, {"name", "lonely"}, {"unset", true}}, "status: "},
       {"rpc_repo_delete_branch", Json{{"repoId", t.id}, {"name", "refs/heads/"}}, "status: "},
       // Names git would read as options are refused.
-      {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", "--upload-pack=x"}}, "status: "},
+      {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", "--upload-pack=x"}},
+       "'--upload-pack=x' is not a valid branch name"},
+      // Names git refuses are refused before any call, shown escaped.
+      {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", std::string("main\0evil", 9)}},
+       "'main\\0evil' is not a valid branch name"},
+      {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", "HEAD"}}, "'HEAD' is not a valid branch name"},
+      {"rpc_repo_rename_branch", Json{{"repoId", t.id}, {"name", "lonely"}, {"newName", "/x"}}, "status: "},
       {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", "ok"}, {"startPoint", "--orphan"}}, "status: "},
       {"rpc_repo_set_branch_upstream", Json{{"repoId", t.id}, {"name", "lonely"}, {"upstream", "--upload-pack=x"}}, "status: "},
       {"rpc_repo_rename_branch", Json{{"repoId", t.id}, {"name", "lonely"}, {"newName", "-f"}}, "status: "},
