@@ -1,6 +1,8 @@
-// ostrel-git-core: the git service (no arguments), or one of the two short-lived modes git
-// starts it in ("credential-helper", "policy-hook").
+// ostrel-git-core: the git service (no arguments), one of the two short-lived modes git starts it
+// in ("credential-helper", "policy-hook"), or the keeper the service starts for its children
+// ("child-keeper").
 #include <pthread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -20,6 +22,8 @@
 #include "modes/credential_helper.h"
 #include "base/context.h"
 #include "modes/policy_hook.h"
+#include "repo/recovery.h"
+#include "ostrel/common/child_keeper.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
@@ -57,6 +61,8 @@ int serve() {
   try {
     ServiceContext context;
     init_process_context(context);
+    // Before the first call: a retried clone must find its path free again.
+    repo::recover_after_restart(context);
     service::RepositoryServiceImpl repository(context);
     service::WorktreeServiceImpl worktrees(context);
     service::SparseServiceImpl sparse(context);
@@ -87,5 +93,6 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "credential-helper") == 0)
     return ostrel::git_core::modes::run_credential_helper(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "policy-hook") == 0) return ostrel::git_core::modes::run_policy_hook(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], ostrel::kChildKeeperMode) == 0) return ostrel::run_child_keeper(STDIN_FILENO);
   return serve();
 }

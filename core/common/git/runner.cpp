@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/secret_variables.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -26,8 +27,9 @@ std::map<std::string, std::string> git_environment(const GitRun& run) {
     if (value) env[name] = *value;
     else env.erase(name);
   }
-  // git runs the repository's hooks, filters and fsmonitor: programs that are never ours.
-  env.erase(kServiceTokenVariable);
+  // git runs the repository's hooks, filters and fsmonitor: programs that are never ours, which
+  // must not read a forge token or the service token.
+  remove_secret_variables(env);
   return env;
 }
 
@@ -49,6 +51,7 @@ GitResult run_git(const GitRun& run) {
   proc.env = environment_entries(git_environment(run));
   proc.input = run.input;
   proc.on_output = run.on_output;
+  proc.keeper = run.keeper;
   ProcessResult p = run_process(proc);
   if (!p.started) {
     result.start_errno = p.start_errno;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "ostrel/common/child_keeper.h"
+#include "ostrel/common/secret_variables.h"
+#include "ostrel/common/spawn.h"
 #include "unique_fd.h"
 
 extern char** environ;
@@ -30,19 +32,6 @@ struct Pipe {
   }
 };
 
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-};
-
 void ignore_sigpipe_once() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -57,14 +46,6 @@ void keep_tail(std::string& s, std::size_t limit, bool final, bool& truncated) {
   if (!final && s.size() < 2 * limit) return;
   s.erase(0, s.size() - limit);
   truncated = true;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& v) {
-  std::vector<char*> out;
-  out.reserve(v.size() + 1);
-  for (auto& s : v) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 }  // namespace
@@ -94,48 +75,32 @@ ProcessResult run_process(const ProcessRun& run) {
     result.start_errno = EINVAL;
     return result;
   }
-  std::vector<std::string> argv = run.argv;
-  std::vector<char*> cargv = c_strings(argv);
-  std::vector<std::string> env = run.env ? *run.env : environment_entries(environment_map());
-  if (!run.keeps_service_token) {
-    const std::string prefix = std::string(kServiceTokenVariable) + "=";
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix) || e == kServiceTokenVariable; });
-  }
-  std::vector<char*> cenv = c_strings(env);
+  SpawnRequest spawn;
+  spawn.argv = run.argv;
+  spawn.env = run.env ? *run.env : environment_entries(environment_map());
+  if (!run.keeps_service_token) remove_secret_variables(spawn.env);
+  spawn.cwd = run.cwd;
 
   Pipe in, out, err;
   if ((run.input && !in.open()) || !out.open() || !err.open()) {
     result.start_errno = errno;
     return result;
   }
-  SpawnSetup s;
-  if (run.input) posix_spawn_file_actions_adddup2(&s.actions, in.read.fd, 0);
-  else posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&s.actions, out.write.fd, 1);
-  posix_spawn_file_actions_adddup2(&s.actions, err.write.fd, 2);
-  if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, run.cwd.c_str());
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&s.attr, &defaults);
-  posix_spawnattr_setsigmask(&s.attr, &empty);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  spawn.stdin_fd = run.input ? in.read.fd : -1;
+  spawn.stdout_fd = out.write.fd;
+  spawn.stderr_fd = err.write.fd;
   // A group of its own, so that stopping it reaches whatever it started too.
-  if (run.time_limit) {
-    posix_spawnattr_setpgroup(&s.attr, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
-  posix_spawnattr_setflags(&s.attr, flags);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, cargv[0], &s.actions, &s.attr, cargv.data(), cenv.data());
+  spawn.own_group = run.time_limit.has_value() || run.keeper != nullptr;
+  SpawnResult started = spawn_process(spawn);
   in.read.reset();
   out.write.reset();
   err.write.reset();
-  if (rc != 0) {
-    result.start_errno = rc;
+  if (!started.ok()) {
+    result.start_errno = started.error;
     return result;
   }
+  const pid_t pid = started.pid;
+  if (run.keeper) run.keeper->add(pid);
   result.started = true;
 
   // Feed the input and drain both outputs in one loop, whichever the child writes first.
@@ -225,6 +190,7 @@ ProcessResult run_process(const ProcessRun& run) {
   while (!reaped && ::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) break;
   }
+  if (run.keeper) run.keeper->remove(pid);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
   return result;

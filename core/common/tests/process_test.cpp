@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/secret_variables.h"
 
 using ostrel::ProcessRun;
 using ostrel::run_process;
@@ -68,31 +69,35 @@ TEST(Process, FailuresAreReported) {
   EXPECT_EQ(unread.input_errno, EPIPE);
 }
 
-// The service token reaches our own programs only: a child that is not ours never sees it,
-// whether it would inherit it or a caller listed it.
-TEST(Process, ServiceTokenReachesOnlyOurOwnPrograms) {
-  ::setenv(ostrel::kServiceTokenVariable, "secret-token", 1);
+// Secrets (the service token, forge tokens, keys) reach our own programs only: a child that is
+// not ours never sees one, whether it would inherit it or a caller listed it.
+TEST(Process, SecretVariablesReachOnlyOurOwnPrograms) {
+  std::vector<std::string> listed{"KEEP=1"};
+  for (std::string_view name : ostrel::kSecretVariables) {
+    ::setenv(std::string(name).c_str(), "secret-value", 1);
+    listed.push_back(std::string(name) + "=secret-value");
+  }
   struct Case {
     const char* name;
     std::optional<std::vector<std::string>> env;
     bool ours;
-    bool sees;
   } cases[] = {
-      {"inherited, foreign", std::nullopt, false, false},
-      {"listed, foreign", std::vector<std::string>{"OSTREL_SERVICE_TOKEN=secret-token", "KEEP=1"}, false, false},
-      {"inherited, ours", std::nullopt, true, true},
-      {"listed, ours", std::vector<std::string>{"OSTREL_SERVICE_TOKEN=secret-token", "KEEP=1"}, true, true},
+      {"inherited, foreign", std::nullopt, false},
+      {"listed, foreign", listed, false},
+      {"inherited, ours", std::nullopt, true},
+      {"listed, ours", listed, true},
   };
   for (const Case& c : cases) {
     ProcessRun run{{"env"}, {}, c.env, std::nullopt};
     run.keeps_service_token = c.ours;
     auto r = run_process(run);
     ASSERT_TRUE(r.started) << c.name;
-    EXPECT_EQ(r.out.find("OSTREL_SERVICE_TOKEN=secret-token\n") != std::string::npos, c.sees) << c.name << "\n"
-                                                                                                  << r.out;
+    for (std::string_view name : ostrel::kSecretVariables) {
+      EXPECT_EQ(r.out.find(std::string(name) + "=secret-value\n") != std::string::npos, c.ours) << c.name << " " << name;
+    }
     if (c.env) {
       EXPECT_NE(r.out.find("KEEP=1"), std::string::npos) << c.name;
     }
   }
-  ::unsetenv(ostrel::kServiceTokenVariable);
+  for (std::string_view name : ostrel::kSecretVariables) ::unsetenv(std::string(name).c_str());
 }

@@ -65,6 +65,7 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
         if (stopping_) ::kill(-child.pid, SIGTERM);
       }
       handle_.mark_running(name);
+      const auto started_at = std::chrono::steady_clock::now();
       int status = 0;
       pid_t r;
       do r = ::waitpid(child.pid, &status, 0);
@@ -77,6 +78,7 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
         stopping = stopping_;
       }
       stop_cv_.notify_all();
+      if (std::chrono::steady_clock::now() - started_at >= timing_.healthy_run) pause = timing_.first_pause;
       if (wait_error != 0) {
         std::string reason = startup::os_error_text(wait_error);
         log->error("Failed waiting for service service={} error={}", name, reason);

@@ -29,6 +29,9 @@ struct SupervisorTiming {
   std::chrono::milliseconds first_pause{1000};
   std::chrono::milliseconds max_pause{30000};
   std::chrono::milliseconds stop_grace{2000};  // between SIGTERM and SIGKILL
+  // A backend that ran this long before it ended was healthy: its next pause starts over at
+  // first_pause, so one crash after hours does not wait as long as a crash loop would.
+  std::chrono::milliseconds healthy_run{60000};
 };
 
 // Owns the supervision tasks and their children. Children die with the gateway (parent-death

@@ -5,6 +5,7 @@
 #include "base/self_command.h"
 #include "hooks/proposals.h"
 #include "ostrel/common/run_dir.h"
+#include "spdlog/spdlog.h"
 
 namespace ostrel::git_core {
 
@@ -16,6 +17,13 @@ void init_process_context(ServiceContext& context) {
     // git runs a helper value starting with "!" through the shell: the path is quoted as a
     // literal shell word.
     if (auto exe = current_exe_path()) context.credential_helper = "!" + shell_double_quote(*exe) + " credential-helper";
+  }
+  // Without a keeper the git children still end with the service (parent-death signal), only
+  // what they started (a hook's own children) could outlive it.
+  if (auto exe = current_exe_path()) {
+    auto keeper = ChildGroupKeeper::start({*exe, kChildKeeperMode});
+    if (keeper) context.child_keeper = std::move(*keeper);
+    else spdlog::warn("child keeper not started error={}", keeper.error().message);
   }
 }
 

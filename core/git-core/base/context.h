@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ostrel/common/child_keeper.h"
 #include "ostrel/common/executor.h"
 #include "repo/repo_map.h"
 
@@ -42,12 +43,16 @@ struct ServiceContext {
   std::shared_ptr<history::HistoryCaches> history;
   // The open proposed-actions streams (hooks/proposals.h), made by the init functions.
   std::shared_ptr<hooks::ProposalStreams> proposals;
+  // Ends the process groups of git children still running if the service is killed (none in
+  // tests that run the service in-process). Declared before `background`, so it outlives it.
+  std::unique_ptr<ChildGroupKeeper> child_keeper;
   // Background work (the commit-to-branch index warm-up after opening a repository).
   TaskExecutor background{1};
 };
 
-// Sets up the context of the running service: the shared run directory and the credential-helper
-// command built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set).
+// Sets up the context of the running service: the shared run directory, the credential-helper
+// command built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set)
+// and the child keeper (this executable in its "child-keeper" mode).
 // Throws std::system_error when the run directory cannot be made.
 void init_process_context(ServiceContext& context);
 

@@ -75,6 +75,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   shared.literal_pathspecs = run.literal_pathspecs;
   shared.env = service_env(g, run, trust);
   shared.on_output = run.on_output;
+  shared.keeper = g.child_keeper.get();
   git::GitResult r = git::run_git(shared);
   result.started = r.started;
   result.exit_code = r.exit_code;

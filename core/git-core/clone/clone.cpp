@@ -1,5 +1,7 @@
 #include "clone/clone.h"
 
+#include "repo/recovery.h"
+
 #include <spdlog/spdlog.h>
 
 #include "base/git_runner.h"
@@ -70,6 +72,8 @@ std::optional<std::string> resolve_local_clone_source(const std::string& url,
 
 Result<> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan) {
   spdlog::info("Cloning {} to {}", redact_url(plan.url), plan.path.string());
+  // A clone the service is killed in the middle of is removed when the service starts again.
+  repo::CloneMarker begun(g, plan.path);
   std::optional<std::filesystem::path> base;
   std::error_code ec;
   if (plan.path.has_parent_path() && std::filesystem::exists(plan.path.parent_path(), ec)) base = plan.path.parent_path();

@@ -31,6 +31,7 @@ Result<gitclient::v1::RunHookResponse> run_named_hook(const ServiceContext& g, c
   run.input = std::string();  // a hook that reads its input sees the end at once
   run.time_limit = limits.time;
   run.output_limit = limits.output;
+  run.keeper = g.child_keeper.get();
   auto started_at = std::chrono::steady_clock::now();
   ProcessResult p = run_process(run);
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);

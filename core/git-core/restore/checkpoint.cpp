@@ -9,6 +9,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "repo/head_state.h"
+#include "restore/saved_index.h"
 #include "status/engine.h"
 #include "status/fingerprint.h"
 
@@ -130,6 +131,7 @@ void purge_saved_rebase_checkpoint(const ServiceContext& g, git_repository* repo
   delete_ref_if_exists(repo, record->before_ref);
   delete_ref_if_exists(repo, record->after_ref);
   clear_rebase_checkpoint(g, repo_id);
+  clear_index_copy(g, repo_id);
 }
 
 Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& g, git_repository* repo) {

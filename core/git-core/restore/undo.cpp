@@ -7,6 +7,7 @@
 #include "history/caches.h"
 #include "repo/head_state.h"
 #include "restore/checkpoint.h"
+#include "restore/saved_index.h"
 #include "restore/work_tree_move.h"
 #include "status/engine.h"
 #include "status/invalidate.h"
@@ -46,6 +47,58 @@ void refresh_after_move(ServiceContext& g, const std::filesystem::path& path, st
   status::invalidate_status(g, repo_id);
   if (auto st = history::refresh_repo_ref_state(g, path, repo_id, code); !st.ok())
     spdlog::warn("Failed to refresh ref state after checkpoint restore: {}", st.error().message);
+}
+
+// Moves the branch from `from` to `to` and installs `index_bytes` as the index: the index first
+// under git's lock (written, not yet in place), then the branch with a soft reset, which leaves the
+// index alone, then the lock is renamed over the index. Nothing has changed until the reset, and
+// a failure after it moves the branch back.
+Result<> install_index_and_branch(const ServiceContext& g, const std::filesystem::path& path, git_repository* repo,
+                                  const std::string& index_bytes, const std::string& from, const std::string& to,
+                                  const std::string& code) {
+  auto install = IndexInstall::prepare(repo, index_bytes);
+  if (!install.ok()) return install.error();
+  if (auto run = run_git_command(g, path, {"reset", "--soft", to, "--"}); !run.ok())
+    return git_failure(code, path.string(), run.error().message);
+  auto done = install->commit();
+  if (!done.ok()) (void)run_git_command(g, path, {"reset", "--soft", from, "--"});
+  return done;
+}
+
+Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& g, const std::filesystem::path& path,
+                                                         std::string_view repo_id, git_repository* repo,
+                                                         RebaseCheckpointRecord record, const std::string& code) {
+  // A mixed reset rewrote the index; without the index it replaced, a reset back would leave what
+  // was staged unstaged.
+  auto saved = usable_index_copy(g, repo, repo_id);
+  if (!saved)
+    return failed_precondition(
+        "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely.");
+  auto current = read_index_file(repo);
+  if (!current.ok()) return current.error();
+  if (!*current)
+    return failed_precondition(
+        "The current index/worktree no longer matches the saved reset result. Undo is no longer safe.");
+  if (auto st = install_index_and_branch(g, path, repo, *saved, record.after_commit, record.before_commit, code);
+      !st.ok())
+    return st.error();
+  refresh_after_move(g, path, repo_id, code);
+  Libgit2Error err;
+  auto reopened = open_repository(path, &err);
+  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto after_fp = current_history_checkpoint_status_fingerprint(g, reopened->get());
+  if (!after_fp.ok()) return after_fp.error();
+  if (*after_fp != *record.before_status_fingerprint) {
+    // Put the reset result back, so the failure leaves things as the caller saw them.
+    if (auto back = install_index_and_branch(g, path, reopened->get(), **current, record.before_commit,
+                                         record.after_commit, code); !back.ok())
+      spdlog::warn("Failed to put back the reset result after an undo error={}", back.error().message);
+    refresh_after_move(g, path, repo_id, code);
+    return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
+  }
+  record.undone = true;
+  save_rebase_checkpoint(g, repo_id, record);
+  return build_rebase_checkpoint_payload(g, reopened->get(), record, *after_fp);
 }
 
 }  // namespace
@@ -144,6 +197,11 @@ Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext&
     return failed_precondition(
         undo ? "The current index/worktree no longer matches the saved reset result. Undo is no longer safe."
              : "The current index/worktree no longer matches the saved pre-reset state. Redo is no longer safe.");
+  if (undo && *record.reset_mode == ResetModeRecord::kMixed) {
+    auto payload = undo_mixed_reset(g, path, repo_id, repo->get(), record, code);
+    if (!payload.ok()) return payload.error();
+    return payload;
+  }
   const char* flag = *record.reset_mode == ResetModeRecord::kSoft    ? "--soft"
                      : *record.reset_mode == ResetModeRecord::kMixed ? "--mixed"
                                                                      : "--hard";

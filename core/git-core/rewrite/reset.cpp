@@ -5,6 +5,7 @@
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
 #include "restore/checkpoint.h"
+#include "restore/saved_index.h"
 #include "rewrite/after_change.h"
 #include "status/engine.h"
 #include "status/fingerprint.h"
@@ -47,6 +48,14 @@ Result<std::string> run_reset(ServiceContext& g, const std::filesystem::path& pa
     p->before_status_fingerprint = before_fp;
     p->reset_mode = recorded;
     pending = std::move(*p);
+    // A mixed reset rewrites the index from the target: what was staged exists only in the
+    // index, so the restore point keeps a copy for its undo.
+    if (mode == 2) {
+      if (auto kept = restore::save_index_copy(g, repo->get(), repo_id); !kept.ok()) {
+        restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+        return kept.error();
+      }
+    }
   }
   auto drop_pending = [&] {
     if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);

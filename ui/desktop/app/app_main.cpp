@@ -13,6 +13,7 @@
 #include "backend/launch.h"
 #include "commands/dispatcher.h"
 #include "commands/handlers.h"
+#include "commands/resubscribe.h"
 #include "shell/context.h"
 #include "shell/window.h"
 #include "updater/operations.h"
@@ -54,12 +55,20 @@ shell::AppContext build_context_on_large_stack() {
 }
 
 int app_main() {
-  auto launched = backend::ensure_gateway_started(backend::LaunchSettings::from_process());
+  const auto settings = backend::LaunchSettings::from_process();
+  auto launched = backend::launch_gateway(settings);
   if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
     std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
     return 0;
   }
-  backend::BackendProcess backend(std::move(std::get<std::unique_ptr<backend::GatewayChild>>(launched)));
+  auto& gateway = std::get<backend::LaunchedGateway>(launched);
+  // A gateway of ours that ends (killed, crashed) is started again, and the streams follow it.
+  backend::GatewayRestart restart;
+  restart.settings = settings;
+  restart.program = gateway.program;
+  restart.cwd = gateway.cwd;
+  restart.socket = gateway.socket;
+  backend::BackendProcess backend(std::move(gateway.child), std::move(restart));
   auto clients = commands::Clients::create();
   if (!clients) {
     backend.shutdown();
@@ -74,6 +83,7 @@ int app_main() {
   state.streams = &streams;
   commands::Dispatcher dispatcher(state);
   commands::install_handlers(dispatcher);
+  backend.on_restarted([&state, &dispatcher] { commands::resubscribe_streams(state, dispatcher); });
 
   shell::AppContext context = build_context_on_large_stack();
   if (!shell::init_display()) {
@@ -104,6 +114,7 @@ int app_main() {
   state.events = &(*window)->events();
   (*window)->run();
   // Push streams would run for ever; commands end on their own once the gateway is gone.
+  backend.stop_restarts();
   streams.stop_all();
   tasks.wait_all();
   state.events = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/handlers.h"
+#include "commands/resubscribe.h"
 #include "ostrel/common/json_reader.h"
 
 namespace ostrel::desktop::app {
@@ -69,12 +70,20 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
   // this thread, outside the writer's lock, racing a task that writes an answer (the same line
   // then went out twice). Only the writer flushes.
   in.tie(nullptr);
-  auto launched = backend::ensure_gateway_started(backend::LaunchSettings::from_process());
+  const auto settings = backend::LaunchSettings::from_process();
+  auto launched = backend::launch_gateway(settings);
   if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
     std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
     return 1;
   }
-  backend::BackendProcess backend(std::move(std::get<std::unique_ptr<backend::GatewayChild>>(launched)));
+  auto& gateway = std::get<backend::LaunchedGateway>(launched);
+  // A gateway of ours that ends (killed, crashed) is started again, and the streams follow it.
+  backend::GatewayRestart restart;
+  restart.settings = settings;
+  restart.program = gateway.program;
+  restart.cwd = gateway.cwd;
+  restart.socket = gateway.socket;
+  backend::BackendProcess backend(std::move(gateway.child), std::move(restart));
   auto clients = commands::Clients::create();
   if (!clients) {
     backend.shutdown();
@@ -90,6 +99,7 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
   state.streams = &streams;
   commands::Dispatcher dispatcher(state);
   commands::install_handlers(dispatcher);
+  backend.on_restarted([&state, &dispatcher] { commands::resubscribe_streams(state, dispatcher); });
   if (install) install(dispatcher);
 
   std::string line;
@@ -98,6 +108,7 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
     handle_line(line, dispatcher, writer);
   }
   // Commands finish; push streams would run for ever, so they are ended.
+  backend.stop_restarts();
   tasks.wait_all();
   streams.stop_all();
   backend.shutdown();

@@ -1,78 +1,29 @@
 #include "backend/gateway_child.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
+
 namespace ostrel::desktop::backend {
 namespace {
 
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void exec_child(const char* program, const char* cwd, pid_t parent, bool managed, int report_fd) {
-  ::setpgid(0, 0);
-  if (managed) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);  // the parent thread already ended
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::signal(SIGPIPE, SIG_DFL);
-  int null_fd = ::open("/dev/null", O_RDWR);
-  if (null_fd >= 0) {
-    ::dup2(null_fd, 0);
-    ::dup2(null_fd, 1);
-    ::dup2(null_fd, 2);
-    if (null_fd > 2) ::close(null_fd);
-  }
-  if (cwd[0] != '\0' && ::chdir(cwd) != 0) {
-    int err = errno;
-    (void)!::write(report_fd, &err, sizeof err);
-    ::_exit(127);
-  }
-  char* const argv[] = {const_cast<char*>(program), nullptr};
-  ::execv(program, argv);
-  int err = errno;
-  (void)!::write(report_fd, &err, sizeof err);
-  ::_exit(127);
-}
-
-// Forks the child; returns its pid or -errno. The report pipe tells a failed exec apart from a
-// program that ends at once.
+// Starts the child; returns its pid or -errno.
 pid_t fork_child(const std::string& program, const std::string& cwd, bool managed) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return -errno;
-  pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    int err = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return -err;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    exec_child(program.c_str(), cwd.c_str(), parent, managed, fds[1]);
-  }
-  ::setpgid(pid, pid);  // also here, so a signal to the group never races the child's own call
-  ::close(fds[1]);
-  int err = 0;
-  ssize_t n;
-  do n = ::read(fds[0], &err, sizeof err);
-  while (n < 0 && errno == EINTR);
-  ::close(fds[0]);
-  if (n == sizeof err) {
-    int status;
-    ::waitpid(pid, &status, 0);
-    return -err;
-  }
-  return pid;
+  SpawnRequest req;
+  req.argv = {program};
+  req.env = environment_entries(environment_map());
+  req.cwd = cwd;
+  req.own_group = true;
+  req.parent_death_signal = managed ? SIGTERM : 0;
+  SpawnResult r = spawn_process(req);
+  return r.ok() ? r.pid : -r.error;
 }
 
 }  // namespace

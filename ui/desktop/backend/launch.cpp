@@ -5,7 +5,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <cstring>
 #include <system_error>
 
@@ -187,15 +189,21 @@ LaunchResult<std::monostate> wait_for_gateway_ready(const LaunchSettings& settin
 }
 
 LaunchResult<std::unique_ptr<GatewayChild>> ensure_gateway_started(const LaunchSettings& settings) {
-  using Out = LaunchResult<std::unique_ptr<GatewayChild>>;
-  if (!should_autostart_local_gateway(settings)) return Out(nullptr);
+  auto launched = launch_gateway(settings);
+  if (auto* e = std::get_if<LaunchError>(&launched)) return *e;
+  return std::move(std::get<LaunchedGateway>(launched).child);
+}
+
+LaunchResult<LaunchedGateway> launch_gateway(const LaunchSettings& settings) {
+  using Out = LaunchResult<LaunchedGateway>;
+  if (!should_autostart_local_gateway(settings)) return Out(LaunchedGateway{});
   fs::path socket;
   try {
     socket = gateway_socket_path();
   } catch (const std::system_error& e) {
     return error("creating runtime directory", e.what());
   }
-  if (gateway_available(socket)) return Out(nullptr);
+  if (gateway_available(socket)) return Out(LaunchedGateway{});
   auto target = resolve_launch_target(settings);
   if (auto* e = std::get_if<LaunchError>(&target)) return *e;
   fs::path program, cwd;
@@ -216,9 +224,9 @@ LaunchResult<std::unique_ptr<GatewayChild>> ensure_gateway_started(const LaunchS
   if (auto* e = std::get_if<LaunchError>(&ready)) return *e;  // the child is stopped as it goes
   if (settings.detach) {
     child->release();
-    return Out(nullptr);
+    return Out(LaunchedGateway{});
   }
-  return Out(std::move(child));
+  return Out(LaunchedGateway{std::move(child), program, cwd, socket});
 }
 
 Result<fs::path> resolve_backend_binary_path(const LaunchSettings& settings, const std::string& name) {
@@ -239,13 +247,35 @@ Result<fs::path> resolve_backend_binary_path(const LaunchSettings& settings, con
   return Error{ErrorCode::kNotFound, "backend binary not found after build: " + candidate.string()};
 }
 
+BackendProcess::BackendProcess(std::unique_ptr<GatewayChild> child, GatewayRestart restart)
+    : child_(std::move(child)), restart_(std::move(restart)) {
+  if (child_ && child_->managed()) watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+}
+
 BackendProcess::~BackendProcess() {
   shutdown();
+  if (watcher_.joinable()) watcher_.join();
   std::lock_guard lock(mu_);
   reapers_.clear();  // joins
 }
 
+void BackendProcess::on_restarted(std::function<void()> callback) {
+  std::lock_guard lock(mu_);
+  if (restart_) restart_->on_restarted = std::move(callback);
+}
+
+void BackendProcess::stop_restarts() {
+  watcher_.request_stop();
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    cv_.notify_all();
+  }
+  std::lock_guard wait_for_callback(callback_mu_);
+}
+
 void BackendProcess::shutdown() {
+  stop_restarts();
   std::lock_guard lock(mu_);
   if (!child_) return;
   reapers_.emplace_back([child = std::move(child_)]() mutable { child->stop(); });
@@ -254,6 +284,91 @@ void BackendProcess::shutdown() {
 bool BackendProcess::holds_child() {
   std::lock_guard lock(mu_);
   return child_ != nullptr;
+}
+
+std::optional<pid_t> BackendProcess::child_pid() {
+  std::lock_guard lock(mu_);
+  if (!child_) return std::nullopt;
+  return child_->pid();
+}
+
+void BackendProcess::watch(std::stop_token stop) {
+  using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds pause = restart_->first_pause;
+  Clock::time_point started = Clock::now();
+  std::unique_lock lock(mu_);
+  while (!stop.stop_requested()) {
+    // The child's end is noticed within a fraction of a second; stopping wakes the wait at once.
+    std::optional<ChildExit> ended;
+    cv_.wait_for(lock, stop, std::chrono::milliseconds(100), [&] {
+      if (stopping_ || !child_) return true;
+      ended = child_->try_wait();
+      return ended.has_value();
+    });
+    if (stopping_ || stop.stop_requested() || !child_) return;
+    if (!ended) continue;
+    if (Clock::now() - started >= restart_->healthy_run) pause = restart_->first_pause;
+    reapers_.emplace_back([old = std::move(child_)]() mutable { old->stop(); });
+    std::cerr << "The gateway ended (" << describe_exit(*ended) << "); starting it again in " << pause.count()
+              << " ms\n";
+    for (;;) {
+      if (cv_.wait_for(lock, stop, pause, [&] { return stopping_; }) || stop.stop_requested()) return;
+      pause = std::min(pause * 2, restart_->max_pause);
+      GatewayRestart plan = *restart_;
+      lock.unlock();
+      std::unique_ptr<GatewayChild> fresh;
+      std::string failure;
+      if (gateway_available(plan.socket)) {
+        // Someone started one meanwhile: it serves, and it is not ours to watch.
+        std::lock_guard running(callback_mu_);
+        bool stopped;
+        {
+          std::lock_guard check(mu_);
+          stopped = stopping_;
+        }
+        if (!stopped && plan.on_restarted) plan.on_restarted();
+        return;
+      }
+      {
+        auto spawned = spawn_gateway(plan.settings, plan.program, plan.cwd);
+        if (auto* e = std::get_if<LaunchError>(&spawned)) {
+          failure = e->message();
+        } else {
+          fresh = std::move(std::get<std::unique_ptr<GatewayChild>>(spawned));
+          auto ready = wait_for_gateway_ready(plan.settings, *fresh, plan.socket);
+          if (auto* e = std::get_if<LaunchError>(&ready)) {
+            failure = e->message();
+            fresh->stop();
+            fresh.reset();
+          }
+        }
+      }
+      lock.lock();
+      if (fresh && (stopping_ || stop.stop_requested())) {
+        reapers_.emplace_back([f = std::move(fresh)]() mutable { f->stop(); });
+        return;
+      }
+      if (!fresh) {
+        std::cerr << "The gateway could not be started again: " << failure << "\n";
+        continue;
+      }
+      child_ = std::move(fresh);
+      started = Clock::now();
+      auto callback = restart_->on_restarted;
+      lock.unlock();
+      {
+        std::lock_guard running(callback_mu_);
+        bool stopped;
+        {
+          std::lock_guard check(mu_);
+          stopped = stopping_;
+        }
+        if (!stopped && callback) callback();
+      }
+      lock.lock();
+      break;
+    }
+  }
 }
 
 }  // namespace ostrel::desktop::backend

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,30 +87,72 @@ LaunchResult<std::unique_ptr<GatewayChild>> spawn_gateway(const LaunchSettings& 
 LaunchResult<std::monostate> wait_for_gateway_ready(const LaunchSettings& settings, GatewayChild& child,
                                                     const std::filesystem::path& socket);
 
-// The whole start-up launch. Result: the child to manage, or null (autostart off, a gateway
-// already answering, or a detached child).
+// A gateway this application started and manages, with what it takes to start it again.
+struct LaunchedGateway {
+  std::unique_ptr<GatewayChild> child;  // null: autostart off, a gateway already answering, detached
+  std::filesystem::path program;
+  std::filesystem::path cwd;
+  std::filesystem::path socket;
+};
+
+// The whole start-up launch.
+LaunchResult<LaunchedGateway> launch_gateway(const LaunchSettings& settings);
+
+// The same, the child alone: the child to manage, or null (autostart off, a gateway already
+// answering, or a detached child).
 LaunchResult<std::unique_ptr<GatewayChild>> ensure_gateway_started(const LaunchSettings& settings);
 
 // The path of one bundle program, building a development tree when needed.
 Result<std::filesystem::path> resolve_backend_binary_path(const LaunchSettings& settings, const std::string& name);
 
-// The gateway child the application manages, or none. shutdown() stops it in the background;
-// destruction waits for that.
+// How a gateway that ended is started again: the pause before each attempt starts at
+// first_pause and doubles up to max_pause, and starts over once a gateway ran for healthy_run.
+struct GatewayRestart {
+  LaunchSettings settings;
+  std::filesystem::path program;
+  std::filesystem::path cwd;
+  std::filesystem::path socket;
+  std::chrono::milliseconds first_pause{1000};
+  std::chrono::milliseconds max_pause{30000};
+  std::chrono::milliseconds healthy_run{60000};
+  // Runs on the watcher thread once a new gateway answers (the push streams subscribe again).
+  std::function<void()> on_restarted;
+};
+
+// The gateway child the application manages, or none. With a restart plan, a gateway that ends
+// while the application runs (killed, crashed) is started again as the gateway restarts its
+// backends. shutdown() stops it in the background; destruction waits for that.
 class BackendProcess {
  public:
   explicit BackendProcess(std::unique_ptr<GatewayChild> child = nullptr) : child_(std::move(child)) {}
+  BackendProcess(std::unique_ptr<GatewayChild> child, GatewayRestart restart);
   ~BackendProcess();
   BackendProcess(const BackendProcess&) = delete;
   BackendProcess& operator=(const BackendProcess&) = delete;
 
-  // Takes the child out and stops it on a reaper thread; returns at once. Idempotent.
+  // Sets the restart plan's callback; call before the first restart can matter (start-up).
+  void on_restarted(std::function<void()> callback);
+
+  // From now on no gateway is started again and no callback runs (waits for one that runs).
+  void stop_restarts();
+  // Takes the child out and stops it on a reaper thread; returns at once (after stop_restarts).
+  // Idempotent.
   void shutdown();
   bool holds_child();
+  // The running gateway's process id, if any.
+  std::optional<pid_t> child_pid();
 
  private:
+  void watch(std::stop_token stop);
+
   std::mutex mu_;
+  std::condition_variable_any cv_;
+  bool stopping_ = false;
+  std::mutex callback_mu_;  // held while on_restarted runs
   std::unique_ptr<GatewayChild> child_;
+  std::optional<GatewayRestart> restart_;
   std::vector<std::jthread> reapers_;
+  std::jthread watcher_;  // last: stops and joins first
 };
 
 }  // namespace ostrel::desktop::backend

@@ -55,6 +55,10 @@ struct SubscriptionState {
   std::optional<TaskHandle> proposed_actions_task;
   FifoMutex proposed_actions_repo_id_mu;
   std::optional<std::string> proposed_actions_repo_id;
+  // The arguments of each kind's latest accepted subscription (command name -> arguments), so the
+  // streams can be opened again once a restarted gateway answers.
+  std::mutex opened_mu;
+  std::map<std::string, Json, std::less<>> opened;
 };
 
 struct AppState {

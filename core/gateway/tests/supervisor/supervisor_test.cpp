@@ -83,6 +83,29 @@ TEST(Supervisor, KilledBackendIsRestartedAfterThePause) {
   EXPECT_FALSE(record(handle, "svc")->last_error.has_value());
 }
 
+// Crashes in a row double the pause; a run longer than the healthy period starts it over.
+TEST(Supervisor, PauseStartsOverAfterAHealthyRun) {
+  TempDir dir;
+  const auto flag = dir.path / "crash-fast";
+  // Crashes at once while the flag exists, else runs until it is killed.
+  auto program = script(dir, "svc", "[ -e '" + flag.string() + "' ] && exit 3\nexec sleep 60");
+  std::ofstream(flag).put('x');
+  SupervisorHandle handle;
+  Supervisor sup(handle, SupervisorTiming{20ms, 30s, 300ms, 500ms});
+  sup.start_service("svc", program);
+  ASSERT_TRUE(wait_until([&] { return record(handle, "svc")->restarts >= 4; }, 10s));
+  std::filesystem::remove(flag);
+  ASSERT_TRUE(wait_until([&] { return sup.child_pid("svc").has_value(); }, 10s));
+  auto grown = record(handle, "svc")->backoff;
+  EXPECT_GE(grown, std::chrono::nanoseconds(160ms));  // 20, 40, 80, 160, ...
+  pid_t healthy = *sup.child_pid("svc");
+  // Past the healthy period (the child's own start is the earliest it could have begun).
+  std::this_thread::sleep_for(600ms);
+  ::kill(healthy, SIGKILL);
+  ASSERT_TRUE(wait_until([&] { return sup.child_pid("svc").value_or(healthy) != healthy; }, 10s));
+  EXPECT_EQ(record(handle, "svc")->backoff, std::chrono::nanoseconds(20ms));
+}
+
 TEST(Supervisor, StoppingEndsChildrenThatIgnoreSigterm) {
   TempDir dir;
   SupervisorHandle handle;

@@ -366,21 +366,94 @@ TEST(RewritePromise, NoOpsAndDirtyTreesKeepNoRestorePoint) {
   EXPECT_FALSE(s.latest().has_value());
 }
 
-TEST(RewritePromise, MixedResetOverStagedChangesKeepsEveryByteWhenUndoRefuses) {
-  Service s(five_linear);
-  write(s.repo / "f1.txt", "staged edit\n");
-  git(s.repo, {"add", "f1.txt"});
-  write(s.repo / "f2.txt", "unstaged edit\n");
-  Snapshot before = snapshot(s.repo);
+// What git itself says of the index and the work tree: every index entry (mode, blob, stage) and
+// the status with its staged/unstaged/untracked split.
+std::string index_and_status(const fs::path& repo) {
+  return git(repo, {"ls-files", "-s"}) + "--\n" + git(repo, {"status", "--porcelain=v2", "--untracked-files=all"});
+}
+
+// Staged edits and a staged new file exist only in the index: a mixed reset replaces it, and its
+// undo must bring it back whole.
+void staged_over_five(const fs::path& r) {
+  five_linear(r);
+  write(r / "f1.txt", "staged edit\n");
+  write(r / "new.txt", "staged new file\n");
+  git(r, {"add", "f1.txt", "new.txt"});
+  write(r / "f1.txt", "staged edit, then edited again\n");
+  write(r / "f2.txt", "unstaged edit\n");
+  write(r / "loose.txt", "untracked\n");
+}
+
+TEST(RewritePromise, UndoOfAMixedResetOverStagedChangesRestoresTheIndex) {
+  Service s(staged_over_five);
+  const std::string state0 = index_and_status(s.repo);
+  const Snapshot s0 = snapshot(s.repo);
   SyncResponse reply;
   ASSERT_TRUE(reset("HEAD~1", RESET_MODE_MIXED)(s, &reply).ok());
+  git(s.twin, {"reset", "-q", "--mixed", "HEAD~1"});
+  const std::string state1 = index_and_status(s.repo);
+  EXPECT_EQ(state1, index_and_status(s.twin));
   ASSERT_TRUE(s.latest()->can_undo());
-  auto st = s.undo();
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
-  EXPECT_EQ(st.error_message(), "The reset checkpoint restore finished in an unexpected index/worktree state.");
-  Snapshot after = snapshot(s.repo);
-  EXPECT_EQ(after.files, before.files);
-  EXPECT_EQ(after.head, before.head);
+  for (int round = 0; round < 2; ++round) {
+    auto st = s.undo();
+    ASSERT_TRUE(st.ok()) << st.error_message();
+    EXPECT_EQ(index_and_status(s.repo), state0);
+    EXPECT_EQ(snapshot(s.repo), s0);
+    ASSERT_TRUE(s.latest()->can_redo());
+    st = s.redo();
+    ASSERT_TRUE(st.ok()) << st.error_message();
+    EXPECT_EQ(index_and_status(s.repo), state1);
+  }
+}
+
+TEST(RewritePromise, UndoOfAMixedResetRefusesBeforeChangingAnything) {
+  struct Case {
+    const char* name;
+    std::function<void(Service&)> setup;
+    std::function<void(Service&)> teardown;
+    const char* message;
+  };
+  const fs::path lock = ".git/index.lock";
+  // The loose object of a file as the twin (built the same way) has it.
+  auto loose_object = [](Service& x, const std::string& file) {
+    std::string blob = rev(x.twin, ":" + file);
+    return x.repo / ".git/objects" / blob.substr(0, 2) / blob.substr(2);
+  };
+  const std::vector<Case> cases{
+      {"the kept index is gone", [](Service& x) { fs::rename(x.run.path / "rebase" / (x.id + ".index"), x.run.path / "away"); },
+       [](Service& x) { fs::rename(x.run.path / "away", x.run.path / "rebase" / (x.id + ".index")); },
+       "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},
+      {"a staged blob is gone",
+       [&](Service& x) { fs::rename(loose_object(x, "new.txt"), x.run.path / "blob"); },
+       [&](Service& x) { fs::rename(x.run.path / "blob", loose_object(x, "new.txt")); },
+       "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},
+      {"another git holds the index lock", [&](Service& x) { write(x.repo / lock, ""); },
+       [&](Service& x) { fs::remove(x.repo / lock); }, nullptr},
+  };
+  Service s(staged_over_five);
+  const std::string state0 = index_and_status(s.repo);
+  SyncResponse reply;
+  ASSERT_TRUE(reset("HEAD~1", RESET_MODE_MIXED)(s, &reply).ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setup(s);
+    const std::string state1 = index_and_status(s.repo);
+    const Snapshot s1 = snapshot(s.repo);
+    auto record = s.record_bytes();
+    auto st = s.undo();
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+    if (c.message) {
+      EXPECT_EQ(st.error_message(), c.message);
+    } else {
+      EXPECT_NE(st.error_message().find("index.lock"), std::string::npos) << st.error_message();
+    }
+    EXPECT_EQ(index_and_status(s.repo), state1);
+    EXPECT_EQ(snapshot(s.repo), s1);
+    EXPECT_EQ(s.record_bytes(), record);
+    c.teardown(s);
+  }
+  ASSERT_TRUE(s.undo().ok());
+  EXPECT_EQ(index_and_status(s.repo), state0);
 }
 
 TEST(RewritePromise, UndoRefusalsChangeNothing) {

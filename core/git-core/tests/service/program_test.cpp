@@ -1,6 +1,8 @@
 // The real ostrel-git-core binary on a loopback port, called through the generated clients.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -34,12 +36,11 @@ struct Service {
   fs::path log;
   int port = ::ostrel::testing::free_loopback_port();
   std::unique_ptr<ChildProcess> proc;
-  Service(const fs::path& dir, const std::string& name) : run_dir(dir / "run"), log(dir / (name + ".log")) {
-    proc = std::make_unique<ChildProcess>(
-        std::vector<std::string>{binary()},
-        std::vector<std::string>{"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
-                                 "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)},
-        log);
+  Service(const fs::path& dir, const std::string& name, std::vector<std::string> extra_env = {})
+      : run_dir(dir / "run"), log(dir / (name + ".log")) {
+    extra_env.insert(extra_env.end(), {"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+                                       "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)});
+    proc = std::make_unique<ChildProcess>(std::vector<std::string>{binary()}, extra_env, log);
     if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("service did not start: " + slurp(log));
   }
   std::string addr() const { return "127.0.0.1:" + std::to_string(port); }
@@ -327,3 +328,91 @@ TEST_F(ServiceTest, LayoutMethodsAnswerThroughTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Processes (zombies aside) whose command line or environment names `marker`: whatever a service
+// started in a temporary folder, the service itself included.
+std::vector<std::string> processes_naming(const std::string& marker) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid())) continue;
+    std::string stat = slurp(entry.path() / "stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    std::string cmdline = slurp(entry.path() / "cmdline");
+    std::string environ_text = slurp(entry.path() / "environ");
+    if (cmdline.find(marker) == std::string::npos && environ_text.find(marker) == std::string::npos) continue;
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    found.push_back(pid + ": " + cmdline);
+  }
+  return found;
+}
+
+template <typename F>
+bool eventually(F done, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A commit whose hook hangs (a shell that runs a long sleep) when the service is killed: git, the
+// hook and the hook's own child all end, and nothing of the service is left running. The hook
+// also shows that no secret variable of the service reached it.
+TEST_F(ServiceTest, KilledServiceLeavesNoChildAndHooksSeeNoSecret) {
+  const fs::path repo = tmp.path / "repo";
+  init_repo(repo);
+  commit_file(repo, "a.txt", "a\n");
+  const fs::path hook = repo / ".git" / "hooks" / "pre-commit";
+  std::ofstream(hook) << "#!/bin/sh\nenv > \"" << (tmp.path / "hook.env.tmp").string() << "\"\nmv \""
+                      << (tmp.path / "hook.env.tmp").string() << "\" \"" << (tmp.path / "hook.env").string()
+                      << "\"\nsleep 600\necho done\n";
+  fs::permissions(hook, fs::perms::owner_all);
+  write(repo / "b.txt", "b\n");
+  git(repo, {"add", "b.txt"});
+
+  std::vector<std::string> secrets;
+  for (const char* name : {"GITHUB_TOKEN", "GITLAB_TOKEN", "GITEA_TOKEN", "BITBUCKET_APP_PASSWORD", "AZURE_DEVOPS_TOKEN",
+                           "OSTREL_GOOGLE_ACCESS_TOKEN", "OSTREL_MCP_AUDIT_SIGN_KEY"})
+    secrets.push_back(std::string(name) + "=secret-of-" + name);
+  auto svc = std::make_unique<Service>(tmp.path, "killed", secrets);
+  ostrel::RepositoryServiceClient client(ostrel::make_backend_channel(svc->addr()));
+  std::string id;
+  ASSERT_TRUE(open_repo(client, repo, &id).ok());
+
+  grpc::Status commit_status;
+  std::thread commit([&] {
+    v1::CommitRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_message("b");
+    v1::CommitResponse resp;
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(120));
+    commit_status = client.call([&](auto& stub) { return stub.GitCommit(&ctx, req, &resp); });
+  });
+  const bool hook_ran = eventually([&] { return fs::exists(tmp.path / "hook.env"); }, std::chrono::seconds(60));
+  if (hook_ran) {
+    std::string env = slurp(tmp.path / "hook.env");
+    EXPECT_NE(env.find("GIT_INDEX_FILE="), std::string::npos) << env;  // what git itself needs stays
+    for (const auto& s : secrets) EXPECT_EQ(env.find(s.substr(s.find('=') + 1)), std::string::npos) << s;
+    EXPECT_EQ(env.find(kToken), std::string::npos);
+    ::kill(svc->proc->pid, SIGKILL);
+  }
+  commit.join();
+  ASSERT_TRUE(hook_ran) << slurp(svc->log);
+  EXPECT_FALSE(commit_status.ok());
+  std::vector<std::string> left;
+  EXPECT_TRUE(eventually(
+      [&] {
+        left = processes_naming(tmp.path.string());
+        return left.empty();
+      },
+      std::chrono::seconds(60)))
+      << ::testing::PrintToString(left);
+}

@@ -1,10 +1,23 @@
 #include "commands/changes/commit.h"
 
 #include "commands/answer.h"
+#include "commands/frame.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::desktop::commands::changes {
 namespace v1 = ::gitclient::v1;
+
+std::string commit_failure_text(const CallFailure& failure) {
+  std::string text = status_text(failure);
+  const auto code = failure.status.error_code();
+  // The request went out, and the service (or the way to it) broke before it answered: git may
+  // have written the commit all the same.
+  const bool sent = failure.status.error_message().rfind("Service was not ready", 0) != 0;
+  const bool broken = code == grpc::StatusCode::UNAVAILABLE || code == grpc::StatusCode::CANCELLED ||
+                      code == grpc::StatusCode::DEADLINE_EXCEEDED || code == grpc::StatusCode::UNKNOWN;
+  if (sent && broken) return std::string(kCommitMayHaveLanded) + text;
+  return text;
+}
 
 void install_commit(Dispatcher& dispatcher) {
   dispatcher.add("rpc_git_commit", [](AppState& app, CommandRequest req) {
@@ -22,8 +35,9 @@ void install_commit(Dispatcher& dispatcher) {
     request.set_amend(amend->value_or(false));
     request.set_sign(sign->value_or(true));  // unlike the other switches, signing is on unless turned off
     request.set_signoff(signoff->value_or(false));
-    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GitCommit, request,
-                 [](const v1::CommitResponse& r) { return Json(r.commit_id()); });
+    auto r = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::GitCommit, request);
+    if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(commit_failure_text(*f));
+    req.responder.ok(Json(std::get<v1::CommitResponse>(r).commit_id()));
   });
 }
 

@@ -1,6 +1,7 @@
 #include "commands/history/history_commands.h"
 
 #include "commands/answer.h"
+#include "commands/resubscribe.h"
 #include "commands/streams.h"
 
 namespace ostrel::desktop::commands::history {
@@ -64,6 +65,7 @@ void subscribe_status(AppState& app, CommandRequest req) {
     run_status_stream(app, source);
   });
   app.subs.status_repo_id = *repo_id;
+  remember_subscription(app, req.name, req.args);
   req.responder.ok(nullptr);
 }
 
@@ -85,6 +87,7 @@ void subscribe_history(AppState& app, CommandRequest req) {
     run_history_stream(app, source);
   });
   app.subs.history_key = std::move(key);
+  remember_subscription(app, req.name, req.args);
   req.responder.ok(nullptr);
 }
 

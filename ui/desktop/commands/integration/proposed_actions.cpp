@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "commands/answer.h"
+#include "commands/resubscribe.h"
 #include "commands/streams.h"
 
 namespace ostrel::desktop::commands::integration {
@@ -37,6 +38,7 @@ void subscribe(AppState& app, CommandRequest req) {
     run_proposed_actions_stream(app, source);
   });
   app.subs.proposed_actions_repo_id = *repo_id;
+  remember_subscription(app, req.name, req.args);
   req.responder.ok(nullptr);
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/secret_variables.h"
+#include "ostrel/common/spawn.h"
 
 namespace ostrel::desktop::commands::repository {
 namespace fs = std::filesystem;
@@ -66,50 +68,15 @@ Result<> start_terminal(const fs::path& folder) {
   std::string name = chosen && *chosen ? chosen : "x-terminal-emulator";
   std::string program = find_program(name);
   if (program.empty()) return Error{ErrorCode::kNotFound, std::strerror(ENOENT)};
-  std::string dir = folder.string();
-  // Everything the children need is made before forking: only async-signal-safe calls follow.
-  std::vector<char*> argv{program.data(), nullptr};
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return Error{ErrorCode::kInternal, std::strerror(errno)};
-  pid_t middle = ::fork();
-  if (middle < 0) {
-    int e = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return Error{ErrorCode::kInternal, std::strerror(e)};
-  }
-  if (middle == 0) {
-    // The middle child starts the terminal and ends at once, so the terminal is reparented and
-    // this process never has an unreaped child.
-    ::close(report[0]);
-    ::setsid();
-    pid_t terminal = ::fork();
-    if (terminal == 0) {
-      int e = 0;
-      if (::chdir(dir.c_str()) != 0) e = errno;
-      else {
-        ::execv(program.c_str(), argv.data());
-        e = errno;
-      }
-      (void)!::write(report[1], &e, sizeof e);
-      ::_exit(127);
-    }
-    if (terminal < 0) {
-      int e = errno;
-      (void)!::write(report[1], &e, sizeof e);
-    }
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  int e = 0;
-  ssize_t n;
-  do n = ::read(report[0], &e, sizeof e);
-  while (n < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof e) && e != 0) return Error{ErrorCode::kInternal, std::strerror(e)};
+  SpawnRequest req;
+  req.argv = {program};
+  req.env = environment_entries(environment_map());
+  remove_secret_variables(req.env);
+  req.cwd = folder;
+  // The terminal is the user's: it outlives the application and is never ours to reap.
+  req.detached = true;
+  SpawnResult r = spawn_process(req);
+  if (!r.ok()) return Error{ErrorCode::kInternal, std::strerror(r.error)};
   return success();
 }
 

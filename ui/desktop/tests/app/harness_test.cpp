@@ -240,6 +240,86 @@ TEST(Harness, StatusEventsFollowTheWorkingTreeAndNothingOutlivesTheHarness) {
   EXPECT_TRUE(wait_until([&] { return s.processes().empty(); }, 20s)) << s.processes().size();
 }
 
+// The gateway is killed under the application: a new one is started, the next call succeeds and
+// the status stream the page subscribed to follows the working tree again.
+TEST(Harness, AKilledGatewayIsStartedAgainAndTheStreamsFollowIt) {
+  Stack s;
+  fs::path repo = s.dir / "repo";
+  fs::create_directories(repo);
+  git(repo, {"init", "-q"});
+  std::ofstream(repo / "a.txt") << "one\n";
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-qm", "first"});
+
+  HarnessProcess h(env_or_empty("APP_TEST_HARNESS"), s.env);
+  h.send(R"({"id":1,"cmd":"rpc_get_repo_epoch","args":{"repoId":"x"}})");
+  ASSERT_TRUE(h.read_line(90s).has_value()) << h.stderr_text();
+  auto channel = make_unix_channel(s.run / "gateway.sock");
+  auto stub = gitclient::v1::RepositoryService::NewStub(channel);
+  gitclient::v1::OpenRepoRequest open;
+  open.set_path(repo.string());
+  gitclient::v1::OpenRepoResponse opened;
+  grpc::ClientContext ctx;
+  ASSERT_TRUE(stub->OpenRepo(&ctx, open, &opened).ok());
+  const std::string id = opened.repo_id().value();
+
+  // Reads lines until `done` holds for one of them.
+  auto read_until = [&](const std::function<bool(const Json&)>& done, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      auto line = h.read_line(left);
+      if (!line) return false;
+      if (done(Json::parse(*line))) return true;
+    }
+  };
+  // A status update that lists `path`.
+  auto lists = [](const std::string& path) {
+    return [path](const Json& j) {
+      if (!j.contains("event") || j["event"] != "status:update") return false;
+      for (const auto& c : j["payload"]["changes"])
+        if (c["path"] == path) return true;
+      return false;
+    };
+  };
+  h.send(R"({"id":2,"cmd":"subscribe_status","args":{"repoId":")" + id + R"("}})");
+  std::ofstream(repo / "before.txt") << "x\n";
+  ASSERT_TRUE(read_until(lists("before.txt"), 60s));
+
+  auto gateways = child_pids(h.pid());
+  ASSERT_EQ(gateways.size(), 1u);
+  const pid_t killed = gateways[0];
+  ::kill(killed, SIGKILL);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto now = child_pids(h.pid());
+        return now.size() == 1 && now[0] != killed;
+      },
+      90s))
+      << h.stderr_text();
+
+  // The next calls succeed once the new gateway answers (it starts its backends first).
+  Json answer;
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  for (int n = 10; !answer.contains("result") && std::chrono::steady_clock::now() < deadline; ++n) {
+    h.send(R"({"id":)" + std::to_string(n) + R"(,"cmd":"rpc_get_repo_epoch","args":{"repoId":")" + id + R"("}})");
+    ASSERT_TRUE(read_until(
+        [&](const Json& j) {
+          if (!j.contains("id") || j["id"] != n) return false;
+          answer = j;
+          return true;
+        },
+        60s));
+  }
+  EXPECT_TRUE(answer.contains("result")) << answer.dump() << h.stderr_text();
+  std::ofstream(repo / "after.txt") << "y\n";
+  EXPECT_TRUE(read_until(lists("after.txt"), 90s)) << h.stderr_text();
+  h.close_input();
+  EXPECT_EQ(h.wait(60s), 0);
+  EXPECT_TRUE(wait_until([&] { return s.processes().empty(); }, 20s)) << s.processes().size();
+}
+
 TEST(Harness, AfterSigkillNoGatewayOrBackendRemains) {
   Stack s;
   HarnessProcess h(env_or_empty("APP_TEST_HARNESS"), s.env);

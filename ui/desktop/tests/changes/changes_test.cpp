@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 
+#include "commands/changes/commit.h"
 #include "ostrel/common/process.h"
 #include "support/session.h"
 
@@ -460,6 +461,33 @@ TEST(ChangesPatchPrograms, NoGitOnThePathAndAGitThatExitsAtOnce) {
         return true;
       },
       std::chrono::seconds(5)));
+}
+
+// A commit call that broke after it was sent may have made the commit: the answer says so first;
+// one that never went out, or that the service refused, says only what happened.
+TEST(CommitFailure, SaysTheCommitMayHaveLandedOnlyWhenTheCallBrokeInTransit) {
+  using commands::CallFailure;
+  using commands::changes::commit_failure_text;
+  using commands::changes::kCommitMayHaveLanded;
+  struct Case {
+    grpc::StatusCode code;
+    const char* message;
+    bool may_have_landed;
+  } cases[] = {
+      {grpc::StatusCode::UNAVAILABLE, "Socket closed", true},
+      {grpc::StatusCode::CANCELLED, "Cancelled", true},
+      {grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded", true},
+      {grpc::StatusCode::UNKNOWN, "Stream removed", true},
+      {grpc::StatusCode::UNKNOWN, "Service was not ready: connection refused", false},
+      {grpc::StatusCode::INTERNAL, "nothing to commit", false},
+      {grpc::StatusCode::FAILED_PRECONDITION, "policy", false},
+  };
+  for (const auto& c : cases) {
+    CallFailure f{grpc::Status(c.code, c.message), {}};
+    std::string text = commit_failure_text(f);
+    EXPECT_EQ(text.rfind(kCommitMayHaveLanded, 0) == 0, c.may_have_landed) << c.message;
+    EXPECT_NE(text.find(commands::status_text(f)), std::string::npos) << c.message;
+  }
 }
 
 }  // namespace

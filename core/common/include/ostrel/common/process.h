@@ -1,5 +1,6 @@
 // Running a child program to completion: an argument vector (never a shell), optional standard
-// input, and both outputs captured together so the child never blocks on a full pipe.
+// input, and both outputs captured together so the child never blocks on a full pipe. The child
+// is started by spawn_process (spawn.h): it ends with the thread that runs it, which waits here.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,8 @@
 
 namespace ostrel {
 
+class ChildGroupKeeper;
+
 // The variable that hands our programs the service token. Only our own programs may see it: a
 // child that is not ours (git and whatever git runs, openers, package managers) could call
 // every service with it.
@@ -24,7 +27,9 @@ struct ProcessRun {
   std::filesystem::path cwd;                     // empty: this process's working directory
   std::optional<std::vector<std::string>> env;   // "NAME=value" entries; none: inherit ours
   std::optional<std::string> input;              // bytes for standard input; none: the null device
-  bool keeps_service_token = false;              // true only for our own programs
+  // True only for our own programs: every other child gets no secret variable
+  // (secret_variables.h), the service token included.
+  bool keeps_service_token = false;
   // Programs that are not ours (hooks, tools, proposed actions) get a time limit: past it the
   // child's process group (the child leads a group of its own then) gets SIGTERM, and SIGKILL
   // after kStopGrace. None: wait as long as it takes.
@@ -34,6 +39,9 @@ struct ProcessRun {
   // Standard output handed over piece by piece as the child writes it, so the caller can act on
   // the first lines while the child still works; `out` then stays empty.
   std::function<void(std::string_view)> on_output = nullptr;
+  // Set by services: the child leads a group of its own, listed with the keeper while it runs, so
+  // that whatever it started ends too if the service is killed.
+  ChildGroupKeeper* keeper = nullptr;
 };
 
 // How long a child stopped for its time limit gets between SIGTERM and SIGKILL.
@@ -52,8 +60,8 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs the program and waits for it. The child's environment (inherited or given) never holds
-// kServiceTokenVariable unless `keeps_service_token` is set. SIGPIPE is ignored in this process from the first call on
+// Runs the program and waits for it. The child's environment (inherited or given) holds no secret
+// variable (kServiceTokenVariable among them) unless `keeps_service_token` is set. SIGPIPE is ignored in this process from the first call on
 // (a child that stops reading must not end us); the child gets the default disposition back.
 ProcessResult run_process(const ProcessRun& run);
 

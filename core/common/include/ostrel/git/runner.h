@@ -16,6 +16,10 @@
 
 #include "ostrel/common/error.h"
 
+namespace ostrel {
+class ChildGroupKeeper;
+}
+
 namespace ostrel::git {
 
 struct GitRun {
@@ -30,6 +34,8 @@ struct GitRun {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   // Standard output piece by piece as git writes it; GitResult::out then stays empty.
   std::function<void(std::string_view)> on_output = nullptr;
+  // The service's keeper: git leads a process group listed there while it runs (process.h).
+  ChildGroupKeeper* keeper = nullptr;
 };
 
 struct GitResult {
@@ -57,7 +63,7 @@ std::string diff_context_option(int lines);
 // The environment git runs with: ours without GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and
 // GIT_ALTERNATE_OBJECT_DIRECTORIES; GIT_TERMINAL_PROMPT=0, GIT_EDITOR=true,
 // GIT_OPTIONAL_LOCKS=0 when read-only, GIT_LITERAL_PATHSPECS=1 unless turned off; run.env last;
-// never the service token (not even from run.env).
+// never a secret variable (secret_variables.h), not even from run.env.
 std::map<std::string, std::string> git_environment(const GitRun& run);
 
 // "git", then "-c core.fsmonitor=false" when read-only, then run.args.

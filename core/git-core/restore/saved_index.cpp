@@ -1,0 +1,137 @@
+#include "restore/saved_index.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <spdlog/spdlog.h>
+
+#include "base/libgit2.h"
+#include "ostrel/common/atomic_file.h"
+#include "repo/registry.h"
+
+namespace ostrel::git_core::restore {
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<fs::path> index_file(git_repository* repo) {
+  git_index* raw = nullptr;
+  if (int rc = git_repository_index(&raw, repo); rc < 0)
+    return internal_error("GIT.RESET.FAILED: index (" + last_libgit2_error(rc).message + ")");
+  IndexPtr index(raw);
+  const char* path = git_index_path(index.get());
+  if (!path) return internal_error("GIT.RESET.FAILED: the repository has no index file");
+  return fs::path(path);
+}
+
+}  // namespace
+
+std::optional<fs::path> saved_index_path(const ServiceContext& g, std::string_view repo_id) {
+  return repo::repo_settings_file(g, "rebase", repo_id, ".index");
+}
+
+Result<std::optional<std::string>> read_index_file(git_repository* repo) {
+  auto path = index_file(repo);
+  if (!path.ok()) return path.error();
+  std::error_code ec;
+  if (!fs::exists(*path, ec)) return std::optional<std::string>{};
+  auto bytes = read_file(*path);
+  if (!bytes) return internal_error("GIT.RESET.FAILED: cannot read " + path->string());
+  return std::optional<std::string>{std::move(*bytes)};
+}
+
+Result<> save_index_copy(const ServiceContext& g, git_repository* repo, std::string_view repo_id) {
+  auto target = saved_index_path(g, repo_id);
+  if (!target) return internal_error("GIT.RESET.FAILED: no place to keep the index");
+  clear_index_copy(g, repo_id);
+  auto bytes = read_index_file(repo);
+  if (!bytes.ok()) return bytes.error();
+  if (!*bytes) return success();  // no index yet: nothing staged to keep
+  try {
+    fs::create_directories(target->parent_path());
+    write_file_atomic(*target, **bytes, 0600);
+  } catch (const std::exception& e) {
+    return internal_error(std::string("GIT.RESET.FAILED: cannot keep the index (") + e.what() + ")");
+  }
+  return success();
+}
+
+void clear_index_copy(const ServiceContext& g, std::string_view repo_id) {
+  auto target = saved_index_path(g, repo_id);
+  if (!target) return;
+  std::error_code ec;
+  fs::remove(*target, ec);
+}
+
+std::optional<std::string> usable_index_copy(const ServiceContext& g, git_repository* repo, std::string_view repo_id) {
+  auto path = saved_index_path(g, repo_id);
+  if (!path) return std::nullopt;
+  auto bytes = read_file(*path);
+  if (!bytes) return std::nullopt;
+  git_index* raw = nullptr;
+  if (git_index_open(&raw, path->c_str()) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  IndexPtr index(raw);
+  git_odb* odb_raw = nullptr;
+  if (git_repository_odb(&odb_raw, repo) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  OdbPtr odb(odb_raw);
+  for (std::size_t i = 0, n = git_index_entrycount(index.get()); i < n; ++i) {
+    const git_index_entry* e = git_index_get_byindex(index.get(), i);
+    if (e->mode == GIT_FILEMODE_COMMIT) continue;  // a submodule's commit lives in the submodule
+    if (!git_odb_exists(odb.get(), &e->id)) return std::nullopt;
+  }
+  return bytes;
+}
+
+Result<IndexInstall> IndexInstall::prepare(git_repository* repo, const std::string& bytes) {
+  auto index = index_file(repo);
+  if (!index.ok()) return index.error();
+  fs::path lock = index->string() + ".lock";
+  int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      return failed_precondition("Another Git process is using the index (" + lock.string() +
+                                 " exists). Try again once it has finished.");
+    return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(errno) + ")");
+  }
+  IndexInstall install(lock, *index);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      int e = errno;
+      ::close(fd);
+      return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(e) + ")");
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  bool synced = ::fsync(fd) == 0;
+  int e = errno;
+  ::close(fd);
+  if (!synced) return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(e) + ")");
+  return install;
+}
+
+Result<> IndexInstall::commit() {
+  std::error_code ec;
+  fs::rename(lock_, index_, ec);
+  if (ec) return internal_error("GIT.RESET.FAILED: " + index_.string() + " (" + ec.message() + ")");
+  lock_.clear();
+  return success();
+}
+
+IndexInstall::~IndexInstall() {
+  if (lock_.empty()) return;
+  std::error_code ec;
+  fs::remove(lock_, ec);
+}
+
+}  // namespace ostrel::git_core::restore
