@@ -22,6 +22,15 @@ export interface PickOptions {
 
 export type ResetMode = 'mixed' | 'soft' | 'hard';
 
+/** Rounds of discarding before what is still changed is reported instead. */
+export const DISCARD_ALL_ROUNDS = 3;
+
+export function notDiscardedText(paths: string[]): string {
+  const shown = paths.slice(0, 5).join(', ');
+  const more = paths.length > 5 ? ` and ${paths.length - 5} more` : '';
+  return `These changes kept coming back and were not discarded: ${shown}${more}`;
+}
+
 export interface ResetOptions {
   createSafetyStash?: boolean;
   targetLabel?: string;
@@ -309,14 +318,24 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
         if (fallback.length === 0) throw error;
         records = fallback;
       }
-      const tracked = [...new Set(records.filter((record) => record.tracked !== false).map((record) => record.path))];
-      const untracked = [...new Set(records.filter((record) => record.tracked === false).map((record) => record.path))];
-      if (tracked.length > 0) await call('rpc_git_restore_paths', { repoId, paths: tracked, staged: true, worktree: true });
-      if (untracked.length > 0) {
-        await call('rpc_repo_delete_paths', { repoId, paths: untracked, recursive: true });
-        parts.refreshTree();
+      // The list can be older than the last write to the tree (a status answer may be shared for a
+      // moment): the status is read again after each round, and what is still there is discarded
+      // in the next one. What a last look still finds is reported, never left in silence.
+      const discarded = new Set<string>();
+      for (let round = 0; ; round += 1) {
+        const tracked = [...new Set(records.filter((record) => record.tracked !== false).map((record) => record.path))];
+        const untracked = [...new Set(records.filter((record) => record.tracked === false).map((record) => record.path))];
+        if (tracked.length === 0 && untracked.length === 0) break;
+        if (round === DISCARD_ALL_ROUNDS) throw new Error(notDiscardedText([...tracked, ...untracked]));
+        if (tracked.length > 0) await call('rpc_git_restore_paths', { repoId, paths: tracked, staged: true, worktree: true });
+        if (untracked.length > 0) {
+          await call('rpc_repo_delete_paths', { repoId, paths: untracked, recursive: true });
+          parts.refreshTree();
+        }
+        for (const path of [...tracked, ...untracked]) discarded.add(path);
+        records = await parts.fetchStatusChanges(repoId);
       }
-      const paths = [...new Set([...tracked, ...untracked])];
+      const paths = [...discarded];
       parts.closeActiveDiffFor(paths);
       if (shown) parts.removeStatusPaths(repoId, paths);
       return {
