@@ -6,6 +6,7 @@ import type { RepoActionId } from '../recovery/actions';
 import { isOverwriteError } from '../recovery/failureKinds';
 import { isActionHandled, type HandledError } from '../recovery/handled';
 import type { RefreshFlags } from '../refresh/scheduler';
+import { DISCARD_ALL_ROUNDS, notDiscardedText } from '../repoActions/discardWorkingTree';
 import { shortRefName } from '../repoActions/refNames';
 import type { ChangeRecord } from '../status/changeRecords';
 import { formatMessage } from '../shared/messages';
@@ -22,14 +23,6 @@ export interface PickOptions {
 
 export type ResetMode = 'mixed' | 'soft' | 'hard';
 
-/** Rounds of discarding before what is still changed is reported instead. */
-export const DISCARD_ALL_ROUNDS = 3;
-
-export function notDiscardedText(paths: string[]): string {
-  const shown = paths.slice(0, 5).join(', ');
-  const more = paths.length > 5 ? ` and ${paths.length - 5} more` : '';
-  return `These changes kept coming back and were not discarded: ${shown}${more}`;
-}
 
 export interface ResetOptions {
   createSafetyStash?: boolean;
