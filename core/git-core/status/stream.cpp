@@ -132,7 +132,7 @@ Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const 
         std::shared_ptr<const Snapshot> snap;
         if (tick.kind == StreamTick::Kind::Cached) {
           snap = tick.cached;
-          cache_status_snapshot(g, repo_id, snap);
+          cache_status_snapshot(g, repo_id, snap, tick.listed);
         } else {
           snap = finalize_status_snapshot(g, repo_id, repo_path, tick.probe_fingerprint, std::move(tick.fresh),
                                           std::move(tick.hints));
