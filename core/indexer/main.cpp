@@ -1,5 +1,6 @@
 // ostrel-indexer: follows one repository's working tree (and its external worktrees), publishes
-// the changed paths every 750 ms and streams them to GetSnapshot callers on a loopback address.
+// the changed paths once their events pause (at the latest every 750 ms) and streams them to
+// GetSnapshot callers on a loopback address.
 #include <spdlog/spdlog.h>
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Content comparisons and counts of the status engine; pure functions over bytes.
+// Content counts of the status engine; pure functions over bytes.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +6,6 @@
 #include <string_view>
 
 namespace ostrel::git_core::status {
-
-// True when both contents hold the same text once CRLF and lone CR read as LF; binary (NUL)
-// contents are never the same text.
-bool same_text_after_normalizing_eol(std::string_view left, std::string_view right);
 
 // Lines of a text content (LF, CRLF and lone CR end a line; an unterminated last line counts);
 // nullopt for binary content (a NUL byte).

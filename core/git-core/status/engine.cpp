@@ -17,7 +17,6 @@
 #include "status/index_tree.h"
 #include "status/line_stats.h"
 #include "status/store.h"
-#include "status/content_text.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
@@ -194,6 +193,25 @@ bool mode_changed(StatusContext& ctx, const std::string& path) {
   bool index_exec = ie->mode == GIT_FILEMODE_BLOB_EXECUTABLE;
   bool file_exec = (st.st_mode & S_IXUSR) != 0;
   return index_exec != file_exec;
+}
+
+// The blob id a commit would record for a regular working-tree file: its content through the
+// repository's filters (line-ending conversion as core.autocrlf, core.eol and the attributes ask,
+// which leaves a file alone whose index blob holds a CR). git's status lists a file whose size
+// changed without comparing contents, so a file that only gained CRLF endings is listed although
+// `git diff` shows nothing and a commit would record nothing; a lone CR or CRLF endings that no
+// conversion removes are content a commit records. Nothing for anything else: a link or a FIFO
+// is never opened.
+std::optional<git_oid> stored_as(StatusContext& ctx, const std::string& path) {
+  struct stat st;
+  std::string file = join_path(*ctx.workdir, path);
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  git_oid id;
+  if (git_repository_hashfile(&id, ctx.repo, file.c_str(), GIT_OBJECT_BLOB, path.c_str()) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return id;
 }
 
 // The content git would store for a working-tree path: a symbolic link's own text (never what it
@@ -453,10 +471,8 @@ uint32_t filter_eol_noise(ServiceContext& g, StatusContext& ctx, MetaCache& meta
     if (auto hit = status_caches(g).eol_decisions.get(key); hit && hit->signature == *sig) decision = hit->same_text;
   }
   if (!decision) {
-    auto ib = read_index_bytes(ctx, meta, path);
-    auto wb = ib ? read_worktree_bytes(ctx, meta, path) : std::nullopt;
-    // Identical bytes mean something other than line endings changed (the file mode).
-    decision = ib && wb && *ib != *wb && same_text_after_normalizing_eol(*ib, *wb);
+    auto stored = stored_as(ctx, path);
+    decision = index && stored && git_oid_equal(&*index, &*stored);
     if (sig) status_caches(g).eol_decisions.put(key, {*sig, *decision});
   }
   if (*decision && mode_changed(ctx, path)) decision = false;

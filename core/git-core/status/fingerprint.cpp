@@ -63,7 +63,10 @@ std::string build_status_snapshot_fingerprint(std::string_view base, std::size_t
 std::unordered_map<std::string, std::string> build_snapshot_entry_fingerprints(const std::vector<EffectiveEntry>& entries) {
   std::unordered_map<std::string, std::string> out;
   out.reserve(entries.size());
-  for (const auto& e : entries) out.insert_or_assign(e.path, e.probe_signature);
+  for (const auto& e : entries) {
+    auto [it, inserted] = out.try_emplace(e.path, e.probe_signature);
+    if (!inserted) it->second += "," + e.probe_signature;
+  }
   return out;
 }
 

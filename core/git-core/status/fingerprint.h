@@ -22,7 +22,9 @@ std::string build_status_fingerprint(std::string_view head, const std::vector<gi
 std::string build_status_snapshot_fingerprint(std::string_view base, std::size_t skip,
                                               const std::vector<gitclient::v1::FileChange>& changes);
 
-// Path -> probe signature of every entry (a later entry of the same path wins).
+// Path -> the probe signatures of all of that path's entries, in order. One path can have two
+// entries (a staged deletion and the untracked file left by `git rm --cached`): the key of the
+// path must change when either does.
 std::unordered_map<std::string, std::string> build_snapshot_entry_fingerprints(const std::vector<EffectiveEntry>& entries);
 
 // "<head_ref>\0<change_count>\0<0|1>": the fingerprint of a result without changes.

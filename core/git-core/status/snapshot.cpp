@@ -18,6 +18,7 @@ using gitclient::v1::FileChange;
 
 // What one locked snapshot computation found.
 struct Computation {
+  ListingStart listed;
   Summary summary;
   std::optional<std::pair<std::string, GitSnapshot>> fresh;  // probe fingerprint, changes
   PendingIndexerProbe hints;                                  // with `fresh`
@@ -32,9 +33,20 @@ Result<> open_repo(const std::string& path, RepoPtr* out) {
   return success();
 }
 
+// Stores under `key` unless an invalidation came since `listed`; one that comes while storing
+// takes the value out again.
+template <class V>
+void put_unless_invalidated(StatusCaches& c, ShardedMap<V>& map, const std::string& key, V value,
+                            const ListingStart& listed) {
+  if (c.invalidations.load() != listed.invalidations) return;
+  map.put(key, std::move(value));
+  if (c.invalidations.load() != listed.invalidations) map.erase(key);
+}
+
 // Fresh changes of a dirty seed, reusing unchanged paths of whatever snapshot is cached.
-GitSnapshot build_fresh(ServiceContext& g, const std::string& repo_id, ProbeSeed& seed) {
+GitSnapshot build_fresh(ServiceContext& g, const std::string& repo_id, ProbeSeed& seed, const ListingStart& listed) {
   GitSnapshot fresh;
+  fresh.listed = listed;
   fresh.head_ref = seed.head_label;
   fresh.entry_fingerprints = build_snapshot_entry_fingerprints(seed.entries);
   if (auto cached = status_caches(g).snapshots.get(repo_id)) {
@@ -46,6 +58,7 @@ GitSnapshot build_fresh(ServiceContext& g, const std::string& repo_id, ProbeSeed
 }
 
 Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std::string& repo_id, Computation* out) {
+  out->listed = begin_listing(g);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
@@ -58,20 +71,20 @@ Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std:
     return success();
   }
   out->hints = start_indexer_probe(g, repo_id, path);
-  out->fresh.emplace(seed->fingerprint, build_fresh(g, repo_id, *seed));
+  out->fresh.emplace(seed->fingerprint, build_fresh(g, repo_id, *seed, out->listed));
   return success();
 }
 
 }  // namespace
 
-bool is_fresh(Clock::time_point cached_at) { return Clock::now() - cached_at <= kFreshFor; }
+bool is_fresh(Clock::time_point cached_at, Clock::time_point asked) { return asked - cached_at <= kFreshFor; }
 
-void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot) {
+void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot,
+                           const ListingStart& listed) {
   StatusCaches& c = status_caches(g);
-  auto now = Clock::now();
   Summary s{snapshot->head_ref, static_cast<uint32_t>(snapshot->changes.size()), !snapshot->changes.empty()};
-  c.snapshots.put(repo_id, {std::move(snapshot), now});
-  c.summaries.put(repo_id, {std::move(s), now});
+  put_unless_invalidated(c, c.snapshots, repo_id, CachedSnapshot{std::move(snapshot), listed.at}, listed);
+  put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{std::move(s), listed.at}, listed);
 }
 
 std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,
@@ -96,19 +109,20 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, cons
   snap->probe_fingerprint = probe_fingerprint;
   snap->entry_fingerprints = std::move(fresh.entry_fingerprints);
   std::shared_ptr<const Snapshot> result = snap;
-  cache_status_snapshot(g, repo_id, result);
+  cache_status_snapshot(g, repo_id, result, fresh.listed);
   return result;
 }
 
 Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                               SnapshotOrClean* out) {
   StatusCaches& c = status_caches(g);
+  const auto asked = Clock::now();
   auto shortcut = [&] {
-    if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at)) {
+    if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at, asked)) {
       out->snapshot = s->snapshot;
       return true;
     }
-    if (auto m = c.summaries.get(repo_id); m && is_fresh(m->cached_at) && !m->summary.dirty) {
+    if (auto m = c.summaries.get(repo_id); m && is_fresh(m->cached_at, asked) && !m->summary.dirty) {
       out->clean = m->summary;
       return true;
     }
@@ -120,15 +134,14 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& 
   if (shortcut()) return success();
   Computation comp;
   if (auto st = compute_snapshot(g, path, repo_id, &comp); !st.ok()) return st;
-  auto now = Clock::now();
   if (comp.reused) {
-    c.snapshots.put(repo_id, {comp.reused, now});
-    c.summaries.put(repo_id, {comp.summary, now});
+    put_unless_invalidated(c, c.snapshots, repo_id, CachedSnapshot{comp.reused, comp.listed.at}, comp.listed);
+    put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{comp.summary, comp.listed.at}, comp.listed);
     out->snapshot = comp.reused;
   } else if (!comp.fresh) {
     Summary s = comp.summary;
     s.dirty = false;
-    c.summaries.put(repo_id, {s, now});
+    put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{s, comp.listed.at}, comp.listed);
     out->clean = s;
   } else {
     out->snapshot = finalize_status_snapshot(g, repo_id, path, comp.fresh->first, std::move(comp.fresh->second),
@@ -140,13 +153,14 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& 
 Result<> collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
                                            Summary* out) {
   StatusCaches& c = status_caches(g);
+  const auto asked = Clock::now();
   auto shortcut = [&] {
-    if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at)) {
+    if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at, asked)) {
       auto n = static_cast<uint32_t>(s->snapshot->changes.size());
       *out = {s->snapshot->head_ref, n, n != 0};
       return true;
     }
-    if (auto m = c.summaries.get(repo_id); m && is_fresh(m->cached_at)) {
+    if (auto m = c.summaries.get(repo_id); m && is_fresh(m->cached_at, asked)) {
       *out = m->summary;
       return true;
     }
@@ -156,18 +170,20 @@ Result<> collect_status_summary_cached(ServiceContext& g, const std::string& rep
   auto lock = status_lock(g, repo_id);
   std::lock_guard guard(*lock);
   if (shortcut()) return success();
+  const ListingStart listed = begin_listing(g);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   // The full seed costs little more than a summary and keeps a record for the next call.
   auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   *out = {seed->head_label, seed->change_count, seed->change_count != 0};
-  c.summaries.put(repo_id, {*out, Clock::now()});
+  put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{*out, listed.at}, listed);
   return success();
 }
 
 Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
                                         const std::optional<std::string>& previous_probe, StreamTick* out) {
+  const ListingStart listed = begin_listing(g);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   auto seed = collect_probe_seed(g, repo.get(), path);
@@ -190,11 +206,12 @@ Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, 
   if (auto cached = find_matching_cached_status_snapshot(g, repo_id, seed->fingerprint)) {
     out->kind = StreamTick::Kind::Cached;
     out->cached = std::move(cached);
+    out->listed = listed;
     return success();
   }
   out->kind = StreamTick::Kind::Computed;
   out->hints = start_indexer_probe(g, repo_id, path);
-  out->fresh = build_fresh(g, repo_id, *seed);
+  out->fresh = build_fresh(g, repo_id, *seed, listed);
   return success();
 }
 
@@ -210,12 +227,15 @@ std::unordered_map<std::string, std::vector<FileChange>> group_changes_by_path(c
 std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, StatusContext& ctx,
                                                              const std::vector<EffectiveEntry>& entries, MetaCache& meta,
                                                              const Snapshot& cached) {
+  // A path is reused or recomputed whole: all of its entries' signatures must match, and all of
+  // its records come from one side.
+  auto current = build_snapshot_entry_fingerprints(entries);
   auto cached_groups = group_changes_by_path(cached.changes);
   std::unordered_set<std::string> recomputed;
   std::vector<EffectiveEntry> recompute;
   for (const auto& e : entries) {
     auto it = cached.entry_fingerprints.find(e.path);
-    bool reusable = it != cached.entry_fingerprints.end() && it->second == e.probe_signature;
+    bool reusable = it != cached.entry_fingerprints.end() && it->second == current.at(e.path);
     if (!reusable) {
       recomputed.insert(e.path);
       recompute.push_back(e);

@@ -28,6 +28,7 @@ inline constexpr std::chrono::milliseconds kFreshFor{150};
 
 // A freshly computed snapshot before the indexer merge and its fingerprint.
 struct GitSnapshot {
+  ListingStart listed;
   std::string head_ref;
   std::vector<gitclient::v1::FileChange> changes;
   std::unordered_map<std::string, std::string> entry_fingerprints;
@@ -43,12 +44,14 @@ struct StreamTick {
   enum class Kind { Clean, Unchanged, Cached, Computed } kind = Kind::Unchanged;
   Summary summary;                          // Clean
   std::shared_ptr<const Snapshot> cached;   // Cached
+  ListingStart listed;                      // Cached
   std::string probe_fingerprint;            // Cached, Computed
   GitSnapshot fresh;                        // Computed
   PendingIndexerProbe hints;                // Computed
 };
 
-bool is_fresh(Clock::time_point cached_at);
+// Whether a result whose listing began at `cached_at` may answer a request that came at `asked`.
+bool is_fresh(Clock::time_point cached_at, Clock::time_point asked = Clock::now());
 
 // GetStatusSnapshot's body after the request checks.
 Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
@@ -68,8 +71,10 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, cons
                                                          const std::string& probe_fingerprint, GitSnapshot fresh,
                                                          PendingIndexerProbe hints);
 
-// Stores a snapshot and the summary it implies.
-void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot);
+// Stores a snapshot and the summary it implies, unless the repository's caches were invalidated
+// since `listed` (the result may predate the change that invalidated them).
+void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot,
+                           const ListingStart& listed);
 
 // The cached snapshot of the repository when its probe fingerprint equals `probe` (any age).
 std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,

@@ -14,6 +14,13 @@ StatusCaches& status_caches(ServiceContext& globals) {
   return *expected;
 }
 
+ListingStart begin_listing(ServiceContext& globals) {
+  ListingStart start;
+  start.invalidations = status_caches(globals).invalidations.load();
+  start.at = Clock::now();
+  return start;
+}
+
 std::shared_ptr<std::mutex> status_lock(ServiceContext& globals, const std::string& repo_id) {
   return status_caches(globals).locks.get_or_create(repo_id, [] { return std::make_shared<std::mutex>(); });
 }

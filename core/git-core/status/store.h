@@ -71,7 +71,7 @@ using Clock = std::chrono::steady_clock;
 
 struct EolDecision {
   std::string signature;
-  bool same_text = false;
+  bool same_text = false;  // the file, as a commit would store it, is the index's blob
 };
 
 struct PathDiffStats {
@@ -85,12 +85,12 @@ struct Snapshot {
   std::vector<gitclient::v1::FileChange> changes;
   std::string fingerprint;
   std::string probe_fingerprint;
-  std::unordered_map<std::string, std::string> entry_fingerprints;  // path -> probe signature
+  std::unordered_map<std::string, std::string> entry_fingerprints;  // path -> its entries' probe signatures
 };
 
 struct CachedSnapshot {
   std::shared_ptr<const Snapshot> snapshot;
-  Clock::time_point cached_at;
+  Clock::time_point cached_at;  // when the listing behind it began
 };
 
 struct Summary {
@@ -101,7 +101,7 @@ struct Summary {
 
 struct CachedSummary {
   Summary summary;
-  Clock::time_point cached_at;
+  Clock::time_point cached_at;  // when the listing behind it began
 };
 
 struct WarmSeed;
@@ -117,7 +117,18 @@ struct IndexerProbeState {
 };
 
 
+// The moment a status listing began and the invalidations counted by then. A result counts as
+// fresh from the moment its listing began, not from when it was stored (on a large tree that is
+// a second or more later); and a result over which an invalidation passed is never stored.
+struct ListingStart {
+  Clock::time_point at = Clock::now();
+  uint64_t invalidations = 0;
+};
+
 struct StatusCaches {
+  // Every invalidation of any repository (an over-count for other repositories only costs them
+  // one stored result).
+  std::atomic<uint64_t> invalidations{0};
   ShardedMap<status::CachedSnapshot> snapshots;
   ShardedMap<status::CachedSummary> summaries;
   ShardedMap<std::shared_ptr<std::mutex>> locks;
@@ -137,6 +148,9 @@ struct StatusCaches {
 
 // The tables of this process, made on first use.
 StatusCaches& status_caches(ServiceContext& globals);
+
+// Noted before a listing starts.
+ListingStart begin_listing(ServiceContext& globals);
 
 // The lock that lets one status computation (or the recording that follows it) run per repository.
 std::shared_ptr<std::mutex> status_lock(ServiceContext& globals, const std::string& repo_id);

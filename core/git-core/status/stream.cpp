@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "base/context.h"
+#include "status/index_refresh.h"
+#include "status/indexer_feed.h"
 #include "status/indexer_probe.h"
 #include "status/snapshot.h"
 #include "status/store.h"
@@ -80,6 +82,8 @@ Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const 
   using Clock = std::chrono::steady_clock;
   StreamCounter counter(status_caches(g).open_streams);
   const SignalPaths paths = resolve_status_signal_paths(g, repo_path, repo_id);
+  IndexerFeed feed(indexer_address(), repo_id, repo_path);
+  uint64_t feed_seen = 0, feed_paths_seen = 0;
   std::optional<std::array<FileStamp, 3>> last_signals;
   auto last_check = Clock::now() - std::chrono::seconds(2);
   std::optional<std::string> last_probe, last_sent;
@@ -87,28 +91,58 @@ Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const 
   auto next_tick = Clock::now();
 
   while (true) {
-    // Wait for the tick, noticing a departed client while waiting so no stream outlives it.
+    // Wait for the tick or for a batch of the indexer, noticing a departed client while waiting
+    // so no stream outlives it.
+    bool fed = false;
     while (true) {
       if (io.cancelled()) return success();
       auto now = Clock::now();
       if (now >= next_tick) break;
-      std::this_thread::sleep_for(std::min<Clock::duration>(next_tick - now, timing.cancel_poll));
+      auto state = feed.wait_for_change(feed_seen, std::min<Clock::time_point>(next_tick, now + timing.cancel_poll));
+      if (state.generation != feed_seen) {
+        fed = true;
+        break;
+      }
+    }
+    if (fed) {
+      // One look for a whole batch (it comes in several messages), and for a flood of batches
+      // (a checkout, a build) one look once it is over.
+      auto until = Clock::now() + timing.longest_quiet_wait;
+      auto state = feed.state();
+      while (!io.cancelled()) {
+        auto quiet = state.paths - feed_paths_seen >= kRefreshAfterPaths ? timing.flood_quiet : timing.batch_quiet;
+        auto next = feed.wait_for_change(state.generation, std::min(until, Clock::now() + quiet));
+        if (next.generation == state.generation || Clock::now() >= until) break;
+        state = next;
+      }
     }
     auto now = Clock::now();
-    next_tick += timing.period;
-    if (next_tick <= now) {  // missed ticks are skipped, not delivered in a burst
-      auto behind = (now - next_tick) / timing.period + 1;
-      next_tick += behind * timing.period;
+    if (!fed) {
+      next_tick += timing.period;
+      if (next_tick <= now) {  // missed ticks are skipped, not delivered in a burst
+        auto behind = (now - next_tick) / timing.period + 1;
+        next_tick += behind * timing.period;
+      }
     }
 
     std::array<FileStamp, 3> signals{file_signal_stamp(paths.head), file_signal_stamp(paths.index),
                                      file_signal_stamp(paths.indexer)};
-    if (last_signals && *last_signals == signals) {
-      auto threshold = last_probe ? timing.dirty_recheck : timing.clean_recheck;
+    IndexerFeed::State state = feed.state();
+    if (last_signals && *last_signals == signals && state.generation == feed_seen) {
+      auto threshold = state.live ? timing.followed_recheck : last_probe ? timing.dirty_recheck : timing.clean_recheck;
       if (now - last_check < threshold) continue;
     }
     last_signals = signals;
     last_check = now;
+    feed_seen = state.generation;
+    if (state.paths - feed_paths_seen >= kRefreshAfterPaths) {
+      // Many files changed at once, most often only in their time stamps: kept in the index, the
+      // refreshed stat data spares every later listing from reading all of them again.
+      refresh_index_stat_data(g, repo_path);
+      signals[1] = file_signal_stamp(paths.index);
+      last_signals = signals;
+    }
+    feed_paths_seen = state.paths;
 
     StreamTick tick;
     Result<> st = collect_status_stream_tick(g, repo_path, repo_id, last_probe, &tick);
@@ -132,7 +166,7 @@ Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const 
         std::shared_ptr<const Snapshot> snap;
         if (tick.kind == StreamTick::Kind::Cached) {
           snap = tick.cached;
-          cache_status_snapshot(g, repo_id, snap);
+          cache_status_snapshot(g, repo_id, snap, tick.listed);
         } else {
           snap = finalize_status_snapshot(g, repo_id, repo_path, tick.probe_fingerprint, std::move(tick.fresh),
                                           std::move(tick.hints));

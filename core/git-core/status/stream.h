@@ -1,5 +1,6 @@
-// The status stream: polls three cheap change signals (HEAD file, index file, indexer stamp file)
-// and sends a StatusUpdate whenever the status fingerprint differs from the last one sent.
+// The status stream: follows the indexer's change batches of the repository and polls three cheap
+// change signals (HEAD file, index file, indexer stamp file), and sends a StatusUpdate whenever the
+// status fingerprint differs from the last one sent.
 #pragma once
 
 #include "ostrel/common/error.h"
@@ -35,11 +36,24 @@ FileStamp file_signal_stamp(const std::optional<std::filesystem::path>& path);
 
 struct StreamTiming {
   std::chrono::milliseconds period{700};
+  // Re-checks with unchanged signals, while the indexer is not following the repository.
   std::chrono::milliseconds dirty_recheck{1500};
   std::chrono::milliseconds clean_recheck{2000};
+  // While it is: the indexer reports every change, but not of files its ignore rules hide that
+  // git still tracks. A full re-check costs about a second of CPU on 100,000 files.
+  std::chrono::milliseconds followed_recheck{300'000};
   // How often a wait between ticks looks whether the client is still there.
   std::chrono::milliseconds cancel_poll{50};
+  // After an indexer batch, the quiet time that ends it (its messages, or a flood of batches
+  // once it carried many paths) before the repository is looked at, and the longest wait for it.
+  std::chrono::milliseconds batch_quiet{30};
+  std::chrono::milliseconds flood_quiet{1000};
+  std::chrono::milliseconds longest_quiet_wait{5000};
 };
+
+// Changed paths in the indexer's batches since the last look from which the index's stat data is
+// refreshed before the next listing (a checkout, a build, `touch` of many files).
+inline constexpr uint64_t kRefreshAfterPaths = 1000;
 
 struct StreamIo {
   std::function<bool()> cancelled;                                // the client went away

@@ -124,6 +124,14 @@ void IndexerState::seed_initial_snapshot() {
 }
 
 void SharedState::start(std::string repo_id, fs::path root) {
+  // The watcher takes its start-up roots before any command: once this one is done, they are all
+  // watched, and the listing below misses nothing written after it.
+  auto watched = std::make_shared<std::promise<void>>();
+  auto ready = watched->get_future();
+  commands_->send({watch::CommandKind::kWatch, watch::canonicalize_existing(root).value_or(root), watched});
+  if (ready.wait_for(watch_wait_) != std::future_status::ready) {
+    spdlog::warn("watching {} takes longer than {} ms; listing it anyway", root.string(), watch_wait_.count());
+  }
   std::lock_guard lock(mu_);
   state_ = std::make_unique<IndexerState>(std::move(repo_id), std::move(root));
   state_->seed_initial_snapshot();
@@ -157,18 +165,28 @@ std::optional<std::pair<std::string, fs::path>> SharedState::active() {
 }
 
 Result<> SharedState::switch_repo(const std::string& repo_id, const fs::path& root) {
-  std::lock_guard lock(mu_);
-  if (state_ && state_->repo_id() == repo_id) return success();
-  struct stat st;
-  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return not_found("path hint " + root.string() + " is not an existing folder");
+  std::lock_guard switching(switch_mu_);
+  std::optional<fs::path> old_root;
+  {
+    std::lock_guard lock(mu_);
+    if (state_ && state_->repo_id() == repo_id) return success();
+    struct stat st;
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return not_found("path hint " + root.string() + " is not an existing folder");
+    }
+    if (state_) old_root = watch::canonicalize_existing(state_->root()).value_or(state_->root());
   }
   spdlog::info("switching active repository repo_id={} root={}", repo_id, root.string());
-  if (state_) {
-    auto old = watch::canonicalize_existing(state_->root()).value_or(state_->root());
-    commands_->send({watch::CommandKind::kUnwatch, old});
+  if (old_root) commands_->send({watch::CommandKind::kUnwatch, *old_root});
+  // The listing below starts only once every folder is watched: a file written after the listing
+  // passed its folder then still raises an event.
+  auto watched = std::make_shared<std::promise<void>>();
+  auto ready = watched->get_future();
+  commands_->send({watch::CommandKind::kWatch, watch::canonicalize_existing(root).value_or(root), watched});
+  if (ready.wait_for(watch_wait_) != std::future_status::ready) {
+    spdlog::warn("watching {} takes longer than {} ms; listing it anyway", root.string(), watch_wait_.count());
   }
-  commands_->send({watch::CommandKind::kWatch, watch::canonicalize_existing(root).value_or(root)});
+  std::lock_guard lock(mu_);
   // The old state's broadcast closes with it: its streams get what they still hold, then end.
   state_ = std::make_unique<IndexerState>(repo_id, root);
   state_->seed_initial_snapshot();

@@ -39,6 +39,8 @@ struct SnapshotPersisted {
 };
 
 inline constexpr std::size_t kBroadcastCapacity = 16;
+// How long a repository switch waits for the watcher to cover the new root.
+inline constexpr std::chrono::milliseconds kWatchWait{10'000};
 using Updates = sync::Broadcast<SnapshotPersisted>;
 
 // True for paths the live filter treats as git's metadata worth publishing or as ordinary paths.
@@ -75,8 +77,9 @@ class IndexerState {
 // worktree tracker. Without an active repository every event is dropped.
 class SharedState {
  public:
-  explicit SharedState(std::shared_ptr<watch::CommandQueue> watcher_commands)
-      : commands_(std::move(watcher_commands)) {}
+  explicit SharedState(std::shared_ptr<watch::CommandQueue> watcher_commands,
+                       std::chrono::milliseconds watch_wait = kWatchWait)
+      : commands_(std::move(watcher_commands)), watch_wait_(watch_wait) {}
 
   // Installs the start-up repository and seeds its listing.
   void start(std::string repo_id, std::filesystem::path root);
@@ -89,8 +92,9 @@ class SharedState {
   // no batch falls between them. No receiver without an active repository.
   std::pair<std::optional<SnapshotPersisted>, std::optional<Updates::Receiver>> latest_and_subscribe();
 
-  // Makes `repo_id` at `root` the active repository (nothing when it already is). Fails when
-  // `root` is not an existing folder; the active repository then stays.
+  // Makes `repo_id` at `root` the active repository (nothing when it already is), once the watcher
+  // watches `root` (or `watch_wait` has passed). Fails when `root` is not an existing folder; the
+  // active repository then stays.
   Result<> switch_repo(const std::string& repo_id, const std::filesystem::path& root);
 
   // The active repository's id and root, if any.
@@ -98,6 +102,8 @@ class SharedState {
 
  private:
   std::shared_ptr<watch::CommandQueue> commands_;
+  std::chrono::milliseconds watch_wait_;
+  std::mutex switch_mu_;  // one switch at a time; held while the watcher works, unlike `mu_`
   std::mutex mu_;
   std::unique_ptr<IndexerState> state_;
 };

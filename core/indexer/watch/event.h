@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ enum class CommandKind { kWatch, kUnwatch };
 struct Command {
   CommandKind kind;
   std::filesystem::path path;
+  // Set once the command has been carried out (a watch: every folder below the root is watched).
+  std::shared_ptr<std::promise<void>> done = nullptr;
 };
 
 }  // namespace ostrel::indexer::watch

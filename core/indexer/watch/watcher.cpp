@@ -57,6 +57,7 @@ Watcher::Watcher(std::shared_ptr<EventQueue> events, std::vector<fs::path> roots
       } else {
         spdlog::warn("unable to unwatch path root={} err=\"{}\"", cmd->path.string(), r.error().message);
       }
+      if (cmd->done) cmd->done->set_value();
     }
   });
 }

@@ -16,7 +16,7 @@ import { discardWorkingTreeChanges, isUntrackedChange } from '../repoActions/dis
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import type { ChangeRecord } from '../status/changeRecords';
-import { optimisticallySetStatusPathsStagedForRepo, useStatus } from '../status/statusStore';
+import { fetchStatusChangesForRepo, optimisticallySetStatusPathsStagedForRepo, useStatus } from '../status/statusStore';
 import { CHANGE_DRAG_TYPES, dropAction, payloadFromTransfer, pointerDragStarted, type ChangeDragPayload, type Section } from './changeDrag';
 import { changeLetter, discardChanges, isActiveRow, isDetachedHead, moveChanges, TREE_REFRESH_EVENT, type ChangeActionDependencies } from './changeActions';
 import { DiscardDialog } from './DiscardDialog';
@@ -307,9 +307,10 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
   const discardTargets = useMemo(() => (discard?.kind === 'file' ? [discard.change] : unstagedChanges), [discard, unstagedChanges]);
   const runDiscard = async () => {
     const diff = useActiveDiff.getState();
+    const all = discard?.kind !== 'file';
     await discardChanges(useRepo.getState().repoId, discardTargets, {
       ...actionDependencies(),
-      discard: (input) => discardWorkingTreeChanges(input),
+      discard: (input) => discardWorkingTreeChanges(all ? { ...input, readUnstaged: () => fetchStatusChangesForRepo(input.repoId) } : input),
       activeDiff: diff.activeDiff,
       closeDiff: diff.closeDiff,
     });

@@ -6,6 +6,7 @@ import type { RepoActionId } from '../recovery/actions';
 import { isOverwriteError } from '../recovery/failureKinds';
 import { isActionHandled, type HandledError } from '../recovery/handled';
 import type { RefreshFlags } from '../refresh/scheduler';
+import { DISCARD_ALL_ROUNDS, notDiscardedText } from '../repoActions/discardWorkingTree';
 import { shortRefName } from '../repoActions/refNames';
 import type { ChangeRecord } from '../status/changeRecords';
 import { formatMessage } from '../shared/messages';
@@ -21,6 +22,7 @@ export interface PickOptions {
 }
 
 export type ResetMode = 'mixed' | 'soft' | 'hard';
+
 
 export interface ResetOptions {
   createSafetyStash?: boolean;
@@ -309,14 +311,24 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
         if (fallback.length === 0) throw error;
         records = fallback;
       }
-      const tracked = [...new Set(records.filter((record) => record.tracked !== false).map((record) => record.path))];
-      const untracked = [...new Set(records.filter((record) => record.tracked === false).map((record) => record.path))];
-      if (tracked.length > 0) await call('rpc_git_restore_paths', { repoId, paths: tracked, staged: true, worktree: true });
-      if (untracked.length > 0) {
-        await call('rpc_repo_delete_paths', { repoId, paths: untracked, recursive: true });
-        parts.refreshTree();
+      // The list can be older than the last write to the tree (a status answer may be shared for a
+      // moment): the status is read again after each round, and what is still there is discarded
+      // in the next one. What a last look still finds is reported, never left in silence.
+      const discarded = new Set<string>();
+      for (let round = 0; ; round += 1) {
+        const tracked = [...new Set(records.filter((record) => record.tracked !== false).map((record) => record.path))];
+        const untracked = [...new Set(records.filter((record) => record.tracked === false).map((record) => record.path))];
+        if (tracked.length === 0 && untracked.length === 0) break;
+        if (round === DISCARD_ALL_ROUNDS) throw new Error(notDiscardedText([...tracked, ...untracked]));
+        if (tracked.length > 0) await call('rpc_git_restore_paths', { repoId, paths: tracked, staged: true, worktree: true });
+        if (untracked.length > 0) {
+          await call('rpc_repo_delete_paths', { repoId, paths: untracked, recursive: true });
+          parts.refreshTree();
+        }
+        for (const path of [...tracked, ...untracked]) discarded.add(path);
+        records = await parts.fetchStatusChanges(repoId);
       }
-      const paths = [...new Set([...tracked, ...untracked])];
+      const paths = [...discarded];
       parts.closeActiveDiffFor(paths);
       if (shown) parts.removeStatusPaths(repoId, paths);
       return {

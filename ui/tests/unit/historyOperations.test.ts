@@ -249,8 +249,25 @@ describe('discarding all local changes', () => {
     { path: 'new.txt', change: 1, staged: false, fromPath: null, tracked: false },
   ];
 
+  // A working tree behind the fake status: restoring and deleting take paths out of it, and
+  // `written` adds files while the discard runs.
+  function withTree(h: Harness, written: (command: string) => Array<(typeof records)[number]> = () => []) {
+    return (command: string, args: Record<string, unknown>) => {
+      const paths = (args.paths as string[] | undefined) ?? [];
+      h.parts.changes = h.parts.changes.filter((record) => !paths.includes(record.path));
+      h.parts.changes = [...h.parts.changes, ...written(command)];
+      return null;
+    };
+  }
+
+  function setUpTree(written?: (command: string) => Array<(typeof records)[number]>) {
+    let h: Harness | null = null;
+    h = setUp((command, args) => withTree(h as Harness, written)(command, args));
+    return h;
+  }
+
   it('restores tracked paths in index and worktree, deletes untracked ones, and updates the shown list', async () => {
-    const h = setUp();
+    const h = setUpTree();
     h.parts.changes = records;
     h.parts.statusState.repoId = 'r1';
     const { refreshActiveStatus } = await h.ops.discardAllLocalChanges('r1');
@@ -264,13 +281,38 @@ describe('discarding all local changes', () => {
   });
 
   it('for a repository not shown: no list update and no status refresh; an unreadable list fails', async () => {
-    const h = setUp();
+    const h = setUpTree();
     h.parts.changes = [records[0]];
     const { refreshActiveStatus } = await h.ops.discardAllLocalChanges('r1');
     await refreshActiveStatus();
     expect(h.parts.log).toEqual(['close diff a.txt']);
     h.parts.fetchStatusChanges = () => Promise.reject(new Error('status unavailable'));
     await expect(h.ops.discardAllLocalChanges('r1')).rejects.toThrow('status unavailable');
+  });
+
+  it('discards a file written after the status it started from', async () => {
+    let once = true;
+    const late = { path: 'late.txt', change: 1, staged: false, fromPath: null, tracked: false };
+    const h = setUpTree((command) => (command === 'rpc_git_restore_paths' && once ? ((once = false), [late]) : []));
+    h.parts.changes = records;
+    await h.ops.discardAllLocalChanges('r1');
+    expect(h.calls.map(([command, args]) => [command, args.paths])).toEqual([
+      ['rpc_git_restore_paths', ['a.txt']],
+      ['rpc_repo_delete_paths', ['new.txt']],
+      ['rpc_repo_delete_paths', ['late.txt']],
+    ]);
+    expect(h.parts.changes).toEqual([]);
+    expect(h.parts.log).toContain('close diff a.txt,new.txt,late.txt');
+  });
+
+  it('names what keeps coming back instead of reporting success', async () => {
+    const again = { path: 'log/out.txt', change: 2, staged: false, fromPath: null };
+    const h = setUpTree((command) => (command === 'rpc_git_restore_paths' ? [again] : []));
+    h.parts.changes = [again];
+    await expect(h.ops.discardAllLocalChanges('r1')).rejects.toThrow(
+      'These changes kept coming back and were not discarded: log/out.txt',
+    );
+    expect(h.calls).toHaveLength(3);
   });
 });
 

@@ -40,6 +40,28 @@ describe('discarding working-tree changes', () => {
     ]);
   });
 
+  it('discarding everything takes a file written after the list was shown, and names one that keeps coming back', async () => {
+    const calls: string[] = [];
+    let tree = [{ path: 'mod.txt', change: 2, staged: false }];
+    const call = async (command: string, args: Record<string, unknown>) => {
+      calls.push(`${command} ${(args.paths as string[]).join(',')}`);
+      tree = tree.filter((entry) => !(args.paths as string[]).includes(entry.path));
+      if (calls.length === 1) tree.push({ path: 'late.txt', change: 1, staged: false, tracked: false } as never);
+    };
+    const deps = { call, removePaths: () => {}, waitForPaths: async () => true };
+    const input = { repoId: 'r', targetChanges: [...tree], refreshStatus: async () => {}, readUnstaged: async () => tree };
+    await discardWorkingTreeChanges(input, deps);
+    expect(calls).toEqual(['rpc_git_restore_paths mod.txt', 'rpc_repo_delete_paths late.txt']);
+    expect(tree).toEqual([]);
+
+    const stubborn = { path: 'log.txt', change: 2, staged: false };
+    const failing = discardWorkingTreeChanges(
+      { repoId: 'r', targetChanges: [stubborn], refreshStatus: async () => {}, readUnstaged: async () => [stubborn] },
+      { call: async () => {}, removePaths: () => {}, waitForPaths: async () => true },
+    );
+    await expect(failing).rejects.toThrow('These changes kept coming back and were not discarded: log.txt');
+  });
+
   it('passes a command failure on without hiding anything', async () => {
     const hidden: string[][] = [];
     const discard = discardWorkingTreeChanges(

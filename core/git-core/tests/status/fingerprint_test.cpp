@@ -68,22 +68,6 @@ TEST(StatusFingerprint, CleanText) {
   EXPECT_EQ(clean_status_text({"HEAD", 0, false}), std::string("HEAD\0" "0\0" "0", 8));
 }
 
-TEST(StatusText, LineEndingComparison) {
-  struct Row {
-    std::string left, right;
-    bool same;
-  };
-  for (const auto& r : std::vector<Row>{{"a\nb\n", "a\r\nb\r\n", true},
-                                        {"a\nb", "a\rb", true},
-                                        {"a\nb\n", "a\r\nc\r\n", false},
-                                        {"a\n", "a\n\n", false},
-                                        {"a\0b"s, "a\0b"s, false},
-                                        {"", "", true},
-                                        {"x", "x", true}}) {
-    EXPECT_EQ(same_text_after_normalizing_eol(r.left, r.right), r.same) << r.left << " | " << r.right;
-  }
-}
-
 TEST(StatusText, LineCounting) {
   EXPECT_EQ(count_text_lines(""), 0u);
   EXPECT_EQ(count_text_lines("a\nb\n"), 2u);

@@ -80,6 +80,27 @@ TEST_F(SnapshotTest, ReusedPathsAgreeWithAFullComputation) {
   EXPECT_TRUE(is_fresh(status_caches(g).snapshots.get("id")->cached_at));
 }
 
+// One path with two entries: after `git rm --cached` git lists a staged deletion and an untracked
+// file of the same name. A later change elsewhere reuses the cached records of that path, both of
+// them, in the stream's update and in every snapshot after it.
+TEST_F(SnapshotTest, APathWithTwoEntriesKeepsBothWhenAnotherFileChanges) {
+  git(dir.path, {"rm", "-q", "--cached", "b.txt"});
+  auto first = snapshot();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(serialized(first->changes), from_scratch());
+  EXPECT_EQ(first->changes.size(), 2u);
+  for (const char* next : {"1\n", "1\n2\n3\n", "x\n"}) {
+    write(dir.path / "a.txt", next);
+    StreamTick tick;
+    ASSERT_TRUE(collect_status_stream_tick(g, dir.path.string(), "id", std::nullopt, &tick).ok());
+    ASSERT_EQ(tick.kind, StreamTick::Kind::Computed);
+    auto streamed = finalize_status_snapshot(g, "id", dir.path.string(), tick.probe_fingerprint, std::move(tick.fresh),
+                                             std::move(tick.hints));
+    EXPECT_EQ(serialized(streamed->changes), from_scratch()) << "after a.txt became " << next;
+    EXPECT_EQ(streamed->changes.size(), 3u);
+  }
+}
+
 // The stream saw the repository clean moments after a dirty snapshot was cached: a snapshot asked
 // for inside the freshness window answers clean, not the changes from before.
 TEST_F(SnapshotTest, AStreamTickThatFindsTheTreeCleanOutdatesTheCachedSnapshot) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "service/snapshot_service.h"
+#include "state/event_loop.h"
 #include "support/fixture.h"
 
 namespace ostrel::indexer::state {
@@ -111,7 +115,7 @@ TEST(SharedState, SwitchReplacesStateAndEndsOldSubscribers) {
   write_file(tmp.path / "one/a.txt", "a");
   write_file(tmp.path / "two/b.txt", "b");
   auto commands = std::make_shared<watch::CommandQueue>();
-  SharedState shared(commands);
+  SharedState shared(commands, std::chrono::milliseconds(0));  // no watcher answers here
   EXPECT_FALSE(shared.latest());  // no active repository yet
   ASSERT_TRUE(shared.switch_repo("one", tmp.path / "one").ok());
   EXPECT_EQ(shared.latest()->entries, (std::vector<SnapshotEntry>{{"a.txt", SnapshotKind::kCreate}}));
@@ -141,10 +145,41 @@ TEST(SharedState, SwitchReplacesStateAndEndsOldSubscribers) {
                                                                        {watch::CommandKind::kWatch, tmp.path / "two"}}));
 }
 
+// Quick switches with a real watcher: a file written as soon as a switch returns is published,
+// however busy the watcher still is with the folders of the repository before.
+TEST(SharedState, FilesWrittenRightAfterASwitchArePublished) {
+  TempDir tmp;
+  for (int i = 0; i < 3000; ++i) fs::create_directories(tmp.path / "big" / std::to_string(i) / "x");
+  for (int i = 0; i < 50; ++i) fs::create_directories(tmp.path / "small" / std::to_string(i));
+  auto events = std::make_shared<watch::EventQueue>(1024);
+  watch::Watcher watcher(events, {});
+  SharedState shared(watcher.commands());
+  std::jthread loop([&](std::stop_token st) {
+    run_event_loop(shared, tmp.path, *events, st, std::chrono::milliseconds(20));
+  });
+  ASSERT_TRUE(shared.switch_repo("big", tmp.path / "big").ok());
+  ASSERT_TRUE(shared.switch_repo("small", tmp.path / "small").ok());
+  auto [latest, receiver] = shared.latest_and_subscribe();
+  ASSERT_TRUE(receiver);
+  std::set<std::string> missing;
+  for (int i = 0; i < 50; ++i) {
+    std::string rel = std::to_string(i) + "/new.txt";
+    write_file(tmp.path / "small" / rel, "n");
+    missing.insert(rel);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!missing.empty() && std::chrono::steady_clock::now() < deadline) {
+    SnapshotPersisted got;
+    if (receiver->receive_for(std::chrono::milliseconds(200), &got) != Updates::Status::kValue) continue;
+    for (const auto& e : got.entries) missing.erase(e.path);
+  }
+  EXPECT_TRUE(missing.empty()) << missing.size() << " of 50 files were never published, e.g. " << *missing.begin();
+}
+
 TEST(SharedState, PathsAreRelativeToTheActiveRootBeforeTheStartRoot) {
   TempDir tmp;
   write_file(tmp.path / "src/r/a.txt", "a");
-  SharedState shared(std::make_shared<watch::CommandQueue>());
+  SharedState shared(std::make_shared<watch::CommandQueue>(), std::chrono::milliseconds(0));
   shared.start("outer", tmp.path);
   ASSERT_TRUE(shared.switch_repo("inner", tmp.path / "src/r").ok());
   shared.record(tmp.path, ev(Category::kModify, SubKind::kData, {tmp.path / "src/r/a.txt"}));

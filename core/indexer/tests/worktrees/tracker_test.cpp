@@ -41,7 +41,7 @@ TEST(WorktreeTracker, FollowsTheRegistryOfTheActiveRepository) {
   EXPECT_EQ(read_worktree_registry("r1").size(), 4u);
 
   auto commands = std::make_shared<watch::CommandQueue>();
-  state::SharedState shared(commands);
+  state::SharedState shared(commands, std::chrono::milliseconds(0));  // no watcher answers here
   WorktreeTracker tracker(shared, commands);
   tracker.pass();
   EXPECT_TRUE(drain(*commands).empty());  // no active repository, nothing to follow
