@@ -1,0 +1,186 @@
+#include "ostrel/common/process_stream.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+extern char** environ;
+
+namespace ostrel {
+namespace {
+
+constexpr std::size_t kErrorTail = 2048;
+
+std::vector<char*> stream_c_strings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  out.reserve(v.size() + 1);
+  for (auto& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// A reader that stops reading must not end this process (the same rule as run_process).
+void ignore_sigpipe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+  });
+}
+
+}  // namespace
+
+std::unique_ptr<StreamedProcess> StreamedProcess::start(const ProcessRun& run, int* start_errno) {
+  ignore_sigpipe();
+  *start_errno = 0;
+  if (run.argv.empty()) {
+    *start_errno = EINVAL;
+    return nullptr;
+  }
+  std::vector<std::string> argv = run.argv;
+  std::vector<char*> cargv = stream_c_strings(argv);
+  std::vector<std::string> env = run.env ? *run.env : environment_entries(environment_map());
+  if (!run.keeps_service_token) {
+    const std::string prefix = std::string(kServiceTokenVariable) + "=";
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix) || e == kServiceTokenVariable; });
+  }
+  std::vector<char*> cenv = stream_c_strings(env);
+
+  // Both read ends close on exec: another child started meanwhile must not hold this one's pipe
+  // open, or a child whose reader went away would wait on a full pipe for ever.
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    *start_errno = errno;
+    return nullptr;
+  }
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    *start_errno = errno;
+    ::close(out[0]);
+    ::close(out[1]);
+    return nullptr;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (!run.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, cargv[0], &actions, &attr, cargv.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) {
+    *start_errno = rc;
+    ::close(out[0]);
+    ::close(err[0]);
+    return nullptr;
+  }
+  std::unique_ptr<StreamedProcess> p(new StreamedProcess());
+  p->pid_ = pid;
+  p->out_fd_ = out[0];
+  p->err_fd_ = err[0];
+  return p;
+}
+
+StreamedProcess::~StreamedProcess() {
+  if (!reaped_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    close_fds();
+    wait();
+  }
+  close_fds();
+}
+
+void StreamedProcess::close_fds() {
+  if (out_fd_ >= 0) ::close(out_fd_);
+  if (err_fd_ >= 0) ::close(err_fd_);
+  out_fd_ = err_fd_ = -1;
+}
+
+bool StreamedProcess::read(std::string& out) {
+  char buf[1 << 16];
+  while (out_fd_ >= 0) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    fds[n++] = {out_fd_, POLLIN, 0};
+    if (err_fd_ >= 0) fds[n++] = {err_fd_, POLLIN, 0};
+    int ready = ::poll(fds, n, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      close_fds();
+      return false;
+    }
+    if (n == 2 && fds[1].revents) {
+      ssize_t k = ::read(err_fd_, buf, sizeof buf);
+      if (k > 0) {
+        err_.append(buf, static_cast<std::size_t>(k));
+        if (err_.size() > 2 * kErrorTail) err_.erase(0, err_.size() - kErrorTail);
+      } else if (k == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(err_fd_);
+        err_fd_ = -1;
+      }
+    }
+    if (!fds[0].revents) continue;
+    ssize_t k = ::read(out_fd_, buf, sizeof buf);
+    if (k > 0) {
+      out.append(buf, static_cast<std::size_t>(k));
+      return true;
+    }
+    if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    ::close(out_fd_);
+    out_fd_ = -1;
+  }
+  return false;
+}
+
+int StreamedProcess::wait() {
+  if (reaped_) return exit_code_;
+  if (out_fd_ >= 0) {
+    // Output nobody will read: the child would wait on the full pipe for ever.
+    ::kill(pid_, SIGKILL);
+    close_fds();
+  }
+  // Whatever the child wrote to standard error before it ended.
+  char buf[4096];
+  while (err_fd_ >= 0) {
+    ssize_t k = ::read(err_fd_, buf, sizeof buf);
+    if (k > 0) {
+      err_.append(buf, static_cast<std::size_t>(k));
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    ::close(err_fd_);
+    err_fd_ = -1;
+  }
+  if (err_.size() > kErrorTail) err_.erase(0, err_.size() - kErrorTail);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) {
+      reaped_ = true;
+      return exit_code_;
+    }
+  }
+  reaped_ = true;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_code_;
+}
+
+}  // namespace ostrel
