@@ -35,10 +35,11 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-long rss_kb() {
+// "VmRSS" (all), "RssAnon" (heap) or "RssFile" (mapped files) of this process, in kB.
+long rss_kb(const std::string& field = "VmRSS") {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
   return 0;
 }
 
@@ -105,6 +106,26 @@ int main(int argc, char** argv) {
     return ms_since(t);
   };
 
+  std::size_t n = 0;
+  double cold = search(path_query, &n);
+  std::printf("first search (lists the paths and walks the commits): %.1f ms; git ls-files | grep %.1f ms, git log "
+              "--grep %.1f ms\n",
+              cold, git_paths(path_query), git_commits(commit_query));
+  const int runs = 21;
+  for (bool paths : {true, false}) {
+    const std::string& q = paths ? path_query : commit_query;
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i) {
+      ours.push_back(search(q, &n));
+      theirs.push_back(paths ? git_paths(q) : git_commits(q));
+    }
+    std::printf("%s query \"%s\": %zu results, median of %d: ours %.1f ms, %s %.1f ms, ratio %.2f (target <= 1)\n",
+                paths ? "path" : "commit", q.c_str(), n, runs, median(ours),
+                paths ? "git ls-files | grep" : "git log --grep", median(theirs), median(ours) / median(theirs));
+  }
+  std::printf("resident memory: %ld kB before the first search, %ld kB (heap %ld kB, mapped files %ld kB) after %d "
+              "searches; warm index data %zu kB\n",
+              rss_start, rss_kb(), rss_kb("RssAnon"), rss_kb("RssFile"), 1 + 2 * runs, warm.bytes() / 1024);
   {
     // The two builds of a first search, apart.
     auto t = Clock::now();
@@ -124,24 +145,5 @@ int main(int argc, char** argv) {
                 "commits in %.1f ms\n",
                 listed.ok() ? listed->size() : 0, list_ms, git_list_ms, walked.ok() ? walked->size() : 0, walk_ms);
   }
-  std::size_t n = 0;
-  double cold = search(path_query, &n);
-  std::printf("first search (lists the paths and walks the commits): %.1f ms; git ls-files | grep %.1f ms, git log "
-              "--grep %.1f ms\n",
-              cold, git_paths(path_query), git_commits(commit_query));
-  const int runs = 21;
-  for (bool paths : {true, false}) {
-    const std::string& q = paths ? path_query : commit_query;
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < runs; ++i) {
-      ours.push_back(search(q, &n));
-      theirs.push_back(paths ? git_paths(q) : git_commits(q));
-    }
-    std::printf("%s query \"%s\": %zu results, median of %d: ours %.1f ms, %s %.1f ms, ratio %.2f (target <= 1)\n",
-                paths ? "path" : "commit", q.c_str(), n, runs, median(ours),
-                paths ? "git ls-files | grep" : "git log --grep", median(theirs), median(ours) / median(theirs));
-  }
-  std::printf("resident memory: %ld kB before the first search, %ld kB after %d searches; warm index data %zu kB\n",
-              rss_start, rss_kb(), 1 + 2 * runs, warm.bytes() / 1024);
   return 0;
 }
