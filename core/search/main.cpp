@@ -16,6 +16,9 @@
 int main() {
   auto logger = ostrel::init_logging("ostrel_search", "error");
   ostrel::git::ensure_libgit2();
+  // Building a commit list reads every commit once: a small object cache is enough, and keeps
+  // the build's high-water mark down.
+  git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, static_cast<ssize_t>(16) << 20);
 
   auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kSearchEndpoint));
   if (!parsed) {

@@ -1,7 +1,10 @@
 // Timing driver (not a test): the initial listing of a generated tree against git's listing of
-// the same tree, and the time from a file-system change to its publication.
+// the same tree, and the time from a file-system change to its publication. Given a repository
+// (e.g. one made by core/search/bench/make_large_repo.py) it times the listing of that one alone.
 //   indexer_bench [files=100000] [freshness runs=40]
+//   indexer_bench <repository folder>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,20 +36,51 @@ void run(const fs::path& dir, std::vector<std::string> argv) {
   }
 }
 
-double best_of(int n, const std::function<void()>& f) {
-  double best = 1e300;
-  for (int i = 0; i < n; ++i) {
+// Our listing against git's (the listing git makes, plus the .git folder that ours includes),
+// alternating runs so both see the same cache state.
+// CPU time (user + system) of this process or of its waited-for children, in ms.
+double cpu_ms(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void compare_listing(const fs::path& repo, int runs) {
+  std::size_t listed = 0;
+  std::vector<double> ours, theirs, ours_cpu, theirs_cpu;
+  for (int i = 0; i < runs; ++i) {
     auto t = Clock::now();
-    f();
-    best = std::min(best, ms_since(t));
+    double c = cpu_ms(RUSAGE_SELF);
+    listed = ignore::collect_repo_entries(repo).size();
+    ours.push_back(ms_since(t));
+    ours_cpu.push_back(cpu_ms(RUSAGE_SELF) - c);
+    t = Clock::now();
+    c = cpu_ms(RUSAGE_CHILDREN);
+    run(repo, {"git", "ls-files", "-co", "--exclude-standard"});
+    run(repo, {"find", ".git", "-type", "f"});
+    theirs.push_back(ms_since(t));
+    theirs_cpu.push_back(cpu_ms(RUSAGE_CHILDREN) - c);
   }
-  return best;
+  double o = median(ours), g = median(theirs);
+  std::printf("initial listing: %zu files, median of %d: ours %.1f ms (cpu %.1f), git ls-files -co --exclude-standard + "
+              "find .git %.1f ms (cpu %.1f), ratio %.2f (target <= 1.5)\n",
+              listed, runs, o, median(ours_cpu), g, median(theirs_cpu), o / g);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::err);
+  if (argc > 1 && fs::is_directory(argv[1])) {
+    compare_listing(fs::path(argv[1]), 15);
+    return 0;
+  }
   const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 40;
   ostrel::testing::TempDir tmp;
@@ -62,14 +96,7 @@ int main(int argc, char** argv) {
   run(repo, {"git", "add", "-A"});
   run(repo, {"git", "-c", "user.name=b", "-c", "user.email=b@b", "commit", "-qm", "bench"});
 
-  std::size_t listed = 0;
-  double ours = best_of(3, [&] { listed = ignore::collect_repo_entries(repo).size(); });
-  double theirs = best_of(3, [&] {
-    run(repo, {"git", "ls-files", "-co", "--exclude-standard"});
-    run(repo, {"find", ".git", "-type", "f"});
-  });
-  std::printf("initial snapshot: %zu files, ours %.1f ms, git ls-files + find %.1f ms, ratio %.2f (target <= 1.5)\n",
-              listed, ours, theirs, ours / theirs);
+  compare_listing(repo, 5);
 
   // Freshness: from a write to the batch that carries it.
   auto events = std::make_shared<watch::EventQueue>(1024);

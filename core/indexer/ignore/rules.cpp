@@ -93,6 +93,44 @@ bool match_from(std::string_view p, std::string_view t, bool at_component_start)
 
 bool glob_match(std::string_view pattern, std::string_view text) { return match_from(pattern, text, true); }
 
+namespace {
+
+bool is_glob_char(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+
+void classify(Rule& r) {
+  const std::string& p = r.pattern;
+  std::size_t first = 0;
+  while (first < p.size() && !is_glob_char(p[first])) ++first;
+  r.literal_prefix = first;
+  if (first == p.size()) {
+    r.shape = PatternShape::kLiteral;
+    return;
+  }
+  // "*" then no other special character: a suffix test (a name holds no "/"; an anchored rule
+  // with a "/" in the suffix stays with the glob matcher).
+  if (first == 0 && p.size() > 1 && p[0] == '*' && !r.anchored) {
+    bool plain = true;
+    for (std::size_t i = 1; i < p.size() && plain; ++i) plain = !is_glob_char(p[i]) && p[i] != '/';
+    if (plain) r.shape = PatternShape::kSuffix;
+  }
+}
+
+bool rule_matches(const Rule& r, std::string_view text) {
+  const std::string& p = r.pattern;
+  switch (r.shape) {
+    case PatternShape::kLiteral:
+      return text == p;
+    case PatternShape::kSuffix:
+      return text.size() >= p.size() - 1 && text.substr(text.size() - (p.size() - 1)) == std::string_view(p).substr(1);
+    case PatternShape::kGlob:
+      if (text.size() < r.literal_prefix || text.compare(0, r.literal_prefix, p, 0, r.literal_prefix) != 0) return false;
+      return glob_match(p, text);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool parse_rule(std::string_view line, Rule* out) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line[0] == '#') return false;
@@ -126,6 +164,7 @@ bool parse_rule(std::string_view line, Rule* out) {
     pattern.erase(pattern.size() - 2, 1);
   }
   r.pattern = std::move(pattern);
+  classify(r);
   *out = std::move(r);
   return true;
 }
@@ -168,7 +207,7 @@ Verdict RuleSet::match(std::string_view path, bool is_dir) const {
   if (auto slash = rel.rfind('/'); slash != std::string_view::npos) name = rel.substr(slash + 1);
   for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
     if (it->dir_only && !is_dir) continue;
-    if (glob_match(it->pattern, it->anchored ? rel : name)) return it->negated ? Verdict::kWhitelist : Verdict::kIgnore;
+    if (rule_matches(*it, it->anchored ? rel : name)) return it->negated ? Verdict::kWhitelist : Verdict::kIgnore;
   }
   return Verdict::kNone;
 }

@@ -2,6 +2,7 @@
 // the live change filter both decide with these, so the listing and the batches agree on syntax.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,11 +16,18 @@ bool glob_match(std::string_view pattern, std::string_view text);
 
 enum class Verdict { kNone, kIgnore, kWhitelist };
 
+// How a pattern can be matched without the general glob matcher: most rules of real ignore
+// files are plain names ("/git-am") or "*" and a suffix ("*.o"), and a walk tests every rule
+// against every name.
+enum class PatternShape : std::uint8_t { kGlob, kLiteral, kSuffix };
+
 struct Rule {
   std::string pattern;
   bool negated = false;
   bool dir_only = false;
   bool anchored = false;  // held a "/" before its end: matched against the whole relative path
+  PatternShape shape = PatternShape::kGlob;
+  std::size_t literal_prefix = 0;  // leading characters that must match as they are
 };
 
 // The rules of one ignore file; they apply below `base` (an absolute folder).

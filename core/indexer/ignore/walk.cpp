@@ -20,18 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Ignore files in force at one folder, highest precedence first within each kind.
+// Ignore files in force at one folder. Each kind is kept shallowest first and searched from the
+// back, so entering a folder pushes its files and leaving it pops them.
 struct Stack {
-  std::vector<std::shared_ptr<const RuleSet>> ignore_files;  // ".ignore", deepest first
-  std::vector<std::shared_ptr<const RuleSet>> git_files;     // ".gitignore", deepest first
-  std::vector<std::shared_ptr<const RuleSet>> repo_wide;     // info/exclude, then global excludes
+  std::vector<std::shared_ptr<const RuleSet>> ignore_files;  // ".ignore"
+  std::vector<std::shared_ptr<const RuleSet>> git_files;     // ".gitignore"
+  std::vector<std::shared_ptr<const RuleSet>> repo_wide;     // global excludes, then info/exclude
   bool in_repo = false;
 
   bool ignored(const std::string& path, bool is_dir) const {
     for (const auto* layer : {&ignore_files, &git_files, &repo_wide}) {
       if (layer != &ignore_files && !in_repo) break;
-      for (const auto& set : *layer) {
-        switch (set->match(path, is_dir)) {
+      for (auto it = layer->rbegin(); it != layer->rend(); ++it) {
+        switch ((*it)->match(path, is_dir)) {
           case Verdict::kIgnore: return true;
           case Verdict::kWhitelist: return false;
           case Verdict::kNone: break;
@@ -41,14 +42,30 @@ struct Stack {
     return false;
   }
 
-  // Adds the ignore files of `dir` (absolute) in front.
-  void enter(const fs::path& dir) {
+  // What entering one folder added, to be taken off when it is left.
+  struct Pushed {
+    bool ignore_file = false;
+    bool git_file = false;
+  };
+
+  // Adds the ignore files of `dir` (absolute); `has_*` tell which of them the folder lists, so
+  // that folders without them cost no failed open.
+  Pushed enter(const fs::path& dir, bool has_ignore = true, bool has_gitignore = true) {
+    Pushed pushed;
     auto load = [&](const char* name, std::vector<std::shared_ptr<const RuleSet>>& into) {
       auto set = std::make_shared<RuleSet>(dir);
-      if (set->add_file(dir / name) && !set->empty()) into.insert(into.begin(), std::move(set));
+      if (!set->add_file(dir / name) || set->empty()) return false;
+      into.push_back(std::move(set));
+      return true;
     };
-    load(".ignore", ignore_files);
-    if (in_repo) load(".gitignore", git_files);
+    if (has_ignore) pushed.ignore_file = load(".ignore", ignore_files);
+    if (in_repo && has_gitignore) pushed.git_file = load(".gitignore", git_files);
+    return pushed;
+  }
+
+  void leave(Pushed pushed) {
+    if (pushed.ignore_file) ignore_files.pop_back();
+    if (pushed.git_file) git_files.pop_back();
   }
 };
 
@@ -89,7 +106,7 @@ Stack initial_stack(const fs::path& root) {
   excludes->add_file(fs::path(git_repository_commondir(repo.get())) / "info" / "exclude");
   auto global = std::make_shared<RuleSet>(top);
   if (auto g = global_excludes(repo.get()); !g.empty()) global->add_file(g);
-  stack.repo_wide = {excludes, global};
+  stack.repo_wide = {global, excludes};
   // The folders from the top of the repository down to the parent of root.
   std::vector<fs::path> above;
   for (fs::path p = root.parent_path(); !p.empty(); p = p.parent_path()) {
@@ -101,37 +118,58 @@ Stack initial_stack(const fs::path& root) {
   return stack;
 }
 
-void walk(const fs::path& dir, std::size_t root_len, Stack stack, std::vector<std::string>& out) {
-  stack.enter(dir);
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) {
-    spdlog::warn("walker error err=\"{}: {}\"", dir.string(), std::strerror(errno));
-    return;
+struct Entry {
+  std::string name;
+  unsigned char type;
+};
+
+void walk(std::string& path, std::size_t root_len, Stack& stack, std::vector<std::string>& out) {
+  std::vector<Entry> entries;
+  bool has_ignore = false, has_gitignore = false;
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(path.c_str()), ::closedir);
+    if (!d) {
+      spdlog::warn("walker error err=\"{}: {}\"", path, std::strerror(errno));
+      return;
+    }
+    // The folder is read whole first: its ignore files apply to its own entries, and it is
+    // closed before the walk goes deeper.
+    while (dirent* e = ::readdir(d.get())) {
+      std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      has_ignore = has_ignore || name == ".ignore";
+      has_gitignore = has_gitignore || name == ".gitignore";
+      entries.push_back({std::string(name), e->d_type});
+    }
   }
-  while (dirent* e = ::readdir(d.get())) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    fs::path path = dir / e->d_name;
-    unsigned char type = e->d_type;
+  auto pushed = stack.enter(fs::path(path), has_ignore, has_gitignore);
+  const std::size_t dir_len = path.size();
+  const bool slash = dir_len > 0 && path[dir_len - 1] == '/';  // the root "/"
+  for (auto& e : entries) {
+    path.resize(dir_len);
+    if (!slash) path += '/';
+    path += e.name;
+    unsigned char type = e.type;
     if (type == DT_UNKNOWN) {
       struct stat st;
       if (::lstat(path.c_str(), &st) != 0) {
-        spdlog::warn("walker error err=\"{}: {}\"", path.string(), std::strerror(errno));
+        spdlog::warn("walker error err=\"{}: {}\"", path, std::strerror(errno));
         continue;
       }
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
     }
     if (type != DT_DIR && type != DT_REG) continue;  // links are not followed, specials not listed
-    const std::string& full = path.native();
-    if (stack.ignored(full, type == DT_DIR)) continue;
+    if (stack.ignored(path, type == DT_DIR)) continue;
     if (type == DT_DIR) {
       walk(path, root_len, stack, out);
       continue;
     }
-    std::string rel = full.substr(root_len);
+    std::string_view rel = std::string_view(path).substr(root_len);
     if (rel.empty() || !is_valid_utf8(rel)) continue;
-    out.push_back(std::move(rel));
+    out.emplace_back(rel);
   }
+  path.resize(dir_len);
+  stack.leave(pushed);
 }
 
 }  // namespace
@@ -147,7 +185,8 @@ std::vector<std::string> collect_repo_entries(const fs::path& root) {
   std::string base = root.string();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::size_t root_len = base == "/" ? 1 : base.size() + 1;
-  walk(fs::path(base), root_len, initial_stack(fs::path(base)), out);
+  Stack stack = initial_stack(fs::path(base));
+  walk(base, root_len, stack, out);
   return out;
 }
 

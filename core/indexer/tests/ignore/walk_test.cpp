@@ -40,6 +40,29 @@ TEST(RuleSet, LastMatchWinsAndFolderRulesNeedFolders) {
   EXPECT_EQ(set.match("/other/x.log", false), Verdict::kNone);
 }
 
+// Plain names and "*suffix" rules take a short way round the glob matcher; they must decide
+// exactly as it does.
+TEST(RuleSet, ShortcutShapesDecideAsTheGlobMatcher) {
+  const char* patterns[] = {"tags", "*.o", "*", "**.o", "cscope*", "\\*.md", "a?c", "*.[ch]", "*o", ".o"};
+  const char* names[] = {"tags", "xtags", "a.o", ".o", "o", "a.o.c", "cscope.out", "xcscope", "*.md",
+                         "x.md", "abc", "a.c", "a.h", ""};
+  for (const char* p : patterns) {
+    RuleSet set("/r");
+    set.add_text(p);
+    for (const char* n : names) {
+      if (!*n) continue;
+      bool ignored = set.match(std::string("/r/sub/") + n, false) == Verdict::kIgnore;
+      EXPECT_EQ(ignored, glob_match(p, n)) << p << " vs " << n;
+    }
+  }
+  RuleSet anchored("/r");
+  anchored.add_text("/git-am\n/doc/*.html\n");
+  EXPECT_EQ(anchored.match("/r/git-am", false), Verdict::kIgnore);
+  EXPECT_EQ(anchored.match("/r/sub/git-am", false), Verdict::kNone);
+  EXPECT_EQ(anchored.match("/r/doc/a.html", false), Verdict::kIgnore);
+  EXPECT_EQ(anchored.match("/r/doc/x/a.html", false), Verdict::kNone);
+}
+
 TEST(CollectRepoEntries, AgreesWithGitOnTheIgnoreStack) {
   TempDir tmp;
   fs::path repo = tmp.path / "repo";

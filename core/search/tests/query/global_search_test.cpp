@@ -1,14 +1,16 @@
-// GlobalSearch over a real repository, with find, git log and git for-each-ref as oracles, and
-// once through a real gRPC server and client.
+// GlobalSearch over a real repository, with git ls-files, git log and git for-each-ref as
+// oracles, and through a real gRPC server and client.
 #include "query/global_search.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +45,57 @@ void write_file(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+std::vector<std::string> split_nul(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\0', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string ascii_lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The oracle: `git ls-files -co --exclude-standard | grep -i -F q`, in git's order.
+std::vector<std::string> git_paths_matching(const fs::path& repo, const std::string& q) {
+  std::vector<std::string> out;
+  for (auto& p : split_nul(git(repo, {"ls-files", "-z", "-c", "-o", "--exclude-standard", "--deduplicate"})))
+    if (ascii_lower(p).find(ascii_lower(q)) != std::string::npos) out.push_back(p);
+  return out;
+}
+
+std::vector<std::string> paths_of(const std::vector<v1::SearchResult>& results) {
+  std::vector<std::string> out;
+  for (const auto& r : results)
+    if (r.has_file()) out.push_back(r.file().path());
+  return out;
+}
+
+// Moves the times of every folder, .gitignore and the index an hour back, so that a change made
+// now shows as a changed time whatever the file system's clock resolution.
+void age_tree(const fs::path& repo) {
+  timespec old[2];
+  ::clock_gettime(CLOCK_REALTIME, &old[0]);
+  old[0].tv_sec -= 3600;
+  old[1] = old[0];
+  auto age = [&](const fs::path& p) { ::utimensat(AT_FDCWD, p.c_str(), old, AT_SYMLINK_NOFOLLOW); };
+  age(repo);
+  for (const char* f : {"index", "config", "info", "info/exclude"}) age(repo / ".git" / f);
+  for (auto it = fs::recursive_directory_iterator(repo); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path().filename() == ".git" && it->is_directory()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_directory() || it->path().filename() == ".gitignore") age(it->path());
+  }
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -56,6 +109,7 @@ struct Registered {
   TempDir tmp;
   fs::path run = tmp.path / "run";
   fs::path repo = tmp.path / "repo";
+  WarmIndexes warm;
   Registered() {
     fs::create_directories(repo);
     ::setenv("OSTREL_RUN_DIR", run.c_str(), 1);
@@ -68,7 +122,7 @@ struct Registered {
     req.mutable_repo_id()->set_value(id);
     req.set_query(q);
     req.set_limit(limit);
-    return global_search(req);
+    return global_search(req, warm);
   }
 };
 
@@ -79,7 +133,7 @@ TEST(LowerWithOrigin, MapsOffsetsBackWhereLengthsChange) {
   EXPECT_EQ(find_all("aaaa", "aa"), (std::vector<std::uint32_t>{0, 2}));
 }
 
-TEST(GlobalSearch, FilesMatchCaseInsensitivelyOutsideGitMetadata) {
+TEST(GlobalSearch, FilesMatchCaseInsensitivelyOutsideTheGitFolder) {
   Registered r;
   write_file(r.repo / "src/main.rs", "x");
   write_file(r.repo / "aaaa", "x");
@@ -91,10 +145,11 @@ TEST(GlobalSearch, FilesMatchCaseInsensitivelyOutsideGitMetadata) {
     const char* query;
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> files;
   } cases[] = {
-      {"S", {{"src/main.rs", {0, 10}}}},
+      {"S", {{".github/workflows/ci.yml", {16}}, {"src/main.rs", {0, 10}}}},  // untracked ones first, as git lists
       {"aa", {{"aaaa", {0, 2}}}},
       {"  git.MD ", {{"Readme.GIT.md", {7}}}},
-      {"ci.yml", {}},
+      {"ci.yml", {{".github/workflows/ci.yml", {18}}}},  // ".git" in a name is no git folder
+      {"head", {}},                                     // .git/HEAD is
       {"land", {{"\xC4\xB0land.txt", {2}}}},  // the offset in the name as sent
   };
   for (const auto& c : cases) {
@@ -119,15 +174,10 @@ TEST(GlobalSearch, AgreesWithFindGitLogAndForEachRef) {
   git(r.repo, {"branch", "release"});
   git(r.repo, {"tag", "release-2"});
 
-  // Paths: all of find's files outside .git, in the file system's order.
+  // Paths: as git lists them.
   auto got = r.search("note.txt");
   ASSERT_TRUE(got.ok());
-  auto found = lines(run_process({{"find", ".", "-type", "f", "-not", "-path", "*.git*"}, r.repo, std::nullopt,
-                                  std::nullopt}).out);
-  std::vector<std::string> want_paths, got_paths;
-  for (auto& f : found) want_paths.push_back(f.substr(2));
-  for (const auto& res : *got) got_paths.push_back(res.file().path());
-  EXPECT_EQ(got_paths, want_paths);
+  EXPECT_EQ(paths_of(*got), git_paths_matching(r.repo, "note.txt"));
 
   // Commits: newest first, as git log lists them; author names are searched too.
   got = r.search("zoë");
@@ -157,6 +207,148 @@ TEST(GlobalSearch, AgreesWithFindGitLogAndForEachRef) {
     if (name.find("re") != std::string::npos) want_refs.push_back({name, name.rfind("refs/tags", 0) == 0});
   std::sort(refs.begin(), refs.end());
   EXPECT_EQ(refs, want_refs);
+}
+
+// A tree with ignore rules at several levels, names that hold ".git", a submodule, a nested
+// repository, empty and ignored folders and a tracked file deleted from disk.
+void make_fixture(Registered& r) {
+  fs::path sub_origin = r.tmp.path / "sub-origin";
+  fs::create_directories(sub_origin);
+  git(sub_origin, {"init", "-q"});
+  write_file(sub_origin / "inner.txt", "i");
+  git(sub_origin, {"add", "-A"});
+  git(sub_origin, {"commit", "-qm", "sub"});
+  write_file(r.repo / ".gitignore", "build/\n*.log\n!keep.log\n/rooted.txt\n");
+  write_file(r.repo / ".gitattributes", "*.c diff=cpp\n");
+  write_file(r.repo / "src/.gitattributes", "*.h diff=cpp\n");
+  write_file(r.repo / "src/.gitignore", "gen/\n*.tmp\n");
+  write_file(r.repo / "src/main.c", "m");
+  write_file(r.repo / "src/gen/out.c", "g");
+  write_file(r.repo / "src/a.tmp", "t");
+  write_file(r.repo / "src/rooted.txt", "only the root one is ignored");
+  write_file(r.repo / "rooted.txt", "r");
+  write_file(r.repo / "t/t0000-.git-like/refs.txt", "x");
+  write_file(r.repo / "vendor/lib.git/refs/heads.txt", "x");
+  write_file(r.repo / "gone.txt", "soon deleted");
+  write_file(r.repo / "refs.md", "r");
+  git(r.repo, {"add", "-A"});
+  git(r.repo, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub_origin.string(), "libs/sub"});
+  git(r.repo, {"commit", "-qm", "tree with ignore rules"});
+  fs::remove(r.repo / "gone.txt");
+  write_file(r.repo / "build/out.o", "o");
+  write_file(r.repo / "logs/a.log", "l");
+  write_file(r.repo / "logs/keep.log", "k");
+  write_file(r.repo / "notes/draft.txt", "untracked");
+  write_file(r.repo / "nested/.git/HEAD", "ref: refs/heads/main\n");
+  git(r.repo / "nested", {"init", "-q"});
+  write_file(r.repo / "nested/file.txt", "n");
+  fs::create_directories(r.repo / "empty");
+}
+
+const char* kFixtureQueries[] = {"gitattributes", "gitignore", ".git", "refs", "log", ".o", "sub", "nested",
+                                 "gen", "tmp", "rooted", "gone", "t", "inner", "build", "keep"};
+
+TEST(GlobalSearch, PathsAreWhatGitListsOnTheFixtureTable) {
+  Registered r;
+  make_fixture(r);
+  age_tree(r.repo);
+  for (const char* q : kFixtureQueries) {
+    auto got = r.search(q, 500);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    EXPECT_EQ(paths_of(*got), git_paths_matching(r.repo, q)) << q;
+  }
+  EXPECT_EQ(r.warm.path_builds(), 1u);  // the tree did not change between the queries
+}
+
+// Each change must show in the next answer; changes git cannot see (inside an ignored folder,
+// in a file's content) must not cost a new listing.
+TEST(GlobalSearch, WarmPathsFollowEveryChangeGitWouldSee) {
+  Registered r;
+  make_fixture(r);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool relists;
+  } steps[] = {
+      {"nothing", [] {}, false},
+      {"content of a tracked file", [&] { write_file(r.repo / "src/main.c", "changed"); }, false},
+      {"a file in an ignored folder", [&] { write_file(r.repo / "build/more.o", "o"); }, false},
+      {"a new untracked file", [&] { write_file(r.repo / "src/new.c", "n"); }, true},
+      {"a file in an empty folder", [&] { write_file(r.repo / "empty/first.txt", "f"); }, true},
+      {"a new file next to ignored ones", [&] { write_file(r.repo / "logs/readme.txt", "r"); }, true},
+      {"a removed untracked file", [&] { fs::remove(r.repo / "notes/draft.txt"); }, true},
+      {"a staged removal", [&] { git(r.repo, {"rm", "-q", "--cached", "refs.md"}); }, true},
+      {"an ignore rule edited in place", [&] { write_file(r.repo / "src/.gitignore", "gen/\n*.c\n"); }, true},
+      {"a rule in info/exclude", [&] { write_file(r.repo / ".git/info/exclude", "*.md\n"); }, true},
+      {"a nested repository that stops being one", [&] { fs::remove_all(r.repo / "nested/.git"); }, true},
+      {"a folder that a new rule ignores", [&] { write_file(r.repo / ".gitignore", "build/\n*.log\nsrc/\n"); }, true},
+  };
+  std::uint64_t builds = 0;
+  for (auto& step : steps) {
+    age_tree(r.repo);
+    auto before = r.search("x");  // builds (or keeps) the index after the aging
+    ASSERT_TRUE(before.ok()) << before.error().message;
+    builds = r.warm.path_builds();
+    step.change();
+    for (const char* q : kFixtureQueries) {
+      auto got = r.search(q, 500);
+      ASSERT_TRUE(got.ok()) << got.error().message;
+      EXPECT_EQ(paths_of(*got), git_paths_matching(r.repo, q)) << step.what << ": " << q;
+    }
+    EXPECT_EQ(r.warm.path_builds() > builds, step.relists) << step.what;
+  }
+}
+
+TEST(GlobalSearch, WarmCommitsFollowHead) {
+  Registered r;
+  write_file(r.repo / "a.txt", "a");
+  git(r.repo, {"add", "-A"});
+  git(r.repo, {"commit", "-qm", "first needle"});
+  auto got = r.search("needle");
+  ASSERT_TRUE(got.ok());
+  ASSERT_EQ(got->size(), 1u);
+  got = r.search("needle");
+  EXPECT_EQ(r.warm.commit_builds(), 1u);  // HEAD stayed
+  git(r.repo, {"commit", "-q", "--allow-empty", "-m", "second needle"});
+  got = r.search("needle");
+  ASSERT_TRUE(got.ok());
+  std::vector<std::string> shas;
+  for (const auto& res : *got) shas.push_back(res.commit().sha());
+  EXPECT_EQ(shas, lines(git(r.repo, {"log", "--format=%H"})));
+  git(r.repo, {"reset", "-q", "--hard", "HEAD~1"});
+  got = r.search("needle");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got->size(), 1u);
+  EXPECT_EQ(r.warm.commit_builds(), 3u);
+}
+
+TEST(WarmIndexes, KeepAtMostTheBudget) {
+  Registered r;
+  write_file(r.repo / "a.txt", "a");
+  fs::path second = r.tmp.path / "second";
+  fs::create_directories(second);
+  git(second, {"init", "-q"});
+  write_file(second / "b.txt", "b");
+  write_file(r.run / "repos" / "r2.path", second.string() + "\n");
+  age_tree(r.repo);
+  age_tree(second);
+  struct Case {
+    WarmBudget budget;
+    std::uint64_t builds;  // after searching r1, r2, r1
+  } cases[] = {{{4, 64 << 20}, 2}, {{1, 64 << 20}, 3}, {{4, 1}, 3}};
+  for (const auto& c : cases) {
+    WarmIndexes warm(c.budget);
+    for (const char* id : {"r1", "r2", "r1"}) {
+      v1::SearchRequest req;
+      req.mutable_repo_id()->set_value(id);
+      req.set_query("txt");
+      auto got = global_search(req, warm);
+      ASSERT_TRUE(got.ok()) << got.error().message;
+      ASSERT_EQ(got->size(), 1u);
+    }
+    EXPECT_EQ(warm.path_builds(), c.builds) << c.budget.max_repositories << " " << c.budget.max_bytes;
+    EXPECT_LE(warm.bytes(), c.budget.max_bytes);
+  }
 }
 
 TEST(GlobalSearch, LimitsCutAcrossSources) {
@@ -191,7 +383,7 @@ TEST(GlobalSearch, RefusesIdsAndRequestsWithThePartsStatuses) {
   EXPECT_TRUE(r.search("   ", 0, "unknown").ok());  // blank query: empty answer, nothing looked up
   v1::SearchRequest no_id;
   no_id.set_query("x");
-  auto got = global_search(no_id);
+  auto got = global_search(no_id, r.warm);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message, "repo_id is required");
 
@@ -206,6 +398,7 @@ TEST(GlobalSearch, RefusesIdsAndRequestsWithThePartsStatuses) {
 
 TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
   Registered r;
+  make_fixture(r);
   write_file(r.repo / "hello.txt", "x");
   auto bad = run_process({{OSTREL_SEARCH_BINARY}, {}, std::vector<std::string>{"OSTREL_SEARCH_ADDR=localhost:60054"},
                           std::nullopt});
@@ -245,6 +438,18 @@ TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
   while (reader->Read(&res)) paths.push_back(res.file().path());
   EXPECT_TRUE(reader->Finish().ok());
   EXPECT_EQ(paths, std::vector<std::string>{"hello.txt"});
+
+  for (const char* q : kFixtureQueries) {
+    grpc::ClientContext qctx;
+    req.set_query(q);
+    req.set_limit(500);
+    auto rd = stub->GlobalSearch(&qctx, req);
+    std::vector<std::string> got;
+    while (rd->Read(&res))
+      if (res.has_file()) got.push_back(res.file().path());
+    EXPECT_TRUE(rd->Finish().ok()) << q;
+    EXPECT_EQ(got, git_paths_matching(r.repo, q)) << q;
+  }
 
   auto unauth = v1::SearchService::NewStub(
       grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
