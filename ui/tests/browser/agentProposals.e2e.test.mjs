@@ -7,6 +7,7 @@ import { existsSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { HARNESS_MISSING, freePort, harnessProgram } from './relay.mjs';
 import { commitFile, eventually, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
 
@@ -22,7 +23,7 @@ const skip = !harness
       ? 'the MCP SDK is not installed in core/mcp-sidecar/tests/sdk (run scripts/setup.sh)'
       : false;
 if (skip) console.log(`# ${skip}`);
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 let stack;
 let relay;

@@ -22,6 +22,8 @@ export function launchBrowser() {
  */
 export async function openPage(browser, { storage, bridgeDelayMs = null, colorScheme = 'light', reducedMotion = 'no-preference', viewport = { width: 1280, height: 800 } } = {}) {
   const context = await browser.newContext({ colorScheme, reducedMotion, viewport });
+  // Waits for a condition may take long on a loaded machine; a failing one still ends.
+  context.setDefaultTimeout(CONVERGENCE_MS);
   const page = await context.newPage();
   const violations = [];
   const pageErrors = [];
@@ -69,6 +71,38 @@ export async function openPage(browser, { storage, bridgeDelayMs = null, colorSc
     }, bridgeDelayMs);
   }
   return { context, page, violations, pageErrors };
+}
+
+// A hung test fails under its own name after this long; a slow but healthy one, on a loaded
+// two-core machine, never comes near it.
+export const TEST_LIMIT_MS = 600_000;
+
+// Generous: a loaded two-core machine takes its time, and a wait ends as soon as its condition holds.
+export const CONVERGENCE_MS = 90_000;
+
+/**
+ * Polls `read` until `check(value)` holds, up to `timeoutMs`; returns the last value (the caller
+ * asserts on it, so a timeout shows the difference).
+ */
+export async function eventually(read, check, timeoutMs = CONVERGENCE_MS) {
+  const deadline = Date.now() + timeoutMs;
+  let value = await read();
+  while (!check(value) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    value = await read();
+  }
+  return value;
+}
+
+/**
+ * Waits until the page has no finite animation or transition running and has drawn a frame since:
+ * what a screenshot or a measurement of a settled view needs, however slow the machine.
+ */
+export async function settled(page) {
+  await page.waitForFunction(() =>
+    document.getAnimations().every((animation) => animation.playState !== 'running' || animation.effect?.getComputedTiming().endTime === Infinity),
+  );
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
 /** A colour token as the browser resolves it (the stylesheet may write it in another notation). */

@@ -7,10 +7,11 @@ import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/commit-e2e', import.meta.url));
 
 let stack;

@@ -5,12 +5,13 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { commitFile, eventually, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
+import { caughtUp, commitFile, eventually, makeRepo, openRepo, startStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 let stack;
 let relay;
@@ -283,7 +284,7 @@ describe('feature stores on the real core', { skip }, () => {
     const seen = updates();
     await checkout('feature');
     assert.ok((await eventually(updates, (count) => count > seen)) > seen, 'the service proposed it again');
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await caughtUp(page);
     assert.deepEqual(await listedRule(), [], 'a dismissed proposal stays hidden');
     assert.equal(runs(), 1, 'the marker was written once');
   });

@@ -6,11 +6,12 @@ import { existsSync, mkdirSync, readFileSync, realpathSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import { freePort, harnessProgram } from './relay.mjs';
-import { commitAll, eventually, harnessSkip, makeRepo, useStack, writeFiles } from './relayPage.mjs';
+import { caughtUp, commitAll, eventually, harnessSkip, makeRepo, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn) => nodeIt(name, { timeout: 120_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/frame-e2e', import.meta.url));
@@ -403,12 +404,12 @@ describe('window frame on the real core', { skip }, () => {
     const sent = relay.events.filter((event) => event.event === 'proposed_actions:update').length;
     await checkout('bump');
     await eventually(() => relay.events.filter((event) => event.event === 'proposed_actions:update').length, (count) => count > sent, 30_000);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await caughtUp(page);
     assert.equal(await heading.count(), 0, 'a dismissed follow-up stays hidden');
     assert.equal(runs(), 1, 'the command ran once');
   });
 
-  nodeIt('agent cards: merge, a hard reset behind its box, a destructive plan, an interactive rebase and another repository', { skip: agentSkip, timeout: 240_000 }, async () => {
+  nodeIt('agent cards: merge, a hard reset behind its box, a destructive plan, an interactive rebase and another repository', { skip: agentSkip, timeout: TEST_LIMIT_MS }, async () => {
     const repo = tidyRepo('cards', { 'a.txt': 'a\n', 'b.txt': 'b\n' });
     relay.git(repo, ['checkout', '-q', '-b', 'feature']);
     writeFiles(repo, { 'f.txt': 'feature\n' });
@@ -495,7 +496,7 @@ describe('window frame on the real core', { skip }, () => {
     }
   });
 
-  nodeIt('merge preflight on agent cards: clean, seven conflicting paths, fast-forward, up to date and unrelated, as git predicts', { skip: agentSkip, timeout: 240_000 }, async () => {
+  nodeIt('merge preflight on agent cards: clean, seven conflicting paths, fast-forward, up to date and unrelated, as git predicts', { skip: agentSkip, timeout: TEST_LIMIT_MS }, async () => {
     const seven = Object.fromEntries(Array.from({ length: 7 }, (_, index) => [`c${index + 1}.txt`, 'base\n']));
     const repo = tidyRepo('preflight', seven);
     const branchWith = (name, files, from = 'main') => {
@@ -565,7 +566,7 @@ describe('window frame on the real core', { skip }, () => {
     }
   });
 
-  nodeIt('MCP audit: a read by the agent shows in the top bar for five minutes of the page\'s clock, then goes', { skip: agentSkip, timeout: 180_000 }, async () => {
+  nodeIt('MCP audit: a read by the agent shows in the top bar for five minutes of the page\'s clock, then goes', { skip: agentSkip, timeout: TEST_LIMIT_MS }, async () => {
     const repo = tidyRepo('audit');
     // The page's clock runs from now, and the test moves it on.
     const storage = { 'ostrel-recents': JSON.stringify({ repos: [{ id: repo, path: repo, name: basename(repo), lastOpened: 1 }] }) };
@@ -595,7 +596,7 @@ describe('window frame on the real core', { skip }, () => {
 
     const pageNow = () => page.evaluate(() => Date.now());
     await page.clock.fastForward(read.timestamp + 299_000 - (await pageNow()));
-    await page.waitForTimeout(200);
+    await settled(page);
     assert.equal(await indicator.getAttribute('data-style'), 'audit', 'still shown at 299 s');
     await page.clock.fastForward(2_000);
     await indicator.waitFor({ state: 'detached', timeout: 10_000 });

@@ -5,13 +5,13 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, eventually, settled } from './browser.mjs';
 import { callsNamed, clearCalls, emitEvent, installScriptedBridge, setAnswer } from './frameBridge.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/frame', import.meta.url));
 mkdirSync(shots, { recursive: true });
-const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const suite = browserSuite({ app: dist });
 
@@ -72,15 +72,13 @@ describe('frame', () => {
     await page.mouse.down();
     await page.mouse.move(handle.x + 502, y, { steps: 5 });
     await page.mouse.up();
-    await page.waitForTimeout(250);
-    assert.equal(await width(), 600);
+    assert.equal(await eventually(width, (value) => value === 600), 600);
     const again = await page.getByTestId('side-panel-resize').boundingBox();
     await page.mouse.move(again.x + 2, y);
     await page.mouse.down();
     await page.mouse.move(0, y, { steps: 5 });
     await page.mouse.up();
-    await page.waitForTimeout(250);
-    assert.equal(await width(), 200);
+    assert.equal(await eventually(width, (value) => value === 200), 200);
     assert.equal(await page.getByTestId('layout-preset').innerText(), 'Custom');
   });
 
@@ -238,7 +236,7 @@ describe('agent proposal cards', () => {
     await card.and(page.locator('[data-operation="merge"]')).waitFor();
     await page.getByText('2 more files not shown.').waitFor();
     assert.equal(await approve.isEnabled(), true);
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({ path: `${shots}/card-merge.png` });
     await page.getByRole('button', { name: 'Cancel' }).click();
 
@@ -247,26 +245,26 @@ describe('agent proposal cards', () => {
     assert.equal(await approve.isEnabled(), false);
     await page.getByTestId('agent-acknowledge').check();
     assert.equal(await approve.isEnabled(), true);
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({ path: `${shots}/card-hard-reset.png` });
     await page.keyboard.press('Escape');
 
     await card.and(page.locator('[data-operation="plan"]')).waitFor();
     await page.getByText('This plan contains destructive steps (discard, hard reset).', { exact: false }).waitFor();
     assert.equal(await approve.isEnabled(), false);
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({ path: `${shots}/card-plan.png` });
     await page.getByRole('button', { name: 'Cancel' }).click();
 
     await card.and(page.locator('[data-operation="rebase"]')).waitFor();
     assert.equal(await approve.isEnabled(), false);
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({ path: `${shots}/card-interactive-rebase.png` });
     await page.getByRole('button', { name: 'Cancel' }).click();
 
     await page.getByText('This proposal is for /repos/b, which is not the repository open in Ostrel.', { exact: false }).waitFor();
     assert.equal(await approve.isEnabled(), false);
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({ path: `${shots}/card-other-repository.png` });
     await clearCalls(page);
     await setAnswer(page, 'mcp_reject_agent_proposal', null);
@@ -275,8 +273,10 @@ describe('agent proposal cards', () => {
     await card.waitFor({ state: 'detached' });
     const rejected = await callsNamed(page, 'mcp_reject_agent_proposal');
     assert.deepEqual(rejected.map((call) => call.args.previewId), ['o1']);
-    // The cancelled cards stay hidden while they are pending.
-    await page.waitForTimeout(1700);
+    // The cancelled cards stay hidden while they are pending: two more polls have answered them.
+    const polled = (await callsNamed(page, 'mcp_pending_agent_proposals')).length;
+    await page.waitForFunction((count) => window.__bridgeCalls.filter((call) => call.name === 'mcp_pending_agent_proposals').length >= count + 2, polled);
+    await settled(page);
     assert.equal(await card.count(), 0);
   });
 });
@@ -308,7 +308,7 @@ describe('repository guidance', () => {
     await page.getByRole('button', { name: 'Dismiss', exact: true }).click();
     await page.getByRole('heading', { name: 'Environment Changes Detected' }).waitFor({ state: 'detached' });
     await emitEvent(page, 'proposed_actions:update', { repoId: 'r1', actions: [{ ...action, name: 'Second follow-up' }] });
-    await page.waitForTimeout(300);
+    await settled(page);
     assert.equal(await page.getByRole('heading', { name: 'Environment Changes Detected' }).count(), 0);
   });
   it('"Review" opens the hygiene dialog for the repository; markup in the files stays text', async () => {

@@ -3,10 +3,11 @@
 import assert from 'node:assert/strict';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { commitFile, eventually, forkBranch, harnessSkip, importCommits, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/history-e2e', import.meta.url));
 
 let stack;

@@ -6,11 +6,11 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, eventually, settled } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 // The page's policy as the desktop window will send it: avatars are drawn from object addresses.
 const withBlobImages = (policy) =>
@@ -81,9 +81,8 @@ describe('history panel', () => {
     const graph = page.locator('[data-testid="commit-graph"]');
     await graph.waitFor();
     await page.waitForFunction(() => document.querySelector('[data-testid="commit-graph"]').width > 0);
-    await page.waitForTimeout(100);
-    const [r, g, b] = await pixel(page, 22 - 6, 26 * 2 + 13);
-    assert.deepEqual([r, g, b], [16, 185, 129]);
+    const rgb = async () => (await pixel(page, 22 - 6, 26 * 2 + 13)).slice(0, 3);
+    assert.deepEqual(await eventually(rgb, (value) => value.join() === '16,185,129'), [16, 185, 129]);
     await page.screenshot({ path: `${shots}/history-vertical-light-cyber.png` });
   });
 
@@ -151,21 +150,22 @@ describe('history panel', () => {
     const service = `http://127.0.0.1:${avatarServer.address().port}/avatar`;
     const page = await openSheet(`&avatars=${encodeURIComponent(service)}`, { avatars: true });
     await page.waitForFunction(() => window.historySheet.calls.filter((call) => call.name === 'rpc_get_avatar').length >= 4);
-    await page.waitForTimeout(200);
+    // The first row's author has a red avatar: its centre pixel is red, not the lane colour.
+    const [r, g, b] = await eventually(() => pixel(page, 22, 13), ([red, green, blue]) => red > 180 && green < 80 && blue < 80);
+    assert.ok(r > 180 && g < 80 && b < 80, `avatar drawn: ${[r, g, b]}`);
+    await settled(page);
     const asked = await page.evaluate(() => window.historySheet.calls.filter((call) => call.name === 'rpc_get_avatar').map((call) => call.args.url));
     assert.ok(asked.every((url) => url.startsWith(`${service}?name=`)), 'only addresses built from the configured service');
     assert.equal(new Set(asked).size, asked.length, 'each address once');
-    // The first row's author has a red avatar: its centre pixel is red, not the lane colour.
-    const [r, g, b] = await pixel(page, 22, 13);
-    assert.ok(r > 180 && g < 80 && b < 80, `avatar drawn: ${[r, g, b]}`);
     await page.locator('[data-testid="history-list"]').evaluate((list) => {
       list.scrollTop = 400;
     });
-    await page.waitForTimeout(100);
+    await settled(page);
     await page.locator('[data-testid="history-list"]').evaluate((list) => {
       list.scrollTop = 0;
     });
-    await page.waitForTimeout(200);
+    await page.locator('[data-commit-id]').first().waitFor();
+    await settled(page);
     const again = await page.evaluate(() => window.historySheet.calls.filter((call) => call.name === 'rpc_get_avatar').map((call) => call.args.url));
     assert.equal(again.filter((url) => url.includes('name=Bo')).length, 1, 'the empty avatar is not asked again');
     await page.screenshot({ path: `${shots}/history-avatars.png` });
@@ -173,13 +173,13 @@ describe('history panel', () => {
 
   it('hover dims the commits that are not ancestors', async () => {
     const page = await openSheet('', { colorScheme: 'dark' });
-    await page.waitForTimeout(150);
+    await page.waitForFunction(() => document.querySelector('[data-testid="commit-graph"]')?.width > 0);
+    await settled(page);
     const box = await page.locator('[data-testid="commit-graph"]').boundingBox();
     // Row 1 (the markup commit, lane 1) is no ancestor of row 2 ("Main keeps moving", lane 0).
-    const before = await pixel(page, 42 - 6, 26 * 1 + 13);
+    const before = await eventually(() => pixel(page, 42 - 6, 26 * 1 + 13), (value) => value[3] > 0);
     await page.mouse.move(box.x + 22, box.y + 26 * 2 + 13);
-    await page.waitForTimeout(150);
-    const after = await pixel(page, 42 - 6, 26 * 1 + 13);
+    const after = await eventually(() => pixel(page, 42 - 6, 26 * 1 + 13), (value) => value[3] < before[3] / 2);
     assert.ok(after[3] < before[3] / 2, `row 1 dimmed: ${before} → ${after}`);
     const ancestor = await pixel(page, 22 - 6, 26 * 7 + 13);
     assert.ok(ancestor[1] > 150, `an ancestor stays bright: ${ancestor}`);
@@ -329,7 +329,7 @@ describe('history panel', () => {
     assert.equal(await strip.locator('[data-testid="history-panel"]').getAttribute('data-orientation'), 'horizontal');
     await strip.screenshot({ path: `${shots}/history-horizontal-light.png` });
     const simple = await openSheet('&style=simple', { colorScheme: 'dark' });
-    await simple.waitForTimeout(100);
+    await settled(simple);
     await simple.screenshot({ path: `${shots}/history-vertical-dark-simple.png` });
     const arabic = await openSheet('&locale=ar');
     assert.equal(await arabic.evaluate(() => document.documentElement.dir), 'rtl');

@@ -1,5 +1,6 @@
 // What the layout checks read from a drawn page: the document direction, page-level sideways
 // scroll, and visible text cut off by hidden overflow. Passed to page.evaluate as is.
+import { settled } from './browser.mjs';
 
 /**
  * What is wrong with the view as drawn: page-level horizontal scroll, and each visible element
@@ -46,8 +47,7 @@ export const directionOf = (locale) => (locale === 'ar' || locale === 'he' ? 'rt
 
 /** Checks the view as drawn against the locale and keeps a screenshot; returns the problems found. */
 export async function checkView(page, locale, view, shots) {
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  await page.waitForTimeout(150);
+  await settled(page);
   const seen = await page.evaluate(inspectView);
   const problems = [];
   if (seen.dir !== directionOf(locale)) problems.push(`${locale} ${view}: direction "${seen.dir}", not "${directionOf(locale)}"`);

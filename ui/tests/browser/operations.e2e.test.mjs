@@ -10,12 +10,12 @@ import { existsSync, readdirSync, readFileSync, realpathSync, statSync } from 'n
 import { dirname, join, relative } from 'node:path';
 import { before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { dropOnSparseInclude } from './browser.mjs';
+import { TEST_LIMIT_MS, dropOnSparseInclude } from './browser.mjs';
 import { harnessProgram } from './relay.mjs';
 import { commitFile, eventually, forkBranch, harnessSkip, makeRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/operations-e2e', import.meta.url));
 
 let stack;

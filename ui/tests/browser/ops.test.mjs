@@ -7,11 +7,11 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite, dropOnSparseInclude } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, dropOnSparseInclude, settled } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/ops', import.meta.url));
-const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });
@@ -27,8 +27,8 @@ async function openSheet(view, { locale, dark, clock, width = 1280, height = 900
   if (dark) {
     await page.evaluate(() => window.harness.setTheme('dark'));
     await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
-    // Let colour transitions finish before screenshots.
-    await page.waitForTimeout(400);
+    // Colour transitions finish before screenshots.
+    await settled(page);
   }
   return { page, consoleLines };
 }

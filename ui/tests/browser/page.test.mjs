@@ -3,14 +3,14 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite, colour } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, colour, eventually, settled } from './browser.mjs';
 import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/page', import.meta.url));
 
-const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 assert.ok(existsSync(`${dist}/index.html`), 'ui/dist is missing: run scripts/build.sh (or npm run build in ui/) first');
 const suite = browserSuite({ app: dist, harness: harnessDist }, { checkPageErrors: false });
@@ -88,9 +88,15 @@ describe('page start-up', () => {
 describe('desktop bridge', () => {
   it('turns available when the bridge appears after a second', async () => {
     const { page } = await open({ bridgeDelayMs: 1000 });
+    // The page's clock stands still until the test moves it, so "no bridge" is read before the
+    // second has passed however slow the machine is.
+    const now = Date.now();
+    await page.clock.install({ time: now });
+    await page.clock.pauseAt(now + 1000);
     await gotoHarness(page);
     assert.equal(await page.getByTestId('bridge').innerText(), 'no bridge');
-    await page.getByText('bridge available').waitFor({ timeout: 5000 });
+    await page.clock.runFor(2000);
+    await page.getByText('bridge available').waitFor();
   });
 
   it('keeps working when the bridge never appears', async () => {
@@ -222,15 +228,16 @@ describe('notices', () => {
         await new Promise((resolve) => setTimeout(resolve, apart));
         window.harness.toast('Tag "v1.2" created', 'success', 0);
       }, gap);
-      await page.waitForTimeout(1200);
-      assert.equal(await page.locator('[data-toast-id]').count(), 2);
+      assert.equal(await eventually(() => page.locator('[data-toast-id]').count(), (count) => count === 2), 2);
+      await settled(page);
       // Settled cards are no longer clipped, so their shadows show whole.
-      assert.deepEqual(await page.locator('[data-toast-id]').evaluateAll((cards) => cards.map((card) => getComputedStyle(card.parentElement).overflow)), ['visible', 'visible']);
+      const clipping = () => page.locator('[data-toast-id]').evaluateAll((cards) => cards.map((card) => getComputedStyle(card.parentElement).overflow));
+      assert.deepEqual(await eventually(clipping, (value) => value.join() === 'visible,visible'), ['visible', 'visible']);
       mkdirSync(shots, { recursive: true });
       await page.screenshot({ path: `${shots}/notices-${gap}.png` });
       await page.getByRole('button', { name: 'Dismiss notification' }).first().click();
       await page.locator('[data-toast-id]').nth(1).waitFor({ state: 'detached' });
-      await page.waitForTimeout(300);
+      await settled(page);
       const worst = await overlap();
       assert.ok(worst < 0.5, `the notices overlapped by ${worst.toFixed(1)} px`);
     });

@@ -5,7 +5,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
+import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
 import { startPageServer } from './server.mjs';
 
 const require = createRequire(import.meta.url);
@@ -14,7 +14,7 @@ const { parse } = require('@formatjs/icu-messageformat-parser');
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const messages = fileURLToPath(new URL('../../src/locale/messages', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
-const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const VALUES = { remoteName: 'origin', operation: 'merge', sessions: 'cli-1' };
 const readCatalogue = (code) => {

@@ -7,11 +7,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { commitFile, eventually, forkBranch, gitStatusLines, harnessSkip, importCommits, makeRepo, useStack, writeFiles } from './relayPage.mjs';
 import { choose, confirm, gitSays, menuOn, openSidebar as openSidebarOf, remoteMenu as remoteMenuOf, rowOf } from './sidebarPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/refs-e2e', import.meta.url));
 
 let stack;

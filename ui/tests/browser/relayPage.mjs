@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
+import { CONVERGENCE_MS, eventually, launchBrowser, openPage, settled } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -19,8 +19,8 @@ export function harnessSkip() {
   return HARNESS_MISSING;
 }
 
-// Generous: the stream, the fingerprint poll and a busy machine all take their time.
-export const CONVERGENCE_MS = 45_000;
+// The stream, the fingerprint poll and a busy machine all take their time: the shared waits.
+export { CONVERGENCE_MS, eventually };
 
 /**
  * The relay, the browser and the page server for one test file; `close()` ends all three. `env`
@@ -189,20 +189,6 @@ export function statusLines(view) {
   return [...new Set(lines)].sort();
 }
 
-/**
- * Polls `read` until `check(value)` holds, up to CONVERGENCE_MS; returns the last value (the
- * caller asserts on it, so a timeout shows the difference).
- */
-export async function eventually(read, check, timeoutMs = CONVERGENCE_MS) {
-  const deadline = Date.now() + timeoutMs;
-  let value = await read();
-  while (!check(value) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    value = await read();
-  }
-  return value;
-}
-
 /** Waits until the status store agrees with git on the repository, then asserts it. */
 export async function expectStatusMatchesGit(page, relay, repo) {
   let expected = gitStatusLines(relay, repo);
@@ -214,6 +200,15 @@ export async function expectStatusMatchesGit(page, relay, repo) {
     },
   );
   assert.deepEqual(shown, expected);
+}
+
+/**
+ * Returns once the page has handled every event the relay had sent it and has drawn since: a
+ * round trip over the same socket answers after those events, then the page settles.
+ */
+export async function caughtUp(page) {
+  await page.evaluate(() => window.__OSTREL_BRIDGE__.invoke('shell:app_info'));
+  await settled(page);
 }
 
 /** Opens the repository in the page's session store and waits for its status subscription. */

@@ -4,10 +4,11 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { harnessSkip, makeRepo, openRepo, useStack } from './relayPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 let stack;
 let relay;

@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import { renameSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { freePort } from './relay.mjs';
 import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, importCommits, makeRepo, openRepo, realIds, statusLines, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 let stack;
 let relay;

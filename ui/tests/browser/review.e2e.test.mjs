@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { startFakeForge } from './fakeForge.mjs';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
 import { eventually, forkBranch, makeRepo, openStoresPanel, startStack } from './relayPage.mjs';
@@ -19,7 +20,7 @@ import { keyringMissing, startKeyring } from './secretService.mjs';
 
 const skip = !harnessProgram() ? HARNESS_MISSING : spawnSync('sh', ['-c', 'command -v openssl']).status !== 0 ? 'openssl is not installed' : keyringMissing() ?? false;
 if (skip) console.log(`# ${skip}`);
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/review-e2e', import.meta.url));
 
 const HOST = 'github.fake.test';

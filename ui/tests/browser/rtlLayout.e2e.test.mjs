@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, it as nodeIt } from 'node:test';
-import { launchBrowser, openPage } from './browser.mjs';
+import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
 import { checkView as checkDrawnView, directionOf, inspectView } from './layoutChecks.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { commitAll, commitFile, writeFiles } from './relayPage.mjs';
@@ -18,7 +18,7 @@ const shots = fileURLToPath(new URL('../../build/screenshots/rtl', import.meta.u
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);
-const it = (name, fn) => nodeIt(name, { timeout: 240_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const MODES = ['code', 'review', 'ops', 'security', 'fleet', 'settings'];
 const STAGE_OF = { ops: 'operations' };

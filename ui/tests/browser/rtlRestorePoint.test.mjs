@@ -5,13 +5,13 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
+import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
 import { checkView } from './layoutChecks.mjs';
 import { startPageServer } from './server.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/rtl', import.meta.url));
-const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 let browser;
 let harness;

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { startFakeForge } from './fakeForge.mjs';
 import { startGitHttpServer } from './gitHttpServer.mjs';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
@@ -18,7 +19,7 @@ import { filesBelow, keyringMissing, startKeyring } from './secretService.mjs';
 
 const skip = !harnessProgram() ? HARNESS_MISSING : keyringMissing() ?? false;
 if (skip) console.log(`# ${skip}`);
-const it = (name, fn) => nodeIt(name, { timeout: 180_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/security-e2e', import.meta.url));
 
 let keyring;

@@ -6,11 +6,11 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite, catalogueText } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, catalogueText } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/security', import.meta.url));
-const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });

@@ -7,6 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
 import { eventually, makeRepo, openRepo, startStack } from './relayPage.mjs';
 import { startKeyring } from './secretService.mjs';
@@ -18,7 +19,7 @@ const skip = !harnessProgram()
     ? 'dbus-daemon, gnome-keyring, secret-tool (libsecret-tools) or ssh-agent is not installed'
     : false;
 if (skip) console.log(`# ${skip}`);
-const it = (name, fn) => nodeIt(name, { timeout: 120_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const TOKEN = 'ghp-STORES-e2e-secret-8c41d7';
 

@@ -10,15 +10,16 @@ import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { TEST_LIMIT_MS } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
-import { eventually, makeRepo, useStack } from './relayPage.mjs';
+import { CONVERGENCE_MS, eventually, makeRepo, useStack } from './relayPage.mjs';
 import { startKeyring } from './secretService.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const haveKeyring = ['dbus-daemon', 'gnome-keyring-daemon', 'dbus-send'].every((name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0);
 const skip = !harnessProgram() ? HARNESS_MISSING : !haveKeyring ? 'dbus-daemon and gnome-keyring are not installed' : false;
 if (skip) console.log(`# ${skip}`);
-const it = (name, fn) => nodeIt(name, { timeout: 120_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const TOKEN = 'ghp-SETTINGS-e2e-token-5f3a91';
 const LOCAL_KEY = 'sk-local-SECRET-77d1c2';
@@ -142,23 +143,26 @@ async function openRepository(page, repo) {
 // Clicks `target`; a dialog that the health monitor raised for the new repository (it may come
 // at any moment after the open) is dismissed first.
 async function clickPastDialogs(page, target) {
-  for (let tries = 0; ; tries += 1) {
+  const deadline = Date.now() + CONVERGENCE_MS;
+  for (;;) {
     if ((await page.locator('[data-modal-layer]').count()) > 0) await page.keyboard.press('Escape');
     try {
       await target.click({ timeout: 2_000 });
       return;
     } catch (error) {
-      if (tries >= 10) throw error;
+      if (Date.now() > deadline) throw error;
     }
   }
 }
 
 // Closes every open dialog; one may refuse Escape while it is still loading.
 async function closeDialogs(page) {
-  for (let tries = 0; (await page.locator('[data-modal-layer]').count()) > 0; tries += 1) {
-    if (tries >= 60) throw new Error('a dialog did not close on Escape');
+  const deadline = Date.now() + CONVERGENCE_MS;
+  const layers = page.locator('[data-modal-layer]');
+  while ((await layers.count()) > 0) {
+    if (Date.now() > deadline) throw new Error('a dialog did not close on Escape');
     await page.keyboard.press('Escape');
-    await page.waitForTimeout(250);
+    await layers.first().waitFor({ state: 'detached', timeout: 250 }).catch(() => undefined);
   }
 }
 
@@ -319,7 +323,7 @@ describe('settings on the real core', { skip }, () => {
 
   // The feature stores see the open repository only through the links the page session
   // registers: without them the demo names "/your/repository" and cannot be approved.
-  nodeIt('an approved demo proposal shows its card and reaches no command', { timeout: 120_000 }, async () => {
+  nodeIt('an approved demo proposal shows its card and reaches no command', { timeout: TEST_LIMIT_MS }, async () => {
     const repo = makeRepo(relay, 'demo');
     const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
     const page = await open('agents');

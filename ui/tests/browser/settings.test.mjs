@@ -8,14 +8,14 @@ import { createServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite, catalogueText } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, catalogueText, eventually, settled } from './browser.mjs';
 import { callsNamed, clearCalls, emitEvent, installScriptedBridge, setAnswer } from './frameBridge.mjs';
 import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/settings', import.meta.url));
 mkdirSync(shots, { recursive: true });
-const it = (name, fn) => nodeIt(name, { timeout: 90_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const suite = browserSuite({ app: dist });
 
@@ -66,7 +66,7 @@ describe('settings sections', () => {
         // The side panel's section list is the only navigation.
         await page.locator('[data-testid="side-panel"] nav button').nth(index).click();
         await page.locator(`[data-section="${section}"]`).waitFor();
-        await page.waitForTimeout(150);
+        await settled(page);
         await page.screenshot({ path: `${shots}/${section}-${scheme}${query ? '-ar' : ''}.png`, fullPage: false });
       }
       if (query) assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
@@ -320,7 +320,7 @@ describe('feedback to a configured service', () => {
     await page.getByRole('textbox', { name: 'Email optional' }).fill(' ada@example.com ');
     await page.getByRole('button', { name: 'Send feedback' }).click();
     await page.waitForFunction(() => document.querySelector('[data-testid="settings-feedback-result"]') !== null);
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await eventually(() => feedback.received.length, (count) => count >= 2);
     assert.deepEqual(feedback.received.map(({ method, path, type }) => [method, path, type]), [
       ['POST', '/v1/feedback', 'application/json'],
       ['POST', '/v1/feedback', 'application/json'],

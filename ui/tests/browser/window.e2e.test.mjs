@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openPage } from './browser.mjs';
+import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
 import { appProgram, desktopMissing, startApp, startDisplay } from './desktop.mjs';
 import { installScriptedBridge } from './frameBridge.mjs';
 import { startPageServer } from './server.mjs';
@@ -168,7 +168,7 @@ describe('the frame in the real window', { skip }, () => {
     if (work) rmSync(work, { recursive: true, force: true });
   });
 
-  it('moves by empty bar space, not by a tab; minimises, maximises, restores and closes from the page', { timeout: 180_000 }, async () => {
+  it('moves by empty bar space, not by a tab; minimises, maximises, restores and closes from the page', { timeout: TEST_LIMIT_MS }, async () => {
     const repo = publishedRepo(work, 'window-repo');
     app = await startApp(display);
     const start = app.geometry();
@@ -238,7 +238,7 @@ describe('the frame in the real window', { skip }, () => {
     const ended = await Promise.race([app.exited, sleep(30_000).then(() => 'still running')]);
     assert.deepEqual(ended, { code: 0, signal: null }, app.stderr());
   });
-  it('the signed updater in the real window: the check finds the release on the loopback feed; an install that fails verification leaves the installed copy alone', { timeout: 180_000 }, async () => {
+  it('the signed updater in the real window: the check finds the release on the loopback feed; an install that fails verification leaves the installed copy alone', { timeout: TEST_LIMIT_MS }, async () => {
     // A release archive signed with a key of this test's own, which the build does not trust.
     const fixture = join(work, 'release');
     mkdirSync(join(fixture, 'content', 'sidecars'), { recursive: true });

@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { browserSuite } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, settled } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/commit', import.meta.url));
-const it = (name, fn) => nodeIt(name, { timeout: 60_000 }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist }, { checkPageErrors: false });
@@ -138,9 +138,9 @@ describe('three-way lens', () => {
     await page.getByTestId('lens-scroll-left').evaluate((pane) => { pane.scrollTop = 200; });
     await page.waitForFunction(() => document.querySelector('[data-testid="lens-scroll-right"]').scrollTop === 200);
     assert.deepEqual(await tops(), [200, 200, 200]);
-    await page.waitForTimeout(50);
+    await settled(page);
     await page.getByTestId('lens-scroll-center').evaluate((pane) => { pane.scrollTop = 201; });
-    await page.waitForTimeout(100);
+    await settled(page);
     assert.deepEqual(await tops(), [200, 201, 200]);
     await page.getByTestId('lens-scroll-left').evaluate((pane) => { pane.scrollTop = 0; });
     await page.waitForFunction(() => document.querySelector('[data-testid="lens-scroll-center"]').scrollTop === 0);

@@ -143,7 +143,6 @@ TEST_F(ServiceTest, RegistrySurvivesRestartAndKeepsOneIdPerPath) {
     Service svc(tmp.path, "one");
     ostrel::RepositoryServiceClient client(ostrel::make_backend_channel(svc.addr()));
     grpc::Status s = open_repo(client, tmp.path / "repo", &first);
-    if (s.error_code() == grpc::StatusCode::UNIMPLEMENTED) GTEST_SKIP() << "OpenRepo is not served yet";
     ASSERT_TRUE(s.ok()) << s.error_message();
     ASSERT_TRUE(open_repo(client, tmp.path / "link", &second).ok());
     EXPECT_EQ(first, second);
@@ -160,10 +159,8 @@ TEST_F(ServiceTest, RegistrySurvivesRestartAndKeepsOneIdPerPath) {
   v1::StatusSummary summary;
   grpc::ClientContext ctx;
   grpc::Status s = client.call([&](auto& stub) { return stub.GetStatusSummary(&ctx, req, &summary); });
-  if (s.error_code() != grpc::StatusCode::UNIMPLEMENTED) {
-    EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
-    EXPECT_EQ(s.error_message(), "repo not found");
-  }
+  EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
+  EXPECT_EQ(s.error_message(), "repo not found");
 }
 
 TEST_F(ServiceTest, AddressesThatAreRefused) {
