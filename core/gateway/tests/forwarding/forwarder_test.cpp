@@ -175,7 +175,7 @@ TEST(Forward, TableCoversTheTwelveServicesFromTheDescriptors) {
            {"/gitclient.v1.RepositoryService/GetStatus", true, "repo_id"},
            {"/gitclient.v1.RepositoryService/ListBranches", true, "repo_id"},
            {"/gitclient.v1.RepositoryService/PreviewInteractiveRebase", true, "repo_id"},
-           {"/gitclient.v1.SearchService/GlobalSearch", true, ""},
+           {"/gitclient.v1.SearchService/GlobalSearch", true, "repo_id"},
            {"/gitclient.v1.RepositoryService/GitStage", false, "repo_id"},
            {"/gitclient.v1.RepositoryService/Fetch", false, "repo_id"},
            {"/gitclient.v1.RepositoryService/GitRebase", false, "repo_id"},
@@ -309,7 +309,9 @@ TEST(Forward, BurstOfChangesOfOneRepositoryGoesOneAtATime) {
     requests[i] = grpc::ByteBuffer(&s, 1);
     stub.UnaryCall(contexts.back().get(), kStage, grpc::StubOptions(), &requests[i], &replies[i],
                    [&done, i](grpc::Status st) { done[i].set_value(st); });
-    if (i == 0) ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 10s));
+    if (i == 0) {
+      ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 10s));
+    }
   }
   for (auto& d : done) EXPECT_TRUE(d.get_future().get().ok());
   auto calls = backend.calls();
