@@ -112,7 +112,7 @@ Result<InnerClients> InnerClients::connect_all(const RetryTiming& timing) {
 
 std::vector<ClientHandle> InnerClients::handles() const {
   auto h = [](const std::string& service, auto& client) {
-    return ClientHandle{"gitclient.v1." + service, client->channel(), &client->mutex()};
+    return ClientHandle{"gitclient.v1." + service, client->channel()};
   };
   return {h("RepositoryService", repo),   h("DiffService", diff),
           h("IndexerService", indexer),   h("WorktreeService", worktree),

@@ -1,6 +1,6 @@
 // The gateway's channels to the six backends and the twelve service clients over them. Each client
-// is a ServiceClient (typed stub + first-come-first-served lock); copies of InnerClients share the
-// same clients, so the forwarder and the gateway's own callers queue on the same locks.
+// is a ServiceClient (typed stub + first-come-first-served lock, taken by the gateway's own callers);
+// copies of InnerClients share the same clients. Forwarded calls are ordered by the forwarding table.
 #pragma once
 
 #include <chrono>
@@ -32,11 +32,10 @@ std::shared_ptr<grpc::Channel> make_gateway_backend_channel(const std::string& a
 // "invalid endpoint URI: <reason>" or "failed to connect after retries: <last transport error>".
 Result<std::shared_ptr<grpc::Channel>> connect_with_retry(const std::string& address, const RetryTiming& timing = {});
 
-// One forwardable client: the service it calls, its channel and its lock.
+// One forwardable client: the service it calls and its channel.
 struct ClientHandle {
   std::string service;  // full name, e.g. "gitclient.v1.RepositoryService"
   std::shared_ptr<grpc::Channel> channel;
-  FifoMutex* lock;
 };
 
 struct InnerClients {

@@ -1,6 +1,6 @@
 // The forwarding table: derived from the compiled service descriptors, it maps each method path of
-// the twelve backend services to its message types, its streaming kind and the backend client
-// (stub, FIFO lock and admission line) that serves it.
+// the twelve backend services to its message types, its streaming kind, how its calls are ordered
+// and the backend stub that serves it.
 #pragma once
 
 #include <google/protobuf/descriptor.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "forwarding/backend_clients.h"
+#include "forwarding/call_order.h"
 #include "ostrel/common/executor.h"
-#include "ostrel/common/fifo_mutex.h"
 
 namespace ostrel::gateway::forwarding {
 
@@ -23,29 +23,33 @@ struct ForwardRoute {
   const google::protobuf::Descriptor* reply;
   bool server_streaming;
   grpc::GenericStub* stub;
-  FifoMutex* lock;
-  // The client's admission line: one worker that takes the client's lock for each waiting call in
-  // arrival order, so a call waiting for a busy client blocks neither gRPC's threads nor the calls
-  // of other clients.
-  TaskExecutor* admission;
+  // A read goes straight through. Any other call enters the client's line of the repository its
+  // request names (`repository`; none: the client's one shared line) and holds it until its reply
+  // (a stream: until its headers), so one repository's changes reach the backend in arrival order.
+  bool read_only;
+  const google::protobuf::FieldDescriptor* repository;
+  OrderedLines* lines;
 };
 
 class ForwardTable {
  public:
   // Throws std::logic_error when a client's service is missing from the compiled descriptors.
   explicit ForwardTable(InnerClients clients);
-  // Stops the admission lines; the server serving the table must have shut down first.
+  // Stops the lines' runner; the server serving the table must have shut down first.
   ~ForwardTable();
   ForwardTable(const ForwardTable&) = delete;
   ForwardTable& operator=(const ForwardTable&) = delete;
 
   const ForwardRoute* find(const std::string& path) const;
   std::size_t size() const { return routes_.size(); }
+  // Repositories (or shared lines) with a change in progress or waiting, over all clients.
+  std::size_t busy_lines() const;
 
  private:
-  InnerClients clients_;  // keeps the clients, and so their locks, alive
+  InnerClients clients_;  // keeps the clients, and so their channels, alive
+  TaskExecutor runner_{1};  // starts the callers whose turn comes in the lines
   std::vector<std::unique_ptr<grpc::GenericStub>> stubs_;
-  std::vector<std::unique_ptr<TaskExecutor>> admissions_;
+  std::vector<std::unique_ptr<OrderedLines>> lines_;
   std::unordered_map<std::string, ForwardRoute> routes_;
 };
 

@@ -50,7 +50,8 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
       Finish(Status(StatusCode::INTERNAL, "No payload"));
       return;
     }
-    Status st = recode(*route_->request, in_, &request_);
+    std::unique_ptr<google::protobuf::Message> decoded;
+    Status st = recode(*route_->request, in_, &request_, &decoded);
     in_.Clear();
     if (!st.ok()) {
       Finish(st);
@@ -58,14 +59,16 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     }
     copy_metadata(sctx_->client_metadata(), [&](std::string k, std::string v) { cctx_.AddMetadata(k, v); });
     if (sctx_->deadline() != std::chrono::system_clock::time_point::max()) cctx_.set_deadline(sctx_->deadline());
-    // The client lock is a blocking first-come-first-served lock: the call waits for it in the
-    // client's admission line, off gRPC's callback threads. The line outlives every call, since the
-    // server shuts down (finishing each call) before the table goes away.
-    bool queued = route_->admission->post([this](std::stop_token) {
-      route_->lock->lock();
-      on_locked();
-    });
-    if (!queued) Finish(Status(StatusCode::CANCELLED, "Cancelled"));
+    if (route_->read_only) {
+      released_ = true;  // a read holds no line
+      on_admitted(true);
+      return;
+    }
+    // A change waits for the earlier changes of its repository; its turn may come on the lines'
+    // runner. The lines outlive every call, since the server shuts down (finishing each call) before
+    // the table goes away.
+    line_key_ = repository_key(*decoded, route_->repository);
+    route_->lines->enter(line_key_, [this](bool admitted) { on_admitted(admitted); });
   }
 
   void OnCancel() override {
@@ -100,11 +103,16 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     ForwardCall* call_;
   };
 
-  void on_locked() {
+  void on_admitted(bool admitted) {
+    if (!admitted) {  // the gateway is stopping
+      release();
+      Finish(Status(StatusCode::CANCELLED, "Cancelled"));
+      return;
+    }
     bool cancelled;
     {
       std::lock_guard g(mu_);
-      // Word of a cancellation can come after the lock on a busy machine; a passed deadline
+      // Word of a cancellation can come after the turn on a busy machine; a passed deadline
       // means the caller has already been answered.
       cancelled = cancelled_ || sctx_->deadline() <= std::chrono::system_clock::now();
       started_ = !cancelled;
@@ -132,7 +140,7 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
   void on_headers(bool ok) {
     headers_ok_ = ok;
     if (!route_->server_streaming) return;
-    // A stream holds the lock only until its headers are in; its messages then flow without it.
+    // A stream holds its line only until its headers are in; its messages then flow without it.
     release();
     if (!ok) return backend_.RemoveHold();
     add_backend_headers();
@@ -197,9 +205,9 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
                   [&](std::string k, std::string v) { sctx_->AddTrailingMetadata(k, v); });
   }
 
-  // Frees the client lock exactly once.
+  // Leaves the line exactly once.
   void release() {
-    if (!released_.exchange(true)) route_->lock->unlock();
+    if (!released_.exchange(true)) route_->lines->leave(line_key_);
   }
 
   void unref() {
@@ -213,6 +221,7 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
   ByteBuffer in_, request_, reply_, forward_;
   std::optional<ByteBuffer> first_reply_;
   std::optional<Status> error_;
+  std::string line_key_;
   std::atomic<int> refs_{1};
   std::atomic<bool> released_{false};
   std::atomic<bool> headers_ok_{false};

@@ -9,7 +9,8 @@
 
 namespace ostrel::gateway::forwarding {
 
-grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBuffer& in, grpc::ByteBuffer* out) {
+grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBuffer& in, grpc::ByteBuffer* out,
+                    std::unique_ptr<google::protobuf::Message>* decoded) {
   if (grpc::Status st = wire::check_size(in.Length()); !st.ok()) return st;
   std::string bytes = wire::byte_buffer_to_string(in);
   const google::protobuf::Message* prototype =
@@ -20,6 +21,7 @@ grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBu
   grpc::Slice slice(encoded);
   grpc::ByteBuffer fresh(&slice, 1);
   out->Swap(&fresh);
+  if (decoded != nullptr) *decoded = std::move(msg);
   return grpc::Status::OK;
 }
 

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/status.h>
+
+#include <memory>
 
 namespace ostrel::gateway::forwarding {
 
 // Checks `in` as an encoding of `type` and re-encodes it into `out`: OUT_OF_RANGE above 4 MiB,
-// INTERNAL with the decode text when unreadable.
-grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBuffer& in, grpc::ByteBuffer* out);
+// INTERNAL with the decode text when unreadable. With `decoded`, the message read is handed back.
+grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBuffer& in, grpc::ByteBuffer* out,
+                    std::unique_ptr<google::protobuf::Message>* decoded = nullptr);
 
 }  // namespace ostrel::gateway::forwarding

@@ -5,11 +5,9 @@
 #include <spdlog/spdlog.h>
 
 #include "base/git_runner.h"
-#include "base/libgit2.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/text.h"
 #include "partial/configure.h"
-#include "repo/paths.h"
 #include "sparse/apply.h"
 
 namespace ostrel::git_core::clone {
@@ -77,22 +75,12 @@ Result<> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, co
   std::optional<std::filesystem::path> base;
   std::error_code ec;
   if (plan.path.has_parent_path() && std::filesystem::exists(plan.path.parent_path(), ec)) base = plan.path.parent_path();
-  if (plan.depth == 0 && plan.filter.empty() && !plan.recurse_submodules) {
-    if (auto source = resolve_local_clone_source(plan.url, base)) {
-      ensure_libgit2();
-      git_repository* raw = nullptr;
-      if (int rc = git_clone(&raw, source->c_str(), plan.path.c_str(), nullptr); rc < 0)
-        return clone_failed(libgit2_error_text(last_libgit2_error(rc)));
-      RepoPtr repo(raw);
-      Libgit2Error err;
-      if (auto r = repo::normalize_cli_remote_urls_in_repo(raw, &err); !r) return clone_failed(libgit2_error_text(err));
-      if (!plan.patterns.empty())
-        if (auto r = follow_ups.apply_sparse_profile(plan.path, plan.patterns, plan.cone); !r)
-          return clone_failed(r.error().message);
-      return success();
-    }
-  }
-  if (auto r = run_git_command_in_dir(g, base, build_clone_command_args(plan)); !r) return clone_failed(r.error().message);
+  GitRun run;
+  run.args = build_clone_command_args(plan);
+  if (base) run.cwd = *base;
+  // A source on this machine has no certificate to probe.
+  run.check_pins = !resolve_local_clone_source(plan.url, base).has_value();
+  if (GitResult r = run_git(g, run); !r.ok()) return clone_failed(r.error);
   if (!plan.filter.empty())
     if (auto r = follow_ups.configure_partial_clone(plan.path, "origin", plan.filter, false); !r)
       return clone_failed(r.error().message);

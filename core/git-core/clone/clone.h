@@ -1,6 +1,5 @@
-// Cloning a repository into a folder: a plain local source with libgit2, everything else with
-// git through the runner (trust settings, pins, credential helper), then the partial-clone and
-// sparse steps.
+// Cloning a repository into a folder with git through the runner (trust settings, pins, credential
+// helper; no pin probe for a source on this machine), then the partial-clone and sparse steps.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +56,8 @@ Result<ClonePlan> plan_clone(const gitclient::v1::CloneRequest& req);
 
 std::vector<std::string> build_clone_command_args(const ClonePlan& plan);
 
-// The source libgit2 clones when the url names a local repository: a "file://" url, an absolute
-// path, or a path relative to `base` (the destination's parent, where git would resolve it).
+// The source when the url names a local repository: a "file://" url, an absolute path, or a path
+// relative to `base` (the destination's parent, where git resolves it).
 std::optional<std::string> resolve_local_clone_source(const std::string& url,
                                                       const std::optional<std::filesystem::path>& base);
 

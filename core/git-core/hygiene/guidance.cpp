@@ -13,6 +13,8 @@
 
 #include "base/libgit2.h"
 #include "base/text.h"
+#include "repo/config_scan.h"
+#include "repo/remote_config.h"
 #include "hygiene/patterns.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
@@ -176,21 +178,18 @@ std::vector<std::string> find_large_binaries(const fs::path& root, const std::se
 }
 
 bool any_remote_supports_lfs(git_repository* repo) {
-  StrArray names;
-  if (git_remote_list(&names.a, repo) != 0) {
+  std::vector<std::string> names;
+  git_config* raw = nullptr;
+  if (repo::list_remote_names(repo, &names) != 0 || git_repository_config_snapshot(&raw, repo) != 0) {
     git_error_clear();
     return false;
   }
-  for (std::size_t i = 0; i < names.a.count; ++i) {
-    git_remote* raw = nullptr;
-    if (git_remote_lookup(&raw, repo, names.a.strings[i]) != 0) {
-      git_error_clear();
-      continue;
-    }
-    RemotePtr remote(raw);
-    const char* fetch = git_remote_url(remote.get());
-    const char* push = git_remote_pushurl(remote.get());
-    if ((fetch && remote_url_likely_supports_lfs(fetch)) || (push && remote_url_likely_supports_lfs(push))) return true;
+  ConfigPtr cfg(raw);
+  for (const std::string& name : names) {
+    const repo::RemoteUrls urls = repo::remote_urls(raw, name);
+    if ((urls.url && remote_url_likely_supports_lfs(*urls.url)) ||
+        (urls.pushurl && remote_url_likely_supports_lfs(*urls.pushurl)))
+      return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "repo/registry.h"
+#include "repo/remote_config.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::refs {
@@ -42,7 +43,7 @@ gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceCo
   }
   ReferencePtr branch(branch_raw);
   git_reference* upstream_raw = nullptr;
-  if (git_branch_upstream(&upstream_raw, branch_raw) < 0) {
+  if (repo::lookup_upstream(&upstream_raw, repo->get(), branch_raw) < 0) {
     git_error_clear();
     return r;
   }

@@ -1,4 +1,5 @@
 #include "repo/config_scan.h"
+#include "repo/remote_config.h"
 #include "refs/branch_listing.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
     s.short_name = branch_short_name(full);
     s.lookup_key = s.short_name;
     git_reference* up_raw = nullptr;
-    if (configured.count(s.short_name) && git_branch_upstream(&up_raw, ref) == 0) {
+    if (configured.count(s.short_name) && repo::lookup_upstream(&up_raw, repo, ref) == 0) {
       ReferencePtr up(up_raw);
       std::string up_name = git_reference_name(up_raw);
       if (is_valid_utf8(up_name)) s.upstream = up_name;

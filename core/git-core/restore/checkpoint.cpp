@@ -9,6 +9,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "repo/head_state.h"
+#include "repo/remote_config.h"
 #include "restore/saved_index.h"
 #include "status/engine.h"
 #include "status/fingerprint.h"
@@ -57,7 +58,7 @@ void upstream_of(git_repository* repo, const std::string& branch_ref, const git_
   }
   ReferencePtr owned(branch);
   git_reference* up = nullptr;
-  if (git_branch_upstream(&up, branch) < 0) {
+  if (repo::lookup_upstream(&up, repo, branch) < 0) {
     git_error_clear();
     return;
   }

@@ -51,23 +51,6 @@ Result<> normalize_urls(git_repository* repo, std::string_view code, const std::
   return success();
 }
 
-// A git push to a folder with a working tree: the refspecs libgit2 would have sent. No pins:
-// nothing here leaves the machine.
-Result<> git_push_to_folder(ServiceContext& g, const std::filesystem::path& path, const std::string& remote,
-                            const std::vector<std::string>& refspecs, bool set_upstream) {
-  GitRun run;
-  run.cwd = path;
-  run.check_pins = false;
-  run.args = {"push"};
-  if (set_upstream) run.args.push_back("--set-upstream");
-  run.args.push_back("--end-of-options");
-  run.args.push_back(remote);
-  run.args.insert(run.args.end(), refspecs.begin(), refspecs.end());
-  GitResult r = run_git(g, run);
-  if (!r.ok()) return internal_error(r.error);
-  return success();
-}
-
 }  // namespace
 
 std::string head_commit_hex(git_repository* repo) {
@@ -203,11 +186,10 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
     if (!name) return failed_precondition("Unable to determine which remote to push to.");
     const std::string spec = refs::build_tag_push_refspec(tag, req.force(), req.delete_remote_tag());
     if (is_local_remote(repo->get(), path, name, Direction::kPush)) {
-      auto pushed = push_refspecs_to_local_remote(repo->get(), path, *name, {spec});
-      if (!pushed) return git_failure(code, path.string(), pushed.error().message);
-      if (*pushed == LocalPush::kNeedsGit)
-        if (auto r = git_push_to_folder(g, path, *name, {spec}, false); !r)
-          return git_failure(code, path.string(), r.error().message);
+      // git, which pushes to the folder, reads the URL as written.
+      if (auto r = normalize_urls(repo->get(), code, path); !r) return std::move(r).error();
+      if (auto r = push_to_local_remote(g, path, *name, {spec}, false, false); !r)
+        return git_failure(code, path.string(), r.error().message);
     } else if (auto r = run_git_command(g, path, {"push", "--end-of-options", *name, spec}); !r) {
       return git_failure(code, path.string(), r.error().message);
     }
@@ -223,17 +205,12 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
   // git would read a branch named without a remote as the remote's name.
   if (!name && !req.branch().empty()) return failed_precondition("Unable to determine which remote to push to.");
   if (is_local_remote(repo->get(), path, name, Direction::kPush)) {
-    auto specs = local_branch_push_refspecs(repo->get(), *branch, req.force(), req.push_tags());
-    if (!specs) return git_failure(code, path.string(), specs.error().message);
-    auto pushed = push_refspecs_to_local_remote(repo->get(), path, *name, *specs);
-    if (!pushed) return git_failure(code, path.string(), pushed.error().message);
-    if (*pushed == LocalPush::kNeedsGit) {
-      if (auto r = git_push_to_folder(g, path, *name, *specs, req.set_upstream()); !r)
-        return git_failure(code, path.string(), r.error().message);
-    } else if (req.set_upstream()) {
-      if (auto r = set_upstream_after_local_push(repo->get(), path, *name, *branch); !r)
-        return git_failure(code, path.string(), r.error().message);
-    }
+    if (auto r = normalize_urls(repo->get(), code, path); !r) return std::move(r).error();
+    // The branch by its full name, so a tag of the same name is never what is pushed.
+    const std::string ref = "refs/heads/" + *branch;
+    const std::string spec = (req.force() ? "+" : "") + ref + ":" + ref;
+    if (auto r = push_to_local_remote(g, path, *name, {spec}, req.set_upstream(), req.push_tags()); !r)
+      return git_failure(code, path.string(), r.error().message);
   } else {
     std::vector<std::string> args{"push"};
     if (req.force()) args.push_back("--force-with-lease");

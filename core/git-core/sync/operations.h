@@ -1,7 +1,6 @@
-// Fetch, pull and push of one repository: local-folder remotes without pins or credentials
-// (pushes in process), every other remote through git with the service's trust settings, pins
-// and credential helper. Each runs after the
-// repository was resolved and answers the reply's message.
+// Fetch, pull and push of one repository with git: local-folder remotes without pins or
+// credentials, every other remote with the service's trust settings, pins and credential helper.
+// Each runs after the repository was resolved and answers the reply's message.
 #pragma once
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "audit/canonical.h"
+#include "audit/chain.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"
 #include "tools/catalogue.h"
@@ -100,13 +101,20 @@ json blocked_call_event(const AuditContext& context, const protocol::JsonRpcErro
 
 void AuditLog::append(json event) const {
   if (!path) return;
-  if (signer) sign_event(*signer, event);
+  std::string problem;
   try {
     if (in_run_dir) (void)ostrel_run_dir();
-    append_line(*path, event.dump(), 0600);
-  } catch (const std::exception&) {
-    // An unwritable log never changes the answer to the agent host.
+    if (signer) {
+      if (auto r = append_chained_line(*path, std::move(event), *signer); !r) problem = r.error().message;
+    } else {
+      append_line(*path, event.dump(), 0600);
+    }
+  } catch (const std::exception& e) {
+    problem = e.what();
   }
+  // An unwritable log never changes the answer to the agent host, but it is not kept quiet.
+  if (!problem.empty() && problems != nullptr)
+    *problems << "ostrel-mcp-sidecar: audit line not written: " << problem << std::endl;
 }
 
 }  // namespace ostrel::mcp_sidecar::audit

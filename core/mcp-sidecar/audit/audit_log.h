@@ -1,5 +1,6 @@
 // The tool-call audit log: one JSON line per answered "tools/call", the arguments replaced by a
-// fingerprint, signed when the install has a key. Auditing never changes an answer.
+// fingerprint, signed and chained when the install has a key. Auditing never changes an answer; a
+// line that cannot be written is reported on the sidecar's standard error.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "audit/signer.h"
@@ -33,8 +35,11 @@ struct AuditLog {
   std::optional<AuditSigner> signer;
   // Set when the log lies in the run directory: created (0700, shared rule) before the first line.
   bool in_run_dir = false;
+  // Where a line that cannot be written is reported; none: not reported.
+  std::ostream* problems = nullptr;
 
-  // Signs when a signer is set, then appends one whole line (mode 0600). Failures are dropped.
+  // With a signer, signs the event as the next link of the file's chain; appends one whole line
+  // (mode 0600). A failure is reported on `problems` and leaves the answer unchanged.
   void append(nlohmann::json event) const;
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "audit/chain.h"
 #include "audit/signer.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
@@ -74,6 +75,7 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
   std::uint64_t verified = 0, failed = 0, unsigned_lines = 0, malformed = 0;
   std::vector<std::uint64_t> failure_lines;
   std::uint64_t number = 0;
+  ChainCheck chain;
   std::size_t start = 0;
   while (start < log->size()) {
     auto end = log->find('\n', start);
@@ -85,17 +87,18 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
     if (is_blank(line)) continue;
     auto event = ostrel::json::parse_strict(line);
     const SignatureCheck check = event.ok() ? verify_audit_event_signature(*event, public_key) : SignatureCheck::kNotObject;
+    // A line out of its place in the chain (one before it deleted, replayed, moved) or an unsigned
+    // line amid chained ones fails, whatever its own signature says.
+    const bool in_place = chain.keeps_chain(event.ok() ? *event : nlohmann::json());
+    auto fail = [&](std::uint64_t& count) {
+      ++count;
+      failure_lines.push_back(number);
+    };
     switch (check) {
-      case SignatureCheck::kValid: ++verified; break;
-      case SignatureCheck::kInvalid:
-        ++failed;
-        failure_lines.push_back(number);
-        break;
-      case SignatureCheck::kUnsigned: ++unsigned_lines; break;
-      default:
-        ++malformed;
-        failure_lines.push_back(number);
-        break;
+      case SignatureCheck::kValid: in_place ? void(++verified) : fail(failed); break;
+      case SignatureCheck::kInvalid: fail(failed); break;
+      case SignatureCheck::kUnsigned: in_place ? void(++unsigned_lines) : fail(failed); break;
+      default: fail(malformed); break;
     }
   }
   out << "verified: " << verified << "\n"

@@ -1,5 +1,6 @@
 // `verify-audit <jsonl> --pubkey <pem>`: checks every line of an audit log against a public key
-// and reports the counts. Exit status 0 (all verified or unsigned), 2 (usage or reading), 3.
+// and its place in the log's chain, and reports the counts. Exit status 0 (all verified, or
+// unsigned lines of a log not yet chained), 2 (usage or reading), 3 (a line failed).
 #pragma once
 
 #include <ostream>

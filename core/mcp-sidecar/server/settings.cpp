@@ -29,6 +29,7 @@ std::optional<std::string> non_blank_variable(const char* name) {
 
 Settings settings_from_env(std::ostream& warnings) {
   Settings settings;
+  settings.audit.problems = &warnings;
   settings.gateway_configured = text_variable("OSTREL_GATEWAY_ADDR") || text_variable("OSTREL_GATEWAY_URL");
   if (!std::getenv("OSTREL_MCP_AUDIT_DISABLED")) {
     if (auto path = text_variable("OSTREL_MCP_AUDIT_LOG")) {

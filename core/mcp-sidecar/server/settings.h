@@ -15,7 +15,8 @@ struct Settings {
 };
 
 // Reads OSTREL_GATEWAY_ADDR / _URL, OSTREL_MCP_AUDIT_DISABLED / _LOG / _SIGN_KEY and the run
-// directory. Never fails: an unusable signing key is reported once on `warnings` and dropped.
+// directory. Never fails: an unusable signing key is reported once on `warnings` and dropped;
+// audit lines that cannot be written are reported there too.
 Settings settings_from_env(std::ostream& warnings);
 
 // The proposal bridge address for this call: OSTREL_MCP_HANDSHAKE_ADDR, else OSTREL_GATEWAY_ADDR,

@@ -76,7 +76,7 @@ int app_main() {
     return 0;
   }
   updater::UpdaterOperations updates;
-  commands::TaskGroup tasks, streams;
+  commands::TaskGroup tasks(commands::kCommandWorkers), streams;
   commands::AppState state;
   state.clients = std::move(*clients);
   state.tasks = &tasks;

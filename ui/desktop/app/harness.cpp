@@ -91,7 +91,7 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
     return 1;
   }
   LineWriter writer(out);
-  commands::TaskGroup tasks, streams;
+  commands::TaskGroup tasks(commands::kCommandWorkers), streams;
   commands::AppState state;
   state.clients = std::move(*clients);
   state.events = &writer;

@@ -8,10 +8,10 @@ TaskHandle TaskGroup::spawn(std::function<void(std::stop_token)> body) {
   TaskHandle handle;
   std::lock_guard lock(mu_);
   queue_.push_back(Job{std::move(body), handle.state_});
-  if (idle_workers_ >= queue_.size()) {
-    wake_.notify_one();
-  } else {
+  if (idle_workers_ < queue_.size() && workers_.size() < max_workers_) {
     workers_.emplace_back([this] { work(); });
+  } else {
+    wake_.notify_one();  // an idle worker takes it, or the next one to finish a task
   }
   return handle;
 }

@@ -1,5 +1,5 @@
-// Command and stream tasks: one thread each, since they block on client locks and calls (a fixed
-// pool could be exhausted by waiters). The group owns every thread and joins them.
+// Command and stream tasks on threads the group owns and joins. Commands block on client locks
+// and calls, so the pool is wide; it is bounded all the same, and tasks beyond it wait their turn.
 #pragma once
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 #include <functional>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -30,11 +31,17 @@ class TaskHandle {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// A pool that grows: a task goes to an idle worker, or to a new one when none is idle, so a
-// task that blocks never holds up another. Workers stay for later tasks until the group ends.
+// The workers of the application's command tasks: enough that a few blocked commands (a clone,
+// callers waiting for a busy client) leave room for the rest, few enough that a burst of commands
+// costs a bounded number of threads.
+inline constexpr std::size_t kCommandWorkers = 32;
+
+// A pool that grows up to `max_workers`: a task goes to an idle worker, or to a new one when none is
+// idle, or else waits in the queue, in arrival order. Workers stay for later tasks until the group
+// ends.
 class TaskGroup {
  public:
-  TaskGroup() = default;
+  explicit TaskGroup(std::size_t max_workers = std::numeric_limits<std::size_t>::max()) : max_workers_(max_workers) {}
   ~TaskGroup();
   TaskGroup(const TaskGroup&) = delete;
   TaskGroup& operator=(const TaskGroup&) = delete;
@@ -56,6 +63,7 @@ class TaskGroup {
   std::condition_variable wake_, idle_cv_;
   std::deque<Job> queue_;
   std::list<std::shared_ptr<TaskHandle::State>> running_;
+  const std::size_t max_workers_;
   std::size_t idle_workers_ = 0;
   bool closing_ = false;
   std::vector<std::thread> workers_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "support/harness.h"
@@ -26,6 +28,14 @@ const std::string kListTags = "/gitclient.v1.RepositoryService/ListTags";
 std::string epoch_request(const std::string& repo) {
   v1::GetRepoEpochRequest r;
   r.mutable_repo_id()->set_value(repo);
+  return r.SerializeAsString();
+}
+const std::string kStage = "/gitclient.v1.RepositoryService/GitStage";
+// A stage request of repository `repo` whose one path tells the calls apart.
+std::string stage_request(const std::string& repo, const std::string& marker) {
+  v1::StageRequest r;
+  r.mutable_repo_id()->set_value(repo);
+  r.add_paths(marker);
   return r.SerializeAsString();
 }
 std::string epoch_reply(int64_t t) {
@@ -151,9 +161,34 @@ TEST(Forward, TableCoversTheTwelveServicesFromTheDescriptors) {
   ASSERT_NE(search, nullptr);
   EXPECT_TRUE(search->server_streaming);
   EXPECT_EQ(fwd.table().find("/gitclient.v1.SystemService/Health"), nullptr);
-  // Each client has its own lock; the seven git-core services share the channel, not the lock.
-  EXPECT_NE(fwd.table().find(kEpoch)->lock, fwd.table().find("/gitclient.v1.HookService/RunHook")->lock);
-  EXPECT_EQ(fwd.table().find(kEpoch)->lock, fwd.table().find(kListTags)->lock);
+  // Each client has its own lines; the seven git-core services share the channel, not the lines.
+  EXPECT_NE(fwd.table().find(kStage)->lines, fwd.table().find("/gitclient.v1.HookService/RunHook")->lines);
+  EXPECT_EQ(fwd.table().find(kStage)->lines, fwd.table().find(kListTags)->lines);
+  // Reads hold no line; changes are ordered by the repository their request names.
+  struct Route {
+    const char* path;
+    bool read_only;
+    const char* repository;  // "" when the request names none
+  };
+  for (const Route& r : std::vector<Route>{
+           {"/gitclient.v1.RepositoryService/GetStatusSummary", true, "repo_id"},
+           {"/gitclient.v1.RepositoryService/GetStatus", true, "repo_id"},
+           {"/gitclient.v1.RepositoryService/ListBranches", true, "repo_id"},
+           {"/gitclient.v1.RepositoryService/PreviewInteractiveRebase", true, "repo_id"},
+           {"/gitclient.v1.SearchService/GlobalSearch", true, "repo_id"},
+           {"/gitclient.v1.RepositoryService/GitStage", false, "repo_id"},
+           {"/gitclient.v1.RepositoryService/Fetch", false, "repo_id"},
+           {"/gitclient.v1.RepositoryService/GitRebase", false, "repo_id"},
+           {"/gitclient.v1.RepositoryService/CloneRepo", false, "path"},
+           {"/gitclient.v1.RepositoryService/OpenRepo", false, "path"},
+           {"/gitclient.v1.CredentialService/SaveCredential", false, ""},
+       }) {
+    SCOPED_TRACE(r.path);
+    const ForwardRoute* route = fwd.table().find(r.path);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->read_only, r.read_only);
+    EXPECT_EQ(route->repository ? route->repository->name() : "", r.repository);
+  }
 }
 
 TEST(Forward, StreamRelaysItemsThenTheFinalStatus) {
@@ -202,35 +237,130 @@ TEST(Forward, StreamRelaysItemsThenTheFinalStatus) {
   }
 }
 
-// Calls through one client reach the backend one at a time; different clients run side by side.
-TEST(Forward, OneExchangePerClientAtATime) {
+// Changes of one repository reach the backend one at a time, in order; reads, other repositories
+// and other clients run beside them.
+TEST(Forward, OneChangePerRepositoryAtATime) {
   struct Case {
     const char* name;
-    std::string first, second;
+    std::string first_path, first_request, second_path, second_request;
     int max_in_flight;
   };
+  v1::CloneRequest clone;
+  clone.set_url("git://127.0.0.1/slow");
+  clone.set_path("/tmp/elsewhere");
+  v1::StatusRequest summary;
+  summary.mutable_repo_id()->set_value("a");
+  const std::string commit = "/gitclient.v1.RepositoryService/GitCommit";
   std::vector<Case> cases = {
-      {"same method", kEpoch, kEpoch, 1},
-      {"same service", kEpoch, kListTags, 1},
-      {"different clients on one channel", kEpoch, "/gitclient.v1.HookService/ListHooks", 2},
+      {"two changes of one repository", kStage, stage_request("a", "x"), commit, stage_request("a", "y"), 1},
+      {"changes of two repositories", kStage, stage_request("a", "x"), kStage, stage_request("b", "x"), 2},
+      {"a read beside a change of its repository", kStage, stage_request("a", "x"),
+       "/gitclient.v1.RepositoryService/GetStatusSummary", summary.SerializeAsString(), 2},
+      {"a change beside a clone", "/gitclient.v1.RepositoryService/CloneRepo", clone.SerializeAsString(), kStage,
+       stage_request("a", "x"), 2},
+      {"two reads of one repository", kEpoch, epoch_request("a"), kEpoch, epoch_request("a"), 2},
+      {"changes naming no repository, one client", "/gitclient.v1.CredentialService/SaveCredential", "",
+       "/gitclient.v1.CredentialService/DeleteCredential", "", 1},
+      {"different clients on one channel", kStage, stage_request("a", "x"), "/gitclient.v1.HookService/RunHook", "",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawBackend backend([](const BackendCall&) {
-      std::this_thread::sleep_for(300ms);
+    // Each call waits for the other to arrive: long where both must meet, briefly where the
+    // second must not come before the first is answered (a correct gateway passes either way).
+    const auto partner_wait = c.max_in_flight == 2 ? std::chrono::milliseconds(60s) : std::chrono::milliseconds(500ms);
+    std::mutex mu;
+    std::condition_variable cv;
+    int arrived = 0;
+    RawBackend backend([&](const BackendCall&) {
+      std::unique_lock lk(mu);
+      ++arrived;
+      cv.notify_all();
+      cv.wait_for(lk, partner_wait, [&] { return arrived >= 2; });
       return reply_with({""});
     });
     InProcessGateway gw(backend.address());
     auto ch = gw.channel();
-    auto a = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.first, "", &r); });
-    auto b = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.second, "", &r); });
+    auto a = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.first_path, c.first_request, &r); });
+    ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 10s));
+    auto b = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.second_path, c.second_request, &r); });
     EXPECT_TRUE(a.get().ok());
     EXPECT_TRUE(b.get().ok());
     EXPECT_EQ(backend.max_in_flight(), c.max_in_flight);
+    auto calls = backend.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].method, c.first_path);
+    EXPECT_EQ(calls[1].method, c.second_path);
   }
 }
 
-TEST(Forward, OpenStreamDoesNotHoldTheLock) {
+// Many changes of one repository sent at once are all answered, one reaching the backend at a time.
+TEST(Forward, BurstOfChangesOfOneRepositoryGoesOneAtATime) {
+  RawBackend backend([](const BackendCall&) { return reply_with({""}); });
+  InProcessGateway gw(backend.address());
+  grpc::GenericStub stub(gw.channel());
+  constexpr int kCount = 50;
+  std::vector<std::unique_ptr<grpc::ClientContext>> contexts;
+  std::vector<grpc::ByteBuffer> requests(kCount), replies(kCount);
+  std::vector<std::promise<grpc::Status>> done(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    contexts.push_back(std::make_unique<grpc::ClientContext>());
+    grpc::Slice s(stage_request("a", std::to_string(i)));
+    requests[i] = grpc::ByteBuffer(&s, 1);
+    stub.UnaryCall(contexts.back().get(), kStage, grpc::StubOptions(), &requests[i], &replies[i],
+                   [&done, i](grpc::Status st) { done[i].set_value(st); });
+    if (i == 0) {
+      ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 10s));
+    }
+  }
+  for (auto& d : done) EXPECT_TRUE(d.get_future().get().ok());
+  auto calls = backend.calls();
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(kCount));
+  EXPECT_EQ(backend.max_in_flight(), 1);
+  EXPECT_EQ(calls[0].request, stage_request("a", "0"));
+  EXPECT_TRUE(wait_until([&] { return gw.forwarder().table().busy_lines() == 0; }, 10s));
+}
+
+// Callers of one key start in arrival order, each after the one before has left; other keys do not
+// wait; a key with no caller left takes no room.
+TEST(Forward, OrderedLinesStartEachKeyInArrivalOrder) {
+  TaskExecutor runner(1);
+  OrderedLines lines(runner);
+  std::mutex mu;
+  std::vector<std::string> started;
+  auto enter = [&](const std::string& key, const std::string& name) {
+    lines.enter(key, [&, name](bool admitted) {
+      std::lock_guard g(mu);
+      started.push_back(admitted ? name : "refused " + name);
+    });
+  };
+  auto seen = [&] {
+    std::lock_guard g(mu);
+    return started;
+  };
+  enter("a", "a1");
+  enter("a", "a2");
+  enter("b", "b1");
+  enter("a", "a3");
+  EXPECT_EQ(seen(), (std::vector<std::string>{"a1", "b1"}));
+  lines.leave("a");
+  ASSERT_TRUE(wait_until([&] { return seen().size() == 3; }, 10s));
+  EXPECT_EQ(seen().back(), "a2");
+  lines.leave("b");
+  lines.leave("a");
+  ASSERT_TRUE(wait_until([&] { return seen().size() == 4; }, 10s));
+  EXPECT_EQ(seen().back(), "a3");
+  lines.leave("a");
+  EXPECT_EQ(lines.busy_keys(), 0u);
+  // Once the runner has stopped, a waiting caller is told so instead of being left waiting.
+  enter("c", "c1");
+  enter("c", "c2");
+  runner.stop();
+  lines.leave("c");
+  EXPECT_EQ(seen().back(), "refused c2");
+}
+
+TEST(Forward, OpenStreamDoesNotHoldTheLine) {
   RawBackend backend([](const BackendCall& call) {
     BackendReply r;
     if (call.method == "/gitclient.v1.RepositoryService/GetStatus") {
@@ -342,53 +472,53 @@ TEST(Forward, CallerLeavingWhileQueuedNeverReachesTheBackend) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   RawBackend backend([released](const BackendCall& call) {
-    if (call.request == epoch_request("slow")) released.wait();
-    return reply_with({epoch_reply(1)});
+    if (call.request == stage_request("r", "slow")) released.wait();
+    return reply_with({""});
   });
   InProcessGateway gw(backend.address());
   auto ch = gw.channel();
-  auto slow = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, kEpoch, epoch_request("slow"), &r); });
+  auto slow = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, kStage, stage_request("r", "slow"), &r); });
   ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 5s));
 
   grpc::GenericStub stub(ch);
   {
     grpc::ClientContext ctx;
     ctx.set_deadline(std::chrono::system_clock::now() + 200ms);
-    grpc::Slice s(epoch_request("queued"));
+    grpc::Slice s(stage_request("r", "queued"));
     grpc::ByteBuffer req(&s, 1), resp;
     std::promise<grpc::Status> done;
-    stub.UnaryCall(&ctx, kEpoch, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
+    stub.UnaryCall(&ctx, kStage, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
     EXPECT_EQ(done.get_future().get().error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
   }
   release.set_value();
   EXPECT_TRUE(slow.get().ok());
   std::string reply;
-  EXPECT_TRUE(raw_call(ch, kEpoch, epoch_request("next"), &reply).ok());
+  EXPECT_TRUE(raw_call(ch, kStage, stage_request("r", "next"), &reply).ok());
   auto calls = backend.calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].request, epoch_request("next"));
+  EXPECT_EQ(calls[1].request, stage_request("r", "next"));
 }
 
-TEST(Forward, CallerLeavingDuringTheExchangeFreesTheLockAtOnce) {
+TEST(Forward, CallerLeavingDuringTheExchangeFreesTheLineAtOnce) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   RawBackend backend([released](const BackendCall& call) {
-    if (call.request == epoch_request("slow")) released.wait();
-    return reply_with({epoch_reply(1)});
+    if (call.request == stage_request("r", "slow")) released.wait();
+    return reply_with({""});
   });
   InProcessGateway gw(backend.address());
   auto ch = gw.channel();
   grpc::GenericStub stub(ch);
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + 300ms);
-  grpc::Slice s(epoch_request("slow"));
+  grpc::Slice s(stage_request("r", "slow"));
   grpc::ByteBuffer req(&s, 1), resp;
   std::promise<grpc::Status> done;
-  stub.UnaryCall(&ctx, kEpoch, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
+  stub.UnaryCall(&ctx, kStage, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
   EXPECT_EQ(done.get_future().get().error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
   // The backend's handler is still blocked, yet the next call reaches it.
   std::string reply;
-  EXPECT_TRUE(raw_call(ch, kEpoch, epoch_request("next"), &reply).ok());
+  EXPECT_TRUE(raw_call(ch, kStage, stage_request("r", "next"), &reply).ok());
   EXPECT_TRUE(wait_until([&] { return backend.cancelled() == 1; }, 5s));
   release.set_value();
 }

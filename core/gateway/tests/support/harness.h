@@ -102,6 +102,7 @@ class InProcessGateway {
   explicit InProcessGateway(const std::string& backend_address);
   ~InProcessGateway();
   std::shared_ptr<grpc::Channel> channel() const;
+  const forwarding::Forwarder& forwarder() const { return *forwarder_; }
 
   TempDir dir;
   forwarding::InnerClients clients;

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "repo/config_scan.h"
+#include "repo/remote_config.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "ostrel/common/rpc/status.h"
@@ -50,25 +51,27 @@ void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
     git_error_clear();
     return;
   }
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, repo) != 0) {
+    git_error_clear();
+    return;
+  }
+  ConfigPtr cfg(raw);
   for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
-    git_remote* raw = nullptr;
-    if (git_remote_lookup(&raw, repo, name.c_str()) != 0) {
-      git_error_clear();
-      continue;
-    }
-    RemotePtr remote(raw);
+    const repo::RemoteUrls urls = repo::remote_urls(raw, name);
+    if (!urls.url && !urls.pushurl) continue;
     auto* out = resp->add_remotes();
     out->set_name(name);
-    auto add_url = [&](const char* url) {
-      if (!url || !is_valid_utf8(url)) return;
+    auto add_url = [&](const std::optional<std::string>& url) {
+      if (!url || !is_valid_utf8(*url)) return;
       for (const auto& u : out->urls()) {
-        if (u == url) return;
+        if (u == *url) return;
       }
-      out->add_urls(url);
+      out->add_urls(*url);
     };
-    add_url(git_remote_url(remote.get()));
-    add_url(git_remote_pushurl(remote.get()));
+    add_url(urls.url);
+    add_url(urls.pushurl);
   }
 }
 

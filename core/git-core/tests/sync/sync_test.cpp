@@ -384,6 +384,24 @@ TEST(Push, TagAndRemoteTagDeletion) {
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
 }
 
+// A branch pushed with every tag, over each way of naming a local remote.
+TEST(Push, BranchWithEveryTagMatchesGitForEachRemoteKind) {
+  for (Kind kind : {Kind::kPath, Kind::kFileUrl, Kind::kRelative}) {
+    SyncFixture f(kind);
+    f.local_commit("t.txt", "t\n");
+    for (auto r : {f.work, f.twin}) {
+      git(r, {"tag", "light"});
+      git(r, {"tag", "-a", "-m", "annotated", "v2"});
+    }
+    SyncRequest req = sync_request("origin", "main");
+    req.set_push_tags(true);
+    ASSERT_EQ(*f.call(&service::RepositoryServiceImpl::Push, req), "Pushed");
+    git(f.twin, {"push", "-q", "--tags", "origin", "main"});
+    EXPECT_EQ(remote_refs(f.origin), remote_refs(f.twin_origin));
+    EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
+  }
+}
+
 TEST(Push, ToARepositoryWithAWorkingTree) {
   SyncFixture f;
   // The remote is a plain clone with "main" checked out: a new branch lands, the checked-out
@@ -400,6 +418,8 @@ TEST(Push, ToARepositoryWithAWorkingTree) {
   auto r = f.call(&service::RepositoryServiceImpl::Push, sync_request("peer", "main"));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message.rfind("GIT.REPO.PUSH_FAILED: ", 0), 0u);
+  // git's own refusal reaches the caller.
+  EXPECT_NE(r.error().message.find("refusing to update checked out branch"), std::string::npos) << r.error().message;
   EXPECT_NE(run({"git", "rev-parse", "main"}, peer).out, run({"git", "rev-parse", "main"}, f.work).out);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,8 +102,9 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
   EXPECT_EQ(verified.out, "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
   EXPECT_EQ(verified.exit_code, 0);
 
-  // A line signed by openssl over python's canonical bytes counts as verified; a changed member
-  // of a sidecar line fails with its line number.
+  // Lines of a log written before lines were chained are checked one by one: a line signed by
+  // openssl over python's canonical bytes counts as verified, an unsigned one as unsigned. The chain
+  // starts at the first chained line; a changed member of a sidecar line fails with its number.
   json foreign = {{"event_type", "tool_call"}, {"summary", "signed elsewhere \u00e9"}, {"timestamp", 1}};
   write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, foreign.dump()));
   const std::string signature = run_command({"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()});
@@ -110,11 +113,119 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
   changed["result"] = "success";
   json renamed = json::parse(lines[0]);
   renamed.erase("signatureKeyId");  // only the signature decides
-  write_file_atomic(log, lines[0] + "\n" + changed.dump() + "\n\n" + foreign.dump() + "\n" + renamed.dump() + "\nnot json\n" +
-                             R"({"signature":5})" "\n");
+  write_file_atomic(log, foreign.dump() + "\n" + R"({"signature":5})" "\n\nnot json\n" + renamed.dump() + "\n" +
+                             changed.dump() + "\n");
   auto mixed = verify_audit({"--pubkey", pub.string(), log.string()});
-  EXPECT_EQ(mixed.out, "verified: 3\nfailed:   1\nunsigned: 1\nmalformed: 1\nfailure_lines: [2, 6]\n");
+  EXPECT_EQ(mixed.out, "verified: 2\nfailed:   1\nunsigned: 1\nmalformed: 1\nfailure_lines: [4, 6]\n");
   EXPECT_EQ(mixed.exit_code, 3);
+}
+
+// Each signed line is a link of one chain: its signature covers its number and the signature of
+// the line before. Every way of deleting, replaying, reordering or stripping lines is reported at
+// the line where the chain breaks.
+TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
+  std::string calls;
+  for (int i = 1; i <= 5; ++i)
+    calls += R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
+             R"(,"method":"tools/call","params":{"name":"repo.status","arguments":{"repoId":"r)" + std::to_string(i) + R"("}}})" "\n";
+  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
+  ASSERT_EQ(run_sidecar({{}, env, calls}).exit_code, 0);
+  const std::vector<std::string> l = log_lines();
+  ASSERT_EQ(l.size(), 5u);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    const json e = json::parse(l[i]);
+    EXPECT_EQ(e["seq"], i + 1);
+    EXPECT_EQ(e["prev_signature"], i == 0 ? "" : json::parse(l[i - 1])["signature"].get<std::string>());
+  }
+  auto stripped = [](std::string line, bool keep_chain) {
+    json e = json::parse(line);
+    e["result"] = "error";
+    e.erase("signature");
+    e.erase("signatureKeyId");
+    if (!keep_chain) {
+      e.erase("seq");
+      e.erase("prev_signature");
+    }
+    return e.dump();
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"intact", {l[0], l[1], l[2], l[3], l[4]}, "verified: 5\nfailed:   0\nunsigned: 0\nmalformed: 0\n"},
+      {"first line deleted", {l[1], l[2], l[3], l[4]}, "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [1]\n"},
+      {"middle line deleted", {l[0], l[1], l[3], l[4]}, "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"},
+      {"line replayed at once", {l[0], l[1], l[1], l[2], l[3], l[4]},
+       "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"},
+      {"line replayed at the end", {l[0], l[1], l[2], l[3], l[4], l[1]},
+       "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [6]\n"},
+      {"two lines swapped", {l[0], l[2], l[1], l[3], l[4]},
+       "verified: 2\nfailed:   3\nunsigned: 0\nmalformed: 0\nfailure_lines: [2, 3, 4]\n"},
+      {"line edited, signature removed", {l[0], l[1], stripped(l[2], true), l[3], l[4]},
+       "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
+      {"line edited, signature and chain removed", {l[0], l[1], stripped(l[2], false), l[3], l[4]},
+       "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
+      {"unsigned line added", {l[0], l[1], R"({"event_type":"tool_call"})", l[2], l[3], l[4]},
+       "verified: 4\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
+      {"line unreadable", {l[0], l[1], "not json", l[3], l[4]},
+       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 1\nfailure_lines: [3, 4]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const auto& line : c.lines) text += line + "\n";
+    write_file_atomic(log, text);
+    auto result = verify_audit({log.string(), "--pubkey", pub.string()});
+    EXPECT_EQ(result.out, c.report);
+    EXPECT_EQ(result.exit_code, c.report.find("failure_lines") == std::string::npos ? 0 : 3);
+  }
+}
+
+// A log written before lines were chained keeps verifying, and new lines continue it as a chain
+// whose first link covers the last old line's signature.
+TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
+  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
+  const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})" "\n";
+  ASSERT_EQ(run_sidecar({{}, env, call + call}).exit_code, 0);
+  // The old format: each line signed alone, without the chain's members.
+  std::string old_log;
+  for (const auto& line : log_lines()) {
+    json e = json::parse(line);
+    e.erase("seq");
+    e.erase("prev_signature");
+    write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, e.dump()));
+    e["signature"] = audit::base64url_encode(
+        run_command({"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()}));
+    old_log += e.dump() + "\n";
+  }
+  write_file_atomic(log, old_log);
+  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out, "verified: 2\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  ASSERT_EQ(run_sidecar({{}, env, call}).exit_code, 0);
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(json::parse(lines[2])["seq"], 1);
+  EXPECT_EQ(json::parse(lines[2])["prev_signature"], json::parse(lines[1])["signature"]);
+  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out, "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  // Once the chain has started, an old-format line after it is out of place.
+  write_file_atomic(log, old_log + lines[2] + "\n" + old_log.substr(0, old_log.find('\n') + 1));
+  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
+            "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [4]\n");
+}
+
+// Sidecars of several agent hosts appending to one log at once extend one chain.
+TEST_F(SignedAudit, SidecarsSharingTheLogKeepOneChain) {
+  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
+  std::string calls;
+  for (int i = 1; i <= 40; ++i)
+    calls += R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})" "\n";
+  std::vector<std::future<ProcessResult>> runs;
+  for (int p = 0; p < 4; ++p) runs.push_back(std::async(std::launch::async, [&] { return run_sidecar({{}, env, calls}); }));
+  for (auto& r : runs) EXPECT_EQ(r.get().exit_code, 0);
+  EXPECT_EQ(log_lines().size(), 160u);
+  auto result = verify_audit({log.string(), "--pubkey", pub.string()});
+  EXPECT_EQ(result.out, "verified: 160\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
 }
 
 TEST_F(SignedAudit, VerifyAuditCommandLine) {

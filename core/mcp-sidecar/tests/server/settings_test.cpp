@@ -14,6 +14,7 @@ namespace {
 
 using nlohmann::json;
 using testing::answer_lines;
+using testing::run_command;
 using testing::run_sidecar;
 namespace fs = std::filesystem;
 
@@ -87,10 +88,19 @@ TEST(SidecarSettings, BadKeyOrLogNeverChangesTheAnswer) {
   auto bad_key = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}, {"OSTREL_MCP_AUDIT_SIGN_KEY", (dir.path / "bad.pem").string()}}, ""});
   EXPECT_NE(bad_key.err.find("audit signing key is not a valid PEM PKCS8 Ed25519 key: "), std::string::npos) << bad_key.err;
 
-  // A log where a file stands in for its folder: answered the same, nothing printed.
-  auto unwritable = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_LOG", (dir.path / "file" / "a.jsonl").string()}}, kStatusCall});
-  EXPECT_EQ(unwritable.out, reference.out);
-  EXPECT_EQ(unwritable.err, "");
+  // A log where a file stands in for its folder: answered the same, and each line that could not
+  // be written is reported on standard error, signed or not.
+  for (bool signing : {false, true}) {
+    SCOPED_TRACE(signing ? "signing" : "not signing");
+    if (signing) run_command({"openssl", "genpkey", "-algorithm", "ed25519", "-out", (dir.path / "key.pem").string()});
+    std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", (dir.path / "file" / "a.jsonl").string()}};
+    if (signing) env["OSTREL_MCP_AUDIT_SIGN_KEY"] = (dir.path / "key.pem").string();
+    auto unwritable = run_sidecar({{}, env, kStatusCall + kStatusCall});
+    EXPECT_EQ(unwritable.out, reference.out + reference.out);
+    EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 2) << unwritable.err;
+    EXPECT_EQ(unwritable.err.rfind("ostrel-mcp-sidecar: audit line not written: ", 0), 0u) << unwritable.err;
+    EXPECT_NE(unwritable.err.find((dir.path / "file").string()), std::string::npos) << unwritable.err;
+  }
 }
 
 TEST(SidecarCommandLine, HelpAndUnknownSubcommands) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
 #include "commands/bridge.h"
+#include "commands/tasks.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/rpc/channels.h"
 #include "support/support.h"
@@ -318,6 +320,47 @@ TEST(Harness, AKilledGatewayIsStartedAgainAndTheStreamsFollowIt) {
   h.close_input();
   EXPECT_EQ(h.wait(60s), 0);
   EXPECT_TRUE(wait_until([&] { return s.processes().empty(); }, 20s)) << s.processes().size();
+}
+
+int thread_count(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+// Thousands of commands sent at once: each is answered exactly once, and the harness is left with
+// a bounded number of threads (the command workers beside its fixed ones), not one per command.
+TEST(Harness, BurstOfCommandsIsAnsweredOnBoundedThreads) {
+  Stack s;
+  fs::path repo = s.dir / "repo";
+  fs::create_directories(repo);
+  git(repo, {"init", "-q"});
+  HarnessProcess h(env_or_empty("APP_TEST_HARNESS"), s.env);
+  h.send(R"({"id":"open","cmd":"rpc_repo_open","args":{"path":")" + repo.string() + R"("}})");
+  Json opened = parse(h.read_line(90s));  // the whole stack starts first
+  ASSERT_TRUE(opened.contains("result")) << opened.dump() << h.stderr_text();
+  const std::string id = opened["result"]["repo_id"].get<std::string>();
+  const int before = thread_count(h.pid());
+
+  constexpr int kCommands = 3000;
+  std::string burst;
+  for (int n = 0; n < kCommands; ++n)
+    burst += R"({"id":)" + std::to_string(n) + R"(,"cmd":"rpc_get_repo_epoch","args":{"repoId":")" + id + "\"}}\n";
+  burst.pop_back();
+  h.send(burst);
+  std::vector<int> answers(kCommands, 0);
+  for (int n = 0; n < kCommands; ++n) {
+    Json answer = parse(h.read_line(60s));
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    ++answers.at(answer["id"].get<int>());
+  }
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), 1), kCommands);
+  // gRPC's own threads may come and go with the load; the command workers are what is bounded.
+  EXPECT_LE(thread_count(h.pid()), before + static_cast<int>(commands::kCommandWorkers) + 16);
+  h.close_input();
+  EXPECT_EQ(h.wait(60s), 0);
 }
 
 TEST(Harness, AfterSigkillNoGatewayOrBackendRemains) {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "commands/clients.h"
@@ -130,6 +132,42 @@ TEST(Dispatcher, NearMissNamesAnswerNotFoundWithTheNameAsSent) {
   EXPECT_EQ(ran, 2);
   std::set<std::string> tags{c.answers[0].first, c.answers[1].first};
   EXPECT_EQ(tags, (std::set<std::string>{"a", "b"}));
+}
+
+// Threads of this process, as the kernel counts them.
+int thread_count() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+// A burst of tasks that all block: no more workers than the bound, the rest wait their turn, and
+// every task runs once the blocked ones go on.
+TEST(TaskGroup, BurstRunsEveryTaskOnBoundedWorkers) {
+  constexpr int kTasks = 2000;
+  constexpr std::size_t kWorkers = 4;
+  const int before = thread_count();
+  std::atomic<int> started{0}, finished{0};
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  {
+    TaskGroup tasks(kWorkers);
+    for (int i = 0; i < kTasks; ++i)
+      tasks.spawn([&, gate](std::stop_token) {
+        ++started;
+        gate.wait();
+        ++finished;
+      });
+    EXPECT_LE(thread_count(), before + static_cast<int>(kWorkers));
+    ASSERT_TRUE(test::wait_until([&] { return started == static_cast<int>(kWorkers); }, 10s));
+    open.set_value();
+    tasks.wait_all();
+    EXPECT_EQ(finished, kTasks);
+    EXPECT_LE(thread_count(), before + static_cast<int>(kWorkers));
+  }
+  EXPECT_LE(thread_count(), before);  // the workers are joined with the group
 }
 
 TEST(Responder, AnswersOnlyOnce) {

@@ -1,0 +1,93 @@
+#include "repo/remote_config.h"
+
+#include <vector>
+
+#include "base/libgit2.h"
+#include "repo/config_scan.h"
+
+namespace ostrel::git_core::repo {
+namespace {
+
+// The value of one key, looked up by its exact name.
+std::optional<std::string> config_text(git_config* cfg, const std::string& key) {
+  git_config_entry* entry = nullptr;
+  if (git_config_get_entry(&entry, cfg, key.c_str()) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::optional<std::string> value;
+  if (entry->value != nullptr) value = entry->value;
+  git_config_entry_free(entry);
+  return value;
+}
+
+// `url` rewritten by the longest "url.<base>.<suffix>" value that begins it.
+std::string rewrite(git_config* cfg, const std::string& url, std::string_view suffix) {
+  std::size_t best = 0;
+  std::string result = url;
+  (void)for_each_config_entry(cfg, [&](std::string_view name, const char* value) {
+    if (value == nullptr || !name.starts_with("url.") || name.size() <= 4 + suffix.size() || !name.ends_with(suffix))
+      return;
+    std::string_view prefix = value;
+    if (prefix.size() <= best || !std::string_view(url).starts_with(prefix)) return;
+    best = prefix.size();
+    result = std::string(name.substr(4, name.size() - 4 - suffix.size())) + url.substr(prefix.size());
+  });
+  return result;
+}
+
+}  // namespace
+
+RemoteUrls remote_urls(git_config* cfg, std::string_view name) {
+  RemoteUrls out;
+  const std::string key = "remote." + std::string(name);
+  if (auto url = config_text(cfg, key + ".url")) out.url = rewrite(cfg, *url, ".insteadof");
+  if (auto push = config_text(cfg, key + ".pushurl")) out.pushurl = rewrite(cfg, *push, ".pushinsteadof");
+  return out;
+}
+
+std::optional<std::string> upstream_name(git_config* cfg, std::string_view branch) {
+  if (!branch.starts_with("refs/heads/")) return std::nullopt;
+  const std::string key = "branch." + std::string(branch.substr(11));
+  auto remote = config_text(cfg, key + ".remote");
+  auto merge = config_text(cfg, key + ".merge");
+  if (!remote || !merge || remote->empty() || merge->empty()) return std::nullopt;
+  if (*remote == ".") return merge;
+  const std::string fetch_key = "remote." + *remote + ".fetch";
+  std::vector<std::string> specs;
+  (void)for_each_config_entry(cfg, [&](std::string_view name, const char* value) {
+    if (value != nullptr && name == fetch_key) specs.emplace_back(value);
+  });
+  for (const std::string& text : specs) {
+    git_refspec* spec = nullptr;
+    if (git_refspec_parse(&spec, text.c_str(), 1) != 0) {
+      git_error_clear();
+      continue;
+    }
+    std::optional<std::string> found;
+    if (git_refspec_src_matches(spec, merge->c_str())) {
+      git_buf buf = GIT_BUF_INIT;
+      if (git_refspec_transform(&buf, spec, merge->c_str()) == 0) found = std::string(buf.ptr, buf.size);
+      git_buf_dispose(&buf);
+      git_error_clear();
+    }
+    git_refspec_free(spec);
+    if (found) return found;
+  }
+  return std::nullopt;
+}
+
+int lookup_upstream(git_reference** out, git_repository* repo, const git_reference* branch) {
+  *out = nullptr;
+  git_config* raw = nullptr;
+  if (int rc = git_repository_config_snapshot(&raw, repo); rc < 0) return rc;
+  ConfigPtr cfg(raw);
+  auto name = upstream_name(raw, git_reference_name(branch));
+  if (!name) {
+    git_error_set_str(GIT_ERROR_REFERENCE, "the branch has no upstream");
+    return GIT_ENOTFOUND;
+  }
+  return git_reference_lookup(out, repo, name->c_str());
+}
+
+}  // namespace ostrel::git_core::repo
