@@ -2,8 +2,8 @@
 //   1. CPU of an idle subscription over a window (this process with the git it ran, and the indexer),
 //      and the same without an indexer (the stream then re-checks on its timer);
 //   2. freshness: from writing a new file to the update that lists it;
-//   3. a mass time-stamp change (every file touched): index refreshes, and CPU over a window from
-//      the touch on, and over the window after.
+//   3. a mass time-stamp change (every file touched): CPU window by window from the touch on, and
+//      how often the index was written.
 //   git_core_status_stream_bench <repository> <ostrel-indexer binary> [files=100000] [seconds=30]
 // A missing repository is generated (one commit of `files` files in 1000 folders).
 #include <fcntl.h>
@@ -195,7 +195,9 @@ int main(int argc, char** argv) {
   init_context(g, run.path);
   Subscription sub(g, repo);
   sub.wait_for(0, [](const auto&) { return true; });
-  std::this_thread::sleep_for(std::chrono::seconds(10));  // the indexer's first listing, the feed going live
+  // The indexer's first listing of a large tree takes a while on a busy machine; until the feed is
+  // live the stream re-checks on its timer.
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
 
   auto [self, idx] = idle_window(indexer.pid, seconds);
   std::printf("indexer, idle: %.2f CPU-s per %d s (this process and its git), indexer %.2f\n", self, seconds, idx);
@@ -244,13 +246,28 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("touched every file in %.2f s\n", std::chrono::duration<double>(Clock::now() - touched).count());
-  std::this_thread::sleep_until(touched + std::chrono::seconds(seconds));
-  std::printf("mass time-stamp change, first %d s: %.2f CPU-s (this process and its git), indexer %.2f; index "
-              "written %d times\n",
-              seconds, cpu_seconds(::getpid()) - self0, cpu_seconds(indexer.pid) - idx0, index_writes.load());
-  auto [self2, idx2] = idle_window(indexer.pid, seconds);
-  std::printf("after it, idle: %.2f CPU-s per %d s, indexer %.2f; index written %d times in all\n", self2, seconds, idx2,
-              index_writes.load());
+  // Window by window from the touch on, until the cost is back to that of an unchanged tree.
+  for (int w = 1; w <= 4; ++w) {
+    std::this_thread::sleep_until(touched + std::chrono::seconds(seconds * w));
+    double self = cpu_seconds(::getpid()), idx = cpu_seconds(indexer.pid);
+    std::printf("mass time-stamp change, window %d (%d s): %.2f CPU-s (this process and its git), indexer %.2f; "
+                "index written %d times so far\n",
+                w, seconds, self - self0, idx - idx0, index_writes.load());
+    self0 = self;
+    idx0 = idx;
+  }
+  // Where this process's own time went (threads of more than 50 ms).
+  for (const auto& t : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream in(t.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string name = text.substr(text.find('(') + 1, text.rfind(')') - text.find('(') - 1);
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<long long> v;
+    std::string f;
+    while (fields >> f) v.push_back(std::atoll(f.c_str()));
+    double used = v.size() > 12 ? static_cast<double>(v[11] + v[12]) / static_cast<double>(::sysconf(_SC_CLK_TCK)) : 0;
+    if (used > 0.05) std::printf("  thread %s: %.2f CPU-s in all\n", name.c_str(), used);
+  }
   watching = false;
   sub.thread.request_stop();
   return 0;
