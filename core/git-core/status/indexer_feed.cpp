@@ -66,7 +66,11 @@ void IndexerFeed::follow_once(std::stop_token stop) {
   }
   gitclient::v1::IndexerSnapshotRequest req;
   req.set_repo_id(repo_id_);
-  req.set_path_hint(repo_path_);
+  // Naming the folder makes the indexer follow this repository. Once another stream's repository
+  // has taken it over, this feed asks without the name: two streams claiming in turn would make
+  // the indexer list both trees again and again. The feed claims again when the indexer follows
+  // nothing (a fresh start).
+  if (claim_) req.set_path_hint(repo_path_);
   auto reader = client.stub().GetSnapshot(&ctx, req);
   gitclient::v1::IndexerSnapshotResponse msg;
   bool listing = true;  // the first messages carry the indexer's latest snapshot, not new changes
@@ -88,6 +92,13 @@ void IndexerFeed::follow_once(std::stop_token stop) {
     }
   }
   grpc::Status st = reader->Finish();
+  if (st.ok()) {
+    claim_ = false;  // the indexer went over to another repository
+  } else if (st.error_code() == grpc::StatusCode::NOT_FOUND) {
+    claim_ = st.error_message() != "repository not tracked by this indexer";
+  } else if (st.error_code() == grpc::StatusCode::UNAVAILABLE) {
+    claim_ = true;  // a restarted indexer follows nothing yet
+  }
   if (!st.ok() && st.error_code() != grpc::StatusCode::CANCELLED) {
     spdlog::debug("indexer feed of {} ended: {}", repo_id_, st.error_message());
   }

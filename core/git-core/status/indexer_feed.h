@@ -49,6 +49,7 @@ class IndexerFeed {
   mutable std::condition_variable_any changed_;
   State state_;
   grpc::ClientContext* call_ = nullptr;  // the open call, cancelled on destruction
+  bool claim_ = true;                    // name the repository to the indexer (feed thread only)
   std::jthread thread_;
 };
 

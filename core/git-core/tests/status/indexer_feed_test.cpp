@@ -1,0 +1,98 @@
+// Two status streams on two repositories share the one indexer: the second takes it over, and the
+// first then asks without naming its folder instead of taking it back, so the indexer does not
+// list both trees again and again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "ostrel/common/rpc/servers.h"
+#include "status/indexer_feed.h"
+
+namespace ostrel::git_core::status {
+namespace {
+
+namespace v1 = gitclient::v1;
+using namespace std::chrono_literals;
+
+// Follows one repository at a time, as the indexer does: a request that names a folder switches
+// it there and ends the calls of the repository it followed; one that names none is refused when
+// it follows another repository.
+class SwitchingIndexer final : public v1::IndexerService::Service {
+ public:
+  grpc::Status GetSnapshot(grpc::ServerContext* ctx, const v1::IndexerSnapshotRequest* req,
+                           grpc::ServerWriter<v1::IndexerSnapshotResponse>* writer) override {
+    std::unique_lock lock(mu_);
+    ++requests_[req->repo_id()];
+    if (!req->path_hint().empty() && followed_ != req->repo_id()) {
+      followed_ = req->repo_id();
+      ++switches_;
+    }
+    cv_.notify_all();
+    if (!followed_) return {grpc::StatusCode::NOT_FOUND, "no snapshot available yet"};
+    if (*followed_ != req->repo_id()) return {grpc::StatusCode::NOT_FOUND, "repository not tracked by this indexer"};
+    v1::IndexerSnapshotResponse listing;
+    listing.mutable_snapshot()->set_repo_id(req->repo_id());
+    lock.unlock();
+    if (!writer->Write(listing)) return grpc::Status::OK;
+    lock.lock();
+    cv_.wait(lock, [&] { return ctx->IsCancelled() || followed_ != req->repo_id() || stopping_; });
+    return grpc::Status::OK;
+  }
+
+  // Waits (a minute at most) until `done` holds under the lock.
+  template <class F>
+  bool wait(F done) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, 60s, [&] { return done(); });
+  }
+  int switches() {
+    std::lock_guard lock(mu_);
+    return switches_;
+  }
+  int requests(const std::string& id) {
+    std::lock_guard lock(mu_);
+    return requests_[id];
+  }
+  void stop() {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    cv_.notify_all();
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::optional<std::string> followed_;
+  std::map<std::string, int> requests_;
+  int switches_ = 0;
+  bool stopping_ = false;
+};
+
+TEST(IndexerFeed, ASecondRepositoryTakesTheIndexerOverWithoutATugOfWar) {
+  ::setenv("OSTREL_SERVICE_TOKEN", "feed-test-token", 1);
+  SwitchingIndexer indexer;
+  int port = 0;
+  auto server = start_backend_server("127.0.0.1:0", {&indexer}, &port);
+  const std::string address = "http://127.0.0.1:" + std::to_string(port);
+  {
+    IndexerFeed first(address, "one", "/repos/one");
+    ASSERT_TRUE(indexer.wait([&] { return indexer.followed_ == "one"; }));
+    IndexerFeed second(address, "two", "/repos/two");
+    ASSERT_TRUE(indexer.wait([&] { return indexer.followed_ == "two"; }));
+    // The first feed's call ended with the switch; let it retry twice.
+    const int before = indexer.requests("one");
+    ASSERT_TRUE(indexer.wait([&] { return indexer.requests_["one"] >= before + 2; }));
+    EXPECT_EQ(indexer.switches(), 2);
+    EXPECT_EQ(indexer.followed_, "two");
+    EXPECT_TRUE(second.state().live);
+    EXPECT_FALSE(first.state().live);
+    indexer.stop();
+  }
+  server->Shutdown(std::chrono::system_clock::now() + 2s);
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::status
