@@ -107,7 +107,7 @@ TEST(Recovery, AMergeWhoseCommitLandedIsFinished) {
   run({"git", "merge", "feature"}, repo);
   write(repo / "x.txt", "both\n");
   git(repo, {"add", "x.txt"});
-  const std::string merge_head = read_file(repo / ".git" / "MERGE_HEAD").value();
+  const std::string merge_head = ostrel::read_file(repo / ".git" / "MERGE_HEAD").value();
   git(repo, {"commit", "-q", "--no-edit"});
   // What a killed commit leaves: the commit, and the merge state git had not removed yet.
   write(repo / ".git" / "MERGE_HEAD", merge_head);
