@@ -6,6 +6,7 @@
 #include <string>
 
 #include "service/diff_engine.h"
+#include "service/heap.h"
 #include "ostrel/git/handles.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
@@ -13,6 +14,7 @@
 #include "ostrel/common/rpc/servers.h"
 
 int main() {
+  ostrel::diff_engine::service::configure_heap();
   auto logger = ostrel::init_logging("ostrel_diff_engine", "error");
   ostrel::git::ensure_libgit2();
 
@@ -32,6 +34,8 @@ int main() {
     return EXIT_FAILURE;
   }
   spdlog::info("diff-engine listening addr={}", address);
+  ostrel::diff_engine::service::HeapTrimmer trimmer([&engine] { return engine.finished_requests(); },
+                                                    std::chrono::seconds(1));
   server->Wait();
   return EXIT_SUCCESS;
 }

@@ -66,6 +66,9 @@ std::unique_ptr<StreamedProcess> StreamedProcess::start(const ProcessRun& run, i
     ::close(out[1]);
     return nullptr;
   }
+  // Room for the child to run well ahead of its reader, so its work overlaps the reader's pauses
+  // (the system's limit for a pipe of one user is 1 MiB by default; a refusal keeps the default).
+  ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);

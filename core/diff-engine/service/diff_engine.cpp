@@ -35,9 +35,16 @@ void copy_tokens(const std::vector<kelmar::SemanticToken>& from,
   }
 }
 
+// Counts the request as finished however the handler returns.
+struct CountFinished {
+  std::atomic<std::uint64_t>& count;
+  ~CountFinished() { count.fetch_add(1, std::memory_order_relaxed); }
+};
+
 }  // namespace
 
 grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* request, v1::DiffResponse* reply) {
+  CountFinished finished{finished_};
   if (!request->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
   if (!request->has_path()) return {grpc::StatusCode::INVALID_ARGUMENT, "path is required"};
   const std::string& path = request->path().raw();
@@ -59,6 +66,7 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
 
 grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::SemanticDiffRequest* request,
                                          v1::SemanticDiffResponse* reply) {
+  CountFinished finished{finished_};
   const std::string repo_id = request->has_repo_id() ? request->repo_id().value() : "";
   const std::string path = request->has_path() ? lossy_utf8(request->path().raw()) : "";
   const std::string& old_ref = request->old_ref();
