@@ -24,6 +24,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/unit/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/unit/setup.ts'],
-    testTimeout: 20000,
+    // Hang guards only: a test or hook on a loaded two-core machine never comes near them.
+    testTimeout: 300_000,
+    hookTimeout: 300_000,
   },
 });

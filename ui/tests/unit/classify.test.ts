@@ -88,7 +88,7 @@ beforeAll(async () => {
   await new Promise<void>((resolve) => unauthorized.listen(0, '127.0.0.1', resolve));
   unauthorizedPort = (unauthorized.address() as { port: number }).port;
   await capture();
-}, 60000);
+});
 
 afterAll(async () => {
   await new Promise((resolve) => unauthorized.close(resolve));

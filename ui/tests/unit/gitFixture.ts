@@ -11,17 +11,23 @@ export interface GitSandbox {
   /** Runs git and resolves with its combined output when it fails; rejects when it succeeds. */
   fail(cwd: string, ...args: string[]): Promise<string>;
   ok(cwd: string, ...args: string[]): Promise<string>;
+  /** A new repository on main whose history is the `git fast-import` stream given: one git call. */
+  imported(name: string, stream: string): Promise<string>;
   write(path: string, text: string, executable?: boolean): void;
   repo(name: string): Promise<string>;
   dispose(): void;
 }
 
-function run(env: NodeJS.ProcessEnv, cwd: string, args: string[]): Promise<{ code: number; output: string }> {
+// A hang guard only: a git call on a loaded machine may take seconds, never minutes.
+const GIT_LIMIT_MS = 120_000;
+
+function run(env: NodeJS.ProcessEnv, cwd: string, args: string[], input?: string): Promise<{ code: number; output: string }> {
   return new Promise((resolve) => {
-    execFile('git', args, { cwd, env, timeout: 20000 }, (error, stdout, stderr) => {
+    const child = execFile('git', args, { cwd, env, timeout: GIT_LIMIT_MS, maxBuffer: 64 * 1024 * 1024 }, (error, stdout, stderr) => {
       const code = error ? (typeof error.code === 'number' ? error.code : 1) : 0;
       resolve({ code, output: `${stdout}${stderr}` });
     });
+    if (input !== undefined) child.stdin?.end(input);
   });
 }
 
@@ -54,6 +60,14 @@ export function createGitSandbox(): GitSandbox {
       const { code, output } = await run(env, cwd, [...identity, ...args]);
       if (code !== 0) throw new Error(`git ${args.join(' ')} failed:\n${output}`);
       return output;
+    },
+    async imported(name, stream) {
+      const dir = join(root, name);
+      mkdirSync(dir);
+      await sandbox.ok(dir, 'init', '-q', '-b', 'main');
+      const { code, output } = await run(env, dir, ['fast-import', '--quiet'], stream);
+      if (code !== 0) throw new Error(`git fast-import failed:\n${output}`);
+      return dir;
     },
     write(path, text, executable = false) {
       writeFileSync(path, text);

@@ -222,23 +222,29 @@ describe('graph layout: against git', () => {
   let repo: string;
   beforeAll(async () => {
     sandbox = createGitSandbox();
-    repo = await sandbox.repo('graph');
-    const git = (...args: string[]) => sandbox.ok(repo, ...args);
-    const commit = (message: string) => git('commit', '-q', '--allow-empty', '-m', message);
-    for (const name of ['a', 'b', 'c']) {
-      await git('checkout', '-q', '-b', name, 'main');
-      await commit(`${name} 1`);
-      await commit(`${name} 2`);
-    }
-    await git('checkout', '-q', 'main');
-    await git('merge', '-q', '--no-ff', '-m', 'octopus', 'a', 'b', 'c');
-    await git('checkout', '-q', '-b', 'x', 'a');
-    await git('merge', '-q', '--no-ff', '-m', 'x takes b', 'b');
-    await git('checkout', '-q', '-b', 'y', 'b');
-    await git('merge', '-q', '--no-ff', '-m', 'y takes a', 'a');
-    await git('checkout', '-q', 'main');
-    await commit('tip');
-  }, 30000);
+    // main's first commit; a, b and c with two commits each; main merges all three (octopus); x is
+    // a merging b, y is b merging a; main gets one more commit. Written in one fast-import stream.
+    let stream = '';
+    let mark = 0;
+    const commit = (branch: string, message: string, parents: number[], file = '') => {
+      mark += 1;
+      stream += `commit refs/heads/${branch}\nmark :${mark}\ncommitter Test <test@example.test> ${1_700_000_000 + mark} +0000\n`;
+      stream += `data ${Buffer.byteLength(message)}\n${message}\n`;
+      const [first, ...merged] = parents;
+      if (first) stream += `from :${first}\n`;
+      for (const parent of merged) stream += `merge :${parent}\n`;
+      if (file) stream += `M 100644 inline file.txt\ndata ${Buffer.byteLength(file)}\n${file}\n`;
+      return mark;
+    };
+    const first = commit('main', 'first', [], 'one\n');
+    const tips: Record<string, number> = {};
+    for (const name of ['a', 'b', 'c']) tips[name] = commit(name, `${name} 2`, [commit(name, `${name} 1`, [first])]);
+    const octopus = commit('main', 'octopus', [first, tips.a, tips.b, tips.c]);
+    commit('x', 'x takes b', [tips.a, tips.b]);
+    commit('y', 'y takes a', [tips.b, tips.a]);
+    commit('main', 'tip', [octopus]);
+    repo = await sandbox.imported('graph', stream);
+  });
   afterAll(() => sandbox.dispose());
 
   it('links equal git rev-list --parents over all branches, in full and cut to a window', async () => {

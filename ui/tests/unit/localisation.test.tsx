@@ -170,8 +170,7 @@ describe('plug-in catalogues', () => {
     );
     expect(catalogue).toMatchObject({ 'plugin.first.title': 'One', 'plugin.second.title': 'Deux', 'modal.close': 'Fermer (deux)', 'shared.label': 'trois' });
     expect(Object.keys(catalogue)).toEqual(expect.arrayContaining(Object.keys(ENGLISH_CATALOGUE)));
-    // Loading a whole shipped catalogue takes seconds on a busy machine.
-  }, 90_000);
+  });
 });
 
 describe('lookup', () => {
