@@ -471,14 +471,15 @@ TEST(GatewayProcess, RealIndexerSearchAndAiThroughTheSocket) {
   }
   EXPECT_EQ(listed, lines_of(git_out(repo, {"ls-files", "-co", "--exclude-standard"})));
 
-  // Search: every file whose path names a widget, ignored ones too (as `find` lists them), the
-  // commit and the branch.
-  ProcessRun find;
-  find.argv = {"find", ".", "-type", "f", "-ipath", "*widget*", "-not", "-path", "*.git*"};
-  find.cwd = repo;
+  // Search: every file git lists (tracked or untracked, not ignored) whose path names a widget,
+  // the commit and the branch.
   std::set<nlohmann::json> expected;
-  for (const auto& line : lines_of(run_process(find).out)) expected.insert(nlohmann::json{"file", line.substr(2)});
-  EXPECT_EQ(expected.size(), 3u);
+  for (const auto& path : lines_of(git_out(repo, {"ls-files", "-co", "--exclude-standard"}))) {
+    std::string lower = path;
+    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower.find("widget") != std::string::npos) expected.insert(nlohmann::json{"file", path});
+  }
+  EXPECT_EQ(expected.size(), 2u);  // src/ignored/widget.o is ignored
   std::string head = git_out(repo, {"rev-parse", "HEAD"});
   head.pop_back();
   expected.insert(nlohmann::json{"commit", head, "Add widget"});

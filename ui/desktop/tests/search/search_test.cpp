@@ -352,13 +352,11 @@ TEST(SearchThroughTheStack, RealSearchAndIndexerAgreeWithGitAndFind) {
   ASSERT_TRUE(hits.ok()) << *hits.error;
   std::set<std::string> keys, expected;
   for (const auto& h : hits.result) keys.insert(h["kind"].get<std::string>() + " " + h["key"].get<std::string>());
-  // Files as find lists them (ignored ones too, nothing under .git), commits as git log, refs as for-each-ref.
-  for (const auto& e : fs::recursive_directory_iterator(repo)) {
-    std::string rel = fs::relative(e.path(), repo).string();
+  // Files as git lists them (tracked and untracked, ignored ones not), commits as git log, refs as for-each-ref.
+  for (const auto& rel : lines_of(s.git(repo, {"ls-files", "-co", "--exclude-standard"}))) {
     std::string lower = rel;
     for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (e.is_regular_file() && rel.find(".git") == std::string::npos && lower.find("gadget") != std::string::npos)
-      expected.insert("file file:" + rel);
+    if (lower.find("gadget") != std::string::npos) expected.insert("file file:" + rel);
   }
   for (const auto& line : lines_of(s.git(repo, {"log", "--format=%H%x09%s"}))) {
     std::string sha = line.substr(0, line.find('\t'));
@@ -370,7 +368,7 @@ TEST(SearchThroughTheStack, RealSearchAndIndexerAgreeWithGitAndFind) {
     if (ref.find("gadget") != std::string::npos)
       expected.insert(std::string(ref.rfind("refs/tags", 0) == 0 ? "tag" : "branch") + " ref:" + ref);
   EXPECT_EQ(keys, expected) << hits.result.dump();
-  EXPECT_EQ(expected.size(), 6u);
+  EXPECT_EQ(expected.size(), 5u);  // out/gadget.o is ignored
 
   // The registry gives the indexer the folder; the listing, less git's own files, is git's.
   Reply snap = s.call("rpc_indexer_get_snapshot", Json{{"repoId", id}});
