@@ -30,7 +30,8 @@ Result<> create_branch(ServiceContext& g, const std::filesystem::path& path, std
   std::string n = std::string(trim_unicode_white_space(name)), start = std::string(trim_unicode_white_space(start_point));
   if (n.empty()) return invalid("Branch name is required.");
   if (auto refusal = refuse_option_name(n, "Branch name")) return invalid(*refusal);
-  if (auto refusal = refuse_branch_name(n)) return invalid(*refusal);
+  // A name git refuses fails as git's refusal would, before git or libgit2 can cut or take it.
+  if (auto refusal = refuse_branch_name(n)) return git_failure(code, path.string(), *refusal);
   if (start.find('\0') != std::string::npos) return invalid("'" + git::escaped_name(start) + "' is not a valid start point");
   Libgit2Error err;
   auto repo = open_repository(path, &err);
@@ -88,7 +89,7 @@ Result<> rename_branch(ServiceContext& g, const std::filesystem::path& path, std
   if (auto refusal = refuse_existing_branch_name(from)) return invalid(*refusal);
   if (from == to) return success();
   if (auto refusal = refuse_option_name(to, "Branch name")) return invalid(*refusal);
-  if (auto refusal = refuse_branch_name(to)) return invalid(*refusal);
+  if (auto refusal = refuse_branch_name(to)) return git_failure(code, path.string(), *refusal);
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);

@@ -69,7 +69,7 @@ Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::s
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (is_signed && m.empty()) return Error{ErrorCode::kInvalidArgument, "Signed tags require an annotation message."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
-  if (auto refusal = refuse_tag_name(n)) return Error{ErrorCode::kInvalidArgument, *refusal};
+  if (auto refusal = refuse_tag_name(n)) return git_failure("GIT.TAG.CREATE_FAILED", path.string(), *refusal);
   if (t.find('\0') != std::string::npos)
     return Error{ErrorCode::kInvalidArgument, "'" + git::escaped_name(t) + "' is not a valid target"};
   Libgit2Error err;

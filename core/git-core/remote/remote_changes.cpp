@@ -8,14 +8,13 @@
 namespace ostrel::git_core::remote {
 namespace {
 
-// `a` names a configured remote; `b`, when given, the new name of a remote.
+// `a` names a configured remote; `b`, when given, the new name of a remote (checked by git's rule
+// where it is used).
 Result<> refuse_names(std::string_view a, std::optional<std::string_view> b = std::nullopt) {
   if (auto r = refuse_option_name(a, "Remote name")) return invalid_argument(*r);
   if (b)
     if (auto r = refuse_option_name(*b, "Remote name")) return invalid_argument(*r);
   if (auto r = refuse_existing_remote_name(a)) return invalid_argument(*r);
-  if (b)
-    if (auto r = refuse_remote_name(*b)) return invalid_argument(*r);
   return success();
 }
 
@@ -37,7 +36,8 @@ Result<RepoPtr> open_with_remote(const std::filesystem::path& path, const std::s
 
 Result<> add_remote(ServiceContext&, const std::filesystem::path& path, std::string_view name, std::string_view url) {
   if (auto r = refuse_option_name(name, "Remote name")) return invalid_argument(*r);
-  if (auto r = refuse_remote_name(name)) return invalid_argument(*r);
+  // A name git refuses fails as libgit2's refusal of it would, before libgit2 can cut it at a NUL.
+  if (auto r = refuse_remote_name(name)) return git_failure("GIT.REPO.ADD_REMOTE_FAILED", path.string(), *r);
   const std::string u(trim_unicode_white_space(url)), n(name);
   Libgit2Error err;
   auto repo = open_repository(path, &err);
@@ -67,8 +67,9 @@ Result<> rename_remote(ServiceContext& g, const std::filesystem::path& path, std
   const std::string from(trim_unicode_white_space(name)), to(trim_unicode_white_space(new_name));
   if (from.empty() || to.empty()) return invalid_argument("Both remote names are required.");
   if (auto r = refuse_names(from, to); !r) return r;
-  if (from == to) return success();
   const std::string code = "GIT.REPO.RENAME_REMOTE_FAILED";
+  if (auto r = refuse_remote_name(to)) return git_failure(code, path.string(), *r);
+  if (from == to) return success();
   auto repo = open_with_remote(path, from, code, nullptr);
   if (!repo) return std::move(repo).error();
   if (auto r = run_git_command(g, path, {"remote", "rename", "--end-of-options", from, to}); !r)

@@ -84,12 +84,24 @@ std::string refs_of(const fs::path& repo) {
   return git(repo, {"for-each-ref", "--format=%(refname)"}) + git(repo, {"config", "--get-regexp", "^remote\\."});
 }
 
-// A refusal answers INVALID_ARGUMENT with the name escaped: no raw control character or NUL in
-// the text, the git wording, and the visible part of the name.
-void expect_refused(const grpc::Status& st, const std::string& name, const std::string& wording) {
+// A refusal names the name escaped: no raw control character or NUL in the text, the git wording,
+// and the visible part of the name. A new name fails as git's own refusal of it would, under the
+// method's failure code (`failure`); a name beginning with "-" and a name of something that exists
+// are refused as invalid arguments.
+void expect_refused(const grpc::Status& st, const std::string& name, const std::string& wording,
+                    const std::string& failure = "") {
   SCOPED_TRACE("name " + ::testing::PrintToString(name));
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << st.error_message();
   const std::string& m = st.error_message();
+  if (failure.empty() || name.starts_with("-")) {
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << m;
+  } else {
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL) << m;
+    EXPECT_TRUE(m.starts_with(failure + ": ")) << m;
+    const std::size_t open = m.find(" (");
+    EXPECT_NE(open, std::string::npos) << m;
+    // Compare from git's wording on, as if the text began there.
+    return expect_refused(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, m.substr(open + 2)), name, wording);
+  }
   for (char c : m) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << ::testing::PrintToString(m);
   if (name.starts_with("-")) {
     EXPECT_NE(m.find("must not begin with \"-\""), std::string::npos) << m;
@@ -97,7 +109,9 @@ void expect_refused(const grpc::Status& st, const std::string& name, const std::
   }
   EXPECT_NE(m.find(wording), std::string::npos) << m;
   EXPECT_EQ(m.find(name.substr(0, name.find_first_of("\0\t\x01\x7f\x1b\\\xe2"s))), 1u) << m;
-  if (has_nul(name)) EXPECT_NE(m.find("\\0"), std::string::npos) << m;
+  if (has_nul(name)) {
+    EXPECT_NE(m.find("\\0"), std::string::npos) << m;
+  }
 }
 
 struct Repo {
@@ -137,7 +151,7 @@ TEST(RefNames, BranchesTakeWhatCheckRefFormatTakes) {
       EXPECT_EQ(git(r.repo, {"for-each-ref", "--format=%(refname)", "refs/heads/" + name}), "refs/heads/" + name + "\n");
       git(r.repo, {"update-ref", "-d", "refs/heads/" + name});
     } else {
-      expect_refused(st, name, "is not a valid branch name");
+      expect_refused(st, name, "is not a valid branch name", "GIT.BRANCH.CREATE_FAILED");
       EXPECT_EQ(refs_of(r.repo), before);
     }
 
@@ -154,7 +168,7 @@ TEST(RefNames, BranchesTakeWhatCheckRefFormatTakes) {
                 "refs/heads/" + stored + "\n");
       git(r.repo, {"branch", "-m", "--end-of-options", stored, "topic"});
     } else {
-      expect_refused(st, name, "is not a valid branch name");
+      expect_refused(st, name, "is not a valid branch name", "GIT.BRANCH.RENAME_FAILED");
       EXPECT_EQ(refs_of(r.repo), before);
     }
 
@@ -195,7 +209,7 @@ TEST(RefNames, TagsTakeWhatGitTagTakes) {
         st = srv.call<v1::DeleteTagRequest, v1::DeleteTagResponse>(&v1::RepositoryService::Stub::DeleteTag, del, id);
         ASSERT_TRUE(st.ok()) << st.error_message();
       } else {
-        expect_refused(st, name, "is not a valid tag name.");
+        expect_refused(st, name, "is not a valid tag name.", "GIT.TAG.CREATE_FAILED");
       }
       EXPECT_EQ(refs_of(r.repo), before);
     }
@@ -222,7 +236,7 @@ TEST(RefNames, RemotesTakeWhatGitRemoteAddTakes) {
       EXPECT_EQ(git(r.repo, {"config", "remote." + name + ".url"}), url + "\n");
       git(r.repo, {"remote", "remove", name});
     } else {
-      expect_refused(st, name, "is not a valid remote name");
+      expect_refused(st, name, "is not a valid remote name", "GIT.REPO.ADD_REMOTE_FAILED");
       EXPECT_EQ(refs_of(r.repo), before);
     }
 
@@ -234,7 +248,7 @@ TEST(RefNames, RemotesTakeWhatGitRemoteAddTakes) {
       ASSERT_TRUE(st.ok()) << st.error_message();
       git(r.repo, {"remote", "rename", name, "origin"});
     } else {
-      expect_refused(st, name, "is not a valid remote name");
+      expect_refused(st, name, "is not a valid remote name", "GIT.REPO.RENAME_REMOTE_FAILED");
       EXPECT_EQ(refs_of(r.repo), before);
     }
   }
