@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       {"GetRepoEpoch", [&] { auto q = with_id(v1::GetRepoEpochRequest()); v1::GetRepoEpochResponse r; return svc.GetRepoEpoch(nullptr, &q, &r); }},
       {"GetTreeList", [&] { v1::TreeListResponse r; return svc.GetTreeList(nullptr, &tree, &r); }},
       {"GetHistoryFingerprint", [&] { auto q = with_id(v1::GetHistoryFingerprintRequest()); v1::GetHistoryFingerprintResponse r; return svc.GetHistoryFingerprint(nullptr, &q, &r); }},
-      {"GetCommitDetails", [&] { v1::GetCommitDetailsResponse r; return svc.GetCommitDetails(nullptr, &details, &r); }},
+      {"GetCommitDetails", [&] { v1::CommitDetailsResponse r; return svc.GetCommitDetails(nullptr, &details, &r); }},
       {"ListReflog", [&] { v1::ListReflogResponse r; return svc.ListReflog(nullptr, &reflog, &r); }},
       {"GetAheadBehind", [&] { auto q = with_id(v1::AheadBehindRequest()); v1::AheadBehindResponse r; return svc.GetAheadBehind(nullptr, &q, &r); }},
       {"GetConfig", [&] { auto q = with_id(v1::GetConfigRequest()); v1::GetConfigResponse r; return svc.GetConfig(nullptr, &q, &r); }},

@@ -42,7 +42,7 @@ RemoteUrls remote_urls(git_config* cfg, std::string_view name) {
   RemoteUrls out;
   const std::string key = "remote." + std::string(name);
   if (auto url = config_text(cfg, key + ".url")) out.url = rewrite(cfg, *url, ".insteadof");
-  if (auto push = config_text(cfg, key + ".pushurl")) out.pushurl = rewrite(cfg, *push, ".pushinsteadof");
+  out.pushurl = config_text(cfg, key + ".pushurl");  // git rewrites only the url, never a pushurl
   return out;
 }
 

@@ -12,9 +12,8 @@
 
 namespace ostrel::git_core::repo {
 
-// remote.<name>.url with url.<base>.insteadOf applied, and remote.<name>.pushurl with
-// url.<base>.pushInsteadOf applied (the longest matching prefix wins), as libgit2's remote gives
-// them; each none when not configured.
+// remote.<name>.url with url.<base>.insteadOf applied (the longest matching prefix wins), and
+// remote.<name>.pushurl as written, as git reports them; each none when not configured.
 struct RemoteUrls {
   std::optional<std::string> url, pushurl;
 };

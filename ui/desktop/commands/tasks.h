@@ -34,7 +34,7 @@ class TaskHandle {
 // The workers of the application's command tasks: enough that a few blocked commands (a clone,
 // callers waiting for a busy client) leave room for the rest, few enough that a burst of commands
 // costs a bounded number of threads.
-inline constexpr std::size_t kCommandWorkers = 32;
+inline constexpr std::size_t kCommandWorkers = 64;
 
 // A pool that grows up to `max_workers`: a task goes to an idle worker, or to a new one when none is
 // idle, or else waits in the queue, in arrival order. Workers stay for later tasks until the group

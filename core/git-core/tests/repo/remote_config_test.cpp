@@ -29,7 +29,7 @@ TEST(RemoteConfig, UrlsAndUpstreamsMatchGit) {
   git(repo, {"remote", "set-url", "--push", "short", "pex:project.git"});
   git(repo, {"config", "url.https://example.test/.insteadOf", "ex:"});
   git(repo, {"config", "url.https://example.test/deeper/.insteadOf", "ex:proj"});
-  git(repo, {"config", "url.ssh://push.example.test/.pushInsteadOf", "pex:"});
+  git(repo, {"config", "url.ssh://push.example.test/.pushInsteadOf", "pex:"});  // git leaves a pushurl as written
   git(repo, {"remote", "add", "mirror", origin.string()});
   git(repo, {"config", "--replace-all", "remote.mirror.fetch", "+refs/heads/*:refs/mirror/*"});
   struct Branch {
