@@ -6,15 +6,12 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <future>
 #include <thread>
 
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/proto/traits.h"
-#include "ostrel/proto/wire.h"
 
 namespace v1 = gitclient::v1;
 
@@ -187,68 +184,6 @@ TEST_F(RpcTest, UnreadableReplyFailsOnTheClient) {
     EXPECT_EQ(st.error_message(), c.text);
     server->Shutdown();
   }
-}
-
-// Reads one request and answers OK with its size.
-class Swallow final : public grpc::CallbackGenericService {
-  grpc::ServerGenericBidiReactor* CreateReactor(grpc::GenericCallbackServerContext*) override {
-    struct Call : grpc::ServerGenericBidiReactor {
-      grpc::ByteBuffer in;
-      Call() { StartRead(&in); }
-      void OnReadDone(bool ok) override { Finish(grpc::Status(grpc::StatusCode::OK, ok ? std::to_string(in.Length()) : "")); }
-      void OnDone() override { delete this; }
-    };
-    return new Call;
-  }
-};
-
-// This process's peak resident memory since the last reset, in bytes.
-long peak_resident() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return -1;
-}
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// An oversized request is refused before the server holds it whole: a 1 GiB request (sent from
-// one 4 MiB buffer repeated, so the client holds no more) costs the server at most its memory
-// quota, where it once cost the whole gibibyte. A request at the limit still arrives whole.
-TEST(ServerLimits, OversizedRequestIsRefusedBeforeItIsBuffered) {
-  Swallow swallow;
-  grpc::ServerBuilder b;
-  ostrel::apply_server_defaults(b);
-  int port = 0;
-  b.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-  b.RegisterCallbackGenericService(&swallow);
-  auto server = b.BuildAndStart();
-  ASSERT_TRUE(server);
-  grpc::GenericStub stub(grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
-  static const std::string chunk(4 << 20, 'x');
-  auto send = [&](std::size_t chunks, std::size_t extra) {
-    std::vector<grpc::Slice> slices;
-    for (std::size_t i = 0; i < chunks; ++i) slices.emplace_back(chunk.data(), chunk.size(), grpc::Slice::STATIC_SLICE);
-    if (extra) slices.emplace_back(chunk.data(), extra, grpc::Slice::STATIC_SLICE);
-    grpc::ByteBuffer request(slices.data(), slices.size()), reply;
-    grpc::ClientContext ctx;
-    std::promise<grpc::Status> done;
-    stub.UnaryCall(&ctx, "/x.Any/Call", grpc::StubOptions(), &request, &reply, [&](grpc::Status st) { done.set_value(st); });
-    return done.get_future().get();
-  };
-  const std::size_t at_limit = static_cast<std::size_t>(ostrel::wire::kTransportReceiveLimit);
-  grpc::Status fits = send(at_limit / chunk.size(), 0);
-  EXPECT_TRUE(fits.ok()) << fits.error_message();
-  EXPECT_EQ(fits.error_message(), std::to_string(at_limit));
-
-  reset_peak_resident();
-  const long before = peak_resident();
-  grpc::Status huge = send(256, 0);  // 1 GiB
-  const long cost = peak_resident() - before;
-  EXPECT_EQ(huge.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << huge.error_message();
-  EXPECT_LT(cost, static_cast<long>(ostrel::kServerMemoryQuota + (64u << 20))) << cost;
-  // The server goes on serving.
-  EXPECT_TRUE(send(0, 100).ok());
-  server->Shutdown();
 }
 
 TEST_F(RpcTest, UnixSocketNeedsNoToken) {

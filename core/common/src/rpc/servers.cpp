@@ -1,6 +1,5 @@
 #include "ostrel/common/rpc/servers.h"
 
-#include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 
 #include <stdexcept>
@@ -24,13 +23,6 @@ std::shared_ptr<grpc::ServerCredentials> unix_server_credentials() {
 
 void apply_server_defaults(grpc::ServerBuilder& builder) {
   builder.SetMaxReceiveMessageSize(wire::kTransportReceiveLimit);
-  // gRPC checks the receive limit only once a message is whole, and widens a call's window to the
-  // length the message announces, so the limit alone lets a huge request be read into memory
-  // first. The memory quota bounds what the transport holds: past it, gRPC resets calls
-  // ("Buffers full", RESOURCE_EXHAUSTED) until memory is freed.
-  grpc::ResourceQuota quota("ostrel-server");
-  quota.Resize(kServerMemoryQuota);
-  builder.SetResourceQuota(quota);
   builder.SetMaxSendMessageSize(-1);
   // A second server on a taken port must fail rather than silently share it.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
