@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "commands/bridge.h"
@@ -143,10 +144,15 @@ TEST(Harness, DeepAndHugeLinesAreRefusedAndTheNextCommandIsAnswered) {
     EXPECT_TRUE(refused["id"].is_null()) << i;
     EXPECT_THAT(refused["error"].get<std::string>(), ::testing::StartsWith("nesting deeper than 256 levels at line 1, column ")) << i;
   }
-  Json huge = parse(h.read_line());
-  EXPECT_EQ(huge["id"], 3);
-  EXPECT_TRUE(huge.contains("error") || huge.contains("result"));
-  EXPECT_EQ(parse(h.read_line()).dump(),
+  // Commands run side by side: the last two answers come in either order.
+  std::map<int, Json> answers;
+  for (int i = 0; i < 2; ++i) {
+    Json a = parse(h.read_line());
+    answers[a["id"].get<int>()] = a;
+  }
+  ASSERT_EQ(answers.count(3), 1u);
+  EXPECT_TRUE(answers[3].contains("error") || answers[3].contains("result"));
+  EXPECT_EQ(answers[4].dump(),
             R"({"id":4,"error":"invalid args `providerId` for command `rpc_forge_accounts_test`: command )"
             R"(rpc_forge_accounts_test missing required key providerId"})");
   h.close_input();

@@ -157,7 +157,7 @@ TEST_F(TrustSettings, ASaveOverAnUnreadableFileIsRefusedAndLeavesItUnchanged) {
   Session& s = *session;
   const std::string pin = R"({"host": "git.example", "port": 8443, "sha256": ")" + kDigest + R"("})";
   for (const std::string& text : {R"({"pinned_certs": [)" + pin + ",}", R"({"pinned_certs": [)" + pin + R"(], "use_system_ca": "no"})",
-                                  R"({"proxy_url": "http://p", "proxy_url": "http://q"})"}) {
+                                  std::string(R"({"proxy_url": "http://p", "proxy_url": "http://q"})")}) {
     std::ofstream(file(), std::ios::trunc | std::ios::binary) << text;
     Reply r = s.call("rpc_security_set_trust", Json{{"config", {{"proxy_url", "http://127.0.0.1:1"}}}});
     ASSERT_FALSE(r.ok()) << text;
