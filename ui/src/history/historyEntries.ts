@@ -42,18 +42,6 @@ export function mapHistoryRecord(raw: unknown): HistoryEntry {
   return entry;
 }
 
-/**
- * The token that continues the listing after the last of these records (each record carries the
- * one after itself), or undefined when the last carries none.
- */
-export function pageTokenAfter(records: unknown[]): string | undefined {
-  const last = records[records.length - 1] as { page_token?: unknown } | null | undefined;
-  return typeof last?.page_token === 'string' && last.page_token ? last.page_token : undefined;
-}
-
-/** The failure of a page whose listing changed since it began: it must be listed again from the top. */
-export const LISTING_CHANGED_TEXT = 'History changed since the listing began';
-
 export function realEntries(entries: HistoryEntry[]): HistoryEntry[] {
   return entries.length > 0 && entries[0].isWip ? entries.slice(1) : entries;
 }

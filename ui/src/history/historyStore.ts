@@ -11,9 +11,7 @@ import {
   extendSelection,
   findEntryByRef,
   HISTORY_ENTRY_LIMIT,
-  LISTING_CHANGED_TEXT,
   mapHistoryRecord,
-  pageTokenAfter,
   realEntries,
   singleSelection,
   toggleSelection,
@@ -31,8 +29,6 @@ export const HISTORY_FLUSH_DELAY_MS = 50;
 export const HISTORY_FINGERPRINT_POLL_MS = 2000;
 export const HISTORY_PAGE_SIZE = 100;
 export const HISTORY_CACHE_LIMIT = 8;
-/** The most entries one page request asks for (the core's own limit). */
-export const HISTORY_RELIST_PAGE_SIZE = 1000;
 
 // The fingerprint covers every reference and HEAD: when it moves, a branch, tag or stash was made,
 // moved or removed (perhaps by git outside), so the stores listing them are stale too.
@@ -111,8 +107,8 @@ interface Snapshot {
   commitDistribution: DistributionBucket[];
   historyFingerprint: string | null;
   hasHistoryMetadata: boolean;
-  /** The token that continues the listing after its last entry; null when there is none. */
-  nextPageToken: string | null;
+  /** The start token the listing began at; null when it began at the revision itself. */
+  startToken: string | null;
 }
 
 /** What the history store reads of the status store: whether it shows changes of a repository. */
@@ -177,10 +173,8 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
   const repoPaths = new Map<string, string>();
   let removeListeners: (() => void) | undefined;
   let liveKey: string | undefined;
-  // The token that continues the shown listing after its last entry (the core keeps the listing's
-  // walk open between pages, so each page costs only its own entries at any depth).
-  let nextPageToken: string | null = null;
-  let queuedToken: string | undefined;
+  // Where the shown listing began: null at the revision itself, else the start token (a commit or "ts:").
+  let listingStart: string | null = null;
   let pollTimer: ReturnType<typeof setInterval> | undefined;
   let flushTimer: ReturnType<typeof setTimeout> | undefined;
   let queued: HistoryEntry[] = [];
@@ -221,7 +215,6 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       if (flushTimer !== undefined) clearTimeout(flushTimer);
       flushTimer = undefined;
       queued = [];
-      queuedToken = undefined;
     }
 
     function applyWip(entries: HistoryEntry[], repoId: string): HistoryEntry[] {
@@ -253,16 +246,11 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
     function flush(repoId: string): void {
       flushTimer = undefined;
       const batch = queued;
-      const token = queuedToken;
       queued = [];
-      queuedToken = undefined;
       const state = get();
       if (state.repoId !== repoId) return;
       const real = realEntries(state.entries);
       const next = appendNewEntries(real, batch);
-      // The stream's token continues the list only when the list ends where the stream does (a list
-      // restored from the cache may reach further).
-      if (token && batch.length > 0 && next[next.length - 1]?.id === batch[batch.length - 1].id) nextPageToken = token;
       if (next === real) {
         set({ loading: false });
         return;
@@ -333,7 +321,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const stored = storedWorkspace(repoId);
         const sameRepo = state.repoId === repoId;
         const hadRepoOrSnapshot = sameRepo || !!snapshot;
-        nextPageToken = startToken ? null : (snapshot?.nextPageToken ?? null);
+        listingStart = startToken ?? snapshot?.startToken ?? null;
         set({
           repoId,
           currentRevision: revision ?? 'ALL',
@@ -362,7 +350,6 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
             const first = payload[0] as { repo_id?: unknown } | null;
             if (first && typeof first.repo_id === 'string' && first.repo_id && first.repo_id !== repoId) return;
             for (const record of payload) queued.push(mapHistoryRecord(record));
-            queuedToken = pageTokenAfter(payload) ?? queuedToken;
             flushTimer ??= setTimeout(() => flush(repoId), HISTORY_FLUSH_DELAY_MS);
           });
           const removeError = shell.listen('history:error', (payload) => {
@@ -390,43 +377,18 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const start = get();
         const repoId = start.repoId;
         if (!repoId) return;
-        // The listing again from the top, as deep as it was shown, a page of at most the core's limit
-        // at a time; each page goes on from the token of the one before.
-        const wanted = Math.min(HISTORY_ENTRY_LIMIT, Math.max(HISTORY_PAGE_SIZE, realEntries(start.entries).length));
+        const limit = Math.max(HISTORY_PAGE_SIZE, realEntries(start.entries).length);
         try {
-          let records: unknown[] = [];
-          let token: string | undefined;
-          let ended = false;
-          for (let attempt = 0; ; attempt += 1) {
-            try {
-              records = [];
-              token = undefined;
-              ended = false;
-              while (records.length < wanted) {
-                const limit = Math.min(HISTORY_RELIST_PAGE_SIZE, wanted - records.length);
-                const reply = await call<unknown[]>('rpc_history_fetch_page', { repoId, limit, revision: start.currentRevision, pageToken: token });
-                if (!shows(repoId)) return;
-                const page = Array.isArray(reply) ? reply : [];
-                records = records.concat(page);
-                token = pageTokenAfter(page);
-                if (page.length < limit || !token) {
-                  ended = page.length < limit;
-                  break;
-                }
-              }
-              break;
-            } catch (error) {
-              // The references moved while the listing was read: once more from the top.
-              if (attempt > 0 || !errorToText(error).includes(LISTING_CHANGED_TEXT)) throw error;
-            }
-          }
+          const reply = await call<unknown[]>('rpc_history_fetch_page', { repoId, limit, revision: start.currentRevision });
+          if (!shows(repoId)) return;
+          const records = Array.isArray(reply) ? reply : [];
           const mapped = records.slice(0, HISTORY_ENTRY_LIMIT).map(mapHistoryRecord);
           const entries = applyWip(mapped, repoId);
           const listed = new Set(entries.map((entry) => entry.id));
-          nextPageToken = token ?? null;
+          listingStart = null;
           set({
             entries,
-            hasMore: !ended && !!token,
+            hasMore: records.length >= limit,
             selectedCommitId: start.selectedCommitId,
             compareBaseCommitId: start.compareBaseCommitId,
             selectedCommitIds: get().selectedCommitIds.filter((id) => listed.has(id)),
@@ -444,44 +406,29 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const repoId = state.repoId;
         const real = realEntries(state.entries);
         if (!repoId || state.loadingMore || !state.hasMore || real.length === 0) return;
-        const pageToken = nextPageToken;
-        if (!pageToken) {
-          set({ hasMore: false });
-          return;
-        }
         set({ loadingMore: true, error: null });
         try {
-          // The listing goes on where its last page stopped, in every scope and from any start.
+          // A listing that began at the revision continues by position: starting again at the last
+          // entry would list only its ancestors and lose every other branch. One that began at a
+          // start token continues from its last entry.
+          const pageToken = listingStart === null ? `skip:${real.length}` : real[real.length - 1].id;
           const reply = await call<unknown[]>('rpc_history_fetch_page', {
             repoId,
             pageToken,
             limit: HISTORY_PAGE_SIZE,
             revision: state.currentRevision,
           });
-          // Listed again meanwhile (a refresh, another scope): this page belongs to the old listing.
-          if (!shows(repoId) || nextPageToken !== pageToken) {
-            if (shows(repoId)) set({ loadingMore: false });
-            return;
-          }
+          if (!shows(repoId)) return;
           const records = Array.isArray(reply) ? reply : [];
           if (records.length === 0) {
             set({ hasMore: false, loadingMore: false });
             return;
           }
-          nextPageToken = pageTokenAfter(records) ?? null;
           const shown = get().entries;
           const next = appendNewEntries(realEntries(shown), records.map(mapHistoryRecord));
-          set({ entries: appendKeepingWip(shown, next, repoId), hasMore: records.length >= HISTORY_PAGE_SIZE && !!nextPageToken, loadingMore: false });
+          set({ entries: appendKeepingWip(shown, next, repoId), hasMore: records.length >= HISTORY_PAGE_SIZE, loadingMore: false });
         } catch (error) {
-          if (!shows(repoId)) return;
-          const text = errorToText(error);
-          if (text.includes(LISTING_CHANGED_TEXT)) {
-            // The references moved and the listing's place is gone: list it again, as deep as shown.
-            set({ loadingMore: false });
-            await get().refreshRefs();
-            return;
-          }
-          set({ error: text, loadingMore: false });
+          if (shows(repoId)) set({ error: errorToText(error), loadingMore: false });
         }
       },
 
@@ -499,7 +446,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
 
       clear() {
         stopSubscription();
-        nextPageToken = null;
+        listingStart = null;
         set(EMPTY_DATA());
       },
 
@@ -567,7 +514,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       commitDistribution: state.commitDistribution,
       historyFingerprint: state.historyFingerprint,
       hasHistoryMetadata: state.hasHistoryMetadata,
-      nextPageToken,
+      startToken: listingStart,
     });
   });
 

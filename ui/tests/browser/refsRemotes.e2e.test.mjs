@@ -62,7 +62,7 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
     const http = await startGitHttpServer(served, { user: 'alice', password: token, env: relay.env });
     try {
       const saved = await relay.call('rpc_credentials_save', {
-        input: { label: 'Loopback http', username: 'alice', kind: 1, secret: token, service: 'gitea', host: 'http://127.0.0.1' },
+        input: { label: 'Loopback http', username: 'alice', kind: 1, secret: token, service: 'gitea', host: new URL(http.url('')).origin },
       });
       const repo = makeRepo(relay, 'http-clone');
       git(repo, 'remote', 'add', 'origin', http.url('origin.git'));

@@ -171,76 +171,39 @@ describe('fingerprint poll and refreshRefs', () => {
 describe('loadMore', () => {
   const sentTokens = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.pageToken);
 
-  it.each([{ start: undefined }, { start: 'ts:1700000000' }, { start: 'c0ffee' }])(
-    'continues a listing started at $start with the token of its last entry and stops at an empty page',
-    async ({ start }) => {
-      const module = setUp();
-      await module.useHistory.getState().subscribe('r', 'ALL', start);
-      await streamed(module, [[record('a', [], { page_token: 'T0' }), record('b', ['a'], { page_token: 'T1' })]]);
-      pages.T1 = Array.from({ length: 100 }, (_, index) => record(`p${index}`, [], { page_token: `T${index + 2}` }));
-      await module.useHistory.getState().loadMore();
-      expect(ids(module)).toHaveLength(102);
-      expect(module.useHistory.getState().hasMore).toBe(true);
-      await module.useHistory.getState().loadMore();
-      expect(module.useHistory.getState().hasMore).toBe(false);
-      expect(sentTokens()).toEqual(['T1', 'T101']);
-      expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.revision)).toEqual(['ALL', 'ALL']);
-    },
-  );
+  it.each([
+    // A listing from the revision continues by position, so commits of other branches are not lost.
+    { start: undefined, tokens: ['skip:1', 'skip:101'] },
+    { start: 'ts:1700000000', tokens: ['b', 'p99'] },
+    { start: 'c0ffee', tokens: ['b', 'p99'] },
+  ])('continues a listing started at $start with $tokens and stops at an empty page', async ({ start, tokens }) => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r', 'ALL', start);
+    await streamed(module, [[record('b', ['a'])]]);
+    pages[tokens[0]] = Array.from({ length: 100 }, (_, index) => record(`p${index}`));
+    await module.useHistory.getState().loadMore();
+    expect(ids(module)).toHaveLength(101);
+    expect(module.useHistory.getState().hasMore).toBe(true);
+    await module.useHistory.getState().loadMore();
+    expect(module.useHistory.getState().hasMore).toBe(false);
+    expect(sentTokens()).toEqual(tokens);
+    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.revision)).toEqual(['ALL', 'ALL']);
+  });
 
-  // A listing of `size` entries served as the core does: at most 1000 a page, each entry with the
-  // token of the place after it ("t" and the count so far).
-  function serveListing(size: number, prefix = 'e') {
-    bridge.reply('rpc_history_fetch_page', (args) => {
-      const from = args.pageToken ? Number(String(args.pageToken).slice(1)) : 0;
-      const to = Math.min(size, from + Math.min(1000, Number(args.limit)));
-      return Array.from({ length: Math.max(0, to - from) }, (_, index) => record(`${prefix}${from + index}`, [], { page_token: `t${from + index + 1}` }));
-    });
-  }
-
-  it('relists as deep as it was shown, page after page, and goes on from there', async () => {
+  it('counts only real entries, and continues by position again once a refresh relists from the revision', async () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r', 'main', 'ts:5');
     status.setState({ repoId: 'r', changeCount: 1, changes: [{}] });
-    serveListing(5000);
-    module.useHistory.setState({ entries: Array.from({ length: 2500 }, (_, index) => ({ id: `old${index}`, summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: false, isAiAuthored: false })), hasMore: true });
+    await streamed(module, [[record('c', ['b']), record('b', ['a'])]]);
+    expect(ids(module)).toEqual(['WIP_NODE', 'c', 'b']);
+    pages[''] = Array.from({ length: 100 }, (_, index) => record(`q${index}`));
     await module.useHistory.getState().refreshRefs();
-    const fetches = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
-    expect(fetches()).toEqual([[undefined, 1000], ['t1000', 1000], ['t2000', 500]]);
-    expect(ids(module)).toHaveLength(2501);
-    expect(ids(module).slice(0, 2)).toEqual(['WIP_NODE', 'e0']);
-    expect(module.useHistory.getState().hasMore).toBe(true);
+    pages['skip:100'] = [record('q99'), record('z')];
     await module.useHistory.getState().loadMore();
-    expect(fetches().at(-1)).toEqual(['t2500', 100]);
-    expect(ids(module).at(-1)).toBe('e2599');
-  });
-
-  it('relists from the top when the listing changed since it began, without an error', async () => {
-    const module = setUp();
-    await module.useHistory.getState().subscribe('r');
-    await streamed(module, [[record('a', [], { page_token: 'T1' })]]);
-    bridge.reply('rpc_history_fetch_page', (args) => {
-      if (args.pageToken === 'T1') throw new Error('status: FailedPrecondition, message: "History changed since the listing began"');
-      return [record('new', ['a'], { page_token: 'N1' }), record('a', [], { page_token: 'N2' })];
-    });
-    await module.useHistory.getState().loadMore();
-    expect(ids(module)).toEqual(['new', 'a']);
-    expect(module.useHistory.getState()).toMatchObject({ error: null, loadingMore: false, hasMore: false });
-  });
-
-  it('drops a page that arrives after the listing was listed again', async () => {
-    const module = setUp();
-    await module.useHistory.getState().subscribe('r');
-    await streamed(module, [[record('a', [], { page_token: 'T1' })]]);
-    let answer: (value: unknown) => void = () => {};
-    bridge.reply('rpc_history_fetch_page', (args) =>
-      args.pageToken === 'T1' ? new Promise((resolve) => (answer = resolve)) : [record('b', [], { page_token: 'U1' })],
-    );
-    const more = module.useHistory.getState().loadMore();
-    await module.useHistory.getState().refreshRefs();
-    answer(Array.from({ length: 100 }, (_, index) => record(`stale${index}`)));
-    await more;
-    expect(ids(module)).toEqual(['b']);
+    expect(sentTokens()).toEqual([undefined, 'skip:100']);
+    // Ids already listed are dropped.
+    expect(ids(module).slice(-2)).toEqual(['q99', 'z']);
+    expect(ids(module)).toHaveLength(102);
   });
 
   it.each([

@@ -119,7 +119,7 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
   };
   const Case cases[] = {
       {0, "", "", {"-n50", "HEAD"}},
-      {5000, "", "ALL", {"-n1000", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
+      {5000, "", "ALL", {"-n1000", "--all"}},
       {7, "", "all", {"-n7", "--end-of-options", "all"}},
       {7, "", "-x", {"-n7", "--end-of-options", "-x"}},
       {7, "ts:-1700", "main", {"-n7", "--since=@-1700"}},
@@ -130,10 +130,10 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
       {7, "abc123", "main", {"-n7", "--end-of-options", "abc123"}},
       // Continuations list the same revision as no token does.
       {7, "skip:0", "", {"-n7", "--skip=0", "HEAD"}},
-      {100, "skip:300", "ALL", {"-n100", "--skip=300", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
+      {100, "skip:300", "ALL", {"-n100", "--skip=300", "--all"}},
       {7, "skip:007", "-x", {"-n7", "--skip=7", "--end-of-options", "-x"}},
       {7, "skip:5", "main", {"-n7", "--skip=5", "--end-of-options", "main"}},
-      {7, "skip:2147483647", "ALL", {"-n7", "--skip=2147483647", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
+      {7, "skip:2147483647", "ALL", {"-n7", "--skip=2147483647", "--all"}},
       {7, "Skip:5", "main", {"-n7", "--end-of-options", "Skip:5"}},
   };
   for (const auto& c : cases) {

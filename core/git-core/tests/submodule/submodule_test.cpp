@@ -354,7 +354,7 @@ TEST(SubmoduleUpdate, OverHttpWithTheCredentialServicesLogin) {
   EXPECT_FALSE(refused.ok());
   EXPECT_GT(server.refused(), 0);
 
-  login.store("http://127.0.0.1", "alice", kToken);
+  login.store("http://127.0.0.1:" + std::to_string(server.port()), "alice", kToken);
   auto updated = f.on_path("update", "sub");
   ASSERT_TRUE(updated.ok()) << updated.error_message();
   EXPECT_EQ(read_file(f.repo / "sub" / "lib.txt"), "lib two\n");

@@ -149,7 +149,7 @@ TEST(NetworkSync, HttpBasicLoginComesOnlyFromTheCredentialService) {
   EXPECT_GT(server.refused(), 0);
   EXPECT_EQ(testing::repo_state(f.work), before);
 
-  login.store("http://127.0.0.1", "alice", kToken);
+  login.store("http://127.0.0.1:" + std::to_string(server.port()), "alice", kToken);
   f.sync_round_matches_git();
   EXPECT_GT(server.accepted(), 0);
   EXPECT_GT(login.reveals(), 0u);
@@ -181,7 +181,7 @@ TEST(NetworkSync, UsersOwnCredentialHelperIsNeverAsked) {
     testing::write(global, "[credential]\n\thelper = store --file=" + store.string() + "\n");
     testing::ScopedVariable user_config("GIT_CONFIG_GLOBAL", global.string());
     f.point_at(server.url("origin.git"), server.url("twin_origin.git"));
-    login.store("http://127.0.0.1", "alice", kToken);
+    login.store("http://127.0.0.1:" + std::to_string(server.port()), "alice", kToken);
 
     f.upstream_commit("up.txt");
     auto fetched = f.call(&service::RepositoryServiceImpl::Fetch, "origin");
