@@ -125,6 +125,28 @@ Result<> replay_plan(const ServiceContext& g, const std::filesystem::path& path,
   return flush();
 }
 
+// The plan's leading picks whose parent is already the tip stay as they are, as git's rebase
+// fast-forwards over them: replaying them would give the same commits new ids (and duplicate a
+// commit that the upstream branch also holds). Answers the new base and how many steps it covers.
+Result<std::pair<std::string, std::size_t>> skip_unchanged_leading_picks(
+    const std::filesystem::path& path, git_repository* repo, const std::string& upstream,
+    const std::vector<InteractiveRebasePlanStep>& plan) {
+  std::string base = upstream;
+  std::size_t kept = 0;
+  for (; kept < plan.size() && plan[kept].action == RebaseAction::kPick; ++kept) {
+    git_oid oid;
+    if (int rc = git_oid_fromstr(&oid, plan[kept].commit_id.c_str()); rc < 0)
+      return git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc));
+    git_commit* raw = nullptr;
+    if (int rc = git_commit_lookup(&raw, repo, &oid); rc < 0)
+      return git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc));
+    CommitPtr commit(raw);
+    if (git_commit_parentcount(raw) != 1 || oid_hex(git_commit_parent_id(raw, 0)) != base) break;
+    base = plan[kept].commit_id;
+  }
+  return std::make_pair(base, kept);
+}
+
 struct RewriteTarget {
   std::string branch_ref;
   std::string branch_tip;
@@ -176,6 +198,11 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   auto branch_name = repo::current_local_branch_name(repo->get());
   if (!branch_name) return failed_precondition("Interactive rebase requires an active local branch checkout.");
+  auto unchanged = skip_unchanged_leading_picks(path, repo->get(), upstream, plan);
+  if (!unchanged.ok()) return unchanged.error();
+  const auto& [base, kept] = *unchanged;
+  if (kept == plan.size()) return success();  // every commit stays: nothing to rewrite
+  const std::vector<InteractiveRebasePlanStep> replayed(plan.begin() + static_cast<std::ptrdiff_t>(kept), plan.end());
   RewriteTarget t;
   t.branch_ref = "refs/heads/" + *branch_name;
   std::string uuid;
@@ -194,14 +221,14 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
   };
 
   git_oid upstream_oid;
-  if (int rc = git_oid_fromstr(&upstream_oid, upstream.c_str()); rc < 0)
+  if (int rc = git_oid_fromstr(&upstream_oid, base.c_str()); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
   git_commit* upstream_raw = nullptr;
   if (int rc = git_commit_lookup(&upstream_raw, repo->get(), &upstream_oid); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
   CommitPtr upstream_commit(upstream_raw);
   // Files first, refusing to overwrite anything; the rewrite branch and HEAD follow.
-  if (auto st = restore::carry_work_tree(g, path, t.branch_tip, upstream); !st.ok()) return fail(st.error());
+  if (auto st = restore::carry_work_tree(g, path, t.branch_tip, base); !st.ok()) return fail(st.error());
   git_reference* created = nullptr;
   if (int rc = git_branch_create(&created, repo->get(), t.rewrite_branch.c_str(), upstream_raw, 1); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
@@ -209,7 +236,7 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
   if (int rc = git_repository_set_head(repo->get(), ("refs/heads/" + t.rewrite_branch).c_str()); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
 
-  if (auto st = replay_plan(g, path, repo->get(), plan); !st.ok()) return fail(st.error());
+  if (auto st = replay_plan(g, path, repo->get(), replayed); !st.ok()) return fail(st.error());
 
   auto reopened = open_repository(path, &err);
   if (!reopened) return fail(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err));

@@ -589,6 +589,62 @@ TEST(RewritePromise, InteractiveRebaseReorderedPicksMatchGit) {
   EXPECT_EQ(git(s.repo, {"branch", "--list", "ostrel/*"}), "");
 }
 
+// main holds c1 and base; topic adds t1 and t2 on base. Written by fast-import with dates of
+// their own, so a commit that is replayed instead of kept gets a new id under the fixed dates.
+void topic_on_base(const fs::path& r) {
+  std::string stream;
+  int when = 1000000000;
+  auto commit = [&](const std::string& ref, const std::string& name, const std::string& from) {
+    when += 60;
+    std::string content = name + "\n";
+    stream += "commit " + ref + "\nmark :" + std::to_string(when) + "\ncommitter C <c@example.com> " +
+              std::to_string(when) + " +0000\ndata " + std::to_string(name.size()) + "\n" + name + "\n" +
+              (from.empty() ? "" : "from " + from + "\n") + "M 100644 inline " + name + ".txt\ndata " +
+              std::to_string(content.size()) + "\n" + content + "\n";
+    return ":" + std::to_string(when);
+  };
+  commit("refs/heads/main", "c1", "");
+  std::string base = commit("refs/heads/main", "base", "");
+  std::string t1 = commit("refs/heads/topic", "t1", base);
+  commit("refs/heads/topic", "t2", t1);
+  git(r, {"fast-import", "--quiet"}, stream);
+  git(r, {"checkout", "-q", "-f", "topic"});
+}
+
+// Started from a commit that main also holds: the unchanged leading pick keeps its id (git's
+// rebase fast-forwards over it), so the merge base with main stays where it was.
+TEST(RewritePromise, InteractiveRebaseKeepsUnchangedLeadingPicks) {
+  Service s(topic_on_base);
+  const std::string base = rev(s.repo, "main");
+  std::string todo = "pick " + base + "\npick " + rev(s.twin, "topic") + "\npick " + rev(s.twin, "topic~1") + "\n";
+  write(s.dir.path / "todo", todo);
+  git(s.twin, {"-c", "sequence.editor=cp " + (s.dir.path / "todo").string(), "rebase", "-q", "-i", "main~1"});
+
+  SyncResponse reply;
+  auto st = interactive("main", {{"main", INTERACTIVE_REBASE_ACTION_PICK, ""},
+                                 {"topic", INTERACTIVE_REBASE_ACTION_PICK, ""},
+                                 {"topic~1", INTERACTIVE_REBASE_ACTION_PICK, ""}})(s, &reply);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(rev(s.twin, "topic~2"), base);
+  EXPECT_EQ(rev(s.repo, "topic~2"), base);
+  EXPECT_EQ(git(s.repo, {"merge-base", "main", "topic"}), git(s.repo, {"rev-parse", "main"}));
+  EXPECT_EQ(git(s.repo, {"log", "--format=%H %T %s", "topic"}), git(s.twin, {"log", "--format=%H %T %s", "topic"}));
+  EXPECT_EQ(snapshot(s.repo).files, snapshot(s.twin).files);
+
+  // A plan that keeps every commit where it is rewrites nothing and leaves no restore point.
+  const std::string tip = rev(s.repo, "topic");
+  const auto before = s.latest();
+  st = interactive("main", {{"main", INTERACTIVE_REBASE_ACTION_PICK, ""},
+                            {"topic~1", INTERACTIVE_REBASE_ACTION_PICK, ""},
+                            {"topic", INTERACTIVE_REBASE_ACTION_PICK, ""}})(s, &reply);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(rev(s.repo, "topic"), tip);
+  const auto after = s.latest();
+  ASSERT_EQ(before.has_value(), after.has_value());
+  if (before) EXPECT_EQ(before->created_at(), after->created_at());
+  if (before) EXPECT_EQ(before->after_commit(), after->after_commit());
+}
+
 TEST(RewritePromise, InteractiveRebaseNeverOverwritesAnUntrackedFile) {
   Service s([](const fs::path& r) {
     five_linear(r);
