@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "localgit/fleet_radar.h"
 #include "localgit/read_tools.h"
 #include "ostrel/common/rpc/token.h"
 #include "previews/operation_previews.h"
@@ -44,15 +45,6 @@ json not_connected_result(std::string_view tool) {
                   {"tier", "ostrel-write-handshake"},
                   {"tool", tool}};
   return protocol::text_tool_result(payload, true);
-}
-
-// The payload builders of the read tools are not part of this program yet: say so, never answer
-// a made-up payload.
-json local_tool_not_available(std::string_view tool) {
-  const JsonRpcError error{-32603, "Internal error",
-                           json{{"details", "the " + std::string(tool) + " payload is not built into this sidecar yet"}, {"tool", tool}}};
-  return protocol::text_tool_result(
-      json{{"error", protocol::error_value(error)}, {"readOnly", true}, {"source", "local-git"}, {"tool", tool}}, true);
 }
 
 // The bridge is the gateway's: it takes the same service token as every call between our programs.
@@ -126,10 +118,9 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
     return not_connected_result(name);
   }
   if (is_desktop_context(number) && !gateway_configured) return refusal(gateway_not_configured_error(name), name, true);
-  if (number == 2) return local_tool_not_available(name);
+  if (name == "fleet.radar") return localgit::render_fleet_radar_tool_result(arguments);
   if (auto repo = repo_path_from_arguments(arguments)) {
-    if (localgit::local_tool_available(*kind)) return localgit::render_local_tool_result(*kind, arguments, *repo);
-    return local_tool_not_available(name);
+    return localgit::render_local_tool_result(*kind, arguments, *repo);
   }
   return refusal(gateway_configured ? gateway_unavailable_error(name) : gateway_not_configured_error(name), name, false);
 }
