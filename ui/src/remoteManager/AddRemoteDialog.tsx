@@ -40,6 +40,7 @@ const M = {
   noneYet: { id: 'remote.add.noRemotesYet', defaultMessage: 'none yet' },
   chooseDifferent: { id: 'remote.add.chooseDifferentName', defaultMessage: ' Choose a different name before continuing.' },
   missing: { id: 'remote.add.error.missingFields', defaultMessage: 'Provide both a remote name and a remote URL.' },
+  noRepo: { id: 'remote.add.error.noRepo', defaultMessage: 'Open a repository before adding a remote.' },
   duplicate: { id: 'remote.add.error.duplicateName', defaultMessage: 'A remote named "{name}" already exists in this repository.' },
   adding: { id: 'remote.add.adding', defaultMessage: 'Adding...' },
   added: { id: 'remote.add.toast.added', defaultMessage: 'Added remote {name}.' },
@@ -92,7 +93,11 @@ export function AddRemoteDialog({ isOpen, onClose, onSuccess }: AddRemoteDialogP
   async function submit(event?: FormEvent) {
     event?.preventDefault();
     if (submitting) return;
-    if (!repoId || !trimmedName || !trimmedUrl) {
+    if (!repoId) {
+      setError(f(M.noRepo));
+      return;
+    }
+    if (!trimmedName || !trimmedUrl) {
       setError(f(M.missing));
       return;
     }

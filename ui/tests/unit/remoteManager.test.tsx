@@ -96,6 +96,16 @@ describe('add remote dialog', () => {
     expect(form.onClose).toHaveBeenCalled();
   });
 
+  it('with no repository open says so, not that a field is missing, and calls nothing', async () => {
+    const bridge = installFakeBridge();
+    useRepo.setState({ repoId: null, remotes: [] });
+    const form = open();
+    fireEvent.change(form.url(), { target: { value: 'https://git.example.com/a.git' } });
+    await act(async () => fireEvent.click(screen.getByTestId('add-remote-submit')));
+    expect(screen.getByRole('alert').textContent).toBe('Open a repository before adding a remote.');
+    expect(bridge.calls).toEqual([]);
+  });
+
   it('keeps the dialog open with the text of an unreported fetch failure', async () => {
     const bridge = installFakeBridge();
     bridge.reply('rpc_repo_add_remote', () => null);
