@@ -70,5 +70,11 @@ export function persistLocale(code: string, storage: Storage | undefined = pageL
 }
 
 export function isRtlLocale(code: string): boolean {
-  return code === 'ar' || code === 'he';
+  return SUPPORTED_LOCALES.some((entry) => entry.code === code && entry.direction === 'rtl');
+}
+
+/** Gives the page the language of the texts it shows (for fonts, speech and hyphenation) and the direction of the locale. */
+export function applyLocaleToDocument(root: HTMLElement, textLocale: string, directionLocale: string): void {
+  root.lang = textLocale;
+  root.dir = isRtlLocale(directionLocale) ? 'rtl' : 'ltr';
 }

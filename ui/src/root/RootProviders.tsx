@@ -4,7 +4,7 @@
 import { useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
 import { IntlProvider, useIntl } from 'react-intl';
 import { hydrateLayoutStore, useLayoutStore } from '../layout/layoutStore';
-import { isRtlLocale } from '../locale/locales';
+import { applyLocaleToDocument } from '../locale/locales';
 import { reportMessageError } from '../locale/catalogues';
 import { useLocaleCatalogue } from '../locale/useLocaleCatalogue';
 import { NoticeViewport } from '../notices/NoticeViewport';
@@ -43,11 +43,11 @@ export default function RootProviders({ children }: { children: ReactNode }) {
   const bridgeAvailable = useBridgeProbe();
   const localeValue = useMemo(() => ({ locale, setLocale }), [locale, setLocale]);
 
-  // Before paint, so the direction and the texts of a new locale show together.
+  // Before paint, so the language, the direction and the texts of a new locale show together.
   useLayoutEffect(() => {
     applyThemeToDocument(themeMode);
-    document.documentElement.dir = isRtlLocale(directionLocale) ? 'rtl' : 'ltr';
-  }, [directionLocale, themeMode]);
+    applyLocaleToDocument(document.documentElement, catalogueLocale, directionLocale);
+  }, [catalogueLocale, directionLocale, themeMode]);
 
   if (!catalogue || !hydrated) {
     return (

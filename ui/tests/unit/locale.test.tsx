@@ -1,8 +1,10 @@
-import { act, renderHook } from '@testing-library/react';
+import { act, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { buildCatalogue, ENGLISH_CATALOGUE, loadLocaleMessages } from '../../src/locale/catalogues';
 import { detectInitialLocale, matchSupportedLocale, persistLocale } from '../../src/locale/locales';
 import { useLocaleCatalogue } from '../../src/locale/useLocaleCatalogue';
+import { LocaleContext } from '../../src/root/contexts';
+import RootProviders from '../../src/root/RootProviders';
 import { formatMessage, setMessageCatalogue, type MessageCatalogue } from '../../src/shared/messages';
 
 describe('matching a locale', () => {
@@ -119,5 +121,34 @@ describe('locale switching', () => {
     await act(async () => pending.get('it')!.reject(new Error('chunk failed')));
     expect(result.current).toMatchObject({ locale: 'it', catalogue: { hello: '안녕' } });
     error.mockRestore();
+  });
+});
+
+describe('the page follows the locale', () => {
+  it('takes the language and the direction of each locale chosen', async () => {
+    window.localStorage.setItem('ostrel.locale', 'ar');
+    let switchTo: (code: string) => void = () => {};
+    const Probe = () => (
+      <LocaleContext.Consumer>
+        {(value) => {
+          switchTo = value.setLocale;
+          return <p data-testid="shown-locale">{value.locale}</p>;
+        }}
+      </LocaleContext.Consumer>
+    );
+    const view = render(
+      <RootProviders>
+        <Probe />
+      </RootProviders>,
+    );
+    const page = document.documentElement;
+    await waitFor(() => expect(screen.getByTestId('shown-locale').textContent).toBe('ar'));
+    await waitFor(() => expect([page.lang, page.dir]).toEqual(['ar', 'rtl']));
+    for (const [code, dir] of [['ja', 'ltr'], ['he', 'rtl'], ['pt-BR', 'ltr']]) {
+      act(() => switchTo(code));
+      await waitFor(() => expect([page.lang, page.dir]).toEqual([code, dir]));
+    }
+    view.unmount();
+    window.localStorage.removeItem('ostrel.locale');
   });
 });
