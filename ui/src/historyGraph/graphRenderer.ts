@@ -252,7 +252,10 @@ export class CommitGraphRenderer {
     this.scheduleRender();
   }
 
-  /** The vertical graph's sideways scroll: the canvas shows only the lanes in its column. */
+  /**
+   * The sideways scroll: the vertical graph's canvas shows only the lanes in its column, the strip's
+   * only the stretch of time in its visible window.
+   */
   setScrollLeft(position: number) {
     if (position === this.scrollLeft) return;
     this.scrollLeft = position;
@@ -300,10 +303,16 @@ export class CommitGraphRenderer {
   hitTest(x: number, y: number): string | null {
     const data = this.data;
     if (!data) return null;
-    const hit = (node: GraphNode) => (node.x - x) ** 2 + (node.y - y) ** 2 < HIT_RADIUS_SQUARED;
-    if (data.orientation === 'horizontal') return data.nodes.find(hit)?.id ?? null;
-    const contentY = y + this.scrollTop;
     x += this.scrollLeft;
+    if (data.orientation === 'horizontal') {
+      const reach = Math.sqrt(HIT_RADIUS_SQUARED);
+      for (let row = firstNodeFrom(data.nodes, x - reach, false); row < data.nodes.length && data.nodes[row].x <= x + reach; row += 1) {
+        const node = data.nodes[row];
+        if ((node.x - x) ** 2 + (node.y - y) ** 2 < HIT_RADIUS_SQUARED) return node.id;
+      }
+      return null;
+    }
+    const contentY = y + this.scrollTop;
     const row = Math.floor(contentY / this.theme.rowHeight);
     for (let index = Math.max(0, row - 2); index <= Math.min(data.nodes.length - 1, row + 2); index += 1) {
       const node = data.nodes[index];
@@ -351,8 +360,9 @@ export class CommitGraphRenderer {
       ctx.translate(0, -height / 2);
     }
     if (vertical) ctx.translate(-this.scrollLeft, -this.scrollTop);
-    const low = vertical ? this.scrollTop - 200 : -80;
-    const high = vertical ? this.scrollTop + height + 200 : width + 80;
+    else ctx.translate(-this.scrollLeft, 0);
+    const low = vertical ? this.scrollTop - 200 : this.scrollLeft - 80;
+    const high = vertical ? this.scrollTop + height + 200 : this.scrollLeft + width + 80;
     const along = (node: GraphNode) => (vertical ? node.y : node.x);
     ctx.lineWidth = cyber ? this.theme.lineWidth : 2;
     ctx.lineCap = 'round';
@@ -370,7 +380,7 @@ export class CommitGraphRenderer {
         ctx.beginPath();
         ctx.moveTo(node.x, node.y);
         if (vertical) ctx.lineTo(node.x, Math.max(height + this.scrollTop, node.y + 500));
-        else ctx.lineTo(Math.max(width, node.x + 500), node.y);
+        else ctx.lineTo(Math.max(this.scrollLeft + width, node.x + 500), node.y);
         ctx.stroke();
       }
     }

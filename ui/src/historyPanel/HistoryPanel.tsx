@@ -24,6 +24,7 @@ import {
   effectiveOrientation,
   filterRefsForScope,
   horizontalGraphHeight,
+  horizontalStripSize,
   isNavigationKey,
   jumpTo,
   LIST_OVERSCAN_PX,
@@ -160,12 +161,27 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
 
   const [listRef, listSize] = useElementSize<HTMLDivElement>();
   const graphRef = useRef<CommitGraphHandle>(null);
-  const stripRef = useRef<HTMLDivElement>(null);
+  const stripGraphRef = useRef<CommitGraphHandle>(null);
+  const stripRef = useRef<HTMLDivElement | null>(null);
+  const [stripViewport, setStripViewport] = useState(0);
+  // The strip comes and goes with the orientation, so it is measured whenever it mounts.
+  const bindStrip = useCallback((element: HTMLDivElement | null) => {
+    stripRef.current = element;
+    if (!element) return undefined;
+    const measure = () => setStripViewport(element.clientWidth);
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      stripRef.current = null;
+    };
+  }, []);
   const refsWidth = columns.refs ? (horizontal ? 196 : 240) : 0;
   const vertical = verticalGraphWidths(layout.maxLane, historyGraphWidth, columns.graph);
   const graphOffset = horizontal ? 0 : vertical.column;
   const stripHeight = horizontalGraphHeight(layout.height, historyGraphWidth);
-  const stripWidth = Math.max(layout.width + 32, listSize.width - 16, 320);
+  const { content: stripWidth, canvas: stripCanvasWidth } = horizontalStripSize(layout.width, listSize.width, stripViewport);
   const [stripView, setStripView] = useState({ left: 0, viewport: 0 });
 
   const virtualizer = useVirtualizer({
@@ -691,27 +707,36 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       </div>
       {horizontal && columns.graph ? (
         <div
-          ref={stripRef}
+          ref={bindStrip}
           data-testid="history-strip"
           dir="ltr"
           tabIndex={0}
           className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-border"
           style={{ height: stripHeight + 64 + 12 }}
-          onScroll={(event) => setStripView({ left: event.currentTarget.scrollLeft, viewport: event.currentTarget.clientWidth })}
+          onScroll={(event) => {
+            stripGraphRef.current?.setScrollLeft(event.currentTarget.scrollLeft);
+            setStripView({ left: event.currentTarget.scrollLeft, viewport: event.currentTarget.clientWidth });
+          }}
           onWheel={(event) => {
             if (Math.abs(event.deltaY) > Math.abs(event.deltaX) && stripRef.current) stripRef.current.scrollLeft += event.deltaY;
           }}
         >
-          <CommitGraph
-            layoutData={layout}
-            width={stripWidth}
-            height={stripHeight}
-            onNodeClick={(id) => select(id, 'smooth')}
-            onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
-            interactive={!menuOpen}
-            currentCheckoutNodeId={checkoutNodeId}
-            selectedNodeIds={selectedCommitIds}
-          />
+          {/* The canvas covers only the visible window and stays in it; the graph scrolls inside it. */}
+          <div style={{ width: stripWidth }}>
+            <div className="sticky left-0" style={{ width: stripCanvasWidth }}>
+              <CommitGraph
+                ref={stripGraphRef}
+                layoutData={layout}
+                width={stripCanvasWidth}
+                height={stripHeight}
+                onNodeClick={(id) => select(id, 'smooth')}
+                onNodeContextMenu={(id, at) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY })}
+                interactive={!menuOpen}
+                currentCheckoutNodeId={checkoutNodeId}
+                selectedNodeIds={selectedCommitIds}
+              />
+            </div>
+          </div>
           {timeRange ? (
             <HorizontalTimeAxis
               width={stripWidth}

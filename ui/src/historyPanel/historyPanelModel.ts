@@ -264,6 +264,20 @@ export function verticalGraphWidths(maxLane: number, storedWidth: number, graphV
   return { minimum, full, column: graphVisible ? Math.min(full, MAX_GRAPH_COLUMN) : 0 };
 }
 
+/** The longest canvas side every engine the page runs in still draws; a longer canvas stays blank. */
+export const MAX_CANVAS_SIDE = 16_384;
+
+/**
+ * The strip's scrolled length, and its canvas: only as wide as the strip's visible window (which it
+ * follows as the strip scrolls), so a 100,000-commit history never asks for a canvas millions of
+ * pixels wide.
+ */
+export function horizontalStripSize(layoutWidth: number, listWidth: number, viewportWidth: number): { content: number; canvas: number } {
+  const content = Math.max(layoutWidth + 32, listWidth - 16, 320);
+  const visible = viewportWidth > 0 ? viewportWidth : listWidth;
+  return { content, canvas: Math.max(1, Math.min(content, visible, MAX_CANVAS_SIDE)) };
+}
+
 export function horizontalGraphHeight(layoutHeight: number, stored: number): number {
   const minimum = Math.max(layoutHeight + 12, 120);
   const wanted = Number.isFinite(stored) && stored > 0 ? stored : 180;

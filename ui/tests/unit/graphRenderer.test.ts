@@ -144,6 +144,22 @@ describe('renderer: drawing', () => {
     expect(traced).toContain(13);
   });
 
+  it('the strip draws the window it is scrolled to, and hits there', () => {
+    const { renderer, clock, calls } = setup(chain(5000), 'horizontal');
+    const node = renderer.data!.nodes[3000];
+    const left = node.x - 100;
+    renderer.setScrollLeft(left);
+    clock.flush();
+    expect(calls.find((c) => c.name === 'translate')?.args).toEqual([-left, 0]);
+    // Nodes from 80 px before to 80 px past the 300 px canvas.
+    const arcs = calls.filter((c) => c.name === 'arc' && c.fill !== '#0f172a').map((c) => c.args[0] as number);
+    expect(arcs.length).toBeGreaterThan(0);
+    expect(Math.min(...arcs)).toBeGreaterThanOrEqual(left - 80);
+    expect(Math.max(...arcs)).toBeLessThanOrEqual(left + 300 + 80);
+    expect(renderer.hitTest(100 + 3, node.y - 3)).toBe('c3000');
+    expect(renderer.hitTest(node.x, node.y)).toBeNull();
+  });
+
   it('initials are the first letters of two words, none for an empty author or the small style', () => {
     expect([getInitials('ana maría lópez'), getInitials('solo'), getInitials(''), getInitials(undefined)]).toEqual(['AM', 'S', '', '']);
     const { renderer, clock, calls } = setup([entry('a', [], { author: 'ana maría' }), entry('b', [], { author: '' })]);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { HistoryEntry } from '../../src/history/historyEntries';
+import { computeGraphLayout } from '../../src/historyGraph/graphLayout';
 import type { BranchDetail } from '../../src/references/referenceRecords';
 import {
   applyFilter,
@@ -10,6 +11,8 @@ import {
   filterRefsForScope,
   highlightSegments,
   horizontalGraphHeight,
+  horizontalStripSize,
+  MAX_CANVAS_SIDE,
   jumpTo,
   navigate,
   sortRefBadges,
@@ -166,6 +169,21 @@ describe('panel: checkout row, distance and geometry', () => {
     expect(verticalGraphWidths(1, -50, true).full).toBe(80);
     expect(verticalGraphWidths(1, 5000, false).column).toBe(0);
     expect([horizontalGraphHeight(50, 0), horizontalGraphHeight(50, 9999), horizontalGraphHeight(200, 10)]).toEqual([180, 420, 212]);
+  });
+
+  it('at 100,000 commits the strip scrolls its whole length while its canvas stays the visible window', () => {
+    const commits = Array.from({ length: 100_000 }, (_, i) =>
+      entry(`c${i}`, `c${i}`, { parents: i + 1 < 100_000 ? [`c${i + 1}`] : [], timestamp: (2_000_000_000 - i * 60) * 1000 }),
+    );
+    const layout = computeGraphLayout(commits, 'horizontal');
+    expect(layout.width).toBeGreaterThan(2_000_000);
+    const strip = horizontalStripSize(layout.width, 1200, 1184);
+    expect(strip).toEqual({ content: layout.width + 32, canvas: 1184 });
+    // Before the strip is measured it takes the list's width; a huge screen is still held to the limit.
+    expect(horizontalStripSize(layout.width, 1200, 0).canvas).toBe(1200);
+    expect(horizontalStripSize(layout.width, 40_000, 40_000).canvas).toBe(MAX_CANVAS_SIDE);
+    // A short history: the canvas is no wider than what it draws.
+    expect(horizontalStripSize(100, 900, 0)).toEqual({ content: 884, canvas: 884 });
   });
 
   it('the strip runs from the repository epoch (else the oldest commit) to the newest', () => {
