@@ -25,6 +25,7 @@ import {
   filterRefsForScope,
   horizontalGraphHeight,
   horizontalStripSize,
+  stripCanvasOffset,
   isNavigationKey,
   jumpTo,
   LIST_OVERSCAN_PX,
@@ -181,8 +182,14 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const vertical = verticalGraphWidths(layout.maxLane, historyGraphWidth, columns.graph);
   const graphOffset = horizontal ? 0 : vertical.column;
   const stripHeight = horizontalGraphHeight(layout.height, historyGraphWidth);
-  const { content: stripWidth, canvas: stripCanvasWidth } = horizontalStripSize(layout.width, listSize.width, stripViewport);
+  const strip = horizontalStripSize(layout.width, listSize.width, stripViewport);
+  const { content: stripWidth, canvas: stripCanvasWidth } = strip;
   const [stripView, setStripView] = useState({ left: 0, viewport: 0 });
+  // A strip that grows or shrinks without scrolling still draws where its canvas now sits.
+  useEffect(() => {
+    const element = stripRef.current;
+    if (element) stripGraphRef.current?.setScrollLeft(stripCanvasOffset(element.scrollLeft, { content: stripWidth, canvas: stripCanvasWidth }));
+  }, [stripWidth, stripCanvasWidth]);
 
   const virtualizer = useVirtualizer({
     count: visible.length,
@@ -714,7 +721,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-border"
           style={{ height: stripHeight + 64 + 12 }}
           onScroll={(event) => {
-            stripGraphRef.current?.setScrollLeft(event.currentTarget.scrollLeft);
+            stripGraphRef.current?.setScrollLeft(stripCanvasOffset(event.currentTarget.scrollLeft, strip));
             setStripView({ left: event.currentTarget.scrollLeft, viewport: event.currentTarget.clientWidth });
           }}
           onWheel={(event) => {

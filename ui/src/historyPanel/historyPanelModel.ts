@@ -278,6 +278,13 @@ export function horizontalStripSize(layoutWidth: number, listWidth: number, view
   return { content, canvas: Math.max(1, Math.min(content, visible, MAX_CANVAS_SIDE)) };
 }
 
+/**
+ * Where the strip's canvas sits along the graph at a scroll position: it sticks to the visible
+ * window but never leaves the graph's length, though a wider neighbour may scroll further.
+ */
+export const stripCanvasOffset = (scrollLeft: number, strip: { content: number; canvas: number }) =>
+  Math.max(0, Math.min(scrollLeft, strip.content - strip.canvas));
+
 export function horizontalGraphHeight(layoutHeight: number, stored: number): number {
   const minimum = Math.max(layoutHeight + 12, 120);
   const wanted = Number.isFinite(stored) && stored > 0 ? stored : 180;

@@ -12,6 +12,7 @@ import {
   highlightSegments,
   horizontalGraphHeight,
   horizontalStripSize,
+  stripCanvasOffset,
   MAX_CANVAS_SIDE,
   jumpTo,
   navigate,
@@ -184,6 +185,8 @@ describe('panel: checkout row, distance and geometry', () => {
     expect(horizontalStripSize(layout.width, 40_000, 40_000).canvas).toBe(MAX_CANVAS_SIDE);
     // A short history: the canvas is no wider than what it draws.
     expect(horizontalStripSize(100, 900, 0)).toEqual({ content: 884, canvas: 884 });
+    // The canvas follows the scroll but stays within the graph when a wider neighbour scrolls further.
+    expect([0, 5000, strip.content - 1184, strip.content].map((left) => stripCanvasOffset(left, strip))).toEqual([0, 5000, strip.content - 1184, strip.content - 1184]);
   });
 
   it('the strip runs from the repository epoch (else the oldest commit) to the newest', () => {
