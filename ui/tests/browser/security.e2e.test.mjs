@@ -181,7 +181,7 @@ describe('security screens on the real core', { skip }, () => {
     const http = await startGitHttpServer(served, { user: 'alice', password: token, env: relay.env });
     try {
       const saved = await relay.call('rpc_credentials_save', {
-        input: { label: 'Loopback forge', username: 'alice', kind: 1, secret: token, service: 'gitea', host: 'http://127.0.0.1' },
+        input: { label: 'Loopback forge', username: 'alice', kind: 1, secret: token, service: 'gitea', host: http.origin },
       });
       const id = saved.id;
       assert.equal(keyring.lookup(id), token);
@@ -210,7 +210,7 @@ describe('security screens on the real core', { skip }, () => {
       await manager.screenshot({ path: `${shots}/remote-manager-linked.png` });
 
       // The stored token no longer matches: the server refuses and the check says so.
-      await relay.call('rpc_credentials_save', { input: { id, label: 'Loopback forge', username: 'alice', kind: 1, secret: wrong, service: 'gitea', host: 'http://127.0.0.1' } });
+      await relay.call('rpc_credentials_save', { input: { id, label: 'Loopback forge', username: 'alice', kind: 1, secret: wrong, service: 'gitea', host: http.origin } });
       assert.equal(keyring.lookup(id), wrong);
       const refusedBefore = http.log.filter((line) => line.status === 401).length;
       const servedBefore = http.served().length;

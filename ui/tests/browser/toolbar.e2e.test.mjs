@@ -90,7 +90,7 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     await dialog.getByRole('button', { name: 'Create and checkout' }).click();
     // The backend refuses it; the refusal shows and nothing is created.
     const recovery = dialog.filter({ hasText: 'Repository action needs attention' });
-    await recovery.getByText('Branch name must not begin with "-"').waitFor();
+    await recovery.getByText("'-bad' is not a valid branch name").waitFor();
     assert.equal(git(work, 'branch', '--list'), '* main\n');
     await page.screenshot({ path: `${shots}/branch-refused.png` });
     await recovery.getByRole('button', { name: 'Close' }).last().click();

@@ -441,7 +441,9 @@ TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
   EXPECT_NE(refused.status, 0);
   EXPECT_GT(server.refused(), 0);
 
-  c.save_ok(meta("Loopback forge", "", 1, "http://127.0.0.1", "alice"), "push-token-314");
+  // The login belongs to the server's own port, as git asks for it.
+  c.save_ok(meta("Loopback forge", "", 1, "http://127.0.0.1:" + std::to_string(server.port()), "alice"),
+            "push-token-314");
   auto pushed = git(tmp.path / "work", {"push", url, "main"}, helper_env);
   ASSERT_EQ(pushed.status, 0) << pushed.err;
   auto head = git(tmp.path / "srv" / "repo.git", {"rev-parse", "main"}, base_env);

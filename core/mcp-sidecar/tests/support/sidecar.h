@@ -28,6 +28,7 @@ inline ProcessResult run_sidecar(const SidecarRun& run) {
   if (const char* path = std::getenv("PATH")) env.emplace("PATH", path);
   process.env = environment_entries(env);
   process.input = run.input;
+  process.keeps_service_token = true;  // our own program: it may see the signing key it is given
   return run_process(process);
 }
 

@@ -89,8 +89,8 @@ TEST_F(RepositoryOpen, IdentityConfigurationReadsAndWritesWhereGitReadsIt) {
   Session& s = *session;
   fs::path repo = s.make_repo("identity", {{"a.txt", "a\n"}});
   std::string id = s.open(repo);
-  // The global identity of the home folder, as git reads it when no other global file is named.
-  std::ofstream(s.stack().dir / "home/.gitconfig") << "[user]\n\tname = Home User\n";
+  // The global identity, written by git itself into the global file it reads (GIT_CONFIG_GLOBAL here).
+  s.git(repo, {"config", "--global", "user.name", "Home User"});
   Reply global = s.call("rpc_repo_get_config", Json::object());
   ASSERT_TRUE(global.ok()) << *global.error;
   EXPECT_EQ(global.result["user_name"], "Home User");
