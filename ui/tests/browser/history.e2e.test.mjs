@@ -426,11 +426,17 @@ describe('history actions on the real core', { skip }, () => {
         return { ids: state.entries.filter((entry) => !entry.isWip).map((entry) => entry.id), hasMore: state.hasMore, loadingMore: state.loadingMore };
       });
     await eventually(listing, (state) => state.ids.length >= 100);
-    const button = page.getByRole('button', { name: 'Load more', exact: true });
-    for (let round = 0; round < 10; round += 1) {
+    // The list also loads by itself when its end scrolls into view, so the button comes and goes:
+    // it is pressed where it stands (a scroll to it would start a load and detach it).
+    const pressLoadMore = () =>
+      page.evaluate(() => {
+        const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Load more');
+        button?.click();
+      });
+    for (let round = 0; round < 40; round += 1) {
       const before = await listing();
       if (!before.hasMore) break;
-      await button.click();
+      if (!before.loadingMore) await pressLoadMore();
       await eventually(listing, (state) => !state.loadingMore && (state.ids.length > before.ids.length || !state.hasMore));
     }
     const shown = await listing();

@@ -182,8 +182,11 @@ describe('the frame in the real window', { skip }, () => {
     const row = (x) => app.pixels(Math.round(x) - 20, Math.round(at.tab.y), 40, 1).join();
     const emptyBefore = row(at.emptyBar.x);
     const tabBefore = row(at.tab.x);
+    // The picker is open once the place of its path field reads differently (no fixed wait).
+    const pathStrip = () => app.pixels(Math.max(0, Math.round(at.pickerPath.x) - 40), Math.round(at.pickerPath.y), 80, 1).join();
+    const pathBefore = pathStrip();
     app.click(at.trigger.x, at.trigger.y);
-    await sleep(800);
+    await app.until(() => pathStrip() !== pathBefore, 60_000, 'the repository picker');
     app.click(at.pickerPath.x, at.pickerPath.y);
     app.type(repo);
     app.key('Return');
@@ -269,24 +272,43 @@ describe('the frame in the real window', { skip }, () => {
       const at = await measureUpdater({ width: size.width, height: size.height });
       await app.until(() => new Set(app.pixels(0, 20, size.width, 1)).size > 3, 60_000, 'the page to draw');
 
+      // Each click is followed by waiting for the place it changes to read differently, not for a
+      // fixed time that a busy machine overruns.
+      const strip = (x, y) => app.pixels(Math.max(0, Math.round(x) - 40), Math.round(y), 80, 1).join();
+      const clickAndWait = async (point, what) => {
+        const before = strip(point.x, point.y);
+        app.click(point.x, point.y);
+        await app.until(() => strip(point.x, point.y) !== before, 60_000, what);
+      };
+      const aboutBefore = strip(at.about.x, at.about.y);
       app.click(at.settings.x, at.settings.y);
-      await sleep(800);
-      app.click(at.about.x, at.about.y);
-      await sleep(800);
+      await app.until(() => strip(at.about.x, at.about.y) !== aboutBefore, 60_000, 'the settings sections');
+      await clickAndWait(at.about, 'the About section');
       const press = (tabs) => {
         app.click(at.about.x, at.about.y);
         for (let count = 0; count < tabs; count += 1) app.key('Tab');
         app.key('Return');
       };
-      press(at.check);
+      // A key pressed while the page was still busy may be lost: the press is repeated until the
+      // request arrives (a second check is harmless).
+      const pressUntil = (tabs, arrived, what) => {
+        let next = 0;
+        return app.until(() => {
+          const found = arrived();
+          if (!found && Date.now() >= next) {
+            press(tabs);
+            next = Date.now() + 15_000;
+          }
+          return found;
+        }, 90_000, what);
+      };
       // The running build asks the feed for releases newer than its own version, the one constant.
-      const asked = await app.until(() => server.requests.find((url) => url.startsWith('/v1/desktop/linux/')), 60_000, 'the manifest request');
+      const asked = await pressUntil(at.check, () => server.requests.find((url) => url.startsWith('/v1/desktop/linux/')), 'the manifest request');
       assert.match(asked, /^\/v1\/desktop\/linux\/[a-z0-9_]+\/0\.1\.0$/);
       await sleep(1500);
       app.shot(`${shots}/updater-checked.png`);
 
-      press(at.install);
-      await app.until(() => server.requests.includes('/files/ostrel-9.9.9.tar'), 60_000, 'the archive download');
+      await pressUntil(at.install, () => server.requests.includes('/files/ostrel-9.9.9.tar'), 'the archive download');
       await sleep(2000);
       app.shot(`${shots}/updater-refused.png`);
       assert.deepEqual(folderPrint(installed), before, 'the installed copy is unchanged');

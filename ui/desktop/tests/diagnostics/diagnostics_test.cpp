@@ -125,13 +125,25 @@ TEST_F(SystemCommands, NoPlantedSecretSurvivesTheExport) {
 
 TEST_F(SystemCommands, AKilledBackendIsNamedInTheHealthWarnings) {
   Session& s = *session;
-  pid_t git_core = 0;
-  for (pid_t pid : s.stack().processes()) {
+  // The service is the gateway's child; git-core's own keeper process bears the same name.
+  auto comm_of = [](pid_t pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(comm, name);
-    if (name == "ostrel-git-core") git_core = pid;
-  }
+    return name;
+  };
+  auto parent_of = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    return ppid;
+  };
+  pid_t git_core = 0;
+  for (pid_t pid : s.stack().processes())
+    if (comm_of(pid) == "ostrel-git-core" && comm_of(parent_of(pid)) == "ostrel-gateway") git_core = pid;
   ASSERT_GT(git_core, 0);
   ASSERT_EQ(::kill(git_core, SIGKILL), 0);
   Json last;

@@ -366,8 +366,9 @@ TEST_F(ForgeConnectivity, TransportTestGoesThroughOurHelperOnly) {
   std::ofstream(store) << "http://dev:wrong-pass@127.0.0.1:" << server.port() << "\n";
   session->git(repo, {"config", "--global", "credential.helper", "store --file=" + store.string()});
   std::string id = session->open(repo);
-  // The helper answers plain http only for a credential saved for that protocol.
-  std::string good = save_credential(1, "gitea", "http://127.0.0.1", "dev", "right-pass", "Dev account");
+  // The helper answers plain http only for a credential saved for that protocol and port.
+  std::string good = save_credential(1, "gitea", "http://127.0.0.1:" + std::to_string(server.port()), "dev",
+                                     "right-pass", "Dev account");
   std::string any_host = save_credential(1, "gitea", "", "dev", "right-pass");
   bind(id, "origin", "gitea", "127.0.0.1", good);
   bind(id, "over-ssh", "gitea", "forge.test", any_host);
@@ -405,7 +406,8 @@ TEST_F(ForgeConnectivity, TransportTestGoesThroughOurHelperOnly) {
   // password was never offered in its place.
   Reply rotated = session->call("rpc_credentials_save",
                                 Json{{"input", {{"id", good}, {"label", "Dev account"}, {"username", "dev"}, {"kind", 1},
-                                                {"secret", "stale-pass"}, {"service", "gitea"}, {"host", "http://127.0.0.1"}}}});
+                                                {"secret", "stale-pass"}, {"service", "gitea"},
+                                                {"host", "http://127.0.0.1:" + std::to_string(server.port())}}}});
   ASSERT_TRUE(rotated.ok()) << *rotated.error;
   int accepted = server.accepted();
   Reply failed = session->call("rpc_repo_remote_transport_test",
