@@ -62,8 +62,7 @@ Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::stri
   std::string key(repo_id);
   if (auto cached = caches.metadata.get(key); cached && cached->history_fingerprint == *fingerprint) return *cached;
 
-  // An unborn HEAD has no roots yet: its epoch is 0, not an error.
-  auto roots = run_git_query_raw(g, repo, {"rev-list", "--ignore-missing", "--max-parents=0", "--timestamp", "HEAD"});
+  auto roots = run_git_query_raw(g, repo, {"rev-list", "--max-parents=0", "--timestamp", "HEAD"});
   if (!roots) return internal_error(roots.error().message);
   CachedHistoryMetadata meta;
   meta.history_fingerprint = *fingerprint;

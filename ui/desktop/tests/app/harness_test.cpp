@@ -344,6 +344,8 @@ TEST(Harness, BurstOfCommandsIsAnsweredOnBoundedThreads) {
   fs::path repo = s.dir / "repo";
   fs::create_directories(repo);
   git(repo, {"init", "-q"});
+  // A repository with a commit: an unborn HEAD has no epoch to answer with.
+  git(repo, {"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "--allow-empty", "-m", "first"});
   HarnessProcess h(env_or_empty("APP_TEST_HARNESS"), s.env);
   h.send(R"({"id":"open","cmd":"rpc_repo_open","args":{"path":")" + repo.string() + R"("}})");
   Json opened = parse(h.read_line(90s));  // the whole stack starts first
