@@ -25,9 +25,9 @@ std::variant<git::RepoPtr, std::string> open_exactly(const std::filesystem::path
   return std::move(*repo);
 }
 
-void copy_tokens(const std::vector<kelmar::SemanticToken>& from,
+void copy_tokens(const std::vector<structural_diff::SemanticToken>& from,
                  google::protobuf::RepeatedPtrField<v1::SyntaxToken>* to) {
-  for (const kelmar::SemanticToken& t : from) {
+  for (const structural_diff::SemanticToken& t : from) {
     v1::SyntaxToken* out = to->Add();
     out->set_content(t.content);
     out->set_is_highlighted(t.is_highlighted);
@@ -87,7 +87,7 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
       error = "failed to open repository: " + *e;
     } else {
       auto loaded = sources::load_semantic_sources(std::get<git::RepoPtr>(repo).get(), old_ref, new_ref, path,
-                                          kelmar::kByteLimit);
+                                          structural_diff::kByteLimit);
       if (auto* e = std::get_if<sources::GitOpsError>(&loaded)) {
         error = e->message;
       } else {
@@ -104,9 +104,9 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
     return {grpc::StatusCode::INTERNAL, e.what()};
   }
 
-  std::optional<std::vector<kelmar::SemanticHunk>> hunks;
+  std::optional<std::vector<structural_diff::SemanticHunk>> hunks;
   try {
-    hunks = kelmar::compute_diff(path, sources.first, sources.second);
+    hunks = structural_diff::compute_diff(path, sources.first, sources.second);
   } catch (const std::exception& e) {
     return {grpc::StatusCode::INTERNAL, e.what()};
   }
@@ -115,10 +115,10 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
     return grpc::Status::OK;
   }
   reply->set_fallback_to_text(false);
-  for (const kelmar::SemanticHunk& h : *hunks) {
+  for (const structural_diff::SemanticHunk& h : *hunks) {
     v1::SemanticHunk* out = reply->add_hunks();
     out->set_header(h.header);
-    for (const kelmar::SemanticLine& l : h.lines) {
+    for (const structural_diff::SemanticLine& l : h.lines) {
       v1::SemanticLine* line = out->add_lines();
       line->set_old_line_no(static_cast<int32_t>(l.old_line_no));
       line->set_new_line_no(static_cast<int32_t>(l.new_line_no));
