@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "base/git_runner.h"
 #include "clone/clone.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
@@ -171,7 +172,7 @@ TEST(Clone, FailureCauseIsWhatGitSaidNotItsProgress) {
     EXPECT_EQ(git_failure_cause(c.err), c.cause);
   }
   // A long cause is bounded like every git error text.
-  EXPECT_LE(git_failure_cause("fatal: " + std::string(10000, 'x')).size(), kGitErrorTextLimit + 8);
+  EXPECT_LE(git_failure_cause("fatal: " + std::string(10000, 'x')).size(), git_core::kGitErrorTextLimit + 8);
 }
 
 TEST(Clone, CommandArguments) {
