@@ -46,7 +46,9 @@ Result<> run() {
     log->warn("Supervisor disabled via OSTREL_SKIP_SUPERVISOR");
   } else {
     backends.emplace(records);
-    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder) backends->start_service(std::string(backend->program));
+    // The git service answers the first commands: it starts alone, the others once it is up
+    // (see below), so on a small machine they do not slow its start.
+    backends->start_service(std::string(supervisor::kBackendLaunchOrder[0]->program));
     log->info("Storage placeholder is disabled in the supervisor until the service exposes a real API");
   }
 
@@ -88,7 +90,12 @@ Result<> run() {
   log->info("Gateway listening on UDS path={}", socket_path.string());
   // Behind the open socket: wait for the backends, then load the forge adapters (which read the
   // stored credentials); until then forge calls answer from the built-in adapters.
-  std::jthread settle([&clients, &forge_refresher] {
+  std::jthread settle([&clients, &forge_refresher, &backends] {
+    if (backends) {
+      (void)clients->repo->channel()->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10));
+      for (std::size_t i = 1; i < supervisor::kBackendLaunchOrder.size(); ++i)
+        backends->start_service(std::string(supervisor::kBackendLaunchOrder[i]->program));
+    }
     clients->settle_all();
     forge_refresher.refresh();
   });
