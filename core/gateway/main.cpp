@@ -47,7 +47,9 @@ Result<> run() {
   } else {
     backends.emplace(records);
     // The git service answers the first commands: it starts alone, the others once it is up
-    // (see below), so on a small machine they do not slow its start.
+    // (see below), so on a small machine they do not slow its start. Health counts all six from
+    // now on, the waiting ones as not yet available.
+    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder) records.register_service(std::string(backend->program));
     backends->start_service(std::string(supervisor::kBackendLaunchOrder[0]->program));
     log->info("Storage placeholder is disabled in the supervisor until the service exposes a real API");
   }
