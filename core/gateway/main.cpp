@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "forge/ci_service.h"
 #include "forge/pull_request_service.h"
@@ -45,11 +46,16 @@ Result<> run() {
     log->warn("Supervisor disabled via OSTREL_SKIP_SUPERVISOR");
   } else {
     backends.emplace(records);
-    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder) backends->start_service(std::string(backend->program));
+    // The git service answers the first commands: it starts alone, the others once it is up
+    // (see below), so on a small machine they do not slow its start. Health counts all six from
+    // now on, the waiting ones as not yet available.
+    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder) records.register_service(std::string(backend->program));
+    backends->start_service(std::string(supervisor::kBackendLaunchOrder[0]->program));
     log->info("Storage placeholder is disabled in the supervisor until the service exposes a real API");
   }
 
-  Result<forwarding::InnerClients> clients = forwarding::InnerClients::connect_all();
+  // The socket opens while the backends start: calls wait for their backend until it is reached.
+  Result<forwarding::InnerClients> clients = forwarding::InnerClients::open_all();
   if (!clients.ok()) return std::move(clients).error();
 
   auto remotes = std::make_shared<system::RepoRemoteStore>();
@@ -58,7 +64,6 @@ Result<> run() {
       trust::TrustAudit{run_dir / "audit" / "trust.jsonl"});
   forge::ForgeRuntime forge_runtime{forge::ForgeAdapters::make_default(), remotes, *clients, forge::ForgeContext{pins, {}}};
   forge::ForgeRefresher forge_refresher(forge_runtime);
-  forge_refresher.refresh();
 
   system::TelemetryStore telemetry = system::TelemetryStore::load(run_dir / "telemetry.json");
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
@@ -85,6 +90,17 @@ Result<> run() {
   if (!server)
     return failed_precondition("binding gateway UDS: the gRPC server could not listen on " + socket_path.string());
   log->info("Gateway listening on UDS path={}", socket_path.string());
+  // Behind the open socket: wait for the backends, then load the forge adapters (which read the
+  // stored credentials); until then forge calls answer from the built-in adapters.
+  std::jthread settle([&clients, &forge_refresher, &backends] {
+    if (backends) {
+      (void)clients->repo->channel()->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10));
+      for (std::size_t i = 1; i < supervisor::kBackendLaunchOrder.size(); ++i)
+        backends->start_service(std::string(supervisor::kBackendLaunchOrder[i]->program));
+    }
+    clients->settle_all();
+    forge_refresher.refresh();
+  });
   server->Wait();
   return success();
 }

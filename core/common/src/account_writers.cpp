@@ -81,10 +81,10 @@ Result<> save_repo_remote_account_bindings(const std::vector<RepoRemoteAccountBi
 
 void upsert_forge_account_preference(std::vector<ForgeAccountPreference>& records, ForgeAccountPreference record) {
   record.provider_id = provider_key(record.provider_id);
-  record.host = normalize_forge_host(record.host);
+  record.host = normalize_host_and_port(record.host);
   record.credential_id = trimmed(record.credential_id);
   std::erase_if(records, [&](const ForgeAccountPreference& r) {
-    return provider_key(r.provider_id) == record.provider_id && normalize_forge_host(r.host) == record.host;
+    return provider_key(r.provider_id) == record.provider_id && normalize_host_and_port(r.host) == record.host;
   });
   if (!record.credential_id.empty()) records.push_back(std::move(record));
 }
@@ -94,7 +94,7 @@ void upsert_repo_remote_account_binding(std::vector<RepoRemoteAccountBinding>& r
   record.repo_id = trimmed(record.repo_id);
   record.remote_name = trimmed(record.remote_name);
   record.provider_id = provider_key(record.provider_id);
-  record.host = normalize_forge_host(record.host);
+  record.host = normalize_host_and_port(record.host);
   record.credential_id = trimmed(record.credential_id);
   remove_repo_remote_account_binding(records, record.repo_id, record.remote_name);
   if (!record.repo_id.empty() && !record.remote_name.empty() && !record.provider_id.empty() && !record.host.empty() &&

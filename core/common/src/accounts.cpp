@@ -252,11 +252,11 @@ RepoRemoteAccountBindingsFile load_repo_remote_account_bindings() {
 
 const std::string* preferred_credential_for_host(const std::vector<ForgeAccountPreference>& records,
                                                  std::string_view host) {
-  auto wanted = normalize_forge_host(host);
+  auto wanted = normalize_host_and_port(host);
   if (wanted.empty()) return nullptr;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     if (is_blank(it->credential_id)) continue;
-    if (normalize_forge_host(it->host) == wanted) return &it->credential_id;
+    if (normalize_host_and_port(it->host) == wanted) return &it->credential_id;
   }
   return nullptr;
 }

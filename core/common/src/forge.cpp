@@ -2,6 +2,7 @@
 
 #include "ostrel/common/text.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -40,6 +41,48 @@ std::string_view before_first(std::string_view s, char c) {
 std::string_view url_rest(std::string_view s) {
   auto rest = s.substr(s.find("://") + 3);
   return rest.substr(0, rest.find("://"));
+}
+
+struct HostAndPort {
+  std::string scheme;     // lower-case; empty without one
+  std::string host;       // lower-case; an IPv6 address in brackets
+  std::string_view port;  // as written, trimmed; empty without one
+};
+
+// The host and port of a host name, "host:port", URL or scp-like address. The authority ends at
+// the first "/", "?" or "#", and user-info at its last "@" (a password may hold "@"). An IPv6
+// address is written in brackets, with the port after the closing one; one written bare (more
+// than one ":") is taken whole, with no port, and gets its brackets, so both forms compare equal.
+HostAndPort split_host_and_port(std::string_view text) {
+  HostAndPort out;
+  std::string_view s = text;
+  for (;;) {
+    s = strip_trailing(strip_quotes(trim_unicode_white_space(s)), '/');
+    if (s.empty()) return out;
+    auto sep = s.find("://");
+    if (sep == std::string_view::npos) break;
+    out.scheme = ascii_lower(trim_unicode_white_space(s.substr(0, sep)));
+    s = url_rest(s);
+  }
+  s = s.substr(0, s.find_first_of("/?#"));
+  s = trim_unicode_white_space(after_last(s, '@'));
+  std::string_view host;
+  if (s.starts_with('[')) {
+    const auto close = s.find(']');
+    if (close == std::string_view::npos || close == 1) return out;  // no address inside
+    host = s.substr(0, close + 1);
+    std::string_view rest = s.substr(close + 1);
+    if (rest.starts_with(':')) out.port = trim_unicode_white_space(rest.substr(1));
+  } else if (std::count(s.begin(), s.end(), ':') > 1) {
+    out.host = "[" + ascii_lower(s) + "]";
+    return out;
+  } else {
+    const auto colon = s.find(':');
+    host = trim_unicode_white_space(s.substr(0, colon));
+    if (colon != std::string_view::npos) out.port = trim_unicode_white_space(s.substr(colon + 1));
+  }
+  out.host = ascii_lower(host);
+  return out;
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -102,44 +145,17 @@ std::optional<std::string> azure_repository(std::string_view host, std::string_v
 
 }  // namespace
 
-std::string normalize_forge_host(std::string_view host_or_url) {
-  std::string_view s = host_or_url;
-  for (;;) {
-    s = strip_trailing(strip_quotes(trim_unicode_white_space(s)), '/');
-    if (s.empty()) return {};
-    if (s.find("://") == std::string_view::npos) break;
-    s = url_rest(s);
-  }
-  s = after_last(s, '@');
-  s = before_first(s, '/');
-  s = before_first(s, ':');
-  return ascii_lower(trim_unicode_white_space(s));
-}
+std::string normalize_forge_host(std::string_view host_or_url) { return split_host_and_port(host_or_url).host; }
 
 std::string normalize_host_and_port(std::string_view host_or_url) {
-  std::string_view s = host_or_url;
-  std::string scheme;
-  for (;;) {
-    s = strip_trailing(strip_quotes(trim_unicode_white_space(s)), '/');
-    if (s.empty()) return {};
-    auto sep = s.find("://");
-    if (sep == std::string_view::npos) break;
-    scheme = ascii_lower(trim_unicode_white_space(s.substr(0, sep)));
-    s = url_rest(s);
-  }
-  s = before_first(after_last(s, '@'), '/');
-  // An address in brackets keeps them; the port follows the closing one.
-  const std::size_t close = s.starts_with('[') ? s.find(']') : std::string_view::npos;
-  std::string host = close != std::string_view::npos ? ascii_lower(s.substr(0, close + 1)) : normalize_forge_host(s);
-  if (host.empty()) return {};
-  auto colon = s.find(':', close == std::string_view::npos ? 0 : close);
-  if (colon == std::string_view::npos) return host;
-  std::string_view port = trim_unicode_white_space(s.substr(colon + 1));
+  const HostAndPort parts = split_host_and_port(host_or_url);
+  if (parts.host.empty()) return {};
+  std::string_view port = parts.port;
   while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
-  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return host;
-  const std::string_view default_port = scheme == "http" ? "80" : scheme == "ssh" ? "22" : "443";
-  if (port == default_port) return host;
-  return host + ":" + std::string(port);
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return parts.host;
+  const std::string_view default_port = parts.scheme == "http" ? "80" : parts.scheme == "ssh" ? "22" : "443";
+  if (port == default_port) return parts.host;
+  return parts.host + ":" + std::string(port);
 }
 
 Forge infer_forge_from_host(std::string_view host_or_url) {

@@ -278,7 +278,42 @@ TEST(PreferredCredentialForHost, MatchesTheWholeHostOnly) {
     EXPECT_EQ(preferred_credential_for_host(records, query), nullptr) << query;
   }
   // The stored id comes back with its blanks.
-  EXPECT_EQ(value(preferred_credential_for_host(records, "forge.example")), "  spaced  ");
+  EXPECT_EQ(value(preferred_credential_for_host(records, "forge.example:8443")), "  spaced  ");
+}
+
+// Another port of a host may be another server: an account chosen for one is never used for the
+// other. Records stored before ports were kept are read as they are (a bare host is port 443).
+TEST(PreferredCredentialForHost, KeepsThePort) {
+  const std::vector<ForgeAccountPreference> records = {
+      pref("gitea", "Forge.Example", "legacy"),
+      pref("gitea", "forge.example:8443", "alt"),
+      pref("gitea", "[::1]:3000", "v6"),
+  };
+  struct Case {
+    const char* query;
+    const char* expected;  // nullptr: none
+  };
+  for (const Case& c : {Case{"forge.example", "legacy"}, Case{"https://forge.example:443/o/r", "legacy"},
+                        Case{"forge.example:8443", "alt"}, Case{"https://u@Forge.Example:8443/o/r", "alt"},
+                        Case{"forge.example:9443", nullptr}, Case{"http://forge.example/o/r", "legacy"},
+                        Case{"http://[::1]:3000/o/r", "v6"}, Case{"[::1]", nullptr}}) {
+    const std::string* got = preferred_credential_for_host(records, c.query);
+    if (c.expected == nullptr) EXPECT_EQ(got, nullptr) << c.query;
+    else EXPECT_EQ(value(got), c.expected) << c.query;
+  }
+
+  std::vector<ForgeAccountPreference> written = records;
+  upsert_forge_account_preference(written, pref("gitea", "https://forge.example:8443/", "alt2"));
+  ASSERT_EQ(written.size(), 3u);  // replaces the 8443 account only
+  EXPECT_EQ(written[0].credential_id, "legacy");
+  EXPECT_EQ(written[2].host, "forge.example:8443");
+  EXPECT_EQ(value(preferred_credential_for_host(written, "forge.example:8443")), "alt2");
+  EXPECT_EQ(value(preferred_credential_for_host(written, "forge.example")), "legacy");
+
+  std::vector<RepoRemoteAccountBinding> bindings;
+  upsert_repo_remote_account_binding(bindings, {"r", "origin", "gitea", "HTTPS://Forge.Example:8443/x", "c"});
+  ASSERT_EQ(bindings.size(), 1u);
+  EXPECT_EQ(bindings[0].host, "forge.example:8443");
 }
 
 TEST(PreferredCredentialForProvider, NormalisesBothSidesAndIgnoresHost) {

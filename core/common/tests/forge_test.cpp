@@ -61,6 +61,42 @@ TEST(NormalizeHostAndPort, KeepsAPortOtherThanTheSchemesDefault) {
   EXPECT_NE(ostrel::normalize_host_and_port("host:8443"), ostrel::normalize_host_and_port("host:443"));
 }
 
+// Both readings of one host text side by side: the bare host, and the host with a port other
+// than its scheme's default. IPv6 literals keep their brackets and never lose address digits to
+// the port.
+TEST(NormalizeHost, NamesIpv4AndIpv6WithAndWithoutPort) {
+  struct Case {
+    const char* input;
+    const char* host;
+    const char* host_and_port;
+  };
+  for (const Case& c : {
+           Case{"Forge.Example", "forge.example", "forge.example"},
+           Case{"FORGE.example:8443", "forge.example", "forge.example:8443"},
+           Case{"https://User:Secret@Forge.Example:8443/a@b/r.git", "forge.example", "forge.example:8443"},
+           Case{"http://forge.example/path?q=a@b#c:9", "forge.example", "forge.example"},
+           Case{"git@Forge.Example:owner/repo.git", "forge.example", "forge.example"},
+           Case{"127.0.0.1", "127.0.0.1", "127.0.0.1"},
+           Case{"127.0.0.1:9418", "127.0.0.1", "127.0.0.1:9418"},
+           Case{"ssh://git@10.0.0.2:2222/o/r", "10.0.0.2", "10.0.0.2:2222"},
+           Case{"[::1]", "[::1]", "[::1]"},
+           Case{"[::1]:9", "[::1]", "[::1]:9"},
+           Case{"[::1]:443", "[::1]", "[::1]"},
+           Case{"http://[::1]:8080/x", "[::1]", "[::1]:8080"},
+           Case{"http://[::1]:80/x", "[::1]", "[::1]"},
+           Case{"https://user:pw@[FE80::A:1]:8443/o/r", "[fe80::a:1]", "[fe80::a:1]:8443"},
+           Case{"ssh://git@[2001:db8::7]/o/r", "[2001:db8::7]", "[2001:db8::7]"},
+           Case{"::1", "[::1]", "[::1]"},
+           Case{"FE80::1", "[fe80::1]", "[fe80::1]"},
+           Case{"[::1", "", ""},
+           Case{"[]:9", "", ""},
+           Case{"https://user@", "", ""},
+       }) {
+    EXPECT_EQ(normalize_forge_host(c.input), c.host) << c.input;
+    EXPECT_EQ(normalize_host_and_port(c.input), c.host_and_port) << c.input;
+  }
+}
+
 TEST(NormalizeProviderId, TrimsAndLowersAsciiOnly) {
   const TextCase cases[] = {
       {" GitHub ", "github"},

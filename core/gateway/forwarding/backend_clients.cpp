@@ -76,6 +76,36 @@ Result<std::shared_ptr<grpc::Channel>> connect_with_retry(const std::string& add
   return Error{ErrorCode::kUnavailable, "failed to connect after retries: " + last.error};
 }
 
+Result<InnerClients> InnerClients::open_all(const RetryTiming& timing) {
+  std::shared_ptr<grpc::Channel> channels[kBackendEndpoints.size()];
+  for (std::size_t i = 0; i < kBackendEndpoints.size(); ++i) {
+    std::string address = client_address_from_env(*kBackendEndpoints[i]);
+    if (std::string error = endpoint_uri_error(address); !error.empty())
+      return invalid_argument("invalid endpoint URI: " + error);
+    channels[i] = make_gateway_backend_channel(address, timing.connect_limit);
+  }
+  InnerClients c = over(channels[0], channels[1], channels[2], channels[3], channels[4], channels[5]);
+  for (auto& s : c.settled) s->store(false);
+  return c;
+}
+
+void InnerClients::settle_all(std::chrono::milliseconds limit) const {
+  auto log = startup::logger(startup::kLogClients);
+  const std::shared_ptr<grpc::Channel> channels[] = {repo->channel(), credentials->channel(), search->channel(),
+                                                      diff->channel(), indexer->channel(), ai->channel()};
+  for (const auto& ch : channels) (void)ch->GetState(true);  // all six connect side by side
+  const auto deadline = std::chrono::system_clock::now() + limit;
+  bool all = true;
+  for (std::size_t i = 0; i < std::size(channels); ++i) {
+    if (!channels[i]->WaitForConnected(deadline)) {
+      all = false;
+      log->error("Backend not reached during start-up uri={}", client_address_from_env(*kBackendEndpoints[i]));
+    }
+    settled[i]->store(true);
+  }
+  if (all) log->info("Inner services connected");
+}
+
 InnerClients InnerClients::over(std::shared_ptr<grpc::Channel> repo, std::shared_ptr<grpc::Channel> cred,
                                 std::shared_ptr<grpc::Channel> search, std::shared_ptr<grpc::Channel> diff,
                                 std::shared_ptr<grpc::Channel> indexer, std::shared_ptr<grpc::Channel> ai) {
@@ -92,6 +122,7 @@ InnerClients InnerClients::over(std::shared_ptr<grpc::Channel> repo, std::shared
   c.credentials = std::make_shared<CredentialServiceClient>(cred);
   c.search = std::make_shared<SearchServiceClient>(search);
   c.ai = std::make_shared<AiServiceClient>(ai);
+  for (auto& s : c.settled) s = std::make_shared<std::atomic<bool>>(true);
   return c;
 }
 
@@ -111,15 +142,16 @@ Result<InnerClients> InnerClients::connect_all(const RetryTiming& timing) {
 }
 
 std::vector<ClientHandle> InnerClients::handles() const {
-  auto h = [](const std::string& service, auto& client) {
-    return ClientHandle{"gitclient.v1." + service, client->channel()};
+  auto h = [&](const std::string& service, auto& client, std::size_t backend) {
+    return ClientHandle{"gitclient.v1." + service, client->channel(), settled[backend]};
   };
-  return {h("RepositoryService", repo),   h("DiffService", diff),
-          h("IndexerService", indexer),   h("WorktreeService", worktree),
-          h("SparseService", sparse),     h("PartialCloneService", partial_clone),
-          h("MaintenanceService", maintenance), h("PolicyService", policy),
-          h("HookService", hooks),        h("CredentialService", credentials),
-          h("SearchService", search),     h("AIService", ai)};
+  // Backends in the order of kBackendEndpoints: git core, credentials, search, diff, indexer, AI.
+  return {h("RepositoryService", repo, 0),   h("DiffService", diff, 3),
+          h("IndexerService", indexer, 4),   h("WorktreeService", worktree, 0),
+          h("SparseService", sparse, 0),     h("PartialCloneService", partial_clone, 0),
+          h("MaintenanceService", maintenance, 0), h("PolicyService", policy, 0),
+          h("HookService", hooks, 0),        h("CredentialService", credentials, 1),
+          h("SearchService", search, 2),     h("AIService", ai, 5)};
 }
 
 }  // namespace ostrel::gateway::forwarding

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,9 @@ Result<std::shared_ptr<grpc::Channel>> connect_with_retry(const std::string& add
 struct ClientHandle {
   std::string service;  // full name, e.g. "gitclient.v1.RepositoryService"
   std::shared_ptr<grpc::Channel> channel;
+  // False until the backend was first reached (or given up on): calls made before wait for it
+  // instead of failing while it starts.
+  std::shared_ptr<const std::atomic<bool>> settled;
 };
 
 struct InnerClients {
@@ -52,7 +57,10 @@ struct InnerClients {
   std::shared_ptr<SearchServiceClient> search;
   std::shared_ptr<AiServiceClient> ai;
 
-  // Builds the twelve clients over already connected channels.
+  // Per backend, in the order of kBackendEndpoints: whether it was first reached (or given up on).
+  std::array<std::shared_ptr<std::atomic<bool>>, 6> settled;
+
+  // Builds the twelve clients over already connected channels (settled).
   static InnerClients over(std::shared_ptr<grpc::Channel> repo, std::shared_ptr<grpc::Channel> cred,
                            std::shared_ptr<grpc::Channel> search, std::shared_ptr<grpc::Channel> diff,
                            std::shared_ptr<grpc::Channel> indexer, std::shared_ptr<grpc::Channel> ai);
@@ -60,6 +68,13 @@ struct InnerClients {
   // Connects the six channels one after another, in the order of kBackendEndpoints, each at its
   // client variable's address (ostrel/common/endpoints.h); the first failure ends it.
   static Result<InnerClients> connect_all(const RetryTiming& timing = {});
+
+  // Opens the six channels without waiting for any backend (none settled), so the gateway can
+  // serve while its backends start; settle_all() then waits for each in the background.
+  static Result<InnerClients> open_all(const RetryTiming& timing = {});
+  // Waits until each backend of open_all() is reached, at most `limit` each, and marks it settled
+  // either way (a backend still missing then fails its calls at once, as after a crash).
+  void settle_all(std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
   // The twelve clients with their service names, for the forwarding table.
   std::vector<ClientHandle> handles() const;

@@ -15,18 +15,14 @@
 #include <unordered_map>
 
 #include "ostrel/common/executor.h"
+#include "ostrel/common/rpc/call_order.h"
 
 namespace ostrel::gateway::forwarding {
 
-// Whether a method only reads (its name says so: Get…, List…, Stream…, Preview…, …).
-bool is_read_method(std::string_view method_name);
-
-// The request field naming the repository a call works on: "repo_id" (a RepoId or a text), else
-// "path" (open, init, clone); none when the request names no single repository.
-const google::protobuf::FieldDescriptor* repository_field(const google::protobuf::Descriptor& request);
-
-// The repository a decoded request names through `field` ("" when `field` is none or empty).
-std::string repository_key(const google::protobuf::Message& request, const google::protobuf::FieldDescriptor* field);
+// The read and repository rules are the ones the application's clients follow too.
+using ::ostrel::is_read_method;
+using ::ostrel::repository_field;
+using ::ostrel::repository_key;
 
 // One waiting line per key: a caller enters and is started once every earlier caller of the same
 // key has left, in arrival order. Keys without callers take no room.

@@ -17,7 +17,7 @@ ForwardTable::ForwardTable(InnerClients clients) : clients_(std::move(clients)) 
       std::string path = "/" + h.service + "/" + m->name();
       routes_.emplace(path, ForwardRoute{path, m->input_type(), m->output_type(), m->server_streaming(),
                                          stubs_.back().get(), is_read_method(m->name()),
-                                         repository_field(*m->input_type()), lines_.back().get()});
+                                         repository_field(*m->input_type()), lines_.back().get(), h.settled.get()});
     }
   }
 }

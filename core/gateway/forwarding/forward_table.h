@@ -29,6 +29,8 @@ struct ForwardRoute {
   bool read_only;
   const google::protobuf::FieldDescriptor* repository;
   OrderedLines* lines;
+  // False while the backend starts: the call then waits for it to be reached.
+  const std::atomic<bool>* settled;
 };
 
 class ForwardTable {

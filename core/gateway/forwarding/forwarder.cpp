@@ -59,6 +59,8 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     }
     copy_metadata(sctx_->client_metadata(), [&](std::string k, std::string v) { cctx_.AddMetadata(k, v); });
     if (sctx_->deadline() != std::chrono::system_clock::time_point::max()) cctx_.set_deadline(sctx_->deadline());
+    // A call made while its backend still starts waits for it rather than failing.
+    if (route_->settled != nullptr && !route_->settled->load()) cctx_.set_wait_for_ready(true);
     if (route_->read_only) {
       released_ = true;  // a read holds no line
       on_admitted(true);

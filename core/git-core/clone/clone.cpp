@@ -4,9 +4,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "base/git_runner.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
 #include "partial/configure.h"
 #include "sparse/apply.h"
 
@@ -14,6 +18,18 @@ namespace ostrel::git_core::clone {
 namespace {
 
 Error clone_failed(const std::string& why) { return internal_error("Git clone failed: " + why); }
+
+// Whether `path` itself holds a repository with a checked-out commit (not a repository around it).
+bool checked_out_repository(const ServiceContext& g, const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path / ".git", ec) && !std::filesystem::is_regular_file(path / ".git", ec))
+    return false;
+  auto top = run_git_query_raw(g, path, {"rev-parse", "--show-toplevel", "--verify", "-q", "HEAD^{commit}"});
+  if (!top) return false;
+  std::string_view first(*top);
+  first = first.substr(0, first.find('\n'));
+  return std::filesystem::path(first) == path || std::filesystem::equivalent(first, path, ec);
+}
 
 }  // namespace
 
@@ -68,7 +84,29 @@ std::optional<std::string> resolve_local_clone_source(const std::string& url,
   return std::nullopt;
 }
 
-Result<> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan) {
+std::string git_failure_cause(std::string_view standard_error) {
+  std::vector<std::string_view> lines, causes;
+  std::string_view rest = standard_error;
+  while (!rest.empty()) {
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    // A progress counter rewrites its line after each "\r"; the last state is what stays.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (auto cr = line.rfind('\r'); cr != std::string_view::npos) line.remove_prefix(cr + 1);
+    line = trim_unicode_white_space(line);
+    if (line.empty()) continue;
+    lines.push_back(line);
+    if (line.starts_with("fatal:") || line.starts_with("error:")) causes.push_back(line);
+  }
+  std::string text;
+  for (std::string_view line : causes.empty() ? lines : causes) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return bounded_quote(lossy_utf8(text), kGitErrorTextLimit);
+}
+
+Result<CloneOutcome> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan) {
   spdlog::info("Cloning {} to {}", redact_url(plan.url), plan.path.string());
   // A clone the service is killed in the middle of is removed when the service starts again.
   repo::CloneMarker begun(g, plan.path);
@@ -80,14 +118,23 @@ Result<> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, co
   if (base) run.cwd = *base;
   // A source on this machine has no certificate to probe.
   run.check_pins = !resolve_local_clone_source(plan.url, base).has_value();
-  if (GitResult r = run_git(g, run); !r.ok()) return clone_failed(r.error);
+  CloneOutcome outcome;
+  if (GitResult r = run_git(g, run); !r.ok()) {
+    std::string cause = r.started ? git_failure_cause(r.err) : r.error;
+    if (cause.empty()) cause = r.error;
+    // git keeps a clone whose checkout finished when only its submodules fail: that clone is
+    // usable, and the person is told which submodule failed and why.
+    if (!r.started || !plan.recurse_submodules || !checked_out_repository(g, plan.path)) return clone_failed(cause);
+    spdlog::warn("Cloned {} but a submodule failed: {}", plan.path.string(), cause);
+    outcome.submodule_failure = std::move(cause);
+  }
   if (!plan.filter.empty())
     if (auto r = follow_ups.configure_partial_clone(plan.path, "origin", plan.filter, false); !r)
       return clone_failed(r.error().message);
   if (!plan.patterns.empty())
     if (auto r = follow_ups.apply_sparse_profile(plan.path, plan.patterns, plan.cone); !r)
       return clone_failed(r.error().message);
-  return success();
+  return outcome;
 }
 
 }  // namespace ostrel::git_core::clone

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/context.h"
@@ -61,7 +62,19 @@ std::vector<std::string> build_clone_command_args(const ClonePlan& plan);
 std::optional<std::string> resolve_local_clone_source(const std::string& url,
                                                       const std::optional<std::filesystem::path>& base);
 
+// What a clone that finished left to say.
+struct CloneOutcome {
+  // Why a submodule could not be cloned, when the repository itself was cloned and checked out
+  // and only its submodules failed; empty otherwise.
+  std::string submodule_failure;
+};
+
 // Runs the clone; errors are "Git clone failed: <why>".
-Result<> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan);
+Result<CloneOutcome> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan);
+
+// Why git failed, from its standard error as a terminal shows it: each line at its last progress
+// state, and only git's "fatal:" and "error:" lines when it wrote any, so the cause is never cut
+// away behind progress counters. Bounded like every git error text.
+std::string git_failure_cause(std::string_view standard_error);
 
 }  // namespace ostrel::git_core::clone

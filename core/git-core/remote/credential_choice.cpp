@@ -52,7 +52,7 @@ std::optional<std::string> from_active_remote(const std::optional<std::string>& 
   std::string id(trim_unicode_white_space(binding->credential_id));
   if (id.empty()) return std::nullopt;
   if (host) {
-    std::string bound_host = normalize_forge_host(binding->host);
+    std::string bound_host = normalize_host_and_port(binding->host);
     if (!bound_host.empty() && bound_host != *host) return std::nullopt;
   }
   return id;
@@ -93,7 +93,7 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
     for (const char* url : {git_remote_pushurl(remote.get()), git_remote_url(remote.get())}) {
       if (!url) continue;
       auto split = split_remote_host_and_path(url);
-      if (!split || normalize_forge_host(split->host) != host) continue;
+      if (!split || normalize_host_and_port(url) != host) continue;
       push_unique(host_matches, name);
       if (query_path.empty()) continue;
       std::string remote_path = normalize_remote_path(split->path);
@@ -136,7 +136,7 @@ std::optional<std::string> from_current_repository(const modes::RequestMap& requ
   int count = 0;
   for (const auto& b : bindings->bindings) {
     if (trim_unicode_white_space(b.repo_id) != trim_unicode_white_space(*repo_id)) continue;
-    if (normalize_forge_host(b.host) != host) continue;
+    if (normalize_host_and_port(b.host) != host) continue;
     only = &b;
     ++count;
   }

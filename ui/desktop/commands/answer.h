@@ -10,7 +10,7 @@ namespace ostrel::desktop::commands {
 
 // Sends `request` through the client and answers `convert(reply)`, or the call's status text.
 template <class Service, class Req, class Resp, class Convert>
-void answer_unary(Responder& responder, ServiceClient<Service>& client,
+void answer_unary(Responder& responder, AppClient<Service>& client,
                   grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
                   const Req& request, Convert&& convert) {
   auto r = unary_call(client, method, request);

@@ -47,21 +47,21 @@ Result<std::string> gateway_uri(std::string_view value) {
 Clients Clients::over(std::shared_ptr<grpc::Channel> channel) {
   Clients c;
   c.channel = channel;
-  c.repository = std::make_shared<RepositoryServiceClient>(channel);
-  c.diff = std::make_shared<DiffServiceClient>(channel);
-  c.indexer = std::make_shared<IndexerServiceClient>(channel);
-  c.pull_request = std::make_shared<PullRequestServiceClient>(channel);
-  c.ci = std::make_shared<CiServiceClient>(channel);
-  c.system = std::make_shared<SystemServiceClient>(channel);
-  c.sparse = std::make_shared<SparseServiceClient>(channel);
-  c.partial_clone = std::make_shared<PartialCloneServiceClient>(channel);
-  c.worktree = std::make_shared<WorktreeServiceClient>(channel);
-  c.maintenance = std::make_shared<MaintenanceServiceClient>(channel);
-  c.policy = std::make_shared<PolicyServiceClient>(channel);
-  c.hook = std::make_shared<HookServiceClient>(channel);
-  c.credential = std::make_shared<CredentialServiceClient>(channel);
-  c.search = std::make_shared<SearchServiceClient>(channel);
-  c.ai = std::make_shared<AiServiceClient>(channel);
+  c.repository = std::make_shared<AppClient<v1::RepositoryService>>(channel);
+  c.diff = std::make_shared<AppClient<v1::DiffService>>(channel);
+  c.indexer = std::make_shared<AppClient<v1::IndexerService>>(channel);
+  c.pull_request = std::make_shared<AppClient<v1::PullRequestService>>(channel);
+  c.ci = std::make_shared<AppClient<v1::CiService>>(channel);
+  c.system = std::make_shared<AppClient<v1::SystemService>>(channel);
+  c.sparse = std::make_shared<AppClient<v1::SparseService>>(channel);
+  c.partial_clone = std::make_shared<AppClient<v1::PartialCloneService>>(channel);
+  c.worktree = std::make_shared<AppClient<v1::WorktreeService>>(channel);
+  c.maintenance = std::make_shared<AppClient<v1::MaintenanceService>>(channel);
+  c.policy = std::make_shared<AppClient<v1::PolicyService>>(channel);
+  c.hook = std::make_shared<AppClient<v1::HookService>>(channel);
+  c.credential = std::make_shared<AppClient<v1::CredentialService>>(channel);
+  c.search = std::make_shared<AppClient<v1::SearchService>>(channel);
+  c.ai = std::make_shared<AppClient<v1::AIService>>(channel);
   return c;
 }
 

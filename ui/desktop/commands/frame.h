@@ -1,5 +1,6 @@
 // The frame every command runs in: arguments read with the interface's exact error texts, one
-// call under the client's lock, and failed calls turned into the one status text the page sees.
+// call in its repository's order (reads wait for nothing), and failed calls turned into the one
+// status text the page sees.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -16,6 +17,7 @@
 
 #include "ostrel/common/error.h"
 #include "commands/bridge.h"
+#include "commands/clients.h"
 #include "ostrel/common/rpc/channels.h"
 
 namespace ostrel::desktop::commands {
@@ -103,14 +105,15 @@ std::optional<CallFailure> unary_exchange(ServiceClient<Service>& client, typena
   return std::nullopt;
 }
 
-// One unary call under the client's lock.
+// One unary call in its repository's order: a read starts at once; a call that changes a
+// repository waits for that repository's earlier changing calls.
 template <class Service, class Req, class Resp>
-CallResult<Resp> unary_call(ServiceClient<Service>& client,
+CallResult<Resp> unary_call(AppClient<Service>& client,
                             grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
                             const Req& request) {
   Resp reply;
   std::optional<CallFailure> failure;
-  client.call([&](typename Service::Stub& stub) {
+  client.call(CallOrder::of<Service, Req, Resp>(request), [&](typename Service::Stub& stub) {
     failure = unary_exchange(client, stub, method, request, reply);
     return grpc::Status::OK;
   });
@@ -136,15 +139,16 @@ struct OpenStream {
   std::unique_ptr<grpc::ClientReader<Resp>> reader;
 };
 
-// Opens a server stream under the client's lock, held until the response head arrived.
+// Opens a server stream in its repository's order, keeping its place until the response head
+// arrived.
 template <class Service, class Req, class Resp>
 CallResult<OpenStream<Resp>> open_stream(
-    ServiceClient<Service>& client,
+    AppClient<Service>& client,
     std::unique_ptr<grpc::ClientReader<Resp>> (Service::Stub::*method)(grpc::ClientContext*, const Req&),
     const Req& request) {
   OpenStream<Resp> out;
   std::optional<CallFailure> failure;
-  client.call([&](typename Service::Stub& stub) {
+  client.call(CallOrder::of<Service, Req, Resp>(request), [&](typename Service::Stub& stub) {
     bool ready = wait_channel_ready(*client.channel());
     out.context = std::make_unique<grpc::ClientContext>();
     if (!ready) {

@@ -20,7 +20,7 @@ inline std::string progress_error_text(const ::gitclient::v1::OperationProgress&
 
 // Sends `request` and answers null, the progress's error, or the call's status text.
 template <class Service, class Req>
-void answer_progress(Responder& responder, ServiceClient<Service>& client,
+void answer_progress(Responder& responder, AppClient<Service>& client,
                      grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&,
                                                            ::gitclient::v1::OperationProgress*),
                      const Req& request) {

@@ -118,6 +118,8 @@ TEST(LongOperation, CloneHoldsUpNeitherReadsNorOtherRepositories) {
                dir.path / "core.log");
   InProcessGateway gw("http://127.0.0.1:" + std::to_string(port));
   auto ch = gw.channel();
+  // The git service listens a moment after its process starts; the first call must not race it.
+  ASSERT_TRUE(gw.clients.repo->channel()->WaitForConnected(std::chrono::system_clock::now() + 60s)) << "git service never listened";
 
   auto repo = dir.path / "repo";
   std::filesystem::create_directories(repo);

@@ -1,5 +1,6 @@
 // Cloning: the clone itself, then the same open and registration as OpenRepo.
 #include "clone/clone.h"
+#include "ostrel/common/rpc/reply_metadata.h"
 #include "ostrel/common/rpc/status.h"
 #include "service/repository_service.h"
 
@@ -11,12 +12,15 @@ grpc::Status RepositoryServiceImpl::CloneRepo(Ctx* ctx, const CloneRequest* req,
   const clone::GitCloneFollowUps follow_ups(globals_);
   auto plan = clone::plan_clone(*req);
   if (!plan) return to_grpc_status(plan.error());
-  if (auto r = clone::run_clone(globals_, follow_ups, *plan); !r) return to_grpc_status(r.error());
+  auto cloned = clone::run_clone(globals_, follow_ups, *plan);
+  if (!cloned) return to_grpc_status(cloned.error());
   OpenRepoRequest open;
   open.set_path(plan->path.string());
   OpenRepoResponse opened;
   if (auto st = OpenRepo(ctx, &open, &opened); !st.ok()) return st;
   *resp->mutable_repo_id() = opened.repo_id();
+  // The clone is usable and answered as done; what its submodules lacked travels beside it.
+  if (!cloned->submodule_failure.empty()) ctx->AddTrailingMetadata(kSubmoduleFailureKey, cloned->submodule_failure);
   return grpc::Status::OK;
 }
 

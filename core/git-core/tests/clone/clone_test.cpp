@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "base/git_runner.h"
 #include "clone/clone.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
@@ -110,6 +111,68 @@ TEST(Clone, BlankFieldsAndFailures) {
   auto st = f.clone("file://" + (f.dir.path / "missing").string(), (f.dir.path / "m").string(), 1);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message().rfind("Git clone failed: ", 0), 0u) << st.error_message();
+}
+
+// A submodule whose source is gone: git clones and checks out the repository, then fails on the
+// submodule. The clone is answered as done (and registered), with git's own reason for the
+// submodule, never a "clone failed" cut off behind progress counters.
+TEST(Clone, AnUnreachableSubmoduleLeavesAUsableCloneAndSaysWhy) {
+  CloneFixture f;
+  fs::path sub = f.dir.path / "missing-sub";
+  init_repo(sub);
+  commit_file(sub, "s.txt", "s\n", "sub");
+  git(f.source, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.string(), "lib"});
+  git(f.source, {"commit", "-q", "-m", "add lib"});
+  fs::remove_all(sub);
+
+  CloneRequest req;
+  req.set_url("file://" + f.source.string());
+  req.set_path((f.dir.path / "with-sub").string());
+  req.set_recurse_submodules(true);
+  CloneResponse resp;
+  grpc::Status st = f.svc.CloneRepo(&f.ctx, &req, &resp);
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_FALSE(resp.repo_id().value().empty());
+  // The repository itself is what git cloned: its HEAD and files; the submodule is not there.
+  EXPECT_EQ(git(f.dir.path / "with-sub", {"rev-parse", "HEAD"}), git(f.source, {"rev-parse", "HEAD"}));
+  EXPECT_TRUE(fs::exists(f.dir.path / "with-sub" / "a.txt"));
+  EXPECT_FALSE(fs::exists(f.dir.path / "with-sub" / "lib" / "s.txt"));
+
+  ClonePlan plan;
+  plan.url = "file://" + f.source.string();
+  plan.path = f.dir.path / "again";
+  plan.recurse_submodules = true;
+  auto outcome = run_clone(f.g, GitCloneFollowUps(f.g), plan);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  EXPECT_NE(outcome->submodule_failure.find("missing-sub"), std::string::npos) << outcome->submodule_failure;
+  EXPECT_EQ(outcome->submodule_failure.find('\r'), std::string::npos) << outcome->submodule_failure;
+  EXPECT_EQ(outcome->submodule_failure.rfind("fatal: ", 0), 0u) << outcome->submodule_failure;
+
+  // Without submodules asked for, the same source clones cleanly.
+  plan.path = f.dir.path / "plain";
+  plan.recurse_submodules = false;
+  outcome = run_clone(f.g, GitCloneFollowUps(f.g), plan);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  EXPECT_EQ(outcome->submodule_failure, "");
+}
+
+TEST(Clone, FailureCauseIsWhatGitSaidNotItsProgress) {
+  struct Case {
+    std::string err, cause;
+  };
+  const std::string counters = "Receiving objects:   1% (1/100)\rReceiving objects:  50% (50/100)\r";
+  for (const Case& c : {
+           Case{"Cloning into 'x'...\n" + counters + "Receiving objects: 100% (100/100), done.\n" +
+                    "fatal: clone of '/gone' into submodule path '/x/lib' failed\n",
+                "fatal: clone of '/gone' into submodule path '/x/lib' failed"},
+           Case{std::string(5000, '.') + "\rCounting: done\r\nerror: one\nfatal: two\n", "error: one\nfatal: two"},
+           Case{"Cloning into 'x'...\r\nwarning: odd\n", "Cloning into 'x'...\nwarning: odd"},
+           Case{"", ""},
+       }) {
+    EXPECT_EQ(git_failure_cause(c.err), c.cause);
+  }
+  // A long cause is bounded like every git error text.
+  EXPECT_LE(git_failure_cause("fatal: " + std::string(10000, 'x')).size(), git_core::kGitErrorTextLimit + 8);
 }
 
 TEST(Clone, CommandArguments) {

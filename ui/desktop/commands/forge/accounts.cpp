@@ -81,8 +81,8 @@ Result<> validate_forge_default_credential(const v1::CredentialMetadata& credent
   std::string service = normalize_provider_id(credential.service());
   if (!service.empty() && service != normalize_provider_id(provider_id))
     return failure("The selected credential belongs to a different forge provider");
-  std::string own_host = normalize_forge_host(credential.host());
-  if (!own_host.empty() && own_host != normalize_forge_host(host))
+  std::string own_host = normalize_host_and_port(credential.host());
+  if (!own_host.empty() && own_host != normalize_host_and_port(host))
     return failure("The selected credential belongs to a different forge host");
   return success();
 }

@@ -4,7 +4,9 @@
 #include "commands/remotes.h"
 #include "commands/repo_records.h"
 #include "commands/settings_files.h"
+#include "ostrel/common/rpc/reply_metadata.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::desktop::commands::repository {
 namespace v1 = ::gitclient::v1;
@@ -21,8 +23,11 @@ void clone_repo(AppState& app, CommandRequest req) {
   auto& client = *app.clients.repository;
   std::optional<CallFailure> failure;
   v1::CloneResponse reply;
-  // The lock stays held through the settings file and the remote tables, as for open.
-  client.call([&](v1::RepositoryService::Stub& stub) {
+  std::optional<std::string> submodule_failure;
+  // The target path's line stays held through the settings file and the remote tables, as for
+  // open; nothing else waits for the clone.
+  client.call(CallOrder::of<v1::RepositoryService, v1::CloneRequest, v1::CloneResponse>(*request),
+              [&](v1::RepositoryService::Stub& stub) {
     bool ready = wait_channel_ready(*client.channel());
     grpc::ClientContext ctx;
     wire::clear_receive_failure();
@@ -32,6 +37,9 @@ void clone_repo(AppState& app, CommandRequest req) {
       failure = call_failure(std::move(st), ready, ctx);
       return 0;
     }
+    const auto& trailers = ctx.GetServerTrailingMetadata();
+    if (auto it = trailers.find(kSubmoduleFailureKey); it != trailers.end())
+      submodule_failure = std::string(it->second.data(), it->second.size());
     if (reply.has_repo_id()) {
       const std::string& id = reply.repo_id().value();
       if (!request->partial_filter().empty())
@@ -46,6 +54,8 @@ void clone_repo(AppState& app, CommandRequest req) {
   out["repo_id"] = reply.has_repo_id() ? Json(reply.repo_id().value()) : Json(nullptr);
   out["head"] = nullptr;
   out["remotes"] = to_json_array(remotes);
+  // The clone is done and opens; a submodule that could not be cloned is told, with git's reason.
+  out["submodule_failure"] = submodule_failure ? Json(lossy_utf8(*submodule_failure)) : Json(nullptr);
   req.responder.ok(std::move(out));
 }
 

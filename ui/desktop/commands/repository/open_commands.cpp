@@ -14,8 +14,8 @@ std::vector<RemoteRefPayload> reported_remotes(const v1::OpenRepoResponse& reply
   return out;
 }
 
-// Open and initialise are one routine: the client's lock is held from the readiness wait through
-// the remote table and the gateway's copy, so no other repository call sees them half updated.
+// Open and initialise are one routine: the path's line is held from the readiness wait through
+// the remote table and the gateway's copy, so no later change of that path sees them half updated.
 template <class Req>
 void open_or_init(AppState& app, CommandRequest& req,
                   grpc::Status (v1::RepositoryService::Stub::*method)(grpc::ClientContext*, const Req&,
@@ -27,7 +27,8 @@ void open_or_init(AppState& app, CommandRequest& req,
   auto& client = *app.clients.repository;
   std::optional<CallFailure> failure;
   v1::OpenRepoResponse reply;
-  client.call([&](v1::RepositoryService::Stub& stub) {
+  client.call(CallOrder::of<v1::RepositoryService, Req, v1::OpenRepoResponse>(request),
+              [&](v1::RepositoryService::Stub& stub) {
     bool ready = wait_channel_ready(*client.channel());
     grpc::ClientContext ctx;
     wire::clear_receive_failure();

@@ -68,17 +68,18 @@ struct StreamEnd {
   std::size_t received = 0;            // messages read before the end
 };
 
-// Opens a server stream and hands every message to `each`, all under the client's lock; the
-// lock is released only after `after` ran (the snapshot's complete event is part of the call).
+// Opens a server stream and hands every message to `each`, holding the repository's stream line;
+// the line is left only after `after` ran (the snapshot's complete event is part of the call), so
+// two streams of one repository never interleave their events. Nothing else waits for it.
 // `each` answers whether the message starts the quiet watch (when `quiet` is given).
 template <class Service, class Req, class Msg, class Each, class After>
-StreamEnd<Msg> read_locked(ServiceClient<Service>& client,
+StreamEnd<Msg> read_locked(AppClient<Service>& client,
                            std::unique_ptr<grpc::ClientReader<Msg>> (Service::Stub::*method)(grpc::ClientContext*,
                                                                                             const Req&),
                            const Req& request, std::optional<std::chrono::milliseconds> quiet, Each&& each,
                            After&& after) {
   StreamEnd<Msg> end;
-  client.call([&](typename Service::Stub& stub) {
+  client.call(CallOrder{false, "stream\n" + repository_key(request)}, [&](typename Service::Stub& stub) {
     if (!wait_channel_ready(*client.channel())) {
       end.failure = not_ready_failure("transport error");
       return 0;

@@ -25,8 +25,9 @@ void get_status(AppState& app, CommandRequest req) {
   auto& client = *app.clients.repository;
   std::optional<CallFailure> failure;
   Json payload;
-  // The lock is held until the cache holds this snapshot, so two snapshots write it in reply order.
-  client.call([&](v1::RepositoryService::Stub& stub) {
+  // The repository's snapshot line is held until the cache holds this snapshot, so two snapshots
+  // write it in reply order; nothing else waits for it.
+  client.call(CallOrder{false, "status snapshot\n" + repo_id}, [&](v1::RepositoryService::Stub& stub) {
     bool ready = wait_channel_ready(*client.channel());
     grpc::ClientContext ctx;
     v1::StatusUpdate reply;

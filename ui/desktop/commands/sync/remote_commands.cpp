@@ -13,13 +13,14 @@ namespace {
 // The git service trims names and URLs before it acts; the table keeps what the repository holds.
 std::string as_stored(const std::string& text) { return std::string(trim_unicode_white_space(text)); }
 
-// One remote change: the call, then the follow-ups, all under the repository client's lock.
+// One remote change: the call, then the follow-ups, all on the repository's line of changes.
 template <class Req, class Resp, class FollowUp>
 void change_remote(AppState& app, CommandRequest& req,
                    grpc::Status (v1::RepositoryService::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
                    const Req& request, FollowUp&& follow_up) {
   std::optional<CallFailure> failure;
-  app.clients.repository->call([&](v1::RepositoryService::Stub& stub) {
+  app.clients.repository->call(CallOrder::of<v1::RepositoryService, Req, Resp>(request),
+                               [&](v1::RepositoryService::Stub& stub) {
     bool ready = wait_channel_ready(*app.clients.repository->channel());
     grpc::ClientContext ctx;
     Resp reply;

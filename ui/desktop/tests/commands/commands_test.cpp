@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -186,6 +187,11 @@ class EpochService final : public v1::RepositoryService::Service {
  public:
   std::function<grpc::Status(const v1::GetRepoEpochRequest&, v1::GetRepoEpochResponse*)> handler;
   std::atomic<int> in_flight{0}, max_in_flight{0};
+  std::function<void(const v1::StageRequest&)> stage;
+  grpc::Status GitStage(grpc::ServerContext*, const v1::StageRequest* req, v1::StageResponse*) override {
+    if (stage) stage(*req);
+    return grpc::Status::OK;
+  }
   grpc::Status GetRepoEpoch(grpc::ServerContext*, const v1::GetRepoEpochRequest* req,
                             v1::GetRepoEpochResponse* out) override {
     int now = ++in_flight;
@@ -209,65 +215,69 @@ struct UnixServer {
   std::unique_ptr<grpc::Server> server;
 };
 
-CallResult<v1::GetRepoEpochResponse> epoch(RepositoryServiceClient& client, const std::string& id = "r") {
+CallResult<v1::GetRepoEpochResponse> epoch(AppClient<v1::RepositoryService>& client, const std::string& id = "r") {
   v1::GetRepoEpochRequest req;
   req.mutable_repo_id()->set_value(id);
   return unary_call(client, &v1::RepositoryService::Stub::GetRepoEpoch, req);
 }
 
-TEST(Frame, OneClientSerialisesTwoClientsRunSideBySide) {
+// A change held up in the service (a long clone or fetch) holds up neither reads nor another
+// repository's changes; a later change of the same repository waits for it, in arrival order.
+TEST(Frame, OnlyOneRepositorysChangesWaitForEachOther) {
   testing::TempDir dir;
   EpochService service;
-  service.handler = [](const auto&, auto* out) {
-    std::this_thread::sleep_for(30ms);  // long enough for overlapping calls to meet in the server
-    out->set_timestamp(7);
-    return grpc::Status::OK;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool held = false, released = false;
+  std::vector<std::string> arrived;
+  std::atomic<int> r1_in_flight{0}, r1_max{0};
+  service.stage = [&](const v1::StageRequest& req) {
+    const std::string key = req.repo_id().value() + ":" + req.paths(0);
+    int now = req.repo_id().value() == "r1" ? ++r1_in_flight : 0;
+    r1_max = std::max(r1_max.load(), now);
+    std::unique_lock lock(mu);
+    arrived.push_back(key);
+    if (req.paths(0) == "hold") {
+      held = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return released; });
+    }
+    lock.unlock();
+    if (now) --r1_in_flight;
   };
   UnixServer server(dir.path / "g.sock", &service);
   Clients clients = Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(),
                                                       grpc::InsecureChannelCredentials()));
-  {
-    std::vector<std::jthread> callers;
-    for (int i = 0; i < 4; ++i) callers.emplace_back([&] { EXPECT_EQ(std::get<0>(epoch(*clients.repository)).timestamp(), 7); });
-  }
-  EXPECT_EQ(service.max_in_flight, 1);
-  service.max_in_flight = 0;
-  RepositoryServiceClient second(clients.channel);
-  {
-    std::jthread a([&] { (void)epoch(*clients.repository); });
-    std::jthread b([&] { (void)epoch(second); });
-  }
-  EXPECT_EQ(service.max_in_flight, 2);
-}
-
-TEST(Frame, WaitersGetTheLockInArrivalOrder) {
-  testing::TempDir dir;
-  EpochService service;
-  std::mutex order_mu;
-  std::vector<std::string> order;
-  service.handler = [&](const v1::GetRepoEpochRequest& req, auto*) {
-    std::lock_guard l(order_mu);
-    order.push_back(req.repo_id().value());
-    return grpc::Status::OK;
+  auto stage = [&](const std::string& repo, const std::string& path) {
+    v1::StageRequest req;
+    req.mutable_repo_id()->set_value(repo);
+    req.add_paths(path);
+    auto r = unary_call(*clients.repository, &v1::RepositoryService::Stub::GitStage, req);
+    return std::holds_alternative<v1::StageResponse>(r);
   };
-  UnixServer server(dir.path / "g.sock", &service);
-  Clients clients = Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(),
-                                                      grpc::InsecureChannelCredentials()));
-  // Holding the lock, queue three callers one after another; each is known to wait before the next starts.
-  clients.repository->mutex().lock();
-  std::vector<std::jthread> callers;
-  for (const char* id : {"1", "2", "3"}) {
-    std::atomic<bool> started{false};
-    callers.emplace_back([&, id] {
-      started = true;
-      (void)epoch(*clients.repository, id);
-    });
-    while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(20ms);  // let it reach the lock's queue
+  auto long_change = std::async(std::launch::async, [&] { return stage("r1", "hold"); });
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, 60s, [&] { return held; }));
   }
-  clients.repository->mutex().unlock();
-  callers.clear();
-  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+  auto later_change = std::async(std::launch::async, [&] { return stage("r1", "after"); });
+  // A deadline, not a pause: each answers at once unless it waits for the held change.
+  auto read = std::async(std::launch::async, [&] { return std::holds_alternative<v1::GetRepoEpochResponse>(epoch(*clients.repository, "r1")); });
+  ASSERT_EQ(read.wait_for(60s), std::future_status::ready) << "a read waited for a change";
+  EXPECT_TRUE(read.get());
+  auto other = std::async(std::launch::async, [&] { return stage("r2", "x"); });
+  ASSERT_EQ(other.wait_for(60s), std::future_status::ready) << "another repository waited";
+  EXPECT_TRUE(other.get());
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(std::count(arrived.begin(), arrived.end(), "r1:after"), 0) << "a change overtook the held one";
+    released = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(long_change.get());
+  EXPECT_TRUE(later_change.get());
+  EXPECT_EQ(arrived, (std::vector<std::string>{"r1:hold", "r2:x", "r1:after"}));
+  EXPECT_EQ(r1_max, 1);
 }
 
 TEST(Frame, GatewayDownAnswersNotReadyAndARestartedOneWorks) {

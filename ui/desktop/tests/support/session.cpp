@@ -47,6 +47,10 @@ Reply Session::call(const std::string& cmd, const Json& args) {
       continue;
     }
     if (j["id"] != id) {
+      if (auto it = sent_.find(j["id"].get<long>()); it != sent_.end()) {
+        it->second = std::move(j);
+        continue;
+      }
       ADD_FAILURE() << "answer to another call: " << j.dump();
       continue;
     }
@@ -54,6 +58,42 @@ Reply Session::call(const std::string& cmd, const Json& args) {
     return Reply{j["result"], std::nullopt};
   }
   ADD_FAILURE() << cmd << ": no answer; " << harness_->stderr_text();
+  return Reply{nullptr, "no answer"};
+}
+
+long Session::send(const std::string& cmd, const Json& args) {
+  long id = next_id_++;
+  Json line = Json::object();
+  line["id"] = id;
+  line["cmd"] = cmd;
+  line["args"] = args;
+  sent_[id] = nullptr;
+  harness_->send(line.dump());
+  return id;
+}
+
+Reply Session::answer(long id, std::chrono::milliseconds timeout) {
+  auto reply = [&](Json& j) {
+    Reply r = j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
+    sent_.erase(id);
+    return r;
+  };
+  if (auto it = sent_.find(id); it != sent_.end() && !it->second.is_null()) return reply(it->second);
+  while (auto text = harness_->read_line(timeout)) {
+    Json j = Json::parse(*text);
+    if (j.contains("event")) {
+      events_.push_back(std::move(j));
+      continue;
+    }
+    auto it = sent_.find(j["id"].get<long>());
+    if (it == sent_.end()) {
+      ADD_FAILURE() << "answer to another call: " << j.dump();
+      continue;
+    }
+    it->second = std::move(j);
+    if (it->first == id) return reply(it->second);
+  }
+  ADD_FAILURE() << "call " << id << ": no answer; " << harness_->stderr_text();
   return Reply{nullptr, "no answer"};
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ class Session {
 
   // Sends one command and waits for its answer; events that arrive meanwhile are kept.
   Reply call(const std::string& cmd, const commands::Json& args);
+  // Sends one command without waiting; its answer is taken later with answer().
+  long send(const std::string& cmd, const commands::Json& args);
+  // The answer of a command sent with send(), waiting for it; other answers and events that
+  // arrive meanwhile are kept.
+  Reply answer(long id, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Sends every command before reading any answer, so they run side by side; the answers in the
   // order of the calls.
   std::vector<Reply> call_together(const std::vector<std::pair<std::string, commands::Json>>& calls);
@@ -57,6 +63,7 @@ class Session {
   std::unique_ptr<BundleStack> stack_;
   std::unique_ptr<HarnessProcess> harness_;
   std::deque<commands::Json> events_;
+  std::map<long, commands::Json> sent_;  // commands sent with send(): their answers once read
   long next_id_ = 1;
 };
 
