@@ -36,8 +36,6 @@ void run(const fs::path& dir, std::vector<std::string> argv) {
   }
 }
 
-// Our listing against git's (the listing git makes, plus the .git folder that ours includes),
-// alternating runs so both see the same cache state.
 // CPU time (user + system) of this process or of its waited-for children, in ms.
 double cpu_ms(int who) {
   rusage u{};
@@ -51,6 +49,8 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Our listing against git's listing of the same tree, alternating runs so both see the same
+// cache state.
 void compare_listing(const fs::path& repo, int runs) {
   std::size_t listed = 0;
   std::vector<double> ours, theirs, ours_cpu, theirs_cpu;
@@ -63,13 +63,12 @@ void compare_listing(const fs::path& repo, int runs) {
     t = Clock::now();
     c = cpu_ms(RUSAGE_CHILDREN);
     run(repo, {"git", "ls-files", "-co", "--exclude-standard"});
-    run(repo, {"find", ".git", "-type", "f"});
     theirs.push_back(ms_since(t));
     theirs_cpu.push_back(cpu_ms(RUSAGE_CHILDREN) - c);
   }
   double o = median(ours), g = median(theirs);
-  std::printf("initial listing: %zu files, median of %d: ours %.1f ms (cpu %.1f), git ls-files -co --exclude-standard + "
-              "find .git %.1f ms (cpu %.1f), ratio %.2f (target <= 1.5)\n",
+  std::printf("initial listing: %zu files, median of %d: ours %.1f ms (cpu %.1f), git ls-files -co "
+              "--exclude-standard %.1f ms (cpu %.1f), ratio %.2f (target <= 1.5)\n",
               listed, runs, o, median(ours_cpu), g, median(theirs_cpu), o / g);
 }
 
@@ -87,14 +86,26 @@ int main(int argc, char** argv) {
   fs::path repo = tmp.path / "repo";
   fs::create_directories(repo);
   run(repo, {"git", "init", "-q"});
-  std::ofstream(repo / ".gitignore") << "*.o\nbuild/\n";
+  // One fast-import stream of the tracked files (one shared blob), then a checkout; every tenth
+  // name is ignored output that git tracks anyway, and untracked ignored output sits beside it.
+  std::string stream = "blob\nmark :1\ndata 5\nhello\ncommit refs/heads/main\ncommitter b <b@b> 1000000000 +0000\n"
+                       "data 5\nbench\nM 644 inline .gitignore\ndata 11\n*.o\nbuild/\n\n";
   for (int i = 0; i < files; ++i) {
-    fs::path dir = repo / ("d" + std::to_string(i % 100)) / ("s" + std::to_string(i / 100 % 10));
-    if (i < 1000) fs::create_directories(dir);
-    std::ofstream(dir / ("f" + std::to_string(i) + (i % 10 == 0 ? ".o" : ".c"))) << i;
+    stream += "M 644 :1 d" + std::to_string(i % 100) + "/s" + std::to_string(i / 100 % 10) + "/f" + std::to_string(i) +
+              (i % 10 == 0 ? ".o" : ".c") + "\n";
   }
-  run(repo, {"git", "add", "-A"});
-  run(repo, {"git", "-c", "user.name=b", "-c", "user.email=b@b", "commit", "-qm", "bench"});
+  auto imported = ostrel::run_process({{"git", "fast-import", "--quiet"}, repo, std::nullopt, stream});
+  if (imported.exit_code != 0) {
+    std::fprintf(stderr, "fast-import failed: %s\n", imported.err.c_str());
+    return 1;
+  }
+  run(repo, {"git", "checkout", "-q", "-f", "main"});
+  for (int i = 0; i < 1000; ++i) {
+    fs::path dir = repo / "build" / std::to_string(i % 10);
+    if (i < 10) fs::create_directories(dir);
+    std::ofstream(dir / ("o" + std::to_string(i))) << i;
+    std::ofstream(repo / ("d" + std::to_string(i % 100)) / "s0" / ("x" + std::to_string(i) + ".o")) << i;
+  }
 
   compare_listing(repo, 5);
 
