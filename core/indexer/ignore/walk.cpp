@@ -204,7 +204,7 @@ std::vector<std::string> collect_repo_entries(const fs::path& root) {
   std::string base = root.string();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::size_t root_len = base == "/" ? 1 : base.size() + 1;
-  Walk w{root_len, initial_stack(fs::path(base)), TrackedPaths(fs::path(base)), {}};
+  Walk w{root_len, initial_stack(fs::path(base)), TrackedPaths(fs::path(base), false), {}};
   walk(base, w, false);
   return std::move(w.out);
 }
