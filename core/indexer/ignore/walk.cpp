@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ignore/rules.h"
+#include "ignore/tracked.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/handles.h"
 
@@ -123,7 +124,18 @@ struct Entry {
   unsigned char type;
 };
 
-void walk(std::string& path, std::size_t root_len, Stack& stack, std::vector<std::string>& out) {
+// What one walk shares across folders.
+struct Walk {
+  std::size_t root_len;
+  Stack stack;
+  TrackedPaths tracked;
+  std::vector<std::string> out;
+};
+
+// Lists the folder `path`. Below an ignored folder that still holds tracked files
+// (`only_tracked`), only those files are listed, as git does.
+void walk(std::string& path, Walk& w, bool only_tracked) {
+  Stack& stack = w.stack;
   std::vector<Entry> entries;
   bool has_ignore = false, has_gitignore = false;
   {
@@ -137,6 +149,8 @@ void walk(std::string& path, std::size_t root_len, Stack& stack, std::vector<std
     while (dirent* e = ::readdir(d.get())) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
+      // The repository's own folder is git's business, not the tree's.
+      if (name == ".git" && path.size() + 1 == w.root_len) continue;
       has_ignore = has_ignore || name == ".ignore";
       has_gitignore = has_gitignore || name == ".gitignore";
       entries.push_back({std::string(name), e->d_type});
@@ -159,14 +173,20 @@ void walk(std::string& path, std::size_t root_len, Stack& stack, std::vector<std
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
     }
     if (type != DT_DIR && type != DT_REG) continue;  // links are not followed, specials not listed
-    if (stack.ignored(path, type == DT_DIR)) continue;
-    if (type == DT_DIR) {
-      walk(path, root_len, stack, out);
+    const bool is_dir = type == DT_DIR;
+    bool tracked_only = only_tracked;
+    if (only_tracked || stack.ignored(path, is_dir)) {
+      // An ignored file that the index tracks is still part of the tree.
+      if (!w.tracked.tracked(path, is_dir)) continue;
+      tracked_only = true;
+    }
+    if (is_dir) {
+      walk(path, w, tracked_only);
       continue;
     }
-    std::string_view rel = std::string_view(path).substr(root_len);
+    std::string_view rel = std::string_view(path).substr(w.root_len);
     if (rel.empty() || !is_valid_utf8(rel)) continue;
-    out.emplace_back(rel);
+    w.out.emplace_back(rel);
   }
   path.resize(dir_len);
   stack.leave(pushed);
@@ -175,19 +195,18 @@ void walk(std::string& path, std::size_t root_len, Stack& stack, std::vector<std
 }  // namespace
 
 std::vector<std::string> collect_repo_entries(const fs::path& root) {
-  std::vector<std::string> out;
   struct stat st;
   if (::stat(root.c_str(), &st) != 0) {
     spdlog::warn("walker error err=\"{}: {}\"", root.string(), std::strerror(errno));
-    return out;
+    return {};
   }
-  if (!S_ISDIR(st.st_mode)) return out;  // a file as root gives an empty relative path
+  if (!S_ISDIR(st.st_mode)) return {};  // a file as root gives an empty relative path
   std::string base = root.string();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::size_t root_len = base == "/" ? 1 : base.size() + 1;
-  Stack stack = initial_stack(fs::path(base));
-  walk(base, root_len, stack, out);
-  return out;
+  Walk w{root_len, initial_stack(fs::path(base)), TrackedPaths(fs::path(base), false), {}};
+  walk(base, w, false);
+  return std::move(w.out);
 }
 
 }  // namespace ostrel::indexer::ignore

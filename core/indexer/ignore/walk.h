@@ -1,5 +1,6 @@
 // The initial listing of a working tree: every regular file below the root that the full stack
-// of ignore files leaves in, relative to the root, in the order the file system lists folders.
+// of ignore files leaves in or the index tracks, relative to the root, in the order the file
+// system lists folders. The root's own ".git" is git's store, not part of the tree, and is left out.
 #pragma once
 
 #include <filesystem>

@@ -60,7 +60,7 @@ std::optional<std::string> relative_to(const std::string& p, const fs::path& roo
 }  // namespace
 
 IndexerState::IndexerState(std::string repo_id, fs::path root)
-    : repo_id_(std::move(repo_id)), root_(std::move(root)), gitignore_(load_gitignore(root_)) {
+    : repo_id_(std::move(repo_id)), root_(std::move(root)), gitignore_(load_gitignore(root_)), tracked_(root_) {
   std::error_code ec;
   canonical_root_ = fs::canonical(root_, ec);
   if (ec) canonical_root_.clear();
@@ -85,7 +85,8 @@ void IndexerState::record(const fs::path& startup_root, const watch::Event& even
     if (p.filename() == ".gitignore") reload = true;
     struct stat st;
     bool is_dir = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (gitignore_.match(p.native(), is_dir) == ignore::Verdict::kIgnore) continue;
+    // A tracked file stays tracked when a rule matches it: git status still shows its changes.
+    if (gitignore_.match(p.native(), is_dir) == ignore::Verdict::kIgnore && !tracked_.tracked(p.native(), is_dir)) continue;
     // The active root first, so a switch below the start-up root still gives root-relative paths.
     auto rel = relative_to(p.native(), root_);
     if (!rel) rel = relative_to(p.native(), canonical_root_);

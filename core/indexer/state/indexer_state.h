@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ignore/rules.h"
+#include "ignore/tracked.h"
 #include "ostrel/common/error.h"
 #include "sync/channels.h"
 #include "watch/event.h"
@@ -68,6 +69,7 @@ class IndexerState {
   std::filesystem::path root_;
   std::filesystem::path canonical_root_;
   ignore::RuleSet gitignore_;
+  ignore::TrackedPaths tracked_;  // files the rules match but git still tracks
   std::optional<SnapshotPersisted> latest_;
   std::map<std::string, SnapshotKind> pending_;
   std::unique_ptr<Updates> updates_ = std::make_unique<Updates>(kBroadcastCapacity);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ostrel/common/utf8.h"
+#include "ostrel/git/commit_text.h"
 #include "ostrel/git/handles.h"
 #include "query/lower.h"
 
@@ -46,10 +47,12 @@ Result<CommitIndex> CommitIndex::build(git_repository* repo, const git_oid* head
     git_commit* c = nullptr;
     if (int lc = git_commit_lookup(&c, repo, &id); lc != 0) return git_err("SEARCH.COMMIT", gitdir, lc);
     git::CommitPtr commit(c);
-    const char* summary_raw = git_commit_summary(commit.get());
-    std::string_view summary = summary_raw && is_valid_utf8(summary_raw) ? summary_raw : "";
+    // As git log shows them: a commit that declares another encoding is re-encoded to UTF-8.
+    std::string summary_text = git::commit_summary_utf8(commit.get());
+    std::string_view summary = is_valid_utf8(summary_text) ? std::string_view(summary_text) : "";
     const git_signature* author = git_commit_author(commit.get());
-    std::string_view name = author && author->name && is_valid_utf8(author->name) ? author->name : "";
+    std::string name_text = git::commit_text_utf8(commit.get(), author ? author->name : nullptr);
+    std::string_view name = is_valid_utf8(name_text) ? std::string_view(name_text) : "";
     Row row{id, git_commit_time(commit.get()), index.text_.size(), index.lowered_.size()};
     index.rows_.push_back(row);
     for (auto field : {summary, name}) {

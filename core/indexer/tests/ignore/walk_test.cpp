@@ -89,16 +89,25 @@ TEST(CollectRepoEntries, AgreesWithGitOnTheIgnoreStack) {
   fs::create_directories(repo / "empty");
   fs::create_symlink(repo / "a.txt", repo / "link-to-file");
   fs::create_symlink(repo / "src", repo / "link-to-dir");
-  git(repo, {"add", "a.txt", ".gitignore"});
+  write_file(repo / ".gitattributes", "*.bin binary\n");
+  // Tracked files that rules match stay listed; untracked ones beside them in an ignored folder do not.
+  write_file(repo / "build/stray.bin", "s");
+  write_file(repo / "src/gen/deep/kept.c", "k");
+  git(repo, {"add", "a.txt", ".gitignore", ".gitattributes"});
+  git(repo, {"add", "-f", "x.log", "build/out.bin", "src/gen/deep/kept.c"});
   git(repo, {"commit", "-qm", "one"});
+  git(repo, {"gc", "-q"});
+  write_file(repo / "later.txt", "loose objects below .git");
+  git(repo, {"add", "later.txt"});
 
   auto expected = lines(git(repo, {"ls-files", "-co", "--exclude-standard"}));
   // git lists links as paths; the walk does not follow or list them.
   std::erase_if(expected, [](const std::string& p) { return p.rfind("link-to-", 0) == 0; });
-  auto run = run_process({{"find", ".git", "-type", "f"}, repo, std::nullopt, std::nullopt});
-  for (auto& p : lines(run.out)) expected.push_back(p);
+  ASSERT_NE(std::find(expected.begin(), expected.end(), "build/out.bin"), expected.end());
 
-  EXPECT_EQ(sorted(collect_repo_entries(repo)), sorted(expected));
+  auto got = collect_repo_entries(repo);
+  EXPECT_EQ(sorted(got), sorted(expected));
+  for (const auto& p : got) EXPECT_NE(p.rfind(".git/", 0), 0u) << p;
 }
 
 TEST(CollectRepoEntries, IgnoreFilesApplyEverywhereGitignoreOnlyInRepositories) {

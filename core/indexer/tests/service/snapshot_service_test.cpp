@@ -82,10 +82,7 @@ struct Stream {
 };
 
 std::vector<std::string> git_listing(const fs::path& repo) {
-  auto expected = lines(git(repo, {"ls-files", "-co", "--exclude-standard"}));
-  auto run = run_process({{"find", ".git", "-type", "f"}, repo, std::nullopt, std::nullopt});
-  for (auto& p : lines(run.out)) expected.push_back(p);
-  return sorted(expected);
+  return sorted(lines(git(repo, {"ls-files", "-co", "--exclude-standard"})));
 }
 
 TEST(IndexerStartup, RefusesAddressesThatAreNotLoopbackSocketAddresses) {

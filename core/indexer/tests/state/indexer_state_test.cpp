@@ -65,6 +65,47 @@ TEST(IndexerState, FiltersGitMetadataAndRootIgnoreRules) {
   EXPECT_EQ(got, sorted(want));  // sorted by bytes
 }
 
+// A file that the root rules match but the index tracks is still tracked: git status shows its
+// changes, so the batches must carry them, also for a file added to the index later.
+TEST(IndexerState, PublishesChangesOfTrackedFilesThatRulesMatch) {
+  TempDir tmp;
+  fs::path root = tmp.path / "repo";
+  fs::create_directories(root);
+  git(root, {"init", "-q"});
+  write_file(root / ".gitignore", "*.log\n/vendor/*\n");
+  for (const char* f : {"a.txt", "keep.log", "vendor/lib.c", "stray.log", "vendor/stray.c", "late.log"}) write_file(root / f, "1\n");
+  git(root, {"add", ".gitignore", "a.txt"});
+  git(root, {"add", "-f", "keep.log", "vendor/lib.c"});
+  git(root, {"commit", "-qm", "one"});
+  IndexerState st("r1", root);
+  st.seed_initial_snapshot();
+  auto modify = [&](const char* rel) {
+    write_file(root / rel, "2\n");
+    st.record(root, ev(Category::kModify, SubKind::kData, {root / rel}));
+  };
+  auto published = [&] {
+    std::vector<std::string> got;
+    if (auto snap = st.flush())
+      for (const auto& e : snap->entries) got.push_back(e.path);
+    return got;
+  };
+  // What git status shows as changed, as the oracle.
+  auto changed = [&] {
+    std::vector<std::string> out;
+    for (auto& l : lines(git(root, {"status", "--porcelain", "--untracked-files=all"}))) out.push_back(l.substr(3));
+    return sorted(out);
+  };
+  for (const char* f : {"a.txt", "keep.log", "vendor/lib.c", "stray.log", "vendor/stray.c"}) modify(f);
+  EXPECT_EQ(published(), changed());
+
+  git(root, {"commit", "-qam", "two"});
+  git(root, {"add", "-f", "late.log"});
+  git(root, {"commit", "-qm", "three"});
+  for (const char* f : {"late.log", "stray.log"}) modify(f);
+  EXPECT_EQ(published(), changed());
+  EXPECT_EQ(changed(), std::vector<std::string>{"late.log"});
+}
+
 TEST(IndexerState, CoalescesReloadsRulesAndKeepsOnlyTheLastBatch) {
   TempDir tmp;
   fs::path root = tmp.path;

@@ -322,6 +322,26 @@ TEST(GlobalSearch, WarmCommitsFollowHead) {
   EXPECT_EQ(r.warm.commit_builds(), 3u);
 }
 
+// A commit written in Latin-1 (its "encoding" header says so) is found and shown as git log
+// shows it: re-encoded to UTF-8.
+TEST(GlobalSearch, CommitTextsAreReencodedAsGitLogShowsThem) {
+  Registered r;
+  write_file(r.repo / "msg.txt", "Caf\xe9 cr\xe8me\n\nbody\n");
+  git(r.repo, {"-c", "i18n.commitEncoding=ISO-8859-1", "-c", "user.name=Ren\xe9", "commit", "-q", "--allow-empty",
+               "-F", "msg.txt"});
+  ASSERT_NE(git(r.repo, {"cat-file", "commit", "HEAD"}).find("\nencoding ISO-8859-1\n"), std::string::npos);
+  auto want = lines(git(r.repo, {"log", "--format=%H%x09%an%x09%s"}));
+  ASSERT_EQ(want, std::vector<std::string>{lines(git(r.repo, {"rev-parse", "HEAD"}))[0] + "\tRen\xc3\xa9\tCaf\xc3\xa9 cr\xc3\xa8me"});
+  for (const char* q : {"café crème", "CAFÉ", "rené"}) {
+    auto got = r.search(q);
+    ASSERT_TRUE(got.ok()) << q;
+    std::vector<std::string> shown;
+    for (const auto& res : *got)
+      if (res.has_commit()) shown.push_back(res.commit().sha() + "\t" + res.commit().author() + "\t" + res.commit().summary());
+    EXPECT_EQ(shown, want) << q;
+  }
+}
+
 TEST(WarmIndexes, KeepAtMostTheBudget) {
   Registered r;
   write_file(r.repo / "a.txt", "a");
