@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ostrel/common/json_reader.h"
+#include "ostrel/common/json_writer.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::mcp_sidecar::protocol {
@@ -124,10 +125,7 @@ void write_error(std::string& out, const JsonRpcError& error) {
 
 // Compact JSON appended in place: a tool result can hold a whole diff, which a dump() into a
 // string of its own would copy once more.
-void append_json(std::string& out, const json& value) {
-  nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
-  writer.dump(value, false, false, 0);
-}
+void append_json(std::string& out, const json& value) { append_json_text(out, value); }
 
 std::string write_response(const JsonRpcResponse& response) {
   std::string out = "{\"jsonrpc\":\"2.0\",\"id\":";
@@ -198,7 +196,7 @@ std::string serialize_response(const JsonRpcResponse& response) {
 
 std::string pretty_json(const json& value) {
   try {
-    return value.dump(2);
+    return json_text(value, 2);
   } catch (const std::exception& e) {
     return std::string(R"({"error":{"code":"internal_serialization_error","message":")") + e.what() + "\"}}";
   }

@@ -1,0 +1,120 @@
+#include "ostrel/common/json_writer.h"
+
+#include <array>
+
+#include "ostrel/common/utf8.h"
+
+namespace ostrel {
+
+namespace {
+
+using nlohmann::json;
+
+// What nlohmann's serializer writes for the value itself at this depth; used for scalars and
+// binary values, and for a string that is not valid UTF-8, so that the same exception leaves.
+void append_by_library(std::string& out, const json& value, int indent = -1, int depth = 0) {
+  nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+  const bool pretty = indent >= 0;
+  const auto step = static_cast<unsigned>(pretty ? indent : 0);
+  writer.dump(value, pretty, false, step, step * static_cast<unsigned>(depth));
+}
+
+// Bytes each input byte takes once escaped: 1 for most, 2 for a short escape, 6 for \u00XX.
+constexpr std::array<unsigned char, 256> kEscapedWidth = [] {
+  std::array<unsigned char, 256> width{};
+  for (auto& w : width) w = 1;
+  for (int c = 0; c < 0x20; ++c) width[c] = 6;
+  for (unsigned char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) width[c] = 2;
+  return width;
+}();
+
+// Sized once, then filled: a diff escapes a few bytes on every line.
+void append_string(std::string& out, const std::string& text) {
+  if (!is_valid_utf8(text)) {
+    append_by_library(out, json(text));
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t escaped = 0;
+  for (unsigned char c : text) escaped += kEscapedWidth[c];
+  const std::size_t at = out.size();
+  out.resize(at + escaped + 2);
+  char* w = out.data() + at;
+  *w++ = '"';
+  for (unsigned char c : text) {
+    if (kEscapedWidth[c] == 1) {
+      *w++ = static_cast<char>(c);
+      continue;
+    }
+    *w++ = '\\';
+    switch (c) {
+      case '"': *w++ = '"'; break;
+      case '\\': *w++ = '\\'; break;
+      case '\b': *w++ = 'b'; break;
+      case '\f': *w++ = 'f'; break;
+      case '\n': *w++ = 'n'; break;
+      case '\r': *w++ = 'r'; break;
+      case '\t': *w++ = 't'; break;
+      default:
+        *w++ = 'u';
+        *w++ = '0';
+        *w++ = '0';
+        *w++ = kHex[c >> 4];
+        *w++ = kHex[c & 15];
+    }
+  }
+  *w = '"';
+}
+
+void append_value(std::string& out, const json& value, int indent, int depth) {
+  const bool pretty = indent >= 0;
+  auto line_start = [&](int level) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
+  };
+  if (value.is_object()) {
+    if (value.empty()) {
+      out += "{}";
+      return;
+    }
+    out += '{';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (!first) out += ',';
+      first = false;
+      if (pretty) line_start(depth + 1);
+      append_string(out, it.key());
+      out += pretty ? ": " : ":";
+      append_value(out, it.value(), indent, depth + 1);
+    }
+    if (pretty) line_start(depth);
+    out += '}';
+  } else if (value.is_array()) {
+    if (value.empty()) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out += ',';
+      first = false;
+      if (pretty) line_start(depth + 1);
+      append_value(out, element, indent, depth + 1);
+    }
+    if (pretty) line_start(depth);
+    out += ']';
+  } else if (value.is_string()) {
+    append_string(out, value.get_ref<const std::string&>());
+  } else {
+    append_by_library(out, value, indent, depth);
+  }
+}
+
+}  // namespace
+
+void append_json_text(std::string& out, const nlohmann::json& value, int indent) {
+  append_value(out, value, indent, 0);
+}
+
+}  // namespace ostrel
