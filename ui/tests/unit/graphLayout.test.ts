@@ -58,7 +58,7 @@ describe('graph layout: the documented shapes', () => {
     expect(m.isMerge).toBe(true);
   });
 
-  it('a merge keeps its second parent's lane free, so a branch tip listed between them takes another', () => {
+  it("a merge keeps its second parent's lane free, so a branch tip listed between them takes another", () => {
     // t branches off b below the merge; before, t took lane 1 and m's edge to s ran through it.
     const entries = [entry('m', ['b', 's']), entry('t', ['b']), entry('b', ['a']), entry('s', ['a']), entry('a')];
     expect(lanesOf(entries)).toEqual([0, 2, 0, 1, 0]);
