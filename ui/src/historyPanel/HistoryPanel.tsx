@@ -664,7 +664,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           onChange={(event) => setFilter(event.target.value)}
           onKeyDown={onFilterKeyDown}
           placeholder={t({ id: 'historyPanel.filter.placeholder', defaultMessage: 'Filter commits, authors, refs' })}
-          className="ml-auto w-56 rounded border border-border bg-surface px-2 py-1 text-xs"
+          className="ml-auto w-56 min-w-0 max-w-full rounded border border-border bg-surface px-2 py-1 text-xs"
         />
         {filterActive ? (
           <div className="flex w-full flex-wrap items-center gap-2" data-testid="filter-badges">
