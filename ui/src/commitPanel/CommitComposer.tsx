@@ -61,7 +61,8 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
   const [description, setDescription] = useState('');
   const [expanded, setExpanded] = useState(false);
   const [amend, setAmend] = useState(false);
-  const [sign, setSign] = useState(true);
+  // Unknown until the repository's configuration is read: the box shows no tick it may not mean.
+  const [sign, setSign] = useState<boolean | null>(null);
   const [signoff, setSignoff] = useState(enforceDco);
   const [config, setConfig] = useState<RepoConfig | null>(null);
   const [testResult, setTestResult] = useState<TestResult | null>(null);
@@ -99,6 +100,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
     setTestResult(null);
     setFeedback(null);
     setSignoff(usePolicy.getState().config.enforceDco);
+    setSign(null);
     if (!repoId) return;
     if (useSubmodules.getState().repoId !== repoId) void useSubmodules.getState().load(repoId);
     callCommand<RepoConfig | null>('rpc_repo_get_config', { repoId })
@@ -129,7 +131,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
     setCommitting(true);
     try {
       const outcome = await runCommit(
-        { repoId, head, subject, description, amend, sign, signoff, userEmail: config ? (config.user_email ?? '') : undefined },
+        { repoId, head, subject, description, amend, sign: sign ?? true, signoff, userEmail: config ? (config.user_email ?? '') : undefined },
         {
           enforcePolicy: (input) => usePolicy.getState().enforceCommitPolicy(input),
           readUserEmail: async () => (await callCommand<RepoConfig | null>('rpc_repo_get_config', { repoId }))?.user_email,
@@ -379,7 +381,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       ) : null}
       <div className="flex flex-wrap gap-x-3 gap-y-1">
         <label className={CHECKBOX_ROW}>
-          <input type="checkbox" checked={sign} onChange={(event) => setSign(event.target.checked)} />
+          <input type="checkbox" data-testid="sign-commit" checked={sign === true} disabled={sign === null} aria-busy={sign === null} onChange={(event) => setSign(event.target.checked)} />
           {t('commitComposer.option.signCommit', 'Sign')}
         </label>
         <label className={CHECKBOX_ROW}>

@@ -10,6 +10,11 @@ export const GRAPH_MARGIN = 12;
 export const MIN_NODE_SPACING = 0.8 * GRAPH_METRICS.rowHeight;
 export const EDGE_CORNER_RADIUS = 10;
 export const EDGE_BEND_OFFSET = 0.7 * GRAPH_METRICS.rowHeight;
+/**
+ * A vertical edge turns half-way between its child's row and the next one: any lower, and its
+ * sideways run would cut the top of a node in the next row that sits between the two lanes.
+ */
+export const VERTICAL_BEND_OFFSET = 0.5 * GRAPH_METRICS.rowHeight;
 export const MIN_STRIP_LENGTH = 320;
 
 export type GraphOrientation = 'vertical' | 'horizontal';
@@ -81,7 +86,7 @@ export function buildEdgePath(child: Pick<GraphNode, 'x' | 'y'>, parent: Pick<Gr
   const end: PathStep = { op: 'L', x: parent.x, y: parent.y };
   if (orientation === 'vertical') {
     if (child.x === parent.x) return [start, end];
-    const b = child.y + 0.7 * rowHeight;
+    const b = child.y + (VERTICAL_BEND_OFFSET / GRAPH_METRICS.rowHeight) * rowHeight;
     const d = parent.x > child.x ? 1 : -1;
     return [
       start,
@@ -133,6 +138,17 @@ function nextLane(state: LaneState, entry: HistoryEntry): number {
   if (first !== undefined && !laneByCommit.has(first)) {
     laneByCommit.set(first, lane);
     waiting[lane] = first;
+  }
+  // A merge's other parents get a lane of their own now, so no commit listed before them can
+  // take it: an edge runs down its parent's lane, and that lane then holds no other node.
+  for (let index = 1; index < entry.parents.length; index += 1) {
+    const parent = entry.parents[index];
+    if (laneByCommit.has(parent)) continue;
+    let free = 0;
+    while (waiting[free] !== undefined) free += 1;
+    laneByCommit.set(parent, free);
+    waiting[free] = parent;
+    if (free > state.maxLane) state.maxLane = free;
   }
   return lane;
 }

@@ -23,6 +23,8 @@ import {
   currentCheckoutEntryId,
   effectiveOrientation,
   filterRefsForScope,
+  fitVerticalColumns,
+  NARROW_LIST_WIDTH,
   horizontalGraphHeight,
   horizontalStripSize,
   stripCanvasOffset,
@@ -178,9 +180,12 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       stripRef.current = null;
     };
   }, []);
-  const refsWidth = columns.refs ? (horizontal ? 196 : 240) : 0;
   const vertical = verticalGraphWidths(layout.maxLane, historyGraphWidth, columns.graph);
-  const graphOffset = horizontal ? 0 : vertical.column;
+  const fitted = fitVerticalColumns(listSize.width, columns.refs ? 240 : 0, vertical.column);
+  const refsWidth = columns.refs ? (horizontal ? 196 : fitted.refs) : 0;
+  const graphColumn = fitted.graph;
+  const narrowList = !horizontal && listSize.width > 0 && listSize.width < NARROW_LIST_WIDTH;
+  const graphOffset = horizontal ? 0 : graphColumn;
   const stripHeight = horizontalGraphHeight(layout.height, historyGraphWidth);
   const strip = horizontalStripSize(layout.width, listSize.width, stripViewport);
   const { content: stripWidth, canvas: stripCanvasWidth } = strip;
@@ -500,7 +505,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   // Rows and graph share one geometry, so the list keeps it in right-to-left pages too; texts in
   // the rows take their own direction.
   const listBody = (
-    <div className="relative min-h-0 min-w-0 flex-1" dir="ltr">
+    <div className="relative min-h-0 min-w-0 flex-1 overflow-hidden" dir="ltr">
       <div
         ref={listRef}
         data-virtual-scroller
@@ -529,8 +534,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
                   dropTarget={entry.id === dropTargetCommitId}
                   dimmed={draggingRef !== null && entry.id !== dropTargetCommitId}
                   showHash={columns.hash}
-                  showAuthor={columns.author}
-                  showDate={columns.date}
+                  showAuthor={columns.author && !narrowList}
+                  showDate={columns.date && !narrowList}
                   showSafety={columns.safety}
                   relativeDates={dateFormat === 'relative'}
                   refsWidth={refsWidth}
@@ -557,17 +562,18 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       </div>
       {!horizontal && columns.graph ? (
         <div
+          data-testid="history-graph-column"
           className="pointer-events-none absolute top-0 overflow-x-auto overflow-y-hidden"
-          style={{ left: refsWidth, width: vertical.column, height: listSize.height }}
+          style={{ left: refsWidth, width: graphColumn, height: listSize.height }}
           onScroll={(event) => graphRef.current?.setScrollLeft(event.currentTarget.scrollLeft)}
         >
           <div className="pointer-events-auto" style={{ width: vertical.full }}>
             {/* The canvas is only as wide as the column and stays in it; the graph scrolls inside it. */}
-            <div className="sticky left-0" style={{ width: vertical.column }}>
+            <div className="sticky left-0" style={{ width: graphColumn }}>
               <CommitGraph
                 ref={graphRef}
                 layoutData={layout}
-                width={vertical.column}
+                width={graphColumn}
                 height={listSize.height}
                 onNodeClick={(id) => {
                   if (!pointerDrag.consumeClick()) select(id);
@@ -620,7 +626,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
               : t({ id: 'historyPanel.scope.viewingCurrent.detail', defaultMessage: 'History is focused on {ref}.' }, { ref: head ? shortRefName(head) : 'HEAD' })}
           </p>
         </div>
-        <button type="button" className="rounded border border-border px-2 py-1 hover:bg-surface-hover" onClick={() => void useHistory.getState().setRevision(scopeAll ? null : 'ALL')}>
+        <button type="button" className="rounded border border-border px-2 py-1 hover:bg-surface-hover" onClick={() => void useHistory.getState().setRevision(scopeAll ? 'HEAD' : 'ALL')}>
           {scopeAll
             ? t({ id: 'historyPanel.scope.showCurrentOnly', defaultMessage: 'Show current only' })
             : t({ id: 'historyPanel.scope.showAllBranches', defaultMessage: 'Show all branches' })}
@@ -658,7 +664,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           onChange={(event) => setFilter(event.target.value)}
           onKeyDown={onFilterKeyDown}
           placeholder={t({ id: 'historyPanel.filter.placeholder', defaultMessage: 'Filter commits, authors, refs' })}
-          className="ml-auto w-56 rounded border border-border bg-surface px-2 py-1 text-xs"
+          className="ml-auto w-56 min-w-0 max-w-full rounded border border-border bg-surface px-2 py-1 text-xs"
         />
         {filterActive ? (
           <div className="flex w-full flex-wrap items-center gap-2" data-testid="filter-badges">

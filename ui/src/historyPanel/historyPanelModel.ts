@@ -264,6 +264,29 @@ export function verticalGraphWidths(maxLane: number, storedWidth: number, graphV
   return { minimum, full, column: graphVisible ? Math.min(full, MAX_GRAPH_COLUMN) : 0 };
 }
 
+/** What a row keeps for its summary, right-hand block included, before the columns left of it shrink. */
+export const MIN_SUMMARY_ROOM = 220;
+/** The narrowest a visible graph column or refs column gets in a narrow list. */
+export const MIN_GRAPH_COLUMN = 64;
+export const MIN_REFS_COLUMN = 120;
+
+/**
+ * The refs and graph columns of a vertical list `listWidth` wide: as wanted while the summary
+ * keeps its room, else the graph (then the refs) give way, down to their least widths. Lanes
+ * beyond the column scroll inside it; nothing is ever drawn past the list's own edge.
+ */
+export function fitVerticalColumns(listWidth: number, refsWanted: number, graphWanted: number): { refs: number; graph: number } {
+  if (!(listWidth > 0)) return { refs: refsWanted, graph: graphWanted };
+  const room = Math.max(0, listWidth - Math.min(MIN_SUMMARY_ROOM, Math.floor(listWidth / 2)));
+  const graph = Math.min(graphWanted, Math.max(Math.min(graphWanted, MIN_GRAPH_COLUMN, room), room - refsWanted));
+  const refs = Math.min(refsWanted, Math.max(0, room - graph));
+  // A sliver of a refs column shows no badge; its room goes to the summary.
+  return { refs: refs < MIN_REFS_COLUMN / 2 ? 0 : refs, graph };
+}
+
+/** Below this width a vertical row leaves out its author and date block, so the summary shows. */
+export const NARROW_LIST_WIDTH = 360;
+
 /** The longest canvas side every engine the page runs in still draws; a longer canvas stays blank. */
 export const MAX_CANVAS_SIDE = 16_384;
 

@@ -51,6 +51,7 @@ import { WindowedRows } from './WindowedRows';
 
 const BRANCH_ROW_HEIGHT = 46;
 const TAG_ROW_HEIGHT = 30;
+const NO_DETAILS: BranchDetail[] = [];
 import { useStashes } from './stashStore';
 import { useWorktrees } from './worktreeStore';
 import { BranchContextMenu } from '../contextMenus/BranchContextMenu';
@@ -88,6 +89,7 @@ const M = {
   worktrees: { id: 'sidebar.worktrees', defaultMessage: 'Worktrees' },
   files: { id: 'sidebar.files', defaultMessage: 'Files' },
   noBranches: { id: 'gitSidebar.local.empty', defaultMessage: 'No branches' },
+  loadingBranches: { id: 'gitSidebar.local.loading', defaultMessage: 'Loading branches...' },
   focus: { id: 'gitSidebar.branchSection.focus', defaultMessage: 'Focus' },
   localLabel: { id: 'gitSidebar.branchSection.local', defaultMessage: 'Local' },
   otherBranches: { id: 'gitSidebar.branchSection.otherBranches', defaultMessage: 'Other branches' },
@@ -217,8 +219,16 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
   const repoPath = useRepo((state) => state.path);
   const head = useRepo((state) => state.head);
   const remotes = useRepo((state) => state.remotes);
-  const localDetails = useBranches((state) => state.localDetails);
-  const remoteDetails = useBranches((state) => state.remoteDetails);
+  // Another repository's branches, or none yet, are never shown as this one's.
+  const branchesRepo = useBranches((state) => state.repoId);
+  const branchesLoading = useBranches((state) => state.loading);
+  const branchesShown = !!repoId && branchesRepo === repoId;
+  const storedLocal = useBranches((state) => state.localDetails);
+  const storedRemote = useBranches((state) => state.remoteDetails);
+  const localDetails = branchesShown ? storedLocal : NO_DETAILS;
+  const remoteDetails = branchesShown ? storedRemote : NO_DETAILS;
+  const opening = useRepoTabs((state) => state.tabs.some((tab) => tab.id === state.activeTabId && !!tab.path));
+  const branchesPending = repoId ? !branchesShown || (branchesLoading && localDetails.length === 0) : opening;
   const tags = useTags((state) => state.tags);
   const stashes = useStashes((state) => state.stashes);
   const changeCount = useStatus((state) => state.changeCount);
@@ -468,7 +478,13 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
       ) : null}
 
       <SidebarSection id="local" title={f(M.local)} open={open('local')} onToggle={() => toggle('local')}>
-        {localDetails.length === 0 ? <EmptyNote title={f(M.noBranches)} /> : null}
+        {branchesPending ? (
+          <p data-testid="branches-loading" role="status" className="px-3 py-1 text-xs text-text-muted">
+            {f(M.loadingBranches)}
+          </p>
+        ) : localDetails.length === 0 ? (
+          <EmptyNote title={f(M.noBranches)} />
+        ) : null}
         {localDetails.length ? (
           <>
             {localLayout.secondaryLabel || localLayout.primaryLabel !== f(M.localLabel) ? groupLabel(localLayout.primaryLabel) : null}

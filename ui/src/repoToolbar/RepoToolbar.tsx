@@ -12,6 +12,7 @@ import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
 import { PushDialog } from '../pushDialog/PushDialog';
 import { isActionHandled } from '../recovery/handled';
+import type { BranchDetail } from '../references/referenceRecords';
 import { useBranches, useTags } from '../references/referenceStores';
 import { useStashes } from '../references/stashStore';
 import { useRepo } from '../session/pageSession';
@@ -28,6 +29,7 @@ const BUTTON = 'inline-flex items-center gap-1 whitespace-nowrap rounded border 
 const BADGE = 'rounded bg-accent/20 px-1 text-[10px] font-semibold';
 
 type Dialog = 'pull' | 'push' | 'branch' | 'tag' | 'stash' | null;
+const NO_DETAILS: BranchDetail[] = [];
 
 export function RepoToolbar() {
   const intl = useIntl();
@@ -37,7 +39,11 @@ export function RepoToolbar() {
   const head = useRepo((s) => s.head);
   const remotes = useRepo((s) => s.remotes);
   const sync = useSync();
-  const localDetails = useBranches((s) => s.localDetails);
+  const branchesRepo = useBranches((s) => s.repoId);
+  const branchesLoading = useBranches((s) => s.loading);
+  const storedDetails = useBranches((s) => s.localDetails);
+  const localDetails = repoId && branchesRepo === repoId ? storedDetails : NO_DETAILS;
+  const branchesKnown = !!repoId && branchesRepo === repoId && !(branchesLoading && storedDetails.length === 0);
   const changeCount = useStatus((s) => s.changeCount);
   const revision = useHistory((s) => s.currentRevision);
   const submodules = useSubmodules((s) => (s.repoId === repoId ? s.items : []));
@@ -50,7 +56,7 @@ export function RepoToolbar() {
   const [dropdown, setDropdown] = useState(false);
   const branchArea = useRef<HTMLDivElement>(null);
 
-  const state = toolbarState({ repoId, head, localDetails, syncUpstream: sync.upstream, syncAhead: sync.ahead, syncBehind: sync.behind, changeCount });
+  const state = toolbarState({ repoId, head, localDetails, syncUpstream: sync.upstream, syncAhead: sync.ahead, syncBehind: sync.behind, changeCount, branchesKnown });
   const remoteNames = remotes.map((remote) => remote.name);
   const defaults = pushDefaults(state.upstreamRef, remoteNames, state.currentBranch);
   const busy = sync.loading;
@@ -98,10 +104,13 @@ export function RepoToolbar() {
     worktreeClean: t('repoToolbar.status.worktreeClean', 'Worktree clean'),
     publishPending: t('repoToolbar.status.publishPending', 'Publish pending'),
     detachedHead: t('repoToolbar.status.detachedHead', 'Detached HEAD'),
+    loading: t('repoToolbar.status.loading', 'Reading branches...'),
   }[state.status];
   const dotTitle = !state.currentBranch
     ? t('repoToolbar.statusDot.detached', 'Detached HEAD: sync actions need a local branch.')
-    : !state.upstream
+    : state.status === 'loading'
+      ? t('repoToolbar.status.loading', 'Reading branches...')
+      : !state.upstream
       ? t('repoToolbar.statusDot.noUpstream', 'Branch has no upstream yet; publish is still pending.')
       : state.dirty
         ? t('repoToolbar.statusDot.dirty', 'Worktree has uncommitted changes.')
@@ -170,7 +179,7 @@ export function RepoToolbar() {
             <span data-testid="toolbar-status" className="whitespace-nowrap text-xs text-text-muted">
               {statusText}
             </span>
-            {state.currentBranch ? (
+            {state.currentBranch && state.status !== 'loading' ? (
               state.upstream ? (
                 <span className="hidden whitespace-nowrap rounded border border-border px-1.5 text-[10px] xl:inline" title={t('repoToolbar.upstreamPill.title', 'Upstream tracking reference')}>
                   {t('repoToolbar.upstreamPill.label', 'Tracking {upstream}', { upstream: state.upstream })}

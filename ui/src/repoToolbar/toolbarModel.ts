@@ -31,7 +31,7 @@ export function divergenceText(ahead: number, behind: number): string {
   return [ahead > 0 ? `+${ahead}` : '', behind > 0 ? `-${behind}` : ''].filter(Boolean).join('/');
 }
 
-export type ToolbarStatus = 'worktreeModified' | 'worktreeClean' | 'publishPending' | 'detachedHead';
+export type ToolbarStatus = 'worktreeModified' | 'worktreeClean' | 'publishPending' | 'detachedHead' | 'loading';
 
 export function toolbarStatus(currentBranch: string | undefined, upstream: string | undefined, dirty: boolean): ToolbarStatus {
   if (!currentBranch) return 'detachedHead';
@@ -49,6 +49,8 @@ export interface ToolbarInput {
   syncAhead: number;
   syncBehind: number;
   changeCount: number;
+  /** False while the branch details of this repository are not read yet: no upstream is known. */
+  branchesKnown?: boolean;
 }
 
 export function toolbarState(input: ToolbarInput) {
@@ -72,6 +74,7 @@ export function toolbarState(input: ToolbarInput) {
     dirty,
     canPush,
     canPull: canPush && !!upstream,
-    status: toolbarStatus(currentBranch, upstream, dirty),
+    // Until the branches are read, a missing upstream says nothing about publishing.
+    status: currentBranch && !upstream && input.branchesKnown === false ? 'loading' : toolbarStatus(currentBranch, upstream, dirty),
   };
 }

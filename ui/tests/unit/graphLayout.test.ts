@@ -5,6 +5,7 @@ import {
   buildEdgePath,
   computeGraphLayout,
   createGraphLayoutStream,
+  GRAPH_METRICS,
   type GraphLayout,
   LANE_PALETTE,
   MIN_NODE_SPACING,
@@ -40,7 +41,7 @@ describe('graph layout: the documented shapes', () => {
     ]);
   });
 
-  it('a merge keeps its first parent in its lane and bends into the second parent lane 18.2 px below', () => {
+  it('a merge keeps its first parent in its lane and bends into the second parent lane half a row below', () => {
     const layout = computeGraphLayout([entry('m', ['a', 'b']), entry('a', ['base']), entry('b', ['base']), entry('base')]);
     expect(layout.nodes.map((n) => n.lane)).toEqual([0, 0, 1, 0]);
     const toB = layout.links.find((l) => l.id === 'm-b')!;
@@ -48,13 +49,20 @@ describe('graph layout: the documented shapes', () => {
     const m = layout.nodesById.get('m')!;
     expect(toB.path).toEqual([
       { op: 'M', x: 22, y: 13 },
-      { op: 'L', x: 22, y: 13 + 18.2 - 10 },
-      { op: 'Q', cx: 22, cy: 13 + 18.2, x: 32, y: 13 + 18.2 },
-      { op: 'L', x: 32, y: 13 + 18.2 },
-      { op: 'Q', cx: 42, cy: 13 + 18.2, x: 42, y: 13 + 18.2 + 10 },
+      { op: 'L', x: 22, y: 13 + 13 - 10 },
+      { op: 'Q', cx: 22, cy: 13 + 13, x: 32, y: 13 + 13 },
+      { op: 'L', x: 32, y: 13 + 13 },
+      { op: 'Q', cx: 42, cy: 13 + 13, x: 42, y: 13 + 13 + 10 },
       { op: 'L', x: 42, y: 65 },
     ]);
     expect(m.isMerge).toBe(true);
+  });
+
+  it("a merge keeps its second parent's lane free, so a branch tip listed between them takes another", () => {
+    // t branches off b below the merge; before, t took lane 1 and m's edge to s ran through it.
+    const entries = [entry('m', ['b', 's']), entry('t', ['b']), entry('b', ['a']), entry('s', ['a']), entry('a')];
+    expect(lanesOf(entries)).toEqual([0, 2, 0, 1, 0]);
+    expect(linksThroughNodes(computeGraphLayout(entries))).toEqual([]);
   });
 
   it('of two tips on one parent the upper keeps its lane; the freed lane is reused below', () => {
@@ -142,22 +150,55 @@ function randomGraph(seed: number, size: number): HistoryEntry[] {
   return oldestFirst.reverse();
 }
 
+/** Distance from a point to the segment a–b. */
+function segmentDistance(p: { x: number; y: number }, a: { x: number; y: number }, b: { x: number; y: number }) {
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  const t = dx === 0 && dy === 0 ? 0 : Math.max(0, Math.min(1, ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy)));
+  return Math.hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+/** Links whose drawn path crosses the disc of a node that is neither of its ends. */
+function linksThroughNodes(layout: GraphLayout): string[] {
+  const crossings: string[] = [];
+  for (const link of layout.links) {
+    const low = Math.min(link.source.y, link.target.y);
+    const high = Math.max(link.source.y, link.target.y);
+    for (const node of layout.nodes) {
+      if (node.id === link.sourceId || node.id === link.targetId || node.y < low || node.y > high) continue;
+      let previous = { x: link.path[0].x, y: link.path[0].y };
+      for (const step of link.path.slice(1)) {
+        if (segmentDistance(node, previous, step) < GRAPH_METRICS.nodeRadius) {
+          crossings.push(`${link.id} through ${node.id}`);
+          break;
+        }
+        previous = { x: step.x, y: step.y };
+      }
+    }
+  }
+  return crossings;
+}
+
 function checkInvariants(entries: HistoryEntry[]) {
   const layout = computeGraphLayout(entries);
+  expect(linksThroughNodes(layout)).toEqual([]);
   const ids = new Set(entries.map((e) => e.id));
   const expectedLinks = entries.flatMap((e) => e.parents.filter((p) => ids.has(p)).map((p) => `${e.id}-${p}`));
   expect(layout.links.map((l) => l.id).sort()).toEqual(expectedLinks.sort());
   for (const node of layout.nodes) {
     expect(node.missingParents).toEqual(node.commit.parents.filter((p) => !ids.has(p)));
   }
-  // A commit reached first as the first parent of the row above it keeps that row's lane.
+  // A commit reached first as the first parent of a row keeps that row's lane; one reached first
+  // as a merge's other parent keeps the lane kept free for it from the merge's row down.
   const claimed = new Set<string>();
   for (const node of layout.nodes) {
-    const first = node.commit.parents[0];
-    if (first && ids.has(first) && !claimed.has(first)) {
-      claimed.add(first);
-      expect(layout.nodesById.get(first)!.lane).toBe(node.lane);
-    }
+    node.commit.parents.forEach((parent, index) => {
+      if (!ids.has(parent) || claimed.has(parent)) return;
+      claimed.add(parent);
+      const target = layout.nodesById.get(parent)!;
+      if (index === 0) expect(target.lane).toBe(node.lane);
+      else expect(layout.nodes.filter((other) => other.y > node.y && other.y < target.y && other.lane === target.lane)).toEqual([]);
+    });
   }
   const horizontal = computeGraphLayout(entries, 'horizontal');
   for (let i = 1; i < horizontal.nodes.length; i += 1) {

@@ -21,6 +21,7 @@ import {
   stepMatch,
   stripTimeRange,
   verticalGraphWidths,
+  fitVerticalColumns,
   visibleEntries,
   type FilterMemory,
 } from '../../src/historyPanel/historyPanelModel';
@@ -163,6 +164,20 @@ describe('panel: checkout row, distance and geometry', () => {
     expect(compareDistance(['a', 'b', 'c', 'd'], 'a', 'd')).toEqual({ count: 3, direction: 'newer' });
     expect(compareDistance(['a', 'b', 'c', 'd'], 'c', 'b')).toEqual({ count: 1, direction: 'older' });
     expect(compareDistance(['a'], 'a', 'zz')).toBeNull();
+  });
+
+  it.each([
+    // list width, wanted refs and graph -> what the row gets
+    [1200, 240, 600, { refs: 240, graph: 600 }],
+    [550, 240, 600, { refs: 240, graph: 90 }],
+    [550, 240, 80, { refs: 240, graph: 80 }],
+    [168, 240, 600, { refs: 0, graph: 64 }],
+    [40, 240, 600, { refs: 0, graph: 20 }],
+    [0, 240, 600, { refs: 240, graph: 600 }],
+  ])('a %i px list keeps the summary its room: refs %i and graph %i become %o', (width, refs, graph, expected) => {
+    const fitted = fitVerticalColumns(width, refs, graph);
+    expect(fitted).toEqual(expected);
+    if (width > 0) expect(fitted.refs + fitted.graph).toBeLessThanOrEqual(width);
   });
 
   it('hundreds of lanes stay within the 600 px column; stored sizes out of range clamp', () => {
