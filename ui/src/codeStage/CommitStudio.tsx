@@ -40,7 +40,7 @@ export function CommitStudio() {
           <span className="rounded bg-success/15 px-1.5 py-0.5">{intl.formatMessage({ id: 'codeStage.studio.stagedCount', defaultMessage: '{count} staged' }, { count: staged })}</span>
           <span className="rounded bg-warning/15 px-1.5 py-0.5">{intl.formatMessage({ id: 'codeStage.studio.unstagedCount', defaultMessage: '{count} unstaged' }, { count: unstaged })}</span>
         </span>
-        <button type="button" className="shrink-0 rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover" onClick={() => useLayoutStore.getState().actions.setCommitPanelMode('compact')}>
+        <button type="button" data-testid="studio-compact" className="shrink-0 rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover" onClick={() => useLayoutStore.getState().actions.setCommitPanelMode('compact')}>
           {intl.formatMessage({ id: 'commitPanel.mode.compact', defaultMessage: 'Compact' })}
         </button>
       </header>
