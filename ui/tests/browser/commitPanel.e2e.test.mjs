@@ -537,6 +537,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
     assert.equal(git(repo, 'ls-files', '-u'), '');
     assert.equal(await page.locator('img').count(), 0);
+    // Applied, the editor holds what the file now holds, with no marker warning about it.
+    await eventually(() => page.getByTestId('lens-draft').inputValue(), (text) => text === readFileSync(join(repo, 'other.txt'), 'utf8'));
+    await caughtUp(page);
+    assert.equal(await page.getByTestId('lens-editor').getByText('marker before staging the manual result.').count(), 0);
 
     await page.getByTestId('conflict-continue').click();
     const dialog = page.getByRole('dialog');
@@ -546,8 +550,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     git(twin, 'checkout', '--ours', '--', 'conf.txt');
     git(twin, 'checkout', '--theirs', '--', 'other.txt');
     git(twin, 'add', 'conf.txt', 'other.txt');
-    git(twin, 'commit', '-q', '--no-edit');
+    // A plain git commit takes git's prepared message without its "# Conflicts:" lines.
+    relay.git(twin, ['-c', 'core.editor=true', 'commit', '-q']);
     assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'log', '-1', '--format=%B'), git(twin, 'log', '-1', '--format=%B'));
     assert.equal(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').length, 3, 'a merge commit with two parents');
     assert.equal(git(repo, 'rev-parse', 'HEAD^2'), git(repo, 'rev-parse', 'topic'));
     assert.ok(!readFileSync(join(repo, 'conf.txt'), 'utf8').includes('topic 6'));
