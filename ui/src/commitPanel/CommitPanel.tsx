@@ -355,7 +355,8 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
           {changes.length}
         </LtrData>
       </header>
-      {studio ? (
+      {/* Inside the Commit Studio its header already says all of this. */}
+      {studio && !hideComposer ? (
         <div data-testid="studio-summary" className="rounded border border-border p-2 text-xs">
           <p className="font-semibold">{intl.formatMessage({ id: 'commitPanel.studio.title', defaultMessage: 'Review Studio' })}</p>
           <p className="text-text-muted">{intl.formatMessage({ id: 'commitPanel.studio.lead', defaultMessage: 'Curate the next commit with more context.' })}</p>

@@ -68,16 +68,40 @@ async function layoutProblems(page, regions, reachable = []) {
         }
       }
       for (const selector of reachable) {
-        const element = document.querySelector(selector);
-        if (!element) {
-          problems.push(`${selector}: missing`);
-          continue;
+        const elements = [...document.querySelectorAll(selector)].filter((element) => element.checkVisibility());
+        if (elements.length === 0) problems.push(`${selector}: missing`);
+        for (const element of elements) {
+          const box = element.getBoundingClientRect();
+          const x = box.left + box.width / 2;
+          const y = box.top + Math.min(box.height / 2, 8);
+          const hit = document.elementFromPoint(x, y);
+          if (y > innerHeight || !hit || !(element === hit || element.contains(hit))) problems.push(`${selector} "${element.textContent.trim().slice(0, 30)}": covered or out of view`);
         }
-        const box = element.getBoundingClientRect();
-        const x = box.left + box.width / 2;
-        const y = box.top + Math.min(box.height / 2, 8);
-        const hit = document.elementFromPoint(x, y);
-        if (y > innerHeight || !hit || !(element === hit || element.contains(hit))) problems.push(`${selector}: covered or out of view`);
+      }
+      // Text cut by a box around it that hides what overflows (a label cut to "Studi").
+      // (The history's rows are drawn by the history panel, which checks its own.)
+      for (const id of regions.filter((name) => name !== 'history-panel')) {
+        const region = document.querySelector(`[data-testid="${id}"]`);
+        if (!region) continue;
+        for (const element of region.querySelectorAll('*')) {
+          const own = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
+          if (!own || !element.checkVisibility() || getComputedStyle(element).textOverflow === 'ellipsis') continue;
+          const box = element.getBoundingClientRect();
+          for (let at = element.parentElement; at && at !== region.parentElement; at = at.parentElement) {
+            const style = getComputedStyle(at);
+            if (!['hidden', 'clip'].includes(style.overflowX) || at.scrollWidth > at.clientWidth + 1) continue;
+            const frame = at.getBoundingClientRect();
+            if (box.right > frame.right + 1 || box.left < frame.left - 1) {
+              problems.push(`${id}: "${element.textContent.trim().slice(0, 30)}" cut by its box`);
+              break;
+            }
+          }
+        }
+      }
+      // A heading of one word stays on one line (not one character per line).
+      for (const heading of document.querySelectorAll('[data-testid="commit-panel"] h2')) {
+        const lineHeight = parseFloat(getComputedStyle(heading).lineHeight) || 20;
+        if (heading.checkVisibility() && heading.getBoundingClientRect().height > lineHeight * 1.5 && !heading.textContent.includes(' ')) problems.push(`commit panel title "${heading.textContent}" broken over lines`);
       }
       return problems;
     },
@@ -149,10 +173,15 @@ describe('code stage on the real core', { skip }, () => {
         await page.getByTestId('hygiene-dialog').waitFor({ timeout: 30_000 });
         await closeDialogs(page);
         await page.locator('[data-testid="change-row"]').first().waitFor({ timeout: 60_000 });
+        // The toolbar's sync guide floats over the history until it is hidden.
+        if (await page.getByTestId('sync-guide-hide').count()) await page.getByTestId('sync-guide-hide').click();
         const dockRegions = ['repo-toolbar', 'history-panel', 'commit-panel-dock'];
-        const note = (view, found) => problems.push(...found.map((problem) => `${tag} ${view}: ${problem}`));
+        const note = (view, found) => {
+          for (const problem of found) console.log(`# ${tag} ${view}: ${problem}`);
+          problems.push(...found.map((problem) => `${tag} ${view}: ${problem}`));
+        };
 
-        note('dock', await layoutProblems(page, dockRegions, ['[data-testid="commit-subject"]', '[data-testid="commit-button"]', '[data-testid="change-row"]']));
+        note('dock', await layoutProblems(page, dockRegions, ['[data-testid="commit-subject"]', '[data-testid="commit-button"]', '[data-testid="change-row"]', '[data-testid="repo-toolbar"] button']));
         await page.screenshot({ path: `${shots}/${tag}-dock.png` });
 
         // A real commit selected: the panel folds to its rail, and opens again on request.
