@@ -138,7 +138,7 @@ export function RepoToolbar() {
   };
 
   const group = (label: string, children: ReactNode) => (
-    <div role="group" aria-label={label} className="flex items-center gap-1">
+    <div role="group" aria-label={label} className="flex flex-wrap items-center gap-1">
       {children}
     </div>
   );

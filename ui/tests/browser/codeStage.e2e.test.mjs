@@ -72,10 +72,13 @@ async function layoutProblems(page, regions, reachable = []) {
         if (elements.length === 0) problems.push(`${selector}: missing`);
         for (const element of elements) {
           const box = element.getBoundingClientRect();
-          const x = box.left + box.width / 2;
           const y = box.top + Math.min(box.height / 2, 8);
-          const hit = document.elementFromPoint(x, y);
-          if (y > innerHeight || !hit || !(element === hit || element.contains(hit))) problems.push(`${selector} "${element.textContent.trim().slice(0, 30)}": covered or out of view`);
+          // Both ends and the middle: a control half under a neighbour counts as covered.
+          const covered = [box.left + 2, box.left + box.width / 2, box.right - 2].some((x) => {
+            const hit = document.elementFromPoint(x, y);
+            return !hit || !(element === hit || element.contains(hit));
+          });
+          if (y > innerHeight || covered) problems.push(`${selector} "${element.textContent.trim().slice(0, 30)}": covered or out of view`);
         }
       }
       // Text cut by a box around it that hides what overflows (a label cut to "Studi").
