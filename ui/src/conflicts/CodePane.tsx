@@ -108,7 +108,7 @@ export function CodePane(props: CodePaneProps) {
         className={`flex w-full text-start font-mono text-[11px] leading-5 ${canPick ? 'cursor-pointer hover:bg-surface-hover' : 'cursor-default'} ${isPicked ? 'bg-accent/25' : ''}`}
       >
         <span className="w-10 shrink-0 select-none pe-2 text-end text-text-muted">{line.number}</span>
-        <LtrData className="min-w-0 flex-1 whitespace-pre-wrap [overflow-wrap:anywhere]">{line.content === '' ? ' ' : line.content}</LtrData>
+        <LtrData className="min-w-0 flex-1 whitespace-pre">{line.content === '' ? ' ' : line.content}</LtrData>
       </button>
     );
   };

@@ -205,7 +205,7 @@ export function SemanticMerge() {
         {tile(t('conflictList.incoming', 'Incoming'), entry.theirs, incomingBranch, 'MERGE_HEAD', 'text-accent')}
       </div>
 
-      <div className="flex min-h-64 flex-1 flex-wrap gap-2 [&>section]:basis-[16rem]">
+      <div className="flex min-h-64 flex-1 gap-2">
         <CodePane title={t('conflictList.base', 'Base')} subtitle={t('semanticMerge.pane.reference', 'Reference')} lines={paneLines(entry.base.content)} side="left" color="text-info" conflicts={[block]} acceptLabel="" rejectLabel="" scrollRef={baseRef} />
         <CodePane
           title={t('conflictList.current', 'Current')}
