@@ -167,7 +167,8 @@ Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& 
   std::vector<std::string> args;
   std::string trimmed(trim_unicode_white_space(message));
   if (op == v1::CONFLICT_OPERATION_MERGE)
-    args = trimmed.empty() ? std::vector<std::string>{"commit", "--no-edit"}
+    // git's prepared message as a plain `git commit` leaves it: its "# Conflicts:" lines go.
+    args = trimmed.empty() ? std::vector<std::string>{"commit", "--no-edit", "--cleanup=strip"}
                            : std::vector<std::string>{"commit", "-m", trimmed};
   else
     args = {word, "--continue"};

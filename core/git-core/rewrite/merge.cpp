@@ -27,6 +27,22 @@ bool merge_in_progress(git_repository* repo) {
   return false;
 }
 
+// git names a merge after the name it was given ("Merge branch 'refs/heads/x'" for the full
+// name), so a branch goes by its short name when that name leads to the same reference.
+std::string merge_name(git_repository* repo, const std::string& source) {
+  std::string_view shorter;
+  for (std::string_view prefix : {"refs/heads/", "refs/remotes/"})
+    if (source.starts_with(prefix)) shorter = std::string_view(source).substr(prefix.size());
+  if (shorter.empty()) return source;
+  git_reference* raw = nullptr;
+  if (git_reference_dwim(&raw, repo, std::string(shorter).c_str()) != 0) {
+    git_error_clear();
+    return source;
+  }
+  ReferencePtr found(raw);
+  return source == git_reference_name(found.get()) ? std::string(shorter) : source;
+}
+
 }  // namespace
 
 Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
@@ -46,7 +62,7 @@ Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& pa
   }
   std::vector<std::string> merge_args{"merge"};
   if (req.ff_only()) merge_args.push_back("--ff-only");
-  merge_args.insert(merge_args.end(), {"--end-of-options", *source});
+  merge_args.insert(merge_args.end(), {"--end-of-options", merge_name(repo->get(), *source)});
   auto run = run_git_command(g, path, std::move(merge_args));
   if (!run.ok()) {
     auto again = open_repository(path, &err);

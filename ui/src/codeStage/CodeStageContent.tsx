@@ -1,5 +1,6 @@
 // The code mode's stage: a restoring card while a tab's repository reopens, the welcome screen
-// without a repository, else the history workspace with the commit panel docked right or below.
+// without a repository, else the history workspace with the commit panel docked right or below,
+// or the full-screen Commit Studio.
 import { lazy, Suspense, useEffect, useRef, useState, type PointerEvent } from 'react';
 import { useIntl } from 'react-intl';
 import { BranchContextMenu } from '../contextMenus/BranchContextMenu';
@@ -11,7 +12,9 @@ import { WIP_NODE_ID } from '../history/historyEntries';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import { useRepo } from '../session/pageSession';
-import { useRecents, useRepoTabs } from '../workspaceTabs/repoTabs';
+import { useRepoTabs } from '../workspaceTabs/repoTabs';
+import { CommitStudio } from './CommitStudio';
+import { Welcome } from './Welcome';
 import {
   COLLAPSED_PANEL,
   CONFLICT_PROBE_PATH,
@@ -62,32 +65,6 @@ function ConflictWorkspaceBanner() {
   );
 }
 
-function Welcome() {
-  const intl = useIntl();
-  const recents = useRecents((s) => s.repos);
-  const activeTab = useRepoTabs((s) => s.tabs.find((tab) => tab.id === s.activeTabId));
-  const openRecent = (path: string, name: string) => {
-    if (activeTab) useRepoTabs.getState().actions.replaceTab(activeTab.id, path, name);
-    else void useRepo.getState().open(path);
-  };
-  return (
-    <div className="flex h-full flex-col items-center justify-center gap-4 text-text" data-testid="welcome">
-      <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'welcome.subtitle', defaultMessage: 'Safety-first Git cockpit for real repositories' })}</p>
-      {recents.length > 0 ? (
-        <ul className="w-96 text-xs">
-          {recents.slice(0, 5).map((recent) => (
-            <li key={recent.id}>
-              <button type="button" className="w-full rounded px-2 py-1 text-left hover:bg-surface-hover" onClick={() => openRecent(recent.path, recent.name)}>
-                <span className="font-semibold">{recent.name}</span> <span className="text-text-muted">{recent.path}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
-      ) : null}
-    </div>
-  );
-}
-
 export default function CodeStageContent() {
   const intl = useIntl();
   const repoId = useRepo((s) => s.repoId);
@@ -100,6 +77,7 @@ export default function CodeStageContent() {
   const width = useLayoutStore((s) => s.commitPanelWidth);
   const height = useLayoutStore((s) => s.commitPanelHeight);
   const inspectorWidth = useLayoutStore((s) => s.inspectorWidth);
+  const studio = useLayoutStore((s) => s.commitPanelMode === 'studio');
   const [reopened, setReopened] = useState(false);
   const resize = useRef<{ start: number; at: number } | null>(null);
 
@@ -119,6 +97,16 @@ export default function CodeStageContent() {
     );
   }
   if (view === 'welcome') return <Welcome />;
+  if (studio) {
+    return (
+      <div className="relative h-full min-h-0" data-testid="code-workspace" data-studio="true">
+        <BranchContextMenu />
+        <TagContextMenu />
+        <ConflictWorkspaceBanner />
+        <CommitStudio />
+      </div>
+    );
+  }
 
   const bottom = dock === 'bottom';
   const collapsed = isCommitPanelCollapsed(autoCollapse, selectedCommitId, reopened);

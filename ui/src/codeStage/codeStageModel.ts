@@ -30,3 +30,27 @@ export const unresolvedCount = (conflicts: readonly ConflictEntry[]) => conflict
 
 export const conflictOperationLabel = (operation: string) =>
   operation === 'cherry-pick' ? 'Cherry-pick' : operation === 'revert' ? 'Revert' : operation === 'rebase' ? 'Rebase' : 'Merge';
+
+/** A tab named after the repository's last path segment. */
+export const tabNameForPath = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? 'Repository';
+
+export interface StudioReview {
+  path: string;
+  oldSha?: string | null;
+  newSha?: string | null;
+}
+
+/**
+ * The file the Commit Studio reviews: the active diff with its sides, else the status selection
+ * (its index side when the staged row is selected).
+ */
+export function studioReview(
+  activeDiff: StudioReview | null,
+  selectedPath: string | null,
+  selectedStaged: boolean | null | undefined,
+  indexRevision: string,
+): StudioReview | null {
+  if (activeDiff) return activeDiff;
+  if (!selectedPath) return null;
+  return { path: selectedPath, oldSha: null, newSha: selectedStaged ? indexRevision : null };
+}

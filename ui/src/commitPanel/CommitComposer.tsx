@@ -20,7 +20,7 @@ import { useStatus } from '../status/statusStore';
 import { openSubmoduleWithParentLink } from '../submodules/openSubmodule';
 import { useSubmodules } from '../submodules/submoduleStore';
 import { useRepoTabs } from '../workspaceTabs/repoTabs';
-import { commitButtonState, generateMessage, isAssistantCollapsed, runCommit, splitMessage, type GenerationFeedback } from './composerModel';
+import { commitButtonState, generateMessage, isAssistantCollapsed, messageFields, runCommit, splitMessage, type GenerationFeedback } from './composerModel';
 
 export interface RepoConfig {
   user_name?: string;
@@ -73,6 +73,17 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
   const [committing, setCommitting] = useState(false);
   const shownRepo = useRef(repoId);
   shownRepo.current = repoId;
+  // The answers that fill the fields (the template with the configuration, the last commit's
+  // message for an amend) may arrive in any order and after the user has typed: typed text always
+  // wins, an amend's message wins over the template, and an answer to an earlier tick is dropped.
+  const typed = useRef(false);
+  const amendOn = useRef(false);
+  const amendTicket = useRef(0);
+  const amendLoaded = useRef<{ subject: string; description: string } | null>(null);
+  const setFields = (fields: { subject: string; description: string }) => {
+    setSubject(fields.subject);
+    setDescription(fields.description);
+  };
 
   const provider = ((storedProvider && providerInfo(storedProvider) ? storedProvider : aiConfig.defaultProvider) as AiProviderId) ?? 'openai';
   const providerSettings = aiConfig.providers[provider];
@@ -82,11 +93,37 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
 
   const applyTemplate = (template: string | undefined) => {
     if (!template?.trim()) return false;
-    const split = splitMessage(template);
-    setSubject(split.subject);
-    setDescription(split.description);
+    setFields(splitMessage(template));
     setExpanded(true);
+    typed.current = false;
     return true;
+  };
+
+  const changeAmend = (on: boolean) => {
+    setAmend(on);
+    amendOn.current = on;
+    const ticket = ++amendTicket.current;
+    if (!on) {
+      // The old message goes again with the amend, unless the user has made it their own.
+      if (amendLoaded.current && !typed.current) {
+        setFields({ subject: '', description: '' });
+        applyTemplate(config?.commit_template);
+      }
+      amendLoaded.current = null;
+      return;
+    }
+    if (!repoId || typed.current) return;
+    callCommand<{ message?: string } | null>('rpc_commit_details', { repoId, commitSha: 'HEAD' })
+      .then((reply) => {
+        if (ticket !== amendTicket.current || shownRepo.current !== repoId || !amendOn.current || typed.current) return;
+        const fields = messageFields(reply?.message ?? '');
+        amendLoaded.current = fields;
+        setFields(fields);
+        setExpanded(true);
+      })
+      .catch((error: unknown) => {
+        if (ticket === amendTicket.current) useToastStore.getState().error(error instanceof Error ? error.message : String(error));
+      });
   };
 
   // Every repository starts from a clean composer and its own configuration.
@@ -96,6 +133,10 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
     setDescription('');
     setExpanded(false);
     setAmend(false);
+    typed.current = false;
+    amendOn.current = false;
+    amendTicket.current += 1;
+    amendLoaded.current = null;
     setConfig(null);
     setTestResult(null);
     setFeedback(null);
@@ -109,7 +150,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
         const read = reply ?? {};
         setConfig(read);
         setSign(read.commit_signing_enabled ?? true);
-        applyTemplate(read.commit_template);
+        if (!typed.current && !amendOn.current) applyTemplate(read.commit_template);
       })
       .catch(() => {
         if (shownRepo.current === repoId) setSign(true);
@@ -141,8 +182,11 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
         },
       );
       if (outcome !== 'committed' || !repoId) return;
-      setSubject('');
-      setDescription('');
+      setFields({ subject: '', description: '' });
+      typed.current = false;
+      amendOn.current = false;
+      amendTicket.current += 1;
+      amendLoaded.current = null;
       applyTemplate(config?.commit_template);
       setAmend(false);
       setSignoff(usePolicy.getState().config.enforceDco);
@@ -165,8 +209,8 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
     );
     setFeedback(outcome.feedback);
     if (outcome.message) {
-      setSubject(outcome.message.subject);
-      setDescription(outcome.message.description);
+      typed.current = true;
+      setFields(outcome.message);
       setExpanded(true);
     }
     if (outcome.notice) useToastStore.getState()[outcome.notice.kind === 'success' ? 'success' : 'error'](outcome.notice.text);
@@ -355,7 +399,10 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
         placeholder={t('commitComposer.subject.placeholder', 'Summary (required)')}
         value={subject}
         onFocus={() => setExpanded(true)}
-        onChange={(event) => setSubject(event.target.value)}
+        onChange={(event) => {
+          typed.current = true;
+          setSubject(event.target.value);
+        }}
         onKeyDown={(event) => {
           if (event.key === 'Enter' && (event.metaKey || event.ctrlKey)) void commit();
         }}
@@ -367,7 +414,10 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
         placeholder={t('commitComposer.description.placeholder', 'Description')}
         value={description}
         onFocus={() => setExpanded(true)}
-        onChange={(event) => setDescription(event.target.value)}
+        onChange={(event) => {
+          typed.current = true;
+          setDescription(event.target.value);
+        }}
       />
       {templatePath ? (
         <div className="flex items-center gap-2 text-[11px] text-text-muted">
@@ -389,7 +439,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
           {t('commitComposer.option.signoffDco', 'Sign-off (DCO)')}
         </label>
         <label className={CHECKBOX_ROW}>
-          <input type="checkbox" checked={amend} onChange={(event) => setAmend(event.target.checked)} />
+          <input type="checkbox" checked={amend} onChange={(event) => changeAmend(event.target.checked)} />
           {t('commitComposer.option.amendLast', 'Amend Last Commit')}
         </label>
       </div>

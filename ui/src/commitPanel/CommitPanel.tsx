@@ -326,13 +326,13 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
           <p className="text-text-muted">{intl.formatMessage({ id: 'warning.detachedHead.desc', defaultMessage: 'You are in a detached state. Commits will not belong to any branch.' })}</p>
         </div>
       ) : null}
-      <header className="flex items-center gap-2 text-sm">
-        <h2 className="flex-1 font-semibold">
+      <header className="flex flex-wrap items-center gap-2 text-sm">
+        <h2 className="min-w-fit flex-1 whitespace-nowrap font-semibold">
           {studio
             ? intl.formatMessage({ id: 'commitPanel.studio.title', defaultMessage: 'Review Studio' })
             : intl.formatMessage({ id: 'app.commit.title', defaultMessage: 'Commit' })}
         </h2>
-        <div role="group" className="flex overflow-hidden rounded border border-border text-[11px]">
+        <div role="group" className="flex shrink-0 overflow-hidden rounded border border-border text-[11px]">
           {(['compact', 'studio'] as const).map((mode) => (
             <button key={mode} type="button" aria-pressed={panelMode === mode} className={`px-1.5 py-0.5 ${panelMode === mode ? 'bg-accent text-accent-contrast' : 'hover:bg-surface-hover'}`} onClick={() => layout.setCommitPanelMode(mode)}>
               {mode === 'compact'
@@ -355,7 +355,8 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
           {changes.length}
         </LtrData>
       </header>
-      {studio ? (
+      {/* Inside the Commit Studio its header already says all of this. */}
+      {studio && !hideComposer ? (
         <div data-testid="studio-summary" className="rounded border border-border p-2 text-xs">
           <p className="font-semibold">{intl.formatMessage({ id: 'commitPanel.studio.title', defaultMessage: 'Review Studio' })}</p>
           <p className="text-text-muted">{intl.formatMessage({ id: 'commitPanel.studio.lead', defaultMessage: 'Curate the next commit with more context.' })}</p>

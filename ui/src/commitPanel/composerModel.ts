@@ -11,6 +11,17 @@ export function splitMessage(text: string): { subject: string; description: stri
   return { subject: paragraphs[0] ?? '', description: paragraphs.slice(1).join('\n\n') };
 }
 
+/**
+ * The last commit's message as the composer's two fields, for an amend: the first line is the
+ * subject, everything after it (blank lines before it dropped) the description, kept as written.
+ */
+export function messageFields(message: string): { subject: string; description: string } {
+  const text = message.replace(/\r\n/g, '\n').replace(/\s+$/, '');
+  const cut = text.indexOf('\n');
+  if (cut < 0) return { subject: text, description: '' };
+  return { subject: text.slice(0, cut), description: text.slice(cut + 1).replace(/^(?:[ \t]*\n)+/, '') };
+}
+
 export function composeMessage(subject: string, description: string): string {
   return description ? `${subject}\n\n${description}` : subject;
 }

@@ -21,12 +21,15 @@ export type Say = (id: string, defaultMessage: string, values?: Record<string, u
 export const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** Stages one side or a manual text for `path`; `staged` is the success notice, if any. */
-export async function stageConflict(path: string, side: 'ours' | 'theirs' | 'manual', content?: string, staged?: string): Promise<void> {
+/** Writes and stages the file's resolution; true once it is written. */
+export async function stageConflict(path: string, side: 'ours' | 'theirs' | 'manual', content?: string, staged?: string): Promise<boolean> {
   try {
     await useMergeWorkspace.getState().resolveFile(path, side, content);
     if (staged) useToastStore.getState().success(staged);
+    return true;
   } catch (error) {
     if (!isActionHandled(error)) useToastStore.getState().error(errorText(error));
+    return false;
   }
 }
 
@@ -51,7 +54,12 @@ function providerReady({ setupProblem }: ConflictAiRequest): boolean {
  * Asks the AI for a resolution and stages it as the manual result; without code in the reply the
  * `fallback` draft is staged instead. `resolved` gets the staged text and the AI's note.
  */
-export async function resolveConflictWithAi(request: ConflictAiRequest, fallback: () => string, resolved: (code: string, insight: Insight) => void): Promise<void> {
+export async function resolveConflictWithAi(
+  request: ConflictAiRequest,
+  fallback: () => string,
+  resolved: (code: string, insight: Insight) => void,
+  written?: (path: string, code: string) => void,
+): Promise<void> {
   const { entry, operation, provider, t } = request;
   const toast = useToastStore.getState();
   if (!providerReady(request)) return;
@@ -63,6 +71,7 @@ export async function resolveConflictWithAi(request: ConflictAiRequest, fallback
       confidence?: number;
     } | null;
     const code = reply?.code || fallback();
+    written?.(entry.path, code);
     await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', code);
     resolved(code, { title: t('mergeFlow.ai.resolutionTitle', 'AI Resolution'), body: reply?.text ?? '', confidence: reply?.confidence });
     toast.success(t('mergeFlow.ai.resolutionStaged', 'AI resolution staged for the selected conflict.'));

@@ -56,13 +56,35 @@ export function GuidanceDialog() {
   const actions = useProposedActions((state) => state.actions);
   const repoId = useProposedActions((state) => state.repoId);
   const [open, setOpen] = useState(false);
+  // Guide-only suggestions (most repositories get some) wait in a quiet notice; an action the
+  // repository's rules propose to run now opens the dialog by itself.
+  const quiet = actions.every((action) => action.guideOnly === true);
   useEffect(() => {
-    setOpen(actions.length > 0);
+    setOpen(actions.length > 0 && !actions.every((action) => action.guideOnly === true));
   }, [actions]);
   const dismiss = () => {
     useProposedActions.getState().dismissCurrent();
     setOpen(false);
   };
+  const badge = intl.formatMessage({ id: 'proposedActions.badge', defaultMessage: 'Repo Guidance' });
+  if (!open && quiet && actions.length > 0) {
+    return (
+      <aside data-testid="guidance-notice" className="fixed bottom-3 left-1/2 z-40 flex w-max max-w-[min(26rem,calc(100vw-1.5rem))] -translate-x-1/2 items-center gap-2 rounded-lg border border-border bg-surface px-3 py-2 text-xs text-text shadow-lg">
+        <Bell size={14} aria-hidden="true" className="shrink-0 text-accent" />
+        <span className="shrink-0 font-semibold">{badge}</span>
+        <span className="min-w-0 flex-1 truncate text-text-muted" title={actions.map((action) => action.name).join('\n')}>
+          {actions[0].name}
+          {actions.length > 1 ? ` +${actions.length - 1}` : ''}
+        </span>
+        <button type="button" className="shrink-0 rounded border border-border px-2 py-0.5 hover:bg-surface-hover" onClick={() => setOpen(true)}>
+          {intl.formatMessage({ id: 'proposedActions.review', defaultMessage: 'Review' })}
+        </button>
+        <button type="button" className="shrink-0 rounded border border-border px-2 py-0.5 hover:bg-surface-hover" onClick={dismiss}>
+          {intl.formatMessage({ id: 'proposedActions.dismiss', defaultMessage: 'Dismiss' })}
+        </button>
+      </aside>
+    );
+  }
   return (
     <ModalShell
       isOpen={open && actions.length > 0}
@@ -73,7 +95,7 @@ export function GuidanceDialog() {
       badge={
         <span className="inline-flex items-center gap-1">
           <Bell size={12} aria-hidden="true" />
-          {intl.formatMessage({ id: 'proposedActions.badge', defaultMessage: 'Repo Guidance' })}
+          {badge}
         </span>
       }
       footer={

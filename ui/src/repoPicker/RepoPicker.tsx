@@ -14,6 +14,7 @@ import { openRepositoryPath } from '../repoActions/openRepositoryPath';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { useRecents } from '../workspaceTabs/repoTabs';
+import { takeHygieneOffer } from '../hygiene/hygieneOffer';
 import { samePickerPath } from './cloneModel';
 import { chosenFolder, CloneForm } from './CloneForm';
 
@@ -32,11 +33,15 @@ const RECENT_SHOWN = 6;
 
 const folderName = (path: string | null) => (path ? (path.split(/[\\/]/).filter(Boolean).pop() ?? path) : null);
 
-/** After an open: a fresh clone, or a repository without remotes, gets the hygiene dialog. */
+/**
+ * After an open: a fresh clone gets the hygiene dialog; a repository without remotes gets it the
+ * first time it is opened only.
+ */
 function afterOpen(flow: 'open' | 'clone', path: string) {
   const { repoId, path: openPath, remotes } = useRepo.getState();
-  if (!repoId || !samePickerPath(openPath, path)) return;
-  if (flow === 'clone' || remotes.length === 0) void useRepoHygiene.getState().open(repoId);
+  if (!repoId || !openPath || !samePickerPath(openPath, path)) return;
+  const firstTime = takeHygieneOffer(openPath);
+  if (flow === 'clone' || (remotes.length === 0 && firstTime)) void useRepoHygiene.getState().open(repoId);
 }
 
 export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, initialMode = 'open', onRepoActivated }: RepoPickerProps) {

@@ -147,16 +147,16 @@ export function RepoToolbar() {
   };
 
   const group = (label: string, children: ReactNode) => (
-    <div role="group" aria-label={label} className="flex items-center gap-1">
+    <div role="group" aria-label={label} className="flex flex-wrap items-center gap-1">
       {children}
     </div>
   );
 
   return (
-    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 items-center border-b border-border bg-surface text-text ${clean ? 'h-12' : 'h-14'}`}>
-      {/* The actions scroll sideways in a narrow column instead of painting over the panel beside
-          it; the dropdown and the guide are placed against the toolbar, so the strip never clips them. */}
-      <div data-testid="repo-toolbar-strip" className="flex h-full min-w-0 flex-1 items-center gap-3 overflow-x-auto overflow-y-hidden px-3 [scrollbar-width:thin]">
+    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 items-center border-b border-border bg-surface text-text ${clean ? 'min-h-12' : 'min-h-14'}`}>
+      {/* In a narrow column the actions wrap onto another row, in view and never under the panel
+          beside it; the dropdown and the guide are placed against the toolbar. */}
+      <div data-testid="repo-toolbar-strip" className="flex min-w-0 flex-1 flex-wrap items-center gap-x-3 gap-y-1 px-3 py-1.5">
         {group(
           t('repoToolbar.section.context', 'Repository context'),
           <>
@@ -306,7 +306,7 @@ export function RepoToolbar() {
         <div className="absolute end-3 top-full z-20 mt-1 w-80 rounded-lg border border-border bg-surface p-3 text-xs shadow">
           <div className="flex items-center">
             <p className="flex-1 font-semibold">{t('repoToolbar.syncGuide.title', 'Sync guide')}</p>
-            <button type="button" className="text-text-muted" onClick={() => layout.setToolbarShowHelp(false)}>
+            <button type="button" data-testid="sync-guide-hide" className="text-text-muted" onClick={() => layout.setToolbarShowHelp(false)}>
               {t('repoToolbar.syncGuide.hide', 'Hide')}
             </button>
           </div>

@@ -2,13 +2,13 @@
 // the relay), with git on the same or a twin repository as the oracle.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, readFileSync, renameSync } from 'node:fs';
+import { chmodSync, existsSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS } from './browser.mjs';
-import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
+import { caughtUp, commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -172,6 +172,60 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     assert.equal(await subject.inputValue(), 'Refused by the hook');
     assert.equal(await description.inputValue(), 'Keep this text');
     await page.screenshot({ path: `${shots}/commit-hook-refused.png` });
+  });
+
+  it('"Amend Last Commit" fills in the last message, body and all, whichever answer arrives first; typed text and an untick win over a late answer', async () => {
+    const message = 'Old subject\n\nFirst body paragraph\nwith a second line\n\nSigned-off-by: Ann Tester <ann@example.com>\n';
+    const template = join(relay.tempDir('template'), 'template.txt');
+    writeFileSync(template, 'Template subject\n\nTemplate body\n');
+    const cases = [
+      // Which answer the test holds back, and what happens while it is held.
+      { name: 'message late', held: 'rpc_commit_details', meanwhile: null, expect: 'old' },
+      { name: 'configuration late', held: 'rpc_repo_get_config', meanwhile: null, expect: 'old' },
+      { name: 'typed while the message is late', held: 'rpc_commit_details', meanwhile: 'type', expect: 'typed' },
+      { name: 'unticked while the message is late', held: 'rpc_commit_details', meanwhile: 'untick', expect: 'template' },
+    ];
+    for (const entry of cases) {
+      const repo = makeRepo(relay, 'amend-message', { 'a.txt': 'a\n' });
+      git(repo, 'config', 'user.name', 'Ann Tester');
+      git(repo, 'config', 'user.email', 'ann@example.com');
+      git(repo, 'config', 'commit.template', template);
+      writeFiles(repo, { 'a.txt': 'a changed\n' });
+      relay.git(repo, ['commit', '-q', '--cleanup=verbatim', '-aF', '-'], { input: message });
+      const { page } = await openStoresPanel(stack, 'commit', { height: 800 });
+      const release = relay.hold(entry.held);
+      try {
+        await openRepo(page, repo);
+        const subject = page.getByTestId('commit-subject');
+        const description = page.getByTestId('commit-description');
+        if (entry.held !== 'rpc_repo_get_config') await eventually(() => subject.inputValue(), (text) => text === 'Template subject');
+        await page.getByLabel('Amend Last Commit').check();
+        if (entry.meanwhile === 'type') await subject.fill('Typed subject');
+        if (entry.meanwhile === 'untick') await page.getByLabel('Amend Last Commit').uncheck();
+        // The held command has been asked for, so its answer is the one that comes last.
+        await eventually(() => relay.calls.filter((call) => call.name === entry.held).length, (count) => count > 0);
+        if (entry.held === 'rpc_repo_get_config') await eventually(() => subject.inputValue(), (text) => text === 'Old subject');
+        release();
+        await caughtUp(page);
+        const shown = [await subject.inputValue(), await description.inputValue()];
+        const expected = {
+          old: ['Old subject', 'First body paragraph\nwith a second line\n\nSigned-off-by: Ann Tester <ann@example.com>'],
+          typed: ['Typed subject', 'Template body'],
+          template: ['Template subject', 'Template body'],
+        }[entry.expect];
+        assert.deepEqual(shown, expected, entry.name);
+        if (entry.expect === 'old') {
+          // Amending with the message as loaded leaves git's message as it was.
+          const before = git(repo, 'log', '-1', '--format=%B');
+          await page.getByTestId('commit-button').click();
+          await eventually(() => git(repo, 'reflog', '-1', '--format=%gs'), (text) => text.startsWith('commit (amend)'));
+          assert.equal(git(repo, 'log', '-1', '--format=%B'), before, entry.name);
+          assert.equal(git(repo, 'rev-list', '--count', 'HEAD').trim(), '2');
+        }
+      } finally {
+        release();
+      }
+    }
   });
 
   it('stages the second hunk only, under a config that would fuse the hunks for git', async () => {
@@ -483,6 +537,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
     assert.equal(git(repo, 'ls-files', '-u'), '');
     assert.equal(await page.locator('img').count(), 0);
+    // Applied, the editor holds what the file now holds, with no marker warning about it.
+    await eventually(() => page.getByTestId('lens-draft').inputValue(), (text) => text === readFileSync(join(repo, 'other.txt'), 'utf8'));
+    await caughtUp(page);
+    assert.equal(await page.getByTestId('lens-editor').getByText('marker before staging the manual result.').count(), 0);
 
     await page.getByTestId('conflict-continue').click();
     const dialog = page.getByRole('dialog');
@@ -492,8 +550,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     git(twin, 'checkout', '--ours', '--', 'conf.txt');
     git(twin, 'checkout', '--theirs', '--', 'other.txt');
     git(twin, 'add', 'conf.txt', 'other.txt');
-    git(twin, 'commit', '-q', '--no-edit');
+    // A plain git commit takes git's prepared message without its "# Conflicts:" lines.
+    relay.git(twin, ['-c', 'core.editor=true', 'commit', '-q']);
     assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'log', '-1', '--format=%B'), git(twin, 'log', '-1', '--format=%B'));
     assert.equal(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').length, 3, 'a merge commit with two parents');
     assert.equal(git(repo, 'rev-parse', 'HEAD^2'), git(repo, 'rev-parse', 'topic'));
     assert.ok(!readFileSync(join(repo, 'conf.txt'), 'utf8').includes('topic 6'));

@@ -322,6 +322,10 @@ describe('repository guidance', () => {
     await page.getByRole('tab', { name: 'Open repository tab a' }).waitFor();
     await page.waitForFunction(() => window.__listeners['proposed_actions:update']?.size > 0);
     await emitEvent(page, 'proposed_actions:update', { repoId: 'r1', actions: [{ name: 'Add a baseline', category: 'repo-hygiene', severity: 'info', description: 'd', run: '', guideOnly: true }] });
+    // A guide-only suggestion waits in a quiet notice instead of opening a dialog over the work.
+    await page.getByTestId('guidance-notice').getByText('Add a baseline').waitFor();
+    assert.equal(await page.getByRole('heading', { name: 'Environment Changes Detected' }).count(), 0);
+    await page.getByTestId('guidance-notice').getByRole('button', { name: 'Review' }).click();
     await page.getByTestId('guidance-action').getByRole('button', { name: 'Review' }).click();
     await page.getByTestId('hygiene-dialog').waitFor();
     await page.getByText('Publish ready', { exact: true }).waitFor();

@@ -15,6 +15,8 @@
 //   relay.tempDir(name)               a fresh folder under the relay's temporary folder
 //   relay.calls / relay.shellCalls    every command the pages sent / every "shell:" operation
 //   relay.answerShell(name, answer)   a "shell:" answer: a value, or { reject: text }
+//   relay.hold(name) -> release()     the pages' answers to `name` wait until release() (the
+//                                     command itself runs at once): answers out of order
 //   await relay.close()               ends the harness (it stops its gateway) and removes the folder
 //
 // The harness program: $OSTREL_APP_HARNESS, else build/bin/ostrel-app-harness of this tree (the
@@ -182,6 +184,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     return Promise.resolve(null);
   }
 
+  const holds = new Map();
   const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
   await new Promise((resolve, reject) => {
     server.once('listening', resolve);
@@ -200,7 +203,9 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
       const { id, name } = request;
       const args = request.args && typeof request.args === 'object' ? request.args : {};
       calls.push({ name, args });
-      const answer = String(name).startsWith(SHELL_PREFIX) ? answerShellOperation(name, args) : call(String(name), args);
+      const run = String(name).startsWith(SHELL_PREFIX) ? answerShellOperation(name, args) : call(String(name), args);
+      const gate = holds.get(name);
+      const answer = gate ? Promise.allSettled([run, gate]).then(() => run) : run;
       answer.then(
         (result) => socket.readyState === socket.OPEN && socket.send(JSON.stringify({ id, result })),
         (error) => socket.readyState === socket.OPEN && socket.send(JSON.stringify({ id, error: String(error) })),
@@ -219,6 +224,14 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     call,
     stderr: () => stderr,
     answerShell: (name, answer) => shellAnswers.set(name, answer),
+    hold(name) {
+      let release;
+      holds.set(name, new Promise((resolve) => (release = resolve)));
+      return () => {
+        holds.delete(name);
+        release();
+      };
+    },
     /** A fresh empty folder under the relay's temporary folder. */
     tempDir(name) {
       const path = mkdtempSync(join(dir, 'work', `${name}-`));

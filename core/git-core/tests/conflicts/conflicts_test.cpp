@@ -302,10 +302,37 @@ TEST(ConflictResolve, MergeMatchesGitTwin) {
   SyncResponse resp;
   ASSERT_TRUE(f.cont("  ", &resp).ok());
   EXPECT_EQ(resp.message(), "Conflict operation completed");
-  git(f.twin, {"commit", "--no-edit"});
+  // A plain `git commit` that takes the prepared message as it is: its "# Conflicts:" lines go.
+  git(f.twin, {"-c", "core.editor=true", "commit"});
   EXPECT_EQ(testing::repo_state(f.repo), testing::repo_state(f.twin));
+  EXPECT_EQ(run({"git", "log", "-1", "--format=%B"}, f.repo).out, "Merge branch 'other'\n\n");
   EXPECT_FALSE(f.state().active());
   EXPECT_NE(ostrel_refs(f.repo), "");  // the continuation is undoable
+}
+
+// A merge started by the branch's full name, stopped and continued: named as git names
+// `git merge other`, not after "refs/heads/other"; a name that another reference would take
+// stays whole.
+TEST(ConflictResolve, MergeByFullNameIsNamedAsGitNamesIt) {
+  struct Case {
+    const char* name;
+    bool shadowing_tag;
+    const char* subject;
+  };
+  for (const Case& c : {Case{"branch name", false, "Merge branch 'other'"},
+                        Case{"a tag of the same name", true, "Merge branch 'refs/heads/other'"}}) {
+    SCOPED_TRACE(c.name);
+    Fixture f(diverge);
+    if (c.shadowing_tag) git(f.repo, {"tag", "other", "HEAD"});
+    auto req = f.with_id(GitMergeRequest());
+    req.set_source("refs/heads/other");
+    SyncResponse resp;
+    EXPECT_FALSE(f.svc.GitMerge(nullptr, &req, &resp).ok());  // stops on the conflicts
+    git(f.repo, {"add", "a.txt", "b.txt"});
+    ASSERT_TRUE(f.cont().ok());
+    EXPECT_EQ(run({"git", "log", "-1", "--format=%B"}, f.repo).out, std::string(c.subject) + "\n\n");
+    EXPECT_EQ(run({"git", "rev-parse", "HEAD^2"}, f.repo).out, run({"git", "rev-parse", "refs/heads/other"}, f.repo).out);
+  }
 }
 
 TEST(ConflictResolve, MergeWithMessage) {
