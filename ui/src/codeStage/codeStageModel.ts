@@ -28,5 +28,3 @@ export const dragBottomDock = (startHeight: number, startY: number, y: number) =
 
 export const unresolvedCount = (conflicts: readonly ConflictEntry[]) => conflicts.filter((conflict) => conflict.resolution === null).length;
 
-export const conflictOperationLabel = (operation: string) =>
-  operation === 'cherry-pick' ? 'Cherry-pick' : operation === 'revert' ? 'Revert' : operation === 'rebase' ? 'Rebase' : 'Merge';

@@ -223,7 +223,7 @@ export function RepoToolbar() {
                   });
                 }}
               >
-                SM {t('repoToolbar.dirtySubmodules.label', '{count} dirty', { count: dirtySubmodules.length })}
+                {t('repoToolbar.dirtySubmodules.badge', 'SM')} {t('repoToolbar.dirtySubmodules.label', '{count} dirty', { count: dirtySubmodules.length })}
               </button>
             ) : null}
           </>,
