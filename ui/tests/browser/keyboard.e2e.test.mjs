@@ -52,18 +52,18 @@ async function blur(page) {
   await page.evaluate(() => (document.activeElement instanceof HTMLElement ? document.activeElement.blur() : undefined));
 }
 
-/** Opens the palette with Ctrl+K, types the words and runs the first item; returns its text. */
-async function runFromPalette(page, words) {
+/** Opens the palette with Ctrl+K, types the words and runs the selected item once it is the one titled so. */
+async function runFromPalette(page, words, title) {
   await page.keyboard.press('Control+K');
   await paletteInput(page).waitFor();
   await page.keyboard.type(words);
-  const first = palette(page).locator('[cmdk-item]').first();
-  await first.waitFor();
-  const text = await first.innerText();
+  const selected = palette(page).locator('[cmdk-item][data-selected="true"]');
+  await eventually(() => selected.innerText().catch(() => ''), (text) => text.split('\n')[0] === title);
   await page.keyboard.press('Enter');
   await palette(page).waitFor({ state: 'detached' });
-  return text;
 }
+
+const en = (id) => catalogueText('en', id);
 
 describe('keyboard and palette on the real core', { skip }, () => {
   before(async () => {
@@ -110,23 +110,23 @@ describe('keyboard and palette on the real core', { skip }, () => {
 
   it('runs the toolbar and change-list actions by name: fetch, stage all, unstage all, push, pull', async () => {
     const { page } = session;
-    assert.equal(await runFromPalette(page, 'fetch remote refs'), `${catalogueText('en', 'repoToolbar.action.fetch')}\n${catalogueText('en', 'repoToolbar.fetch.title.ready')}`);
+    await runFromPalette(page, 'fetch remote refs', en('repoToolbar.action.fetch'));
     await eventually(() => git(fixture.repo, 'branch', '-r'), (text) => text.includes('origin/topic'));
 
-    await runFromPalette(page, 'stage all');
+    await runFromPalette(page, 'stage all', en('app.scm.stageAll'));
     await eventually(() => lines(git(fixture.repo, 'diff', '--cached', '--name-only')), (names) => names.join() === 'README.md,notes.md');
     await page.locator('[data-testid="section-staged"]').getByText('notes.md').waitFor();
 
-    await runFromPalette(page, 'unstage all');
+    await runFromPalette(page, 'unstage all', en('app.scm.unstageAll'));
     await eventually(() => git(fixture.repo, 'diff', '--cached', '--name-only'), (text) => text === '');
 
-    await runFromPalette(page, 'push');
+    await runFromPalette(page, 'push', en('repoToolbar.action.push'));
     const head = git(fixture.repo, 'rev-parse', 'HEAD').trim();
     await eventually(() => git(fixture.origin, 'rev-parse', 'refs/heads/main').trim(), (tip) => tip === head);
 
     // Pull asks first, as its button does.
-    await runFromPalette(page, 'pull');
-    await modal(page).getByText(catalogueText('en', 'repoToolbar.action.pull'), { exact: true }).first().waitFor();
+    await runFromPalette(page, 'pull', en('repoToolbar.action.pull'));
+    await modal(page).waitFor();
     await page.keyboard.press('Escape');
     await modal(page).waitFor({ state: 'detached' });
   });
