@@ -290,6 +290,7 @@ export function CommandPalette() {
                   : t({ id: 'app.command.layout.apply', defaultMessage: 'Apply Layout: {label}' }, { label: t(PRESET_LABELS[id].label) })}
                 hint={t(PRESET_LABELS[id].description)} onSelect={run(() => layout.actions.applyLayoutPreset(id))} />
             ))}
+            <Item value="layout-more-controls" title={t({ id: 'topChrome.layout.moreControls', defaultMessage: 'More layout controls' })} onSelect={run(() => showSettingsSection('appearance'))} />
             <Item value="layout-graph-vertical" title={setting(layout.graphOrientation === 'vertical', { id: 'app.command.layout.graphVertical.active', defaultMessage: 'Graph Orientation: Vertical' }, { id: 'app.command.layout.graphVertical.set', defaultMessage: 'Set Graph Orientation: Vertical' })}
               hint={t({ id: 'app.command.layout.graphVertical.hint', defaultMessage: 'Keep the graph beside the commit list.' })} onSelect={run(() => layout.actions.setGraphOrientation('vertical'))} />
             <Item value="layout-graph-horizontal" title={setting(layout.graphOrientation === 'horizontal', { id: 'app.command.layout.graphHorizontal.active', defaultMessage: 'Graph Orientation: Horizontal' }, { id: 'app.command.layout.graphHorizontal.set', defaultMessage: 'Set Graph Orientation: Horizontal' })}
