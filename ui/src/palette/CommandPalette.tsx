@@ -191,7 +191,7 @@ export function CommandPalette() {
         <Command.Input autoFocus value={input} onValueChange={setInput}
           placeholder={t({ id: 'app.command.placeholder', defaultMessage: 'Type a command or search...' })}
           className="!rounded-none !border-0 !border-b !border-border bg-transparent px-4 py-3 text-base text-text outline-none" />
-        <Command.List className="max-h-[min(34rem,60vh)] overflow-y-auto p-1">
+        <Command.List label={t({ id: 'app.command.placeholder', defaultMessage: 'Type a command or search...' })} className="max-h-[min(34rem,60vh)] overflow-y-auto p-1">
           <Command.Empty className="px-4 py-6 text-center text-sm text-text-muted">{emptyText}</Command.Empty>
           {search.results.length > 0 ? (
             <Command.Group heading={t({ id: 'app.command.group.searchResults', defaultMessage: 'Search Results' })} className={GROUP}>

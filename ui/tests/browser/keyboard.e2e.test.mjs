@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { TEST_LIMIT_MS, catalogueText, eventually, launchBrowser, openPage } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
-import { commitFile, writeFiles } from './relayPage.mjs';
+import { commitAll, commitFile, writeFiles } from './relayPage.mjs';
 import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
@@ -33,7 +33,7 @@ function makeFixture() {
   git(origin, 'init', '-q', '--bare', '-b', 'main');
   const seed = relay.tempDir('seed');
   git(seed, 'clone', '-q', origin, '.');
-  commitFile(relay, seed, 'README.md', 'hello\n', 'initial');
+  commitAll(relay, seed, { '.gitignore': 'build/\n', '.gitattributes': '* text=auto\n', 'README.md': 'hello\n' }, 'initial');
   git(seed, 'push', '-q', 'origin', 'main');
   const repo = relay.tempDir('workspace');
   git(repo, 'clone', '-q', origin, '.');
