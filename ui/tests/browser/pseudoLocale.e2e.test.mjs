@@ -82,8 +82,8 @@ async function literalTexts(page, root) {
     const walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
       const text = node.textContent.trim();
-      // Git's own output and code show as written.
-      if (text && node.parentElement?.checkVisibility() && !node.parentElement.closest('[translate="no"], pre, code')) found.push(text);
+      // Git's own output, code and what the page marks as data (isolated left-to-right spans, bdi) show as written.
+      if (text && node.parentElement?.checkVisibility() && !node.parentElement.closest('[translate="no"], pre, code, bdi, [dir="ltr"]')) found.push(text);
     }
     for (const element of scope.querySelectorAll('[title], [aria-label], [placeholder]')) {
       if (!element.checkVisibility()) continue;
