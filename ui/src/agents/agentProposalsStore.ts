@@ -2,6 +2,7 @@
 // approval is recorded and carried out only for the repository the user is looking at: executors
 // act on the shown repository, so a proposal meant for another one is refused before anything runs.
 import { create } from 'zustand';
+import { formatMessage } from '../shared/messages';
 import { callCommand } from '../bridge/bridge';
 import { shownRepositoryLinks } from '../featureLinks/shownRepository';
 import { useToastStore } from '../notices/toastStore';
@@ -113,7 +114,7 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
       } catch (failure) {
         const reason = errorText(failure);
         set({ busyPreviewId: null, error: reason });
-        useToastStore.getState().error(`Could not record agent approval: ${reason}`);
+        useToastStore.getState().error(formatMessage({ id: 'agentProposal.toast.approvalNotRecorded', defaultMessage: 'Could not record agent approval: {reason}' }, { reason }));
         return;
       }
       const result: ExecutionResult = await executeProposal(agentRepositoryOperations(), proposal);
@@ -140,7 +141,7 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
       } catch (failure) {
         const text = errorText(failure);
         set({ busyPreviewId: null, error: text });
-        useToastStore.getState().error(`Could not record agent rejection: ${text}`);
+        useToastStore.getState().error(formatMessage({ id: 'agentProposal.toast.rejectionNotRecorded', defaultMessage: 'Could not record agent rejection: {reason}' }, { reason: text }));
         return;
       }
       set((state) => ({

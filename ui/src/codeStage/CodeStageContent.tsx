@@ -12,13 +12,13 @@ import { WIP_NODE_ID } from '../history/historyEntries';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import { useRepo } from '../session/pageSession';
-import { useRepoTabs } from '../workspaceTabs/repoTabs';
+import { conflictOperationLabel } from '../conflicts/conflictDecisions';
+import { useRecents, useRepoTabs } from '../workspaceTabs/repoTabs';
 import { CommitStudio } from './CommitStudio';
 import { Welcome } from './Welcome';
 import {
   COLLAPSED_PANEL,
   CONFLICT_PROBE_PATH,
-  conflictOperationLabel,
   dragBottomDock,
   dragRightDock,
   isCommitPanelCollapsed,
@@ -45,7 +45,10 @@ function ConflictWorkspaceBanner() {
   return (
     <div data-testid="conflict-banner" className="absolute inset-x-3 top-2 z-20 rounded-lg border border-warning/50 bg-surface p-3 text-xs text-text shadow">
       <p className="font-semibold">
-        {conflictOperationLabel(workspace.operation)} blocked · {unresolvedCount(workspace.conflicts)} unresolved
+        {intl.formatMessage(
+          { id: 'conflictBanner.title', defaultMessage: '{operation} blocked · {count} unresolved' },
+          { operation: conflictOperationLabel(workspace.operation), count: unresolvedCount(workspace.conflicts) },
+        )}
       </p>
       <p className="text-text-muted">
         {intl.formatMessage({

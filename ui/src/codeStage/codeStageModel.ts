@@ -28,9 +28,6 @@ export const dragBottomDock = (startHeight: number, startY: number, y: number) =
 
 export const unresolvedCount = (conflicts: readonly ConflictEntry[]) => conflicts.filter((conflict) => conflict.resolution === null).length;
 
-export const conflictOperationLabel = (operation: string) =>
-  operation === 'cherry-pick' ? 'Cherry-pick' : operation === 'revert' ? 'Revert' : operation === 'rebase' ? 'Rebase' : 'Merge';
-
 /** A tab named after the repository's last path segment. */
 export const tabNameForPath = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? 'Repository';
 

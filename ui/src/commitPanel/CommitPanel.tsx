@@ -43,6 +43,9 @@ function actionDependencies(): ChangeActionDependencies {
 
 const move = (direction: 'stage' | 'unstage', paths: string[]) => moveChanges(direction, useRepo.getState().repoId, paths, actionDependencies());
 
+/** Stages or unstages the given paths as the section buttons do (the palette's Stage All and Unstage All). */
+export const moveAllChanges = move;
+
 interface PointerDrag {
   payload: ChangeDragPayload;
   x: number;

@@ -1,16 +1,24 @@
 // Body pieces shared by the confirmation and recovery dialogs. Texts from git or repositories are
 // rendered as text, never as markup, each isolated in its own direction from the labels around it.
+import { useIntl } from 'react-intl';
 import type { ReactNode } from 'react';
 import type { DetailRow, InfoBox, RiskLevel } from '../recovery/types';
 import { WrittenText } from '../shared/DataText';
 import { RISK_PILL, TONE_BOX } from './tones';
 
+const RISK_WORD = {
+  low: { id: 'pushDialog.risk.low', defaultMessage: 'low' },
+  medium: { id: 'pushDialog.risk.medium', defaultMessage: 'medium' },
+  high: { id: 'pushDialog.risk.high', defaultMessage: 'high' },
+} as const;
+
 export function RiskLevelRow({ caption, level }: { caption: string; level: RiskLevel }) {
+  const intl = useIntl();
   return (
     <div className="flex items-center gap-2">
       <span className="text-xs font-semibold tracking-wide text-text-muted uppercase">{caption}</span>
       <span data-risk-level={level} className={`rounded-full border px-2 py-0.5 text-xs font-semibold ${RISK_PILL[level] ?? RISK_PILL.medium}`}>
-        {level}
+        {intl.formatMessage(RISK_WORD[level] ?? RISK_WORD.medium)}
       </span>
     </div>
   );

@@ -170,7 +170,7 @@ export function TopBar() {
       <ConflictBannerView />
       <AgentIndicatorView />
       <ParentLinkButton />
-      <button type="button" className={CHIP} onClick={showFeedback} title="Send beta feedback">
+      <button type="button" className={CHIP} onClick={showFeedback} title={intl.formatMessage({ id: 'app.command.general.feedback', defaultMessage: 'Send Beta Feedback' })}>
         <MessageSquare size={13} aria-hidden="true" />
         <span className="hidden 2xl:inline">{intl.formatMessage({ id: 'topChrome.feedback.label', defaultMessage: 'Feedback' })}</span>
       </button>

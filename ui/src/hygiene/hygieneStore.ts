@@ -1,6 +1,7 @@
 // The repository hygiene dialog's state: ".gitignore" and ".gitattributes" as edited, the
 // application's suggestions, and templates.
 import { create } from 'zustand';
+import { formatMessage } from '../shared/messages';
 import type { StoreApi } from 'zustand';
 import { callCommand } from '../bridge/bridge';
 import { useToastStore } from '../notices/toastStore';
@@ -145,7 +146,7 @@ export const useRepoHygiene = create<HygieneState>()((set, get) => {
       const templates = [template, ...readCustomTemplates().filter((entry) => templateFingerprint(entry) !== fingerprint)];
       writeCustomTemplates(templates);
       set({ customTemplates: templates, error: null });
-      useToastStore.getState().success(`Saved template "${label}".`);
+      useToastStore.getState().success(formatMessage({ id: 'repoHygiene.toast.templateSaved', defaultMessage: 'Saved template "{label}".' }, { label }));
     },
 
     removeCustomTemplate(id) {
@@ -183,8 +184,12 @@ export const useRepoHygiene = create<HygieneState>()((set, get) => {
         writeCustomTemplates(templates);
         set({ customTemplates: templates, error: null });
         const notices = useToastStore.getState();
-        if (added.length === 0) notices.show('No new templates were imported.');
-        else notices.success(added.length === 1 ? 'Imported 1 repository hygiene template.' : `Imported ${added.length} repository hygiene templates.`);
+        if (added.length === 0) notices.show(formatMessage({ id: 'repoHygiene.toast.nothingImported', defaultMessage: 'No new templates were imported.' }));
+        else notices.success(
+          added.length === 1
+            ? formatMessage({ id: 'repoHygiene.toast.imported.one', defaultMessage: 'Imported 1 repository hygiene template.' })
+            : formatMessage({ id: 'repoHygiene.toast.imported.many', defaultMessage: 'Imported {count} repository hygiene templates.' }, { count: String(added.length) }),
+        );
         return added.length;
       } catch (error) {
         set({ error: errorText(error) });
@@ -202,7 +207,7 @@ export const useRepoHygiene = create<HygieneState>()((set, get) => {
       try {
         await callCommand('rpc_repo_hygiene_save', { repoId, gitignoreContent: gitignore.content, gitattributesContent: gitattributes.content });
         const reply = await callCommand('rpc_repo_hygiene_get', { repoId });
-        useToastStore.getState().success('Repository hygiene files saved.');
+        useToastStore.getState().success(formatMessage({ id: 'repoHygiene.toast.saved', defaultMessage: 'Repository hygiene files saved.' }));
         if (get().repoId === repoId) set({ ...fromReply(reply), saving: false });
       } catch (error) {
         set({ saving: false, error: errorText(error) });

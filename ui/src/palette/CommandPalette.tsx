@@ -18,6 +18,11 @@ import { checkoutTagRef } from '../contextMenus/refOperations';
 import { showAgentControl, showMode, showSettingsSection } from '../frame/navigation';
 import { useRepoPicker } from '../frame/repoPickerStore';
 import { SEARCH_QUIET_MS, useCommandPalette, usePaletteSearch, type PaletteResult } from './paletteStore';
+import { paletteMatch } from './paletteMatch';
+import { openRemotesAndAccounts } from '../contextMenus/remoteFlows';
+import { useToolbarRequests, type ToolbarRequest } from '../repoToolbar/toolbarRequests';
+import { moveAllChanges } from '../commitPanel/CommitPanel';
+import { useStatus } from '../status/statusStore';
 
 const PRESET_LABELS: Record<LayoutPresetId, { label: { id: string; defaultMessage: string }; description: { id: string; defaultMessage: string } }> = {
   classic: {
@@ -53,9 +58,9 @@ export function resultRef(result: PaletteResult): string {
   return result.kind === 'tag' ? `refs/tags/${result.title}` : `refs/heads/${result.title}`;
 }
 
-function Item({ value, onSelect, title, hint }: { value: string; onSelect(): void; title: string; hint?: string }) {
+function Item({ value, onSelect, title, hint, keywords = [] }: { value: string; onSelect(): void; title: string; hint?: string; keywords?: string[] }) {
   return (
-    <Command.Item value={value} onSelect={onSelect} className="flex cursor-pointer flex-col rounded-lg px-3 py-2 text-sm text-text data-[selected=true]:bg-accent/10 data-[selected=true]:text-accent">
+    <Command.Item value={value} keywords={[title, hint ?? '', ...keywords]} onSelect={onSelect} className="flex cursor-pointer flex-col rounded-lg px-3 py-2 text-sm text-text data-[selected=true]:bg-accent/10 data-[selected=true]:text-accent">
       <span className="truncate">{title}</span>
       {hint ? <span className="truncate text-xs text-text-muted">{hint}</span> : null}
     </Command.Item>
@@ -88,6 +93,18 @@ export function CommandPalette() {
   useEffect(() => {
     usePaletteSearch.getState().clear();
   }, [repoId]);
+
+  // Escape closes the palette wherever the focus is; a dialog above it takes the key first.
+  useEffect(() => {
+    if (!isOpen) return undefined;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      event.preventDefault();
+      close();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [isOpen, close]);
 
   useEffect(() => {
     if (!isOpen || !repoId) return;
@@ -146,6 +163,11 @@ export function CommandPalette() {
 
   const setting = (active: boolean, on: { id: string; defaultMessage: string }, set: { id: string; defaultMessage: string }) => t(active ? on : set);
   const studio = layout.commitPanelMode === 'studio';
+  const toolbar = (kind: ToolbarRequest) => run(() => {
+    showMode('code');
+    useToolbarRequests.getState().request(kind);
+  });
+  const status = useStatus.getState();
   const openPicker = (mode: 'open' | 'init' | 'clone') => () => {
     close();
     useRepoPicker.getState().openPicker(mode);
@@ -157,6 +179,7 @@ export function CommandPalette() {
     }}>
       <Command
         label={t({ id: 'app.command.placeholder', defaultMessage: 'Type a command or search...' })}
+        filter={(_value, typed, keywords) => paletteMatch(typed, keywords ?? [])}
         className="flex w-full max-w-[48rem] flex-col overflow-hidden rounded-2xl border border-border bg-surface-overlay shadow-[var(--shadow-surface-strong)]"
         onKeyDown={(event) => {
           if (event.key === 'Escape') {
@@ -168,7 +191,7 @@ export function CommandPalette() {
         <Command.Input autoFocus value={input} onValueChange={setInput}
           placeholder={t({ id: 'app.command.placeholder', defaultMessage: 'Type a command or search...' })}
           className="!rounded-none !border-0 !border-b !border-border bg-transparent px-4 py-3 text-base text-text outline-none" />
-        <Command.List className="max-h-[min(34rem,60vh)] overflow-y-auto p-1">
+        <Command.List label={t({ id: 'app.command.placeholder', defaultMessage: 'Type a command or search...' })} className="max-h-[min(34rem,60vh)] overflow-y-auto p-1">
           <Command.Empty className="px-4 py-6 text-center text-sm text-text-muted">{emptyText}</Command.Empty>
           {search.results.length > 0 ? (
             <Command.Group heading={t({ id: 'app.command.group.searchResults', defaultMessage: 'Search Results' })} className={GROUP}>
@@ -177,15 +200,48 @@ export function CommandPalette() {
                 const ref = isRef ? resultRef(result) : '';
                 const title = isRef && (isBranchRef(ref) || isTagRef(ref)) ? shortRefName(ref) : result.title;
                 const tail = isRef ? ref : result.detail || result.subtitle;
-                return <Item key={result.key} value={`${result.key} ${result.title} ${input}`} title={title} hint={`${result.subtitle} | ${tail}`} onSelect={() => void chooseResult(result)} />;
+                return <Item key={result.key} value={`${result.key} ${result.title}`} keywords={[input]} title={title} hint={`${result.subtitle} | ${tail}`} onSelect={() => void chooseResult(result)} />;
               })}
             </Command.Group>
           ) : null}
           {recents.length > 0 ? (
             <Command.Group heading={t({ id: 'app.command.group.recent', defaultMessage: 'Recent Repositories' })} className={GROUP}>
               {recents.slice(0, 5).map((repo) => (
-                <Item key={repo.path} value={`recent ${repo.name} ${repo.path}`} title={repo.name} hint={repo.path} onSelect={() => void openRecent(repo.path)} />
+                <Item key={repo.path} value={`recent ${repo.path}`} title={repo.name} hint={repo.path} onSelect={() => void openRecent(repo.path)} />
               ))}
+            </Command.Group>
+          ) : null}
+          {repoId ? (
+            <Command.Group heading={t({ id: 'app.command.group.repository', defaultMessage: 'Repository' })} className={GROUP}>
+              <Item value="repo-checkout" title={t({ id: 'repoToolbar.branchDropdown.ariaLabel', defaultMessage: 'Checkout branch' })} onSelect={toolbar('checkout')} />
+              <Item value="repo-new-branch" title={t({ id: 'repoToolbar.action.newBranch', defaultMessage: 'New Branch' })} onSelect={toolbar('new-branch')} />
+              <Item value="repo-new-tag" title={t({ id: 'repoToolbar.action.newTag', defaultMessage: 'New Tag' })} onSelect={toolbar('new-tag')} />
+              <Item value="repo-fetch" title={t({ id: 'repoToolbar.action.fetch', defaultMessage: 'Fetch' })}
+                hint={t({ id: 'repoToolbar.fetch.title.ready', defaultMessage: 'Fetch remote refs without changing the current branch.' })} onSelect={toolbar('fetch')} />
+              <Item value="repo-pull" title={t({ id: 'repoToolbar.action.pull', defaultMessage: 'Pull' })}
+                keywords={[t({ id: 'repoToolbar.action.pullWithRebase', defaultMessage: 'Pull with rebase' })]} onSelect={toolbar('pull')} />
+              <Item value="repo-push" title={t({ id: 'repoToolbar.action.push', defaultMessage: 'Push' })}
+                keywords={[t({ id: 'repoToolbar.action.publish', defaultMessage: 'Publish' })]} onSelect={toolbar('push')} />
+              <Item value="repo-push-options" title={t({ id: 'repoToolbar.pushOptions.title', defaultMessage: 'Open push options for remote, branch, tags, upstream and force-with-lease.' })} onSelect={toolbar('push-options')} />
+              <Item value="repo-stage-all" title={t({ id: 'app.scm.stageAll', defaultMessage: 'Stage All' })}
+                onSelect={run(() => void moveAllChanges('stage', status.unstagedChanges.map((change) => change.path)))} />
+              <Item value="repo-unstage-all" title={t({ id: 'app.scm.unstageAll', defaultMessage: 'Unstage All' })}
+                onSelect={run(() => void moveAllChanges('unstage', status.stagedChanges.map((change) => change.path)))} />
+              <Item value="repo-stash" title={t({ id: 'repoToolbar.stash.title', defaultMessage: 'Create stash' })}
+                keywords={[t({ id: 'repoToolbar.action.stash', defaultMessage: 'Stash' })]} onSelect={toolbar('stash')} />
+              <Item value="repo-history-scope"
+                title={useHistory.getState().currentRevision === 'ALL'
+                  ? t({ id: 'historyPanel.scope.showCurrentOnly', defaultMessage: 'Show current only' })
+                  : t({ id: 'historyPanel.scope.showAllBranches', defaultMessage: 'Show all branches' })}
+                onSelect={toolbar('history-scope')} />
+              <Item value="repo-remotes" title={t({ id: 'gitSidebar.remote.manage', defaultMessage: 'Manage remotes and accounts' })} onSelect={run(openRemotesAndAccounts)} />
+              <Item value="repo-terminal" title={t({ id: 'repoToolbar.terminal.title', defaultMessage: 'Open Terminal' })} onSelect={toolbar('terminal')} />
+              <Item value="repo-explorer" title={t({ id: 'repoToolbar.explorer.title', defaultMessage: 'Open in Explorer' })} onSelect={toolbar('explorer')} />
+              <Item value="repo-sync-guide" title={t({ id: 'repoToolbar.syncGuide.show', defaultMessage: 'Show sync guide' })}
+                onSelect={run(() => {
+                  showMode('code');
+                  layout.actions.setToolbarShowHelp(true);
+                })} />
             </Command.Group>
           ) : null}
           <Command.Group heading={t({ id: 'app.command.group.navigation', defaultMessage: 'Navigation' })} className={GROUP}>
@@ -234,6 +290,7 @@ export function CommandPalette() {
                   : t({ id: 'app.command.layout.apply', defaultMessage: 'Apply Layout: {label}' }, { label: t(PRESET_LABELS[id].label) })}
                 hint={t(PRESET_LABELS[id].description)} onSelect={run(() => layout.actions.applyLayoutPreset(id))} />
             ))}
+            <Item value="layout-more-controls" title={t({ id: 'topChrome.layout.moreControls', defaultMessage: 'More layout controls' })} onSelect={run(() => showSettingsSection('appearance'))} />
             <Item value="layout-graph-vertical" title={setting(layout.graphOrientation === 'vertical', { id: 'app.command.layout.graphVertical.active', defaultMessage: 'Graph Orientation: Vertical' }, { id: 'app.command.layout.graphVertical.set', defaultMessage: 'Set Graph Orientation: Vertical' })}
               hint={t({ id: 'app.command.layout.graphVertical.hint', defaultMessage: 'Keep the graph beside the commit list.' })} onSelect={run(() => layout.actions.setGraphOrientation('vertical'))} />
             <Item value="layout-graph-horizontal" title={setting(layout.graphOrientation === 'horizontal', { id: 'app.command.layout.graphHorizontal.active', defaultMessage: 'Graph Orientation: Horizontal' }, { id: 'app.command.layout.graphHorizontal.set', defaultMessage: 'Set Graph Orientation: Horizontal' })}

@@ -1,5 +1,6 @@
 // The palette's keys: Ctrl+K (or Command+K) everywhere, text fields included; "/" only outside
-// editable elements and only when no view (such as the history filter) handled it first.
+// editable elements and only when no view (such as the history filter) handled it first. Neither
+// opens the palette while a modal dialog is open: it would open underneath and take the typing.
 import { useEffect } from 'react';
 import { isEditableTarget } from '../frame/frameModel';
 import { useCommandPalette } from './paletteStore';
@@ -12,13 +13,18 @@ export function isPaletteShortcut(event: PaletteKey): boolean {
   return !event.defaultPrevented && !isEditableTarget(event.target);
 }
 
+/** A modal dialog (or an agent proposal card) is open over the window. */
+export const modalDialogOpen = (root: ParentNode = document) => root.querySelector('[data-modal-layer], [role="dialog"][aria-modal="true"]') !== null;
+
 /** Listens for the palette's keys for as long as the frame is mounted. */
 export function usePaletteShortcut(): void {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (!isPaletteShortcut(event)) return;
+      const palette = useCommandPalette.getState();
+      if (!palette.isOpen && modalDialogOpen()) return;
       event.preventDefault();
-      useCommandPalette.getState().toggle();
+      palette.toggle();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);

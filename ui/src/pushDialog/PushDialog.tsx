@@ -122,7 +122,14 @@ function OpenPushDialog({ branchName, upstreamRef, remotes, initialRemote, initi
   };
 
   const riskClass = { high: 'bg-danger/15 text-danger', medium: 'bg-[var(--color-risk-medium-bg)] text-[var(--color-risk-medium)]', low: 'bg-[var(--color-risk-low-bg)] text-[var(--color-risk-low)]' }[risk];
-  const stateLabel = { idle: 'No repository', loading: 'Checking saved account', error: 'Account lookup failed', ready: binding ? 'Saved account linked' : 'No saved account' }[state];
+  const stateLabel = {
+    idle: intl.formatMessage({ id: 'pushDialog.account.noRepository', defaultMessage: 'No repository' }),
+    loading: intl.formatMessage({ id: 'pushDialog.account.checking', defaultMessage: 'Checking saved account' }),
+    error: intl.formatMessage({ id: 'pushDialog.account.lookupFailed', defaultMessage: 'Account lookup failed' }),
+    ready: binding
+      ? intl.formatMessage({ id: 'pushDialog.account.linked', defaultMessage: 'Saved account linked' })
+      : intl.formatMessage({ id: 'pushDialog.account.none', defaultMessage: 'No saved account' }),
+  }[state];
   const checkbox = (checked: boolean, set: (value: boolean) => void, label: string, hint: string, testId: string) => (
     <label className="flex items-start gap-2 text-sm">
       <input type="checkbox" data-testid={testId} checked={checked} disabled={pending} onChange={(event) => set(event.target.checked)} className="mt-1" />

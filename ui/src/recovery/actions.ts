@@ -1,4 +1,5 @@
 // Repository action identifiers and the labels that dialogs and recovery texts call them by.
+import { formatMessage } from '../shared/messages';
 
 export const ACTION_LABELS = {
   'repo-open': 'open repository',
@@ -68,3 +69,65 @@ export const isPathAction = (action: RepoActionId) =>
   action === 'stage' || action === 'unstage' || action === 'discard' || action === 'delete';
 export const isPullRequestAction = (action: RepoActionId) =>
   action === 'pr-comment' || action === 'pr-review' || action === 'pr-merge';
+
+const ACTION_LABEL_IDS: Record<RepoActionId, string> = {
+  'repo-open': 'repoActionRecovery.action.repoOpen',
+  'repo-clone': 'repoActionRecovery.action.repoClone',
+  'credential-save': 'repoActionRecovery.action.credentialSave',
+  'credential-delete': 'repoActionRecovery.action.credentialDelete',
+  'credential-reveal': 'repoActionRecovery.action.credentialReveal',
+  'security-trust-save': 'repoActionRecovery.action.securityTrustSave',
+  'security-key-add': 'repoActionRecovery.action.securityKeyAdd',
+  'security-key-remove': 'repoActionRecovery.action.securityKeyRemove',
+  'policy-save': 'repoActionRecovery.action.policySave',
+  'hooks-toggle': 'repoActionRecovery.action.hooksToggle',
+  'hooks-run': 'repoActionRecovery.action.hooksRun',
+  'hooks-manage': 'repoActionRecovery.action.hooksManage',
+  'hooks-install-sample': 'repoActionRecovery.action.hooksInstallSample',
+  'sparse-apply': 'repoActionRecovery.action.sparseApply',
+  'partial-configure': 'repoActionRecovery.action.partialConfigure',
+  'maintenance-run': 'repoActionRecovery.action.maintenanceRun',
+  'remote-add': 'repoActionRecovery.action.remoteAdd',
+  'remote-rename': 'repoActionRecovery.action.remoteRename',
+  'remote-set-url': 'repoActionRecovery.action.remoteSetUrl',
+  'remote-remove': 'repoActionRecovery.action.remoteRemove',
+  'remote-prune': 'repoActionRecovery.action.remotePrune',
+  'pr-comment': 'repoActionRecovery.action.prComment',
+  'pr-review': 'repoActionRecovery.action.prReview',
+  'pr-merge': 'repoActionRecovery.action.prMerge',
+  'ci-rerun': 'repoActionRecovery.action.ciRerun',
+  checkout: 'repoActionRecovery.action.checkout',
+  commit: 'repoActionRecovery.action.commit',
+  stage: 'repoActionRecovery.action.stage',
+  unstage: 'repoActionRecovery.action.unstage',
+  discard: 'repoActionRecovery.action.discard',
+  delete: 'repoActionRecovery.action.delete',
+  'submodule-add': 'repoActionRecovery.action.submoduleAdd',
+  'submodule-update': 'repoActionRecovery.action.submoduleUpdate',
+  'submodule-deinit': 'repoActionRecovery.action.submoduleDeinit',
+  'submodule-remove': 'repoActionRecovery.action.submoduleRemove',
+  fetch: 'repoActionRecovery.action.fetch',
+  merge: 'repoActionRecovery.action.merge',
+  pull: 'repoActionRecovery.action.pull',
+  push: 'repoActionRecovery.action.push',
+  'branch-create': 'repoActionRecovery.action.branchCreate',
+  'branch-rename': 'repoActionRecovery.action.branchRename',
+  'branch-delete': 'repoActionRecovery.action.branchDelete',
+  'branch-upstream': 'repoActionRecovery.action.branchUpstream',
+  'tag-create': 'repoActionRecovery.action.tagCreate',
+  'tag-delete': 'repoActionRecovery.action.tagDelete',
+  'stash-create': 'repoActionRecovery.action.stashCreate',
+  'stash-apply': 'repoActionRecovery.action.stashApply',
+  'stash-pop': 'repoActionRecovery.action.stashPop',
+  'stash-drop': 'repoActionRecovery.action.stashDrop',
+  'stash-branch': 'repoActionRecovery.action.stashBranch',
+  rebase: 'repoActionRecovery.action.rebase',
+  'cherry-pick': 'repoActionRecovery.action.cherryPick',
+  revert: 'repoActionRecovery.action.revert',
+  reset: 'repoActionRecovery.action.reset',
+  'worktree-create': 'repoActionRecovery.action.worktreeCreate',
+  'worktree-delete': 'repoActionRecovery.action.worktreeDelete',
+};
+
+/** The action's label in the interface's language (English from the table above when untranslated). */
+export const actionLabel = (action: RepoActionId): string => formatMessage({ id: ACTION_LABEL_IDS[action], defaultMessage: ACTION_LABELS[action] });

@@ -1,5 +1,5 @@
 // Builds the recovery specification of a failed repository action from its error text.
-import { ACTION_LABELS } from './actions';
+import { actionLabel } from './actions';
 import { classifyFailure, shortRef } from './classify';
 import { cleanErrorMessage } from './handled';
 import { formatMessage } from '../shared/messages';
@@ -7,10 +7,10 @@ import { scenarioTexts } from './texts';
 import type { DetailRow, FailureInput, RecoveryAction, RecoverySpec } from './types';
 
 function actionDetail(input: FailureInput): string {
-  if (input.action !== 'reset') return ACTION_LABELS[input.action];
-  if (input.resetMode === 'hard') return 'hard reset';
-  if (input.resetMode === 'soft') return 'soft reset';
-  return 'reset';
+  if (input.action !== 'reset') return actionLabel(input.action);
+  if (input.resetMode === 'hard') return formatMessage({ id: 'repoActionRecovery.action.hardReset', defaultMessage: 'hard reset' });
+  if (input.resetMode === 'soft') return formatMessage({ id: 'repoActionRecovery.action.softReset', defaultMessage: 'soft reset' });
+  return actionLabel('reset');
 }
 
 // Opening or cloning acts on a folder, not on the open repository: its reference (or "Detached
@@ -47,22 +47,22 @@ export function buildActionRecovery(input: FailureInput): RecoverySpec {
 
 /** The offer to initialise a repository in the folder that failed to open. */
 export function withInitRepositoryAction(spec: RecoverySpec, run: () => Promise<unknown>): RecoverySpec {
-  const action: RecoveryAction = { id: 'init-repository', label: 'Initialize repository here', tone: 'primary', run };
+  const action: RecoveryAction = { id: 'init-repository', label: formatMessage({ id: 'repoActionRecovery.init.initializeRepositoryHere', defaultMessage: 'Initialize repository here' }), tone: 'primary', run };
   return {
     ...spec,
     actions: [action],
     infoBoxes: [
       ...spec.infoBoxes,
       {
-        title: 'What Ostrel will do',
+        title: formatMessage({ id: 'repoActionRecovery.box.whatOstrelWillDo', defaultMessage: 'What Ostrel will do' }),
         tone: 'info',
         items: [
-          'Create a new Git repository in this folder with a default main branch.',
-          'Open the repository immediately after initialization so the workspace can hydrate normally.',
-          'Keep your current files on disk; Git only adds repository metadata and initial refs.',
+          formatMessage({ id: 'repoActionRecovery.init.createNewGitRepository', defaultMessage: 'Create a new Git repository in this folder with a default main branch.' }),
+          formatMessage({ id: 'repoActionRecovery.init.openRepositoryImmediatelyAfter', defaultMessage: 'Open the repository immediately after initialization so the workspace can hydrate normally.' }),
+          formatMessage({ id: 'repoActionRecovery.init.keepYourCurrentFiles', defaultMessage: 'Keep your current files on disk; Git only adds repository metadata and initial refs.' }),
         ],
       },
     ],
-    note: `${spec.note} Initialize only when this folder should become the repository root.`.trim(),
+    note: `${spec.note} ${formatMessage({ id: 'repoActionRecovery.init.initializeOnlyWhen', defaultMessage: 'Initialize only when this folder should become the repository root.' })}`.trim(),
   };
 }

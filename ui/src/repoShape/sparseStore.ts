@@ -1,5 +1,6 @@
 // The shown repository's sparse checkout patterns and the user's saved sparse profiles.
 import { create } from 'zustand';
+import { formatMessage } from '../shared/messages';
 import type { StoreApi } from 'zustand';
 import { callCommand } from '../bridge/bridge';
 import { useToastStore } from '../notices/toastStore';
@@ -64,10 +65,11 @@ async function sendChange(repoId: string, change: UnconfirmedChange): Promise<bo
     return true;
   } catch (error) {
     const name = change.kind === 'save' ? change.profile.name : change.name;
-    const what = change.kind === 'save' ? 'saved' : 'deleted';
-    useToastStore
-      .getState()
-      .error(`Sparse profile "${name}" was ${what} on this device only; Ostrel will send it again when the application answers. ${errorText(error)}`);
+    const text =
+      change.kind === 'save'
+        ? formatMessage({ id: 'sparse.toast.savedLocallyOnly', defaultMessage: 'Sparse profile "{name}" was saved on this device only; Ostrel will send it again when the application answers. {error}' }, { name, error: errorText(error) })
+        : formatMessage({ id: 'sparse.toast.deletedLocallyOnly', defaultMessage: 'Sparse profile "{name}" was deleted on this device only; Ostrel will send it again when the application answers. {error}' }, { name, error: errorText(error) });
+    useToastStore.getState().error(text);
     return false;
   }
 }

@@ -9,6 +9,7 @@ import { useLayoutStore } from '../layout/layoutStore';
 import type { BranchDetail } from '../references/referenceRecords';
 import { useBranches } from '../references/referenceStores';
 import { LtrData } from '../shared/DataText';
+import { useCommandPalette } from '../palette/paletteStore';
 
 /** Branches whose full reference holds the filter text (any case); "…/HEAD" remote references never. */
 export function filterBranches(details: readonly BranchDetail[], filter: string): BranchDetail[] {
@@ -29,6 +30,17 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
   useEffect(() => {
     void useBranches.getState().load(repoId);
   }, [repoId]);
+
+  // Escape closes the list unless something above it (a dialog, the palette) takes the key.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented || useCommandPalette.getState().isOpen || document.querySelector('[data-modal-layer]')) return;
+      event.preventDefault();
+      onDone();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [onDone]);
 
   const local = useMemo(() => filterBranches(localDetails, filter), [localDetails, filter]);
   const remote = useMemo(() => filterBranches(remoteDetails, filter), [remoteDetails, filter]);

@@ -24,6 +24,7 @@ import { useSync } from '../sync/syncStore';
 import { useRepoTabs } from '../workspaceTabs/repoTabs';
 import { BranchCheckoutDropdown } from './BranchCheckoutDropdown';
 import { pullRisk, pushDefaults, toolbarState } from './toolbarModel';
+import { useToolbarRequests, type ToolbarRequest } from './toolbarRequests';
 
 const BUTTON = 'inline-flex items-center gap-1 whitespace-nowrap rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 const BADGE = 'rounded bg-accent/20 px-1 text-[10px] font-semibold';
@@ -146,6 +147,31 @@ export function RepoToolbar() {
     else setDialog('push');
   };
 
+  // A request from the palette runs what the button runs; where the button is disabled, its
+  // title (which says why) shows as a notice instead.
+  const pending = useToolbarRequests((s) => s.pending);
+  useEffect(() => {
+    const kind = useToolbarRequests.getState().take();
+    if (!kind) return;
+    const refuse = (why: string) => void useToastStore.getState().show(why, 'info');
+    const handlers: Record<ToolbarRequest, () => void> = {
+      checkout: () => (repoId ? setDropdown(true) : refuse(fetchTitle)),
+      'new-branch': () => (!repoId || busy ? refuse(repoId ? busyTitle : fetchTitle) : (setCheckoutNew(true), setDialog('branch'))),
+      'new-tag': () => (!repoId || busy ? refuse(repoId ? busyTitle : fetchTitle) : setDialog('tag')),
+      fetch: () => (!repoId || busy ? refuse(fetchTitle) : void run(t('repoToolbar.action.fetch', 'Fetch'), () => useSync.getState().fetch(repoId))),
+      pull: () => (!state.canPull || busy ? refuse(pullTitle) : (setRebase(false), setDialog('pull'))),
+      push: () => (!state.canPush || busy ? refuse(pushTitle) : pressPush()),
+      'push-options': () => (!state.canPush || busy ? refuse(pushTitle) : setDialog('push')),
+      stash: () => (repoId && state.dirty ? setDialog('stash') : refuse(t('repoToolbar.statusDot.clean', 'Worktree is clean.'))),
+      'history-scope': () => void (repoId && useHistory.getState().setRevision(revision === 'ALL' ? (head ?? 'HEAD') : 'ALL')),
+      terminal: () => void open('rpc_open_terminal'),
+      explorer: () => void open('rpc_open_path'),
+    };
+    handlers[kind]();
+    // Runs once per request, with the toolbar's state at that moment.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [pending]);
+
   const group = (label: string, children: ReactNode) => (
     <div role="group" aria-label={label} className="flex flex-wrap items-center gap-1">
       {children}
@@ -206,7 +232,7 @@ export function RepoToolbar() {
                   });
                 }}
               >
-                SM {t('repoToolbar.dirtySubmodules.label', '{count} dirty', { count: dirtySubmodules.length })}
+                {t('repoToolbar.dirtySubmodules.badge', 'SM')} {t('repoToolbar.dirtySubmodules.label', '{count} dirty', { count: dirtySubmodules.length })}
               </button>
             ) : null}
           </>,

@@ -3,6 +3,7 @@
 // or a close changes nothing afterwards. Sessions are cached by path key, so one repository
 // spelled two ways is one session.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
+import { formatMessage } from '../shared/messages';
 import { callCommand } from '../bridge/bridge';
 import { errorToText } from '../bridge/summaries';
 import { useToastStore } from '../notices/toastStore';
@@ -242,7 +243,7 @@ export function createRepoSession(options: SessionOptions): {
         if (normalizeRepoPathKey(get().path) !== normalizeRepoPathKey(path)) return;
         if (!get().head && reply?.head) set({ head: reply.head });
         parts.afterInit(path, get().repoId);
-        useToastStore.getState().success(`Initialized repository in ${path}.`);
+        useToastStore.getState().success(formatMessage({ id: 'app.repoPicker.toast.initialized', defaultMessage: 'Initialized repository in {path}.' }, { path }));
       },
 
       async activateCachedSession(repoId, rawPath) {

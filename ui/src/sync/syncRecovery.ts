@@ -28,31 +28,31 @@ export function fetchRetryAction(head: string | null | undefined, target: string
     ? formatMessage({ id: 'syncRecovery.retryFetchRemote', defaultMessage: 'Retry fetch {remote}' }, { remote })
     : formatMessage({ id: 'syncRecovery.retryFetch', defaultMessage: 'Retry fetch' });
   const details = [currentRefRow(head)];
-  if (target) details.push({ label: 'Fetch target', value: shortRef(target) ?? target });
+  if (target) details.push({ label: formatMessage({ id: 'syncRecovery.fetchTarget', defaultMessage: 'Fetch target' }), value: shortRef(target) ?? target });
   return {
     id: 'retry-fetch',
     label,
     tone: 'primary',
     confirm: {
       title: label,
-      description: 'Retry the same fetch operation now that you have reviewed the connection and credential state.',
-      confirmLabel: remote ? `Fetch ${remote}` : 'Fetch again',
-      cancelLabel: 'Review manually',
+      description: formatMessage({ id: 'syncRecovery.retrySameFetchOperation', defaultMessage: 'Retry the same fetch operation now that you have reviewed the connection and credential state.' }),
+      confirmLabel: remote ? formatMessage({ id: 'syncRecovery.fetch', defaultMessage: 'Fetch {remote}' }, { remote }) : formatMessage({ id: 'syncRecovery.fetchAgain', defaultMessage: 'Fetch again' }),
+      cancelLabel: formatMessage({ id: 'syncRecovery.reviewManually', defaultMessage: 'Review manually' }),
       riskLevel: 'low',
       maxWidthClass: 'max-w-2xl',
       details,
       infoBoxes: [
         {
-          title: 'What Ostrel will do',
+          title: formatMessage({ id: 'repoActionRecovery.box.whatOstrelWillDo', defaultMessage: 'What Ostrel will do' }),
           tone: 'info',
           items: [
-            remote ? `Retry the fetch against ${remote}.` : 'Retry the repository fetch using the configured remotes.',
-            'Refresh sync, branches, tags and history if the fetch succeeds.',
-            'Leave the repository untouched if the remote still refuses the request.',
+            remote ? formatMessage({ id: 'syncRecovery.retryFetchAgainst', defaultMessage: 'Retry the fetch against {remote}.' }, { remote }) : formatMessage({ id: 'syncRecovery.retryRepositoryFetchUsing', defaultMessage: 'Retry the repository fetch using the configured remotes.' }),
+            formatMessage({ id: 'syncRecovery.refreshSyncBranchesTags', defaultMessage: 'Refresh sync, branches, tags and history if the fetch succeeds.' }),
+            formatMessage({ id: 'syncRecovery.leaveRepositoryUntouchedIf', defaultMessage: 'Leave the repository untouched if the remote still refuses the request.' }),
           ],
         },
       ],
-      note: 'This only retries the network operation. It does not merge, pull or rewrite local history.',
+      note: formatMessage({ id: 'syncRecovery.onlyRetriesNetworkOperation', defaultMessage: 'This only retries the network operation. It does not merge, pull or rewrite local history.' }),
     },
     run,
   };
@@ -66,21 +66,21 @@ export function divergedPushAction(head: string | null | undefined, target: stri
     label: formatMessage({ id: 'syncRecovery.fetchAndRefresh', defaultMessage: 'Fetch {remote} and refresh' }, { remote }),
     tone: 'primary',
     confirm: {
-      title: `Fetch ${remote} and refresh branch state`,
-      description: 'Update local refs from the remote so Ostrel can recalculate ahead/behind before you decide whether to pull, rebase or force push.',
-      confirmLabel: `Fetch ${remote}`,
-      cancelLabel: 'Review manually',
+      title: formatMessage({ id: 'syncRecovery.fetchRefreshBranchState', defaultMessage: 'Fetch {remote} and refresh branch state' }, { remote }),
+      description: formatMessage({ id: 'syncRecovery.updateLocalRefsFrom', defaultMessage: 'Update local refs from the remote so Ostrel can recalculate ahead/behind before you decide whether to pull, rebase or force push.' }),
+      confirmLabel: formatMessage({ id: 'syncRecovery.fetch', defaultMessage: 'Fetch {remote}' }, { remote }),
+      cancelLabel: formatMessage({ id: 'syncRecovery.reviewManually', defaultMessage: 'Review manually' }),
       riskLevel: 'low',
       maxWidthClass: 'max-w-2xl',
-      details: [currentRefRow(head), { label: 'Remote target', value: (target && shortRef(target)) || 'remote' }],
+      details: [currentRefRow(head), { label: formatMessage({ id: 'syncRecovery.remoteTarget', defaultMessage: 'Remote target' }), value: (target && shortRef(target)) || formatMessage({ id: 'branchContext.remoteFallback', defaultMessage: 'remote' }) }],
       infoBoxes: [
         {
-          title: 'What Ostrel will do',
+          title: formatMessage({ id: 'repoActionRecovery.box.whatOstrelWillDo', defaultMessage: 'What Ostrel will do' }),
           tone: 'info',
-          items: [`Fetch the latest refs from ${remote}.`, 'Refresh sync, branches, tags and history views.', 'Leave the final decision to you once divergence is up to date.'],
+          items: [formatMessage({ id: 'syncRecovery.fetchLatestRefsFrom', defaultMessage: 'Fetch the latest refs from {remote}.' }, { remote }), formatMessage({ id: 'syncRecovery.refreshSyncBranchesTags2', defaultMessage: 'Refresh sync, branches, tags and history views.' }), formatMessage({ id: 'syncRecovery.leaveFinalDecisionYou', defaultMessage: 'Leave the final decision to you once divergence is up to date.' })],
         },
       ],
-      note: 'This does not rewrite local history and does not retry the push automatically.',
+      note: formatMessage({ id: 'syncRecovery.doesRewriteLocalHistory', defaultMessage: 'This does not rewrite local history and does not retry the push automatically.' }),
     },
     run,
   };
@@ -92,39 +92,40 @@ export function pushRetryAction(
   flags: { force?: boolean; setUpstream?: boolean },
   run: () => Promise<unknown>,
 ): RecoveryAction {
-  const shown = (target && shortRef(target)) || 'remote';
-  const onOff = (value: boolean | undefined) => (value ? 'Enabled' : 'Disabled');
+  const shown = (target && shortRef(target)) || formatMessage({ id: 'branchContext.remoteFallback', defaultMessage: 'remote' });
+  const onOff = (value: boolean | undefined) =>
+    value ? formatMessage({ id: 'branchContext.detail.enabled', defaultMessage: 'Enabled' }) : formatMessage({ id: 'branchContext.detail.disabled', defaultMessage: 'Disabled' });
   return {
     id: 'retry-push',
     label: formatMessage({ id: 'syncRecovery.retryPush', defaultMessage: 'Retry push {target}' }, { target: shown }),
     tone: 'primary',
     confirm: {
-      title: `Retry push to ${shown}`,
-      description: 'Retry the same push now that you have reviewed credentials, trust and connection settings.',
-      confirmLabel: 'Retry push',
-      cancelLabel: 'Review manually',
+      title: formatMessage({ id: 'syncRecovery.retryPushTitle', defaultMessage: 'Retry push to {target}' }, { target: shown }),
+      description: formatMessage({ id: 'syncRecovery.retrySamePushNow', defaultMessage: 'Retry the same push now that you have reviewed credentials, trust and connection settings.' }),
+      confirmLabel: formatMessage({ id: 'syncRecovery.retryPush2', defaultMessage: 'Retry push' }),
+      cancelLabel: formatMessage({ id: 'syncRecovery.reviewManually', defaultMessage: 'Review manually' }),
       riskLevel: 'medium',
       maxWidthClass: 'max-w-2xl',
       details: [
         currentRefRow(head),
-        { label: 'Push target', value: shown },
-        { label: 'Force push', value: onOff(flags.force) },
-        { label: 'Set upstream', value: onOff(flags.setUpstream) },
+        { label: formatMessage({ id: 'syncRecovery.pushTarget', defaultMessage: 'Push target' }), value: shown },
+        { label: formatMessage({ id: 'syncRecovery.forcePush', defaultMessage: 'Force push' }), value: onOff(flags.force) },
+        { label: formatMessage({ id: 'syncRecovery.setUpstream', defaultMessage: 'Set upstream' }), value: onOff(flags.setUpstream) },
       ],
       infoBoxes: [
         {
-          title: 'What Ostrel will do',
+          title: formatMessage({ id: 'repoActionRecovery.box.whatOstrelWillDo', defaultMessage: 'What Ostrel will do' }),
           tone: 'info',
           items: [
-            'Retry the same push with the current remote, branch and force/upstream flags.',
-            'Refresh sync, branches, tags and history if the push succeeds.',
-            'Leave the repository unchanged if the remote still rejects the request.',
+            formatMessage({ id: 'syncRecovery.retrySamePushCurrent', defaultMessage: 'Retry the same push with the current remote, branch and force/upstream flags.' }),
+            formatMessage({ id: 'syncRecovery.refreshSyncBranchesTags3', defaultMessage: 'Refresh sync, branches, tags and history if the push succeeds.' }),
+            formatMessage({ id: 'syncRecovery.leaveRepositoryUnchangedIf', defaultMessage: 'Leave the repository unchanged if the remote still rejects the request.' }),
           ],
         },
       ],
-      note: 'This retries the exact push intent. It does not change merge history or silently enable force push.',
-      loadingMessage: `Ostrel is retrying the push to ${shown}.`,
-      loadingLabel: 'Pushing...',
+      note: formatMessage({ id: 'syncRecovery.retriesExactPushIntent', defaultMessage: 'This retries the exact push intent. It does not change merge history or silently enable force push.' }),
+      loadingMessage: formatMessage({ id: 'syncRecovery.ostrelRetryingPush', defaultMessage: 'Ostrel is retrying the push to {target}.' }, { target: shown }),
+      loadingLabel: formatMessage({ id: 'branchContext.loading.pushing', defaultMessage: 'Pushing...' }),
     },
     run,
   };

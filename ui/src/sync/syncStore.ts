@@ -1,6 +1,7 @@
 // How far the checked-out branch is ahead of and behind its upstream, and the network operations.
 // Failures never end in a dead end: each opens a recovery with a way forward.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
+import { formatMessage } from '../shared/messages';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
 import { buildActionRecovery } from '../recovery/buildRecovery';
@@ -160,15 +161,15 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
               openRecovery('fetch', fetchError, remote, []);
               throw markActionHandled(fetchError);
             }
-            notices().success(`Fetched ${remote} and refreshed branch state.`);
+            notices().success(formatMessage({ id: 'syncRecovery.toast.fetchedAndRefreshed', defaultMessage: 'Fetched {remote} and refreshed branch state.' }, { remote: remote ?? '' }));
           });
           if (action) extra.push(action);
         } else if (spec.scenario === 'auth' || spec.scenario === 'network') {
-          const shown = target ? target.replace(/^refs\/(?:heads|remotes|tags)\//, '') : 'remote';
+          const shown = target ? target.replace(/^refs\/(?:heads|remotes|tags)\//, '') : formatMessage({ id: 'branchContext.remoteFallback', defaultMessage: 'remote' });
           extra.push(
             pushRetryAction(headSource.head(), target, push, async () => {
               await runPush(repoId, push);
-              notices().success(`Pushed ${shown} successfully.`);
+              notices().success(formatMessage({ id: 'syncRecovery.toast.pushed', defaultMessage: 'Pushed {target} successfully.' }, { target: shown }));
             }),
             ...securityShortcuts(spec.scenario, openSection),
           );

@@ -39,11 +39,15 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
   const active = useRepoTabs((state) => state.activeTabId === tab.id);
   const actions = useRepoTabs((state) => state.actions);
   const requestRecovery = useRecoveryRequest();
-  const recovery = recoveryBadge(signal);
-  const clickHint = intl.formatMessage({ id: 'topChrome.tabs.recoveryTitleWithAction', defaultMessage: ' | click to open the recovery checkpoint' });
+    const clickHint = intl.formatMessage({ id: 'topChrome.tabs.recoveryTitleWithAction', defaultMessage: ' | click to open the recovery checkpoint' });
   const say: Say = (descriptor, values) => intl.formatMessage(descriptor, values);
+  const recovery = recoveryBadge(signal, say);
   const link = tab.parentLink;
-  const linkBadge = link ? (link.kind === 'worktree' ? 'WT' : 'SM') : '';
+  const linkBadge = link
+    ? link.kind === 'worktree'
+      ? intl.formatMessage({ id: 'topChrome.tabs.badge.worktree', defaultMessage: 'WT' })
+      : intl.formatMessage({ id: 'topChrome.tabs.badge.submodule', defaultMessage: 'SM' })
+    : '';
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.target !== event.currentTarget) return;
@@ -81,8 +85,8 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
         </span>
       ) : null}
       <span dir="auto" className="min-w-0 flex-1 truncate">{tab.name}</span>
-      <SignalBadge kind="local" badge={localBadge(signal)} title={localTooltip(tab.name, signal, say)} />
-      <SignalBadge kind="remote" badge={remoteBadge(signal)} title={remoteTooltip(tab.name, signal, say)} />
+      <SignalBadge kind="local" badge={localBadge(signal, say)} title={localTooltip(tab.name, signal, say)} />
+      <SignalBadge kind="remote" badge={remoteBadge(signal, say)} title={remoteTooltip(tab.name, signal, say)} />
       {recovery.clickable ? (
         <button type="button" data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint, say)}
           onClick={(event) => {

@@ -10,44 +10,58 @@ export interface Badge {
   tone: BadgeTone;
 }
 
+/** Formats one message; the views pass the interface's, tests get English. */
+export type Say = (descriptor: MessageDescriptor, values?: Record<string, string | number>) => string;
+const english = createIntl({ locale: 'en', messages: {}, onError: () => {} });
+const inEnglish: Say = (descriptor, values) => english.formatMessage(descriptor, values);
+
+// The short words on the tab badges.
+const B = {
+  conflict: { id: 'topChrome.tabs.badge.conflict', defaultMessage: 'conflict' },
+  submodules: { id: 'topChrome.tabs.badge.dirtySubmodules', defaultMessage: '{count} sm' },
+  changes: { id: 'topChrome.tabs.badge.changes', defaultMessage: '{count} chg' },
+  dirty: { id: 'topChrome.tabs.badge.dirty', defaultMessage: 'dirty' },
+  changed: { id: 'topChrome.tabs.badge.changedSinceSeen', defaultMessage: 'new' },
+  publish: { id: 'topChrome.tabs.badge.publish', defaultMessage: 'pub' },
+  redo: { id: 'topChrome.tabs.badge.redo', defaultMessage: 'redo' },
+  undo: { id: 'topChrome.tabs.badge.undo', defaultMessage: 'undo' },
+  checkpoint: { id: 'topChrome.tabs.badge.checkpoint', defaultMessage: 'ckpt' },
+} as const;
+
 export const hasConflict = (s: TabSignal) => s.conflictActive === true || (s.conflictCount ?? 0) > 0;
 export const needsAttention = (s: TabSignal) => hasConflict(s) || s.dirty || (s.submoduleDirtyCount ?? 0) > 0 || s.changedSinceSeen;
 export const hasRemoteDrift = (s: TabSignal) => s.ahead > 0 || s.behind > 0 || s.hasUpstream === false;
 export const trackingKnown = (s: TabSignal) => s.hasUpstream === true || s.hasUpstream === false || s.ahead > 0 || s.behind > 0;
 
-export function localBadge(signal: TabSignal | undefined): Badge {
+export function localBadge(signal: TabSignal | undefined, say: Say = inEnglish): Badge {
   if (!signal) return { text: '', tone: 'none' };
   const submodules = signal.submoduleDirtyCount ?? 0;
-  if (hasConflict(signal)) return { text: 'conflict', tone: 'danger' };
-  if (submodules > 0 && signal.changeCount <= 0) return { text: `${submodules} sm`, tone: 'warning' };
-  if (signal.dirty && signal.changeCount > 0) return { text: `${signal.changeCount} chg`, tone: 'warning' };
-  if (signal.dirty) return { text: 'dirty', tone: 'warning' };
-  if (signal.changedSinceSeen) return { text: 'new', tone: 'warning' };
+  if (hasConflict(signal)) return { text: say(B.conflict), tone: 'danger' };
+  if (submodules > 0 && signal.changeCount <= 0) return { text: say(B.submodules, { count: submodules }), tone: 'warning' };
+  if (signal.dirty && signal.changeCount > 0) return { text: say(B.changes, { count: signal.changeCount }), tone: 'warning' };
+  if (signal.dirty) return { text: say(B.dirty), tone: 'warning' };
+  if (signal.changedSinceSeen) return { text: say(B.changed), tone: 'warning' };
   return { text: '', tone: needsAttention(signal) ? 'warning' : 'none' };
 }
 
-export function remoteBadge(signal: TabSignal | undefined): Badge {
+export function remoteBadge(signal: TabSignal | undefined, say: Say = inEnglish): Badge {
   if (!signal) return { text: '', tone: 'none' };
-  if (signal.hasUpstream === false) return { text: 'pub', tone: 'warning' };
+  if (signal.hasUpstream === false) return { text: say(B.publish), tone: 'warning' };
   const tone: BadgeTone = signal.behind > 0 ? 'upstream' : 'accent';
   if (signal.ahead > 0 || signal.behind > 0) return { text: `+${signal.ahead}/-${signal.behind}`, tone };
   return { text: '', tone: hasRemoteDrift(signal) ? tone : 'none' };
 }
 
-export function recoveryBadge(signal: TabSignal | undefined): Badge & { clickable: boolean } {
-  if (signal?.checkpointCanRedo) return { text: 'redo', tone: 'warning', clickable: true };
-  if (signal?.checkpointCanUndo) return { text: 'undo', tone: 'accent', clickable: true };
-  if (signal?.checkpointAvailable) return { text: 'ckpt', tone: 'accent', clickable: true };
+export function recoveryBadge(signal: TabSignal | undefined, say: Say = inEnglish): Badge & { clickable: boolean } {
+  if (signal?.checkpointCanRedo) return { text: say(B.redo), tone: 'warning', clickable: true };
+  if (signal?.checkpointCanUndo) return { text: say(B.undo), tone: 'accent', clickable: true };
+  if (signal?.checkpointAvailable) return { text: say(B.checkpoint), tone: 'accent', clickable: true };
   return { text: '', tone: 'none', clickable: false };
 }
 
 const checkpointLabel = (s: TabSignal) => restorePointLabel(s.checkpointOperation, s.checkpointResetMode).toLowerCase();
 const hasLocalWork = (s: TabSignal) => s.dirty || s.changeCount > 0 || (s.submoduleDirtyCount ?? 0) > 0;
 
-/** Formats one message; the views pass the interface's, tests get English. */
-export type Say = (descriptor: MessageDescriptor, values?: Record<string, string | number>) => string;
-const english = createIntl({ locale: 'en', messages: {}, onError: () => {} });
-const inEnglish: Say = (descriptor, values) => english.formatMessage(descriptor, values);
 
 const T = {
   named: { id: 'topChrome.tabs.signal.named', defaultMessage: '{name}: {facts}' },

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { checkoutResults, createPaletteSearch } from '../../src/palette/paletteStore';
+import { paletteMatch } from '../../src/palette/paletteMatch';
 import { isPaletteShortcut, type PaletteKey } from '../../src/palette/shortcut';
 
 function deferred<T>() {
@@ -133,5 +134,26 @@ describe('palette keys', () => {
     ['plain k', key({ key: 'k' }), false],
   ])('%s', (_name, event, expected) => {
     expect(isPaletteShortcut(event)).toBe(expected);
+  });
+});
+
+describe('palette list matching', () => {
+  const fetch = ['Fetch', 'Fetch remote refs without changing the current branch.'];
+  const review = ['Switch to Review Mode'];
+  const rows = ['Set Commit Rows: Compact', 'Fit more commits on screen.'];
+  it.each([
+    ['two words in order', 'switch review', review, true],
+    ['two words out of order and in another case', 'MODE review', review, true],
+    ['a word of the hint', 'fetch remote', fetch, true],
+    ['parts of words', 'comm comp', rows, true],
+    ['one word missing', 'switch security', review, false],
+    ['a word spanning two words is not a match', 'switchreview', review, false],
+    ['a Japanese title', 'フェッチ', ['フェッチ'], true],
+  ])('%s', (_name, typed, texts, matches) => {
+    expect(paletteMatch(typed, texts) > 0).toBe(matches);
+  });
+
+  it('ranks words that start a word above words inside one', () => {
+    expect(paletteMatch('rows', rows)).toBeGreaterThan(paletteMatch('ows', rows));
   });
 });

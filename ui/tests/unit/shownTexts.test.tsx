@@ -7,6 +7,7 @@ import { withWipEntry, type HistoryEntry } from '../../src/history/historyEntrie
 import { RefOverflowButton } from '../../src/historyPanel/RefBadges';
 import type { RefBadgeMeta } from '../../src/historyPanel/historyPanelModel';
 import german from '../../src/locale/messages/de.json';
+import englishCatalogue from '../../src/locale/messages/en.json';
 import { buildActionRecovery } from '../../src/recovery/buildRecovery';
 import { setMessageCatalogue } from '../../src/shared/messages';
 import { pushRetryAction } from '../../src/sync/syncRecovery';
@@ -26,6 +27,18 @@ describe('in German', () => {
     const retry = pushRetryAction('refs/heads/main', 'origin/main', {}, async () => {});
     expect(retry.label).toBe('Push nach origin/main wiederholen');
     expect(retry.confirm?.details?.[0]).toEqual({ label: 'Aktuelle Ref', value: 'main' });
+    expect(retry.confirm?.title).toBe(german['syncRecovery.retryPushTitle'].replace('{target}', 'origin/main'));
+  });
+
+  it("a recovery's title, description, boxes and note, and the action it names, are German", () => {
+    setMessageCatalogue(german);
+    const spec = buildActionRecovery({ action: 'merge', error: 'CONFLICT (content): Merge conflict in a.txt', currentRef: 'refs/heads/main', targetRef: null });
+    expect(spec.title).toBe(german['repoActionRecovery.conflict.resolveMergeConflicts']);
+    expect(spec.details[0].value).toBe(german['repoActionRecovery.action.merge']);
+    expect(spec.infoBoxes[0].items[0]).toBe(german['repoActionRecovery.conflict.gitStoppedInsteadGuessing'].replace('{label}', german['repoActionRecovery.action.merge']));
+    const english = new Set(Object.values(englishCatalogue));
+    const shown = [spec.title, spec.description, spec.dismissLabel, spec.note, ...spec.infoBoxes.flatMap((box) => [box.title, ...box.items])];
+    expect(shown.filter((text) => english.has(text))).toEqual([]);
   });
 
   it('the uncommitted entry is by "Sie" and called what German calls it', () => {
