@@ -13,7 +13,7 @@ import { useLayoutStore } from '../layout/layoutStore';
 import { useMergeWorkspace } from '../mergeWorkspace/mergeWorkspaceStore';
 import { useRepo } from '../session/pageSession';
 import { conflictOperationLabel } from '../conflicts/conflictDecisions';
-import { useRecents, useRepoTabs } from '../workspaceTabs/repoTabs';
+import { useRepoTabs } from '../workspaceTabs/repoTabs';
 import { CommitStudio } from './CommitStudio';
 import { Welcome } from './Welcome';
 import {
