@@ -441,7 +441,21 @@ describe('history actions on the real core', { skip }, () => {
     const tokens = relay.calls
       .filter((call) => call.name === 'rpc_history_fetch_page' && call.args?.repoId === repoId && call.args?.pageToken != null)
       .map((call) => String(call.args.pageToken));
-    assert.ok(tokens.length >= 3 && tokens.every((token) => token.startsWith('skip:')), tokens.join(' '));
+    assert.ok(tokens.length >= 3 && tokens.every((token) => token.startsWith('walk:')), tokens.join(' '));
     await page.screenshot({ path: `${shots}/history-e2e-load-more-all.png` });
+
+    // A commit made outside between two pages: the listing is listed again (the fingerprint poll),
+    // and what is shown ends equal to git's listing with the new commit, nothing twice.
+    relay.git(repo, ['commit', '-q', '--allow-empty', '-m', 'outside between pages']);
+    const after = relay.git(repo, ['log', '--all', '--format=%H']).trim().split('\n');
+    assert.equal(after.length, oracle.length + 1);
+    await eventually(listing, (state) => !state.loadingMore && state.ids[0] === after[0]);
+    for (let round = 0; round < 10; round += 1) {
+      const before = await listing();
+      if (!before.hasMore) break;
+      await button.click();
+      await eventually(listing, (state) => !state.loadingMore && (state.ids.length > before.ids.length || !state.hasMore));
+    }
+    assert.deepEqual((await listing()).ids, after);
   });
 });
