@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
   // All references, HEAD, a branch, a tag and a range, each in the listing's own order.
   const std::string branch = "open" + std::to_string(commits / 5000 * 5000);
-  for (const std::string revision : {std::string("ALL"), std::string("HEAD"), branch, std::string("mid"),
+  for (const std::string& revision : {std::string("ALL"), std::string("HEAD"), branch, std::string("mid"),
                                      "mid.." + branch}) {
     auto listing_args = history::build_history_log_args(std::nullopt, "", revision == "HEAD" ? "" : revision);
     std::vector<std::string> git_args = {"git"};

@@ -407,11 +407,12 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         set({
           repoId,
           currentRevision: revision ?? 'ALL',
-          entries: snapshot?.entries ?? [],
-          hasMore: snapshot?.hasMore ?? false,
+          // A listing from a start (a date, a commit) is another listing than the scope's cached one.
+          entries: startToken ? [] : (snapshot?.entries ?? []),
+          hasMore: startToken ? false : (snapshot?.hasMore ?? false),
           ...singleSelection(snapshot ? snapshot.selectedCommitId : (stored?.selectedCommitId ?? null)),
           compareBaseCommitId: snapshot ? snapshot.compareBaseCommitId : (stored?.compareBaseCommitId ?? null),
-          loading: !snapshot,
+          loading: !snapshot || !!startToken,
           loadingMore: false,
           repoEpoch: sameRepo ? state.repoEpoch : (snapshot?.repoEpoch ?? 0),
           commitDistribution: sameRepo ? state.commitDistribution : (snapshot?.commitDistribution ?? []),

@@ -192,14 +192,14 @@ describe('loadMore', () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r', 'ALL');
     await streamed(module, [[record('a', [], { page_token: 'A1' }), record('b', [], { page_token: 'A2' })]]);
-    // A jump: a listing from a start token, shown over the cached list of the same scope; the
-    // cached list goes on from its own last entry.
+    await module.useHistory.getState().subscribe('r', 'main');
+    // Back to the scope: its cached list goes on from its own last entry.
     pages.A2 = [record('c', [], { page_token: 'A3' })];
-    await module.useHistory.getState().subscribe('r', 'ALL', 'ts:5');
+    await module.useHistory.getState().subscribe('r', 'ALL');
     expect(ids(module)).toEqual(['a', 'b']);
     await module.useHistory.getState().loadMore();
     expect(ids(module)).toEqual(['a', 'b', 'c']);
-    // Another scope without a cached list: the page waits for the stream's first entries.
+    // A jump lists from its start, not over the cached list: the page waits for its first entries.
     await module.useHistory.getState().subscribe('r', 'main', 'ts:5');
     expect(module.useHistory.getState()).toMatchObject({ entries: [], loading: true });
     pages.M2 = [record('m3', [], { page_token: 'M3' })];
