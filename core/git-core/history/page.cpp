@@ -257,17 +257,19 @@ std::string_view entry_line_commit(std::string_view line) {
   return line.substr(0, line.find('\0'));
 }
 
+std::string walk_key(std::string_view repo_id, std::string_view token) {
+  return std::string(repo_id) + '\0' + std::string(token);
+}
+
 Error listing_changed() { return failed_precondition(std::string(kHistoryListingChangedText)); }
 
 // Starts the listing's `git log` again and passes over the entries already handed out; fails
 // when the listing no longer holds the token's commit at its place.
-Result<HistoryWalk> restart_walk(ServiceContext& g, git_repository* repo, const WalkToken& token) {
-  auto args = token.from_start ? build_history_log_args(std::nullopt, token.listing, "")
-                               : build_history_log_args(std::nullopt, "", token.listing);
-  if (!args) return internal_error("Git log failed");
-  log_args(*args);
+// Starts the `git log` of a whole listing, to be read as far as pages ask.
+Result<HistoryWalk> start_walk(ServiceContext& g, git_repository* repo, std::vector<std::string> args) {
+  log_args(args);
   git::GitRun run;
-  run.args = std::move(*args);
+  run.args = std::move(args);
   run.read_only = true;
   ProcessRun process;
   process.argv = git::git_argv(run);
@@ -278,6 +280,16 @@ Result<HistoryWalk> restart_walk(ServiceContext& g, git_repository* repo, const 
   HistoryWalk walk;
   walk.git = StreamedProcess::start(process, &start_errno);
   if (!walk.git) return internal_error("Failed to spawn git log: " + std::string(std::strerror(start_errno)));
+  return walk;
+}
+
+Result<HistoryWalk> restart_walk(ServiceContext& g, git_repository* repo, const WalkToken& token) {
+  auto args = token.from_start ? build_history_log_args(std::nullopt, token.listing, "")
+                               : build_history_log_args(std::nullopt, "", token.listing);
+  if (!args) return internal_error("Git log failed");
+  auto started = start_walk(g, repo, std::move(*args));
+  if (!started) return started.error();
+  HistoryWalk walk = std::move(*started);
   bool ended = false;
   std::string last;
   while (walk.position < token.position) {
@@ -296,15 +308,35 @@ Result<HistoryWalk> restart_walk(ServiceContext& g, git_repository* repo, const 
   return walk;
 }
 
+// Hands the walk's next `page_size` entries to `sink`, then leaves the walk resting under the
+// token after the last of them, or waits for git at the listing's end.
+Result<> read_page(ServiceContext& g, std::string_view repo_id, HistoryWalk walk, EntryMaker& maker,
+                   uint32_t page_size, const Sink& sink) {
+  bool ended = false;
+  while (maker.count < page_size) {
+    auto line = next_line(walk, ended);
+    if (!line) break;
+    gitclient::v1::HistoryEntry entry;
+    if (!maker.make(*line, entry)) continue;
+    ++walk.position;
+    sink(std::move(entry));
+  }
+  if (ended) {
+    if (walk.git->wait() != 0) return internal_error("Git log failed");
+    return success();
+  }
+  // A page that ended exactly at the listing's end rests too: the next page finds the end.
+  history_caches(g).walks.rest(walk_key(repo_id, format_walk_token(maker.token)), std::move(walk));
+  return success();
+}
+
 // A page of a listing that goes on where the token stopped: from the walk resting under the
 // token, or, when none rests there, from a new walk when the references are as they were.
 Result<> continue_listing(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                           std::string_view page_token, const Sink& sink) {
   auto token = parse_walk_token(page_token);
   if (!token) return internal_error("Git log failed");
-  HistoryWalks& walks = history_caches(g).walks;
-  auto key = [&](std::string_view t) { return std::string(repo_id) + '\0' + std::string(t); };
-  std::optional<HistoryWalk> walk = walks.take(key(page_token));
+  std::optional<HistoryWalk> walk = history_caches(g).walks.take(walk_key(repo_id, page_token));
   if (!walk) {
     // Another state of the references lists other commits, or the same in another order: the
     // place the token names no longer exists, and the listing must begin again.
@@ -314,21 +346,7 @@ Result<> continue_listing(ServiceContext& g, git_repository* repo, std::string_v
     walk = std::move(*restarted);
   }
   EntryMaker maker(g, repo_id, *token);
-  bool ended = false;
-  while (maker.count < page_size) {
-    auto line = next_line(*walk, ended);
-    if (!line) break;
-    gitclient::v1::HistoryEntry entry;
-    if (!maker.make(*line, entry)) continue;
-    ++walk->position;
-    sink(std::move(entry));
-  }
-  if (ended) {
-    if (walk->git->wait() != 0) return internal_error("Git log failed");
-    return success();
-  }
-  walks.rest(key(format_walk_token(maker.token)), std::move(*walk));
-  return success();
+  return read_page(g, repo_id, std::move(*walk), maker, page_size, sink);
 }
 
 }  // namespace
@@ -342,9 +360,7 @@ Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::st
     spdlog::info("Continued history listing in {}ms", ms.count());
     return st;
   }
-  // A first page: one bounded `git log`. Its entries carry the tokens of the listing it begins;
-  // the walk that continues it starts with the second page, so a page asked once (a refresh, a
-  // look at HEAD) leaves nothing running.
+  // A first page begins the listing: its entries carry the listing's tokens.
   WalkToken base;
   base.snapshot = listing_snapshot(repo);
   if (page_token.empty() || page_token.starts_with(kHistorySkipPrefix)) {
@@ -359,36 +375,19 @@ Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::st
     std::from_chars(digits.data(), digits.data() + digits.size(), skip);
     base.position = skip;
   }
-  GitRun run;
-  auto args = build_history_log_args(page_size, page_token, revision);
+  // The whole listing's `git log`, read as far as this page and left resting for the next: in
+  // an order that needs the whole history before its first entry, a second start would cost
+  // the listing again.
+  auto args = build_history_log_args(std::nullopt, page_token, revision);
   if (!args) return internal_error("Git log failed");
-  run.args = std::move(*args);
-  run.read_only = true;
-  run.check_pins = false;
-  run.cwd = git_cwd(repo);
-  log_args(run.args);
+  auto walk = start_walk(g, repo, std::move(*args));
+  if (!walk) return walk.error();
+  walk->position = base.position;
   EntryMaker maker(g, repo_id, std::move(base));
-  auto take_line = [&](std::string_view line) {
-    gitclient::v1::HistoryEntry entry;
-    if (maker.make(line, entry)) sink(std::move(entry));
-  };
-  // Entries leave while git is still walking: the page is sent in the time git takes to print it.
-  // Only complete lines are read; the rest waits for the next piece.
-  std::string pending;
-  run.on_output = [&](std::string_view chunk) {
-    pending.append(chunk);
-    std::size_t end = pending.rfind('\n');
-    if (end == std::string::npos) return;
-    for (std::string_view line : split_lines(std::string_view(pending).substr(0, end + 1))) take_line(line);
-    pending.erase(0, end + 1);
-  };
-  GitResult res = run_git(g, run);
-  if (!res.started) return internal_error("Failed to spawn git log: " + res.error);
-  if (res.exit_code != 0) return internal_error("Git log failed");
-  for (std::string_view line : split_lines(pending)) take_line(line);
+  auto st = read_page(g, repo_id, std::move(*walk), maker, page_size, sink);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), maker.count);
-  return success();
+  return st;
 }
 
 Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,

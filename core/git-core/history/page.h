@@ -81,7 +81,8 @@ namespace ostrel::git_core::history {
 
 // One page, newest first as git prints it, each entry with its reference names from the
 // commit-to-branch index and the token that continues the listing after it, handed to `sink` as
-// soon as git has printed it. A "walk:" token goes on with the listing's kept `git log`.
+// soon as git has printed it. Every page reads the `git log` of its whole listing, kept resting
+// between pages (a bounded number of them); a "walk:" token goes on with it.
 // Failure texts: "Failed to spawn git log: ...", "Git log failed", and FAILED_PRECONDITION
 // kHistoryListingChangedText; a failure of git after it printed some entries comes after those
 // entries went to `sink`.
