@@ -1,5 +1,6 @@
 // The process-wide history tables of the git service, keyed by repository id: the
-// commit-to-branch index, the ahead/behind cache and the history metadata cache. One instance
+// commit-to-branch index, the ahead/behind cache, the history metadata cache and the listings
+// kept open between pages. One instance
 // lives in ServiceContext, made on first use.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "history/branch_index.h"
+#include "history/walks.h"
 #include "status/store.h"
 
 namespace ostrel::git_core::history {
@@ -45,6 +47,7 @@ struct HistoryCaches {
   status::ShardedMap<std::shared_ptr<const BranchIndex>> commit_branches;
   status::ShardedMap<CachedAheadBehind> ahead_behind;
   status::ShardedMap<CachedHistoryMetadata> metadata;
+  HistoryWalks walks;
 };
 
 HistoryCaches& history_caches(ServiceContext& globals);

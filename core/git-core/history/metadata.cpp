@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "base/git_runner.h"
+#include "history/page.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
@@ -71,7 +72,11 @@ Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::stri
     if (auto t = first_field_i64(line)) smallest = smallest ? std::min(*smallest, *t) : *t;
   meta.root_epoch = smallest.value_or(0);
 
-  auto all = run_git_query_raw(g, repo, {"rev-list", "--all", "--timestamp"});
+  // The days of the commits the "ALL" listing shows: restore points and stashes left out.
+  std::vector<std::string> args{"rev-list", "--timestamp"};
+  for (std::string_view hidden : kHiddenFromAllRefs) args.push_back("--exclude=" + std::string(hidden));
+  args.push_back("--all");
+  auto all = run_git_query_raw(g, repo, std::move(args));
   if (!all) return internal_error(all.error().message);
   std::map<int64_t, uint32_t> days;
   for (std::string_view line : split_lines(*all))

@@ -34,9 +34,12 @@ uint32_t history_page_size(uint32_t limit) {
   return limit > 1000 ? 1000 : limit;
 }
 
-std::optional<std::vector<std::string>> build_history_log_args(uint32_t page_size, std::string_view page_token,
-                                                               std::string_view revision) {
-  std::vector<std::string> args{"log", std::string(kHistoryLogFormat), "-n" + std::to_string(page_size)};
+std::optional<std::vector<std::string>> build_history_log_args(std::optional<uint32_t> page_size,
+                                                               std::string_view page_token, std::string_view revision) {
+  // Every child before its parents, also where clocks tie or run behind, as the graph needs
+  // them; otherwise newest first.
+  std::vector<std::string> args{"log", std::string(kHistoryLogFormat), std::string(kHistoryOrder)};
+  if (page_size) args.push_back("-n" + std::to_string(*page_size));
   if (page_token.starts_with(kHistorySkipPrefix)) {
     // A continuation: the same listing as without a token, past the entries already shown.
     // Only plain decimal digits count; anything else would otherwise reach git as a revision.
@@ -62,12 +65,62 @@ std::optional<std::vector<std::string>> build_history_log_args(uint32_t page_siz
   if (revision.empty()) {
     args.push_back("HEAD");
   } else if (revision == "ALL") {
+    // Every reference but the internals: restore points would show rewritten commits as a
+    // nameless second line, and a stash as three commits of its own.
+    for (std::string_view hidden : kHiddenFromAllRefs) args.push_back("--exclude=" + std::string(hidden));
     args.push_back("--all");
   } else {
     args.push_back("--end-of-options");
     args.emplace_back(revision);
   }
   return args;
+}
+
+std::string format_walk_token(const WalkToken& token) {
+  std::string out(kHistoryWalkPrefix);
+  out += std::to_string(token.position);
+  out += ':';
+  out += token.last_commit;
+  out += ':';
+  out += token.snapshot;
+  out += ':';
+  out += token.from_start ? 's' : 'r';
+  out += token.listing;
+  return out;
+}
+
+std::optional<WalkToken> parse_walk_token(std::string_view text) {
+  if (!text.starts_with(kHistoryWalkPrefix)) return std::nullopt;
+  text.remove_prefix(kHistoryWalkPrefix.size());
+  auto field = [&text]() -> std::optional<std::string_view> {
+    std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::string_view f = text.substr(0, colon);
+    text.remove_prefix(colon + 1);
+    return f;
+  };
+  auto is_hex = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  };
+  auto position = field();
+  auto last = field();
+  auto snapshot = field();
+  if (!position || !last || !snapshot || text.empty()) return std::nullopt;
+  WalkToken token;
+  auto [end, ec] = std::from_chars(position->data(), position->data() + position->size(), token.position);
+  if (position->empty() || ec != std::errc() || end != position->data() + position->size() || token.position == 0)
+    return std::nullopt;
+  if ((last->size() != 40 && last->size() != 64) || !is_hex(*last) || !is_hex(*snapshot)) return std::nullopt;
+  if (text.front() != 'r' && text.front() != 's') return std::nullopt;
+  token.last_commit = std::string(*last);
+  token.snapshot = std::string(*snapshot);
+  token.from_start = text.front() == 's';
+  token.listing = std::string(text.substr(1));
+  // A start token that is itself a continuation would nest listings without end.
+  if (token.from_start && (token.listing.empty() || token.listing.starts_with(kHistoryWalkPrefix) ||
+                           token.listing.starts_with(kHistorySkipPrefix)))
+    return std::nullopt;
+  return token;
 }
 
 bool detect_ai_authorship(std::string_view text) {
@@ -115,62 +168,226 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "history/branch_index.h"
 #include "history/caches.h"
+#include "history/walks.h"
 #include "base/git_runner.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
+namespace {
 
-Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
-                                std::string_view page_token, std::string_view revision,
-                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
-  auto started = std::chrono::steady_clock::now();
-  GitRun run;
-  auto args = build_history_log_args(page_size, page_token, revision);
-  if (!args) return internal_error("Git log failed");
-  run.args = std::move(*args);
-  run.read_only = true;
-  run.check_pins = false;
+using Sink = std::function<void(gitclient::v1::HistoryEntry&&)>;
+
+std::filesystem::path git_cwd(git_repository* repo) {
   const char* workdir = git_repository_workdir(repo);
-  run.cwd = workdir ? workdir : git_repository_path(repo);
+  return workdir ? workdir : git_repository_path(repo);
+}
+
+void log_args(const std::vector<std::string>& args) {
   std::string joined;
-  for (const auto& a : run.args) joined += (joined.empty() ? "" : " ") + a;
+  for (const auto& a : args) joined += (joined.empty() ? "" : " ") + a;
   spdlog::info("Running git log with args: {}", joined);
-  // One look-up of the index for the whole page: every entry is labelled from the same build.
-  auto index = history_caches(g).commit_branches.get(std::string(repo_id));
-  const BranchIndex* labels = index && *index ? index->get() : nullptr;
+}
+
+// Turns output lines into entries: labels from one look-up of the index for the whole page, and
+// the token that continues the listing after each entry.
+struct EntryMaker {
+  std::string_view repo_id;
+  const BranchIndex* labels = nullptr;
+  WalkToken token;  // position and last commit follow the entries made
   std::size_t count = 0;
-  auto take_line = [&](std::string_view line) {
-    gitclient::v1::HistoryEntry entry;
-    if (!parse_history_line(line, entry)) return;
+
+  EntryMaker(ServiceContext& g, std::string_view id, WalkToken base) : repo_id(id), token(std::move(base)) {
+    index = history_caches(g).commit_branches.get(std::string(repo_id));
+    labels = index && *index ? index->get() : nullptr;
+  }
+
+  // False when the line is not an entry (skipped, as git never prints such a line).
+  bool make(std::string_view line, gitclient::v1::HistoryEntry& entry) {
+    if (!parse_history_line(line, entry)) return false;
     entry.mutable_repo_id()->set_value(std::string(repo_id));
     if (labels) {
       if (auto it = labels->names_by_commit.find(entry.commit_id()); it != labels->names_by_commit.end())
         for (const auto& name : it->second) entry.add_refs(name);
     }
+    token.position += 1;
+    token.last_commit = entry.commit_id();
+    entry.set_page_token(format_walk_token(token));
     ++count;
+    return true;
+  }
+
+ private:
+  std::optional<std::shared_ptr<const BranchIndex>> index;
+};
+
+// The next complete line of the walk's output, reading more as needed; none at its end (a last
+// line without its line feed counts).
+std::optional<std::string> next_line(HistoryWalk& walk, bool& ended) {
+  std::size_t searched = 0;
+  while (true) {
+    std::size_t nl = walk.pending.find('\n', searched);
+    if (nl != std::string::npos) {
+      std::string line = walk.pending.substr(0, nl);
+      walk.pending.erase(0, nl + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    searched = walk.pending.size();
+    if (ended || !walk.git->read(walk.pending)) {
+      ended = true;
+      if (walk.pending.empty()) return std::nullopt;
+      std::string line = std::move(walk.pending);
+      walk.pending.clear();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+  }
+}
+
+// The commit of an output line that parse_history_line takes as an entry (five fields or more);
+// empty for any other line.
+std::string_view entry_line_commit(std::string_view line) {
+  if (std::count(line.begin(), line.end(), '\0') < 4) return {};
+  return line.substr(0, line.find('\0'));
+}
+
+std::string walk_key(std::string_view repo_id, std::string_view token) {
+  return std::string(repo_id) + '\0' + std::string(token);
+}
+
+Error listing_changed() { return failed_precondition(std::string(kHistoryListingChangedText)); }
+
+// Starts the listing's `git log` again and passes over the entries already handed out; fails
+// when the listing no longer holds the token's commit at its place.
+// Starts the `git log` of a whole listing, to be read as far as pages ask.
+Result<HistoryWalk> start_walk(ServiceContext& g, git_repository* repo, std::vector<std::string> args) {
+  log_args(args);
+  git::GitRun run;
+  run.args = std::move(args);
+  run.read_only = true;
+  ProcessRun process;
+  process.argv = git::git_argv(run);
+  process.env = environment_entries(git::git_environment(run));
+  process.cwd = git_cwd(repo);
+  process.keeper = g.child_keeper.get();
+  int start_errno = 0;
+  HistoryWalk walk;
+  walk.git = StreamedProcess::start(process, &start_errno);
+  if (!walk.git) return internal_error("Failed to spawn git log: " + std::string(std::strerror(start_errno)));
+  return walk;
+}
+
+Result<HistoryWalk> restart_walk(ServiceContext& g, git_repository* repo, const WalkToken& token) {
+  auto args = token.from_start ? build_history_log_args(std::nullopt, token.listing, "")
+                               : build_history_log_args(std::nullopt, "", token.listing);
+  if (!args) return internal_error("Git log failed");
+  auto started = start_walk(g, repo, std::move(*args));
+  if (!started) return started.error();
+  HistoryWalk walk = std::move(*started);
+  bool ended = false;
+  std::string last;
+  while (walk.position < token.position) {
+    auto line = next_line(walk, ended);
+    if (!line) break;
+    std::string_view id = entry_line_commit(*line);
+    if (id.empty()) continue;
+    ++walk.position;
+    if (walk.position == token.position) last = std::string(id);
+  }
+  if (walk.position < token.position) {
+    if (walk.git->wait() != 0) return internal_error("Git log failed");
+    return listing_changed();
+  }
+  if (last != token.last_commit) return listing_changed();
+  return walk;
+}
+
+// Hands the walk's next `page_size` entries to `sink`, then leaves the walk resting under the
+// token after the last of them, or waits for git at the listing's end.
+Result<> read_page(ServiceContext& g, std::string_view repo_id, HistoryWalk walk, EntryMaker& maker,
+                   uint32_t page_size, const Sink& sink) {
+  bool ended = false;
+  while (maker.count < page_size) {
+    auto line = next_line(walk, ended);
+    if (!line) break;
+    gitclient::v1::HistoryEntry entry;
+    if (!maker.make(*line, entry)) continue;
+    ++walk.position;
     sink(std::move(entry));
-  };
-  // Entries leave while git is still walking: the page is sent in the time git takes to print it.
-  // Only complete lines are read; the rest waits for the next piece.
-  std::string pending;
-  run.on_output = [&](std::string_view chunk) {
-    pending.append(chunk);
-    std::size_t end = pending.rfind('\n');
-    if (end == std::string::npos) return;
-    for (std::string_view line : split_lines(std::string_view(pending).substr(0, end + 1))) take_line(line);
-    pending.erase(0, end + 1);
-  };
-  GitResult res = run_git(g, run);
-  if (!res.started) return internal_error("Failed to spawn git log: " + res.error);
-  if (res.exit_code != 0) return internal_error("Git log failed");
-  for (std::string_view line : split_lines(pending)) take_line(line);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), count);
+  }
+  if (ended) {
+    if (walk.git->wait() != 0) return internal_error("Git log failed");
+    return success();
+  }
+  // A page that ended exactly at the listing's end rests too: the next page finds the end.
+  history_caches(g).walks.rest(walk_key(repo_id, format_walk_token(maker.token)), std::move(walk));
   return success();
+}
+
+// A page of a listing that goes on where the token stopped: from the walk resting under the
+// token, or, when none rests there, from a new walk when the references are as they were.
+Result<> continue_listing(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+                          std::string_view page_token, const Sink& sink) {
+  auto token = parse_walk_token(page_token);
+  if (!token) return internal_error("Git log failed");
+  std::optional<HistoryWalk> walk = history_caches(g).walks.take(walk_key(repo_id, page_token));
+  if (!walk) {
+    // Another state of the references lists other commits, or the same in another order: the
+    // place the token names no longer exists, and the listing must begin again.
+    if (listing_snapshot(repo) != token->snapshot) return listing_changed();
+    auto restarted = restart_walk(g, repo, *token);
+    if (!restarted) return restarted.error();
+    walk = std::move(*restarted);
+  }
+  EntryMaker maker(g, repo_id, *token);
+  return read_page(g, repo_id, std::move(*walk), maker, page_size, sink);
+}
+
+}  // namespace
+
+Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+                                std::string_view page_token, std::string_view revision, const Sink& sink) {
+  auto started = std::chrono::steady_clock::now();
+  if (page_token.starts_with(kHistoryWalkPrefix)) {
+    auto st = continue_listing(g, repo, repo_id, page_size, page_token, sink);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    spdlog::info("Continued history listing in {}ms", ms.count());
+    return st;
+  }
+  // A first page begins the listing: its entries carry the listing's tokens.
+  WalkToken base;
+  base.snapshot = listing_snapshot(repo);
+  if (page_token.empty() || page_token.starts_with(kHistorySkipPrefix)) {
+    base.listing = std::string(revision);
+  } else {
+    base.from_start = true;
+    base.listing = std::string(page_token);
+  }
+  if (page_token.starts_with(kHistorySkipPrefix)) {
+    uint64_t skip = 0;
+    std::string_view digits = page_token.substr(kHistorySkipPrefix.size());
+    std::from_chars(digits.data(), digits.data() + digits.size(), skip);
+    base.position = skip;
+  }
+  // The whole listing's `git log`, read as far as this page and left resting for the next: in
+  // an order that needs the whole history before its first entry, a second start would cost
+  // the listing again.
+  auto args = build_history_log_args(std::nullopt, page_token, revision);
+  if (!args) return internal_error("Git log failed");
+  auto walk = start_walk(g, repo, std::move(*args));
+  if (!walk) return walk.error();
+  walk->position = base.position;
+  EntryMaker maker(g, repo_id, std::move(base));
+  auto st = read_page(g, repo_id, std::move(*walk), maker, page_size, sink);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), maker.count);
+  return st;
 }
 
 Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,

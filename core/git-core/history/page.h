@@ -16,18 +16,50 @@ inline constexpr std::string_view kHistoryLogFormat =
     "--pretty=format:%H%x00%P%x00%an%x00%at%x00%s%x00%ae%x00"
     "%(trailers:key=Co-Authored-By,valueonly=true,separator=%x0B)";
 
+// The listing's order: commit time, newest first, but no commit before all of its children
+// (a child made in the same second as its parent, or on a clock that runs behind, comes first).
+inline constexpr std::string_view kHistoryOrder = "--date-order";
+
 // 0 gives 50; larger than 1000 gives 1000.
 uint32_t history_page_size(uint32_t limit);
 
+// References that the listing of "ALL" leaves out (git's patterns): restore points and stashes,
+// which have views of their own.
+inline constexpr std::string_view kHiddenFromAllRefs[] = {"refs/ostrel/*", "refs/stash"};
+
 // Token that continues a listing: "skip:<n>" lists the same revision as no token does, past its
-// first n entries.
+// first n entries (git walks those again).
 inline constexpr std::string_view kHistorySkipPrefix = "skip:";
 
-// The `git log` arguments (without the program name) for one page. A token or revision that
-// reaches git positionally follows "--end-of-options", so git never reads it as an option.
-// Nothing for a "skip:" token whose count is not a plain decimal number from 0 to 2147483647.
-std::optional<std::vector<std::string>> build_history_log_args(uint32_t page_size, std::string_view page_token,
-                                                               std::string_view revision);
+// The `git log` arguments (without the program name) for one page, or for a whole listing when
+// `page_size` is none. A token or revision that reaches git positionally follows
+// "--end-of-options", so git never reads it as an option. Nothing for a "skip:" token whose count
+// is not a plain decimal number from 0 to 2147483647.
+std::optional<std::vector<std::string>> build_history_log_args(std::optional<uint32_t> page_size,
+                                                               std::string_view page_token, std::string_view revision);
+
+// Every entry of a page carries the token that continues its listing right after it:
+// "walk:<entries so far>:<this commit>:<snapshot>:<listing>". The listing is "r" and the
+// revision, or "s" and the start token, that its first page was asked with; the snapshot names
+// the state of the references it was listed from. The next page goes on with the same `git log`
+// where it stopped (kept between pages), so a page costs its own entries at any depth.
+inline constexpr std::string_view kHistoryWalkPrefix = "walk:";
+
+// The failure of a page whose listing cannot go on: the references changed since it began and
+// the place the token names is gone. The listing must begin again.
+inline constexpr std::string_view kHistoryListingChangedText = "History changed since the listing began";
+
+struct WalkToken {
+  uint64_t position = 0;     // entries of the listing before the page this token asks for
+  std::string last_commit;   // the listing's entry at position - 1
+  std::string snapshot;      // lowercase hex
+  bool from_start = false;   // the listing began at a start token, not at a revision
+  std::string listing;       // that start token or revision
+};
+
+std::string format_walk_token(const WalkToken& token);
+// None when the text is not a well-formed "walk:" token.
+std::optional<WalkToken> parse_walk_token(std::string_view text);
 
 // True when the text holds one of the AI markers, ignoring letter case.
 bool detect_ai_authorship(std::string_view text);
@@ -48,9 +80,12 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 namespace ostrel::git_core::history {
 
 // One page, newest first as git prints it, each entry with its reference names from the
-// commit-to-branch index, handed to `sink` as soon as git has printed it. Failure texts: "Failed
-// to spawn git log: ...", "Git log failed"; a failure of git after it printed some entries comes
-// after those entries went to `sink`.
+// commit-to-branch index and the token that continues the listing after it, handed to `sink` as
+// soon as git has printed it. Every page reads the `git log` of its whole listing, kept resting
+// between pages (a bounded number of them); a "walk:" token goes on with it.
+// Failure texts: "Failed to spawn git log: ...", "Git log failed", and FAILED_PRECONDITION
+// kHistoryListingChangedText; a failure of git after it printed some entries comes after those
+// entries went to `sink`.
 Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                                 std::string_view page_token, std::string_view revision,
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);

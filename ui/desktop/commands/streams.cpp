@@ -143,6 +143,7 @@ Json map_history_entry(const v1::HistoryEntry& e) {
   j["is_merge"] = e.is_merge();
   j["is_ai_authored"] = e.is_ai_authored();
   j["ai_signature"] = e.ai_signature().empty() ? Json(nullptr) : Json(e.ai_signature());
+  j["page_token"] = e.page_token().empty() ? Json(nullptr) : Json(e.page_token());
   return j;
 }
 

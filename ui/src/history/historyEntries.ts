@@ -20,6 +20,8 @@ export interface HistoryEntry {
   isWip: boolean;
   isAiAuthored: boolean;
   aiSignature?: string;
+  /** The token that continues this entry's listing right after it (the core keeps the listing open). */
+  pageToken?: string;
 }
 
 const stringList = (value: unknown): string[] =>
@@ -39,8 +41,17 @@ export function mapHistoryRecord(raw: unknown): HistoryEntry {
   };
   if (typeof record.author === 'string') entry.author = record.author;
   if (typeof record.ai_signature === 'string') entry.aiSignature = record.ai_signature;
+  if (typeof record.page_token === 'string' && record.page_token) entry.pageToken = record.page_token;
   return entry;
 }
+
+/** The token that continues the shown listing after its last entry, if that entry carries one. */
+export function pageTokenAfter(entries: HistoryEntry[]): string | undefined {
+  return realEntries(entries).at(-1)?.pageToken;
+}
+
+/** The failure of a page whose listing changed since it began: it must be listed again from the top. */
+export const LISTING_CHANGED_TEXT = 'History changed since the listing began';
 
 export function realEntries(entries: HistoryEntry[]): HistoryEntry[] {
   return entries.length > 0 && entries[0].isWip ? entries.slice(1) : entries;

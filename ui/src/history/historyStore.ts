@@ -11,7 +11,9 @@ import {
   extendSelection,
   findEntryByRef,
   HISTORY_ENTRY_LIMIT,
+  LISTING_CHANGED_TEXT,
   mapHistoryRecord,
+  pageTokenAfter,
   realEntries,
   singleSelection,
   toggleSelection,
@@ -29,6 +31,10 @@ export const HISTORY_FLUSH_DELAY_MS = 50;
 export const HISTORY_FINGERPRINT_POLL_MS = 2000;
 export const HISTORY_PAGE_SIZE = 100;
 export const HISTORY_CACHE_LIMIT = 8;
+/** How long a page asked for before a new listing's first entries waits for them. */
+export const HISTORY_FIRST_ENTRIES_WAIT_MS = 10_000;
+/** The most entries one page request asks for (the core's own limit). */
+export const HISTORY_RELIST_PAGE_SIZE = 1000;
 
 // The fingerprint covers every reference and HEAD: when it moves, a branch, tag or stash was made,
 // moved or removed (perhaps by git outside), so the stores listing them are stale too.
@@ -76,6 +82,12 @@ export interface HistoryState extends HistoryData {
   subscribe(repoId: string, revision?: string | null, startToken?: string | null, limit?: number): Promise<void>;
   refreshRefs(): Promise<void>;
   loadMore(): Promise<void>;
+  /**
+   * Pages on until the listing holds the commit (`commitId`), reaches back to a time (`time`, in
+   * milliseconds, the entries' unit) or, with neither, until its end: what a jump to a commit, a
+   * date or the end needs before it can land. True when that was reached.
+   */
+  loadThrough(target: { commitId?: string; time?: number }): Promise<boolean>;
   jumpToDate(time: string | number): Promise<void>;
   setRevision(revision: string | null): Promise<void>;
   checkWipStatus(): void;
@@ -107,8 +119,6 @@ interface Snapshot {
   commitDistribution: DistributionBucket[];
   historyFingerprint: string | null;
   hasHistoryMetadata: boolean;
-  /** The start token the listing began at; null when it began at the revision itself. */
-  startToken: string | null;
 }
 
 /** What the history store reads of the status store: whether it shows changes of a repository. */
@@ -173,8 +183,12 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
   const repoPaths = new Map<string, string>();
   let removeListeners: (() => void) | undefined;
   let liveKey: string | undefined;
-  // Where the shown listing began: null at the revision itself, else the start token (a commit or "ts:").
-  let listingStart: string | null = null;
+  // Each entry carries the token that continues its listing right after it (the core keeps the
+  // listing's walk open between pages, so each page costs only its own entries at any depth): the
+  // list goes on from its last entry, whether it came from the stream, a page or the cache.
+  // Settled once the subscription's first entries arrived (or it failed, or ended): a page asked
+  // for before then goes on from them instead of finding nothing to go on from.
+  let firstEntries: { promise: Promise<void>; settle: () => void } | undefined;
   let pollTimer: ReturnType<typeof setInterval> | undefined;
   let flushTimer: ReturnType<typeof setTimeout> | undefined;
   let queued: HistoryEntry[] = [];
@@ -215,6 +229,12 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       if (flushTimer !== undefined) clearTimeout(flushTimer);
       flushTimer = undefined;
       queued = [];
+      settleFirstEntries();
+    }
+
+    function settleFirstEntries(): void {
+      firstEntries?.settle();
+      firstEntries = undefined;
     }
 
     function applyWip(entries: HistoryEntry[], repoId: string): HistoryEntry[] {
@@ -253,9 +273,10 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       const next = appendNewEntries(real, batch);
       if (next === real) {
         set({ loading: false });
-        return;
+      } else {
+        set({ entries: appendKeepingWip(state.entries, next, repoId), loading: false, hasRealtime: true, hasMore: true });
       }
-      set({ entries: appendKeepingWip(state.entries, next, repoId), loading: false, hasRealtime: true, hasMore: true });
+      settleFirstEntries();
     }
 
     async function loadMetadata(repoId: string, fingerprint: string | null, force: boolean): Promise<void> {
@@ -303,6 +324,66 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       }, HISTORY_FINGERPRINT_POLL_MS);
     }
 
+    async function nextPage(limit: number): Promise<void> {
+      let state = get();
+      const repoId = state.repoId;
+      if (!repoId || state.loadingMore) return;
+      // Asked for before the subscription's first entries arrived (a jump right after a new
+      // listing began): go on from them once they are here.
+      if (realEntries(state.entries).length === 0 && state.loading && firstEntries) {
+        // A listing without entries sends none and no end either: the wait is bounded.
+        let timer: ReturnType<typeof setTimeout> | undefined;
+        await Promise.race([firstEntries.promise, new Promise<void>((resolve) => (timer = setTimeout(resolve, HISTORY_FIRST_ENTRIES_WAIT_MS)))]);
+        clearTimeout(timer);
+        state = get();
+        if (!shows(repoId) || state.loadingMore) return;
+      }
+      if (!state.hasMore) return;
+      const pageToken = pageTokenAfter(state.entries);
+      if (!pageToken) {
+        if (realEntries(state.entries).length > 0) set({ hasMore: false });
+        return;
+      }
+      set({ loadingMore: true, error: null });
+      try {
+        // The listing goes on where its last shown entry stands, in every scope and from any start.
+        const reply = await call<unknown[]>('rpc_history_fetch_page', {
+          repoId,
+          pageToken,
+          limit,
+          revision: state.currentRevision,
+        });
+        // Listed again or grown meanwhile (a refresh, another scope, the stream): this page goes on
+        // from a place that is no longer the end of the list.
+        if (!shows(repoId) || pageTokenAfter(get().entries) !== pageToken) {
+          if (shows(repoId)) set({ loadingMore: false });
+          return;
+        }
+        const records = Array.isArray(reply) ? reply.map(mapHistoryRecord) : [];
+        if (records.length === 0) {
+          set({ hasMore: false, loadingMore: false });
+          return;
+        }
+        const shown = get().entries;
+        const next = appendNewEntries(realEntries(shown), records);
+        set({
+          entries: appendKeepingWip(shown, next, repoId),
+          hasMore: records.length >= limit && !!pageTokenAfter(records),
+          loadingMore: false,
+        });
+      } catch (error) {
+        if (!shows(repoId)) return;
+        const text = errorToText(error);
+        if (text.includes(LISTING_CHANGED_TEXT)) {
+          // The references moved and the listing's place is gone: list it again, as deep as shown.
+          set({ loadingMore: false });
+          await get().refreshRefs();
+          return;
+        }
+        set({ error: text, loadingMore: false });
+      }
+    }
+
     return {
       ...EMPTY_DATA(),
 
@@ -321,15 +402,17 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const stored = storedWorkspace(repoId);
         const sameRepo = state.repoId === repoId;
         const hadRepoOrSnapshot = sameRepo || !!snapshot;
-        listingStart = startToken ?? snapshot?.startToken ?? null;
+        let settle = () => {};
+        firstEntries = { promise: new Promise<void>((resolve) => (settle = resolve)), settle: () => settle() };
         set({
           repoId,
           currentRevision: revision ?? 'ALL',
-          entries: snapshot?.entries ?? [],
-          hasMore: snapshot?.hasMore ?? false,
+          // A listing from a start (a date, a commit) is another listing than the scope's cached one.
+          entries: startToken ? [] : (snapshot?.entries ?? []),
+          hasMore: startToken ? false : (snapshot?.hasMore ?? false),
           ...singleSelection(snapshot ? snapshot.selectedCommitId : (stored?.selectedCommitId ?? null)),
           compareBaseCommitId: snapshot ? snapshot.compareBaseCommitId : (stored?.compareBaseCommitId ?? null),
-          loading: !snapshot,
+          loading: !snapshot || !!startToken,
           loadingMore: false,
           repoEpoch: sameRepo ? state.repoEpoch : (snapshot?.repoEpoch ?? 0),
           commitDistribution: sameRepo ? state.commitDistribution : (snapshot?.commitDistribution ?? []),
@@ -354,6 +437,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           });
           const removeError = shell.listen('history:error', (payload) => {
             if (shows(repoId)) set({ error: errorToText(payload), loading: false });
+            settleFirstEntries();
           });
           removeListeners = () => {
             removeBatch();
@@ -370,6 +454,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           checkWipStatus();
         } catch (error) {
           if (shows(repoId)) set({ error: errorToText(error), loading: false });
+          settleFirstEntries();
         }
       },
 
@@ -377,18 +462,41 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const start = get();
         const repoId = start.repoId;
         if (!repoId) return;
-        const limit = Math.max(HISTORY_PAGE_SIZE, realEntries(start.entries).length);
+        // The listing again from the top, as deep as it was shown, a page of at most the core's limit
+        // at a time; each page goes on from the token of the one before.
+        const wanted = Math.min(HISTORY_ENTRY_LIMIT, Math.max(HISTORY_PAGE_SIZE, realEntries(start.entries).length));
         try {
-          const reply = await call<unknown[]>('rpc_history_fetch_page', { repoId, limit, revision: start.currentRevision });
-          if (!shows(repoId)) return;
-          const records = Array.isArray(reply) ? reply : [];
-          const mapped = records.slice(0, HISTORY_ENTRY_LIMIT).map(mapHistoryRecord);
-          const entries = applyWip(mapped, repoId);
+          let records: HistoryEntry[] = [];
+          let token: string | undefined;
+          let ended = false;
+          for (let attempt = 0; ; attempt += 1) {
+            try {
+              records = [];
+              token = undefined;
+              ended = false;
+              while (records.length < wanted) {
+                const limit = Math.min(HISTORY_RELIST_PAGE_SIZE, wanted - records.length);
+                const reply = await call<unknown[]>('rpc_history_fetch_page', { repoId, limit, revision: start.currentRevision, pageToken: token });
+                if (!shows(repoId)) return;
+                const page = Array.isArray(reply) ? reply.map(mapHistoryRecord) : [];
+                records = records.concat(page);
+                token = pageTokenAfter(page);
+                if (page.length < limit || !token) {
+                  ended = page.length < limit;
+                  break;
+                }
+              }
+              break;
+            } catch (error) {
+              // The references moved while the listing was read: once more from the top.
+              if (attempt > 0 || !errorToText(error).includes(LISTING_CHANGED_TEXT)) throw error;
+            }
+          }
+          const entries = applyWip(records.slice(0, HISTORY_ENTRY_LIMIT), repoId);
           const listed = new Set(entries.map((entry) => entry.id));
-          listingStart = null;
           set({
             entries,
-            hasMore: records.length >= limit,
+            hasMore: !ended && !!token,
             selectedCommitId: start.selectedCommitId,
             compareBaseCommitId: start.compareBaseCommitId,
             selectedCommitIds: get().selectedCommitIds.filter((id) => listed.has(id)),
@@ -401,35 +509,27 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         }
       },
 
-      async loadMore() {
-        const state = get();
-        const repoId = state.repoId;
-        const real = realEntries(state.entries);
-        if (!repoId || state.loadingMore || !state.hasMore || real.length === 0) return;
-        set({ loadingMore: true, error: null });
-        try {
-          // A listing that began at the revision continues by position: starting again at the last
-          // entry would list only its ancestors and lose every other branch. One that began at a
-          // start token continues from its last entry.
-          const pageToken = listingStart === null ? `skip:${real.length}` : real[real.length - 1].id;
-          const reply = await call<unknown[]>('rpc_history_fetch_page', {
-            repoId,
-            pageToken,
-            limit: HISTORY_PAGE_SIZE,
-            revision: state.currentRevision,
-          });
-          if (!shows(repoId)) return;
-          const records = Array.isArray(reply) ? reply : [];
-          if (records.length === 0) {
-            set({ hasMore: false, loadingMore: false });
-            return;
-          }
-          const shown = get().entries;
-          const next = appendNewEntries(realEntries(shown), records.map(mapHistoryRecord));
-          set({ entries: appendKeepingWip(shown, next, repoId), hasMore: records.length >= HISTORY_PAGE_SIZE, loadingMore: false });
-        } catch (error) {
-          if (shows(repoId)) set({ error: errorToText(error), loadingMore: false });
+      loadMore: () => nextPage(HISTORY_PAGE_SIZE),
+
+      async loadThrough(target) {
+        const repoId = get().repoId;
+        if (!repoId) return false;
+        const reached = () => {
+          const real = realEntries(get().entries);
+          if (target.commitId) return real.some((entry) => entry.id === target.commitId);
+          if (target.time !== undefined) return real.length > 0 && real[real.length - 1].timestamp <= target.time;
+          return !get().hasMore;
+        };
+        // Pages of the core's largest size: a jump deep into a long history takes few of them.
+        while (!reached()) {
+          const before = get();
+          const count = realEntries(before.entries).length;
+          if (!shows(repoId) || (!before.hasMore && !before.loading) || count >= HISTORY_ENTRY_LIMIT) break;
+          await nextPage(HISTORY_RELIST_PAGE_SIZE);
+          const after = get();
+          if (!shows(repoId) || after.error || (realEntries(after.entries).length === count && after.hasMore && !after.loadingMore)) break;
         }
+        return shows(repoId) && reached();
       },
 
       async jumpToDate(time) {
@@ -446,7 +546,6 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
 
       clear() {
         stopSubscription();
-        listingStart = null;
         set(EMPTY_DATA());
       },
 
@@ -464,10 +563,17 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
 
       requestRevealCommit(commitId, behavior = 'smooth') {
         const listed = get().entries.some((entry) => entry.id === commitId);
+        const nonce = ++revealNonce;
         set({
           ...(listed ? singleSelection(commitId) : {}),
-          revealRequest: { nonce: ++revealNonce, behavior, commitId, refName: null, allowScopeExpand: false },
+          revealRequest: { nonce, behavior, commitId, refName: null, allowScopeExpand: false },
         });
+        // A commit beyond the loaded pages (a search result): the pages up to it are loaded, then
+        // it is selected; the request stays for the list to land on it.
+        if (!listed)
+          void get().loadThrough({ commitId }).then((found) => {
+            if (found && get().revealRequest?.nonce === nonce) set(singleSelection(commitId));
+          });
       },
 
       requestRevealRef(refName, { commitId, behavior = 'smooth', allowScopeExpand = true } = {}) {
@@ -514,7 +620,6 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       commitDistribution: state.commitDistribution,
       historyFingerprint: state.historyFingerprint,
       hasHistoryMetadata: state.hasHistoryMetadata,
-      startToken: listingStart,
     });
   });
 

@@ -284,7 +284,7 @@ describe('history actions on the real core', { skip }, () => {
     relay.git(repo, ['remote', 'add', 'origin', `file://${bare}`]);
     relay.git(repo, ['push', '-q', 'origin', 'main', 'topic']);
     const { page } = await openPanel(repo, 3);
-    const commits = relay.git(repo, ['log', '--all', '--format=%H']).trim().split('\n');
+    const commits = relay.git(repo, ['log', '--all', '--date-order', '--format=%H']).trim().split('\n');
     const badgesAt = (id) => page.locator(`[data-commit-id="${id}"] [data-ref]`).evaluateAll((items) => items.map((item) => item.dataset.ref).filter((ref) => ref !== 'HEAD').sort());
     const gitRefsAt = (id) => relay.git(repo, ['for-each-ref', '--points-at', id, '--format=%(refname)']).trim().split('\n').filter(Boolean).sort();
     for (const id of commits) await eventually(() => badgesAt(id), (shown) => JSON.stringify(shown) === JSON.stringify(gitRefsAt(id)));
@@ -416,7 +416,7 @@ describe('history actions on the real core', { skip }, () => {
     }
     relay.git(repo, ['fast-import', '--quiet'], { input: stream });
     relay.git(repo, ['reset', '-q', '--hard']);
-    const oracle = relay.git(repo, ['log', '--all', '--format=%H']).trim().split('\n');
+    const oracle = relay.git(repo, ['log', '--all', '--date-order', '--format=%H']).trim().split('\n');
     assert.ok(oracle.length > 300, `several pages (${oracle.length})`);
 
     const { page } = await openPanel(repo, 20);
@@ -447,7 +447,21 @@ describe('history actions on the real core', { skip }, () => {
     const tokens = relay.calls
       .filter((call) => call.name === 'rpc_history_fetch_page' && call.args?.repoId === repoId && call.args?.pageToken != null)
       .map((call) => String(call.args.pageToken));
-    assert.ok(tokens.length >= 3 && tokens.every((token) => token.startsWith('skip:')), tokens.join(' '));
+    assert.ok(tokens.length >= 3 && tokens.every((token) => token.startsWith('walk:')), tokens.join(' '));
     await page.screenshot({ path: `${shots}/history-e2e-load-more-all.png` });
+
+    // A commit made outside between two pages: the listing is listed again (the fingerprint poll),
+    // and what is shown ends equal to git's listing with the new commit, nothing twice.
+    relay.git(repo, ['commit', '-q', '--allow-empty', '-m', 'outside between pages']);
+    const after = relay.git(repo, ['log', '--all', '--date-order', '--format=%H']).trim().split('\n');
+    assert.equal(after.length, oracle.length + 1);
+    await eventually(listing, (state) => !state.loadingMore && state.ids[0] === after[0]);
+    for (let round = 0; round < 10; round += 1) {
+      const before = await listing();
+      if (!before.hasMore) break;
+      await button.click();
+      await eventually(listing, (state) => !state.loadingMore && (state.ids.length > before.ids.length || !state.hasMore));
+    }
+    assert.deepEqual((await listing()).ids, after);
   });
 });

@@ -171,39 +171,122 @@ describe('fingerprint poll and refreshRefs', () => {
 describe('loadMore', () => {
   const sentTokens = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.pageToken);
 
-  it.each([
-    // A listing from the revision continues by position, so commits of other branches are not lost.
-    { start: undefined, tokens: ['skip:1', 'skip:101'] },
-    { start: 'ts:1700000000', tokens: ['b', 'p99'] },
-    { start: 'c0ffee', tokens: ['b', 'p99'] },
-  ])('continues a listing started at $start with $tokens and stops at an empty page', async ({ start, tokens }) => {
+  it.each([{ start: undefined }, { start: 'ts:1700000000' }, { start: 'c0ffee' }])(
+    'continues a listing started at $start with the token of its last entry and stops at an empty page',
+    async ({ start }) => {
+      const module = setUp();
+      await module.useHistory.getState().subscribe('r', 'ALL', start);
+      await streamed(module, [[record('a', [], { page_token: 'T0' }), record('b', ['a'], { page_token: 'T1' })]]);
+      pages.T1 = Array.from({ length: 100 }, (_, index) => record(`p${index}`, [], { page_token: `T${index + 2}` }));
+      await module.useHistory.getState().loadMore();
+      expect(ids(module)).toHaveLength(102);
+      expect(module.useHistory.getState().hasMore).toBe(true);
+      await module.useHistory.getState().loadMore();
+      expect(module.useHistory.getState().hasMore).toBe(false);
+      expect(sentTokens()).toEqual(['T1', 'T101']);
+      expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.revision)).toEqual(['ALL', 'ALL']);
+    },
+  );
+
+  it('goes on from the last shown entry: a list restored from the cache, and a page asked for before the first entries arrived', async () => {
     const module = setUp();
-    await module.useHistory.getState().subscribe('r', 'ALL', start);
-    await streamed(module, [[record('b', ['a'])]]);
-    pages[tokens[0]] = Array.from({ length: 100 }, (_, index) => record(`p${index}`));
+    await module.useHistory.getState().subscribe('r', 'ALL');
+    await streamed(module, [[record('a', [], { page_token: 'A1' }), record('b', [], { page_token: 'A2' })]]);
+    await module.useHistory.getState().subscribe('r', 'main');
+    // Back to the scope: its cached list goes on from its own last entry.
+    pages.A2 = [record('c', [], { page_token: 'A3' })];
+    await module.useHistory.getState().subscribe('r', 'ALL');
+    expect(ids(module)).toEqual(['a', 'b']);
     await module.useHistory.getState().loadMore();
-    expect(ids(module)).toHaveLength(101);
-    expect(module.useHistory.getState().hasMore).toBe(true);
-    await module.useHistory.getState().loadMore();
-    expect(module.useHistory.getState().hasMore).toBe(false);
-    expect(sentTokens()).toEqual(tokens);
-    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.revision)).toEqual(['ALL', 'ALL']);
+    expect(ids(module)).toEqual(['a', 'b', 'c']);
+    // A jump lists from its start, not over the cached list: the page waits for its first entries.
+    await module.useHistory.getState().subscribe('r', 'main', 'ts:5');
+    expect(module.useHistory.getState()).toMatchObject({ entries: [], loading: true });
+    pages.M2 = [record('m3', [], { page_token: 'M3' })];
+    const more = module.useHistory.getState().loadMore();
+    await streamed(module, [[record('m1', [], { page_token: 'M1' }), record('m2', [], { page_token: 'M2' })]]);
+    await more;
+    expect(ids(module)).toEqual(['m1', 'm2', 'm3']);
+    expect(sentTokens()).toEqual(['A2', 'M2']);
   });
 
-  it('counts only real entries, and continues by position again once a refresh relists from the revision', async () => {
+  // A listing of `size` entries served as the core does: at most 1000 a page, each entry with the
+  // token of the place after it ("t" and the count so far).
+  function serveListing(size: number, prefix = 'e') {
+    bridge.reply('rpc_history_fetch_page', (args) => {
+      const from = args.pageToken ? Number(String(args.pageToken).slice(1)) : 0;
+      const to = Math.min(size, from + Math.min(1000, Number(args.limit)));
+      return Array.from({ length: Math.max(0, to - from) }, (_, index) => record(`${prefix}${from + index}`, [], { page_token: `t${from + index + 1}` }));
+    });
+  }
+
+  it('relists as deep as it was shown, page after page, and goes on from there', async () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r', 'main', 'ts:5');
     status.setState({ repoId: 'r', changeCount: 1, changes: [{}] });
-    await streamed(module, [[record('c', ['b']), record('b', ['a'])]]);
-    expect(ids(module)).toEqual(['WIP_NODE', 'c', 'b']);
-    pages[''] = Array.from({ length: 100 }, (_, index) => record(`q${index}`));
+    serveListing(5000);
+    module.useHistory.setState({ entries: Array.from({ length: 2500 }, (_, index) => ({ id: `old${index}`, summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: false, isAiAuthored: false })), hasMore: true });
     await module.useHistory.getState().refreshRefs();
-    pages['skip:100'] = [record('q99'), record('z')];
+    const fetches = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
+    expect(fetches()).toEqual([[undefined, 1000], ['t1000', 1000], ['t2000', 500]]);
+    expect(ids(module)).toHaveLength(2501);
+    expect(ids(module).slice(0, 2)).toEqual(['WIP_NODE', 'e0']);
+    expect(module.useHistory.getState().hasMore).toBe(true);
     await module.useHistory.getState().loadMore();
-    expect(sentTokens()).toEqual([undefined, 'skip:100']);
-    // Ids already listed are dropped.
-    expect(ids(module).slice(-2)).toEqual(['q99', 'z']);
-    expect(ids(module)).toHaveLength(102);
+    expect(fetches().at(-1)).toEqual(['t2500', 100]);
+    expect(ids(module).at(-1)).toBe('e2599');
+  });
+
+  it('loads through to a commit, a time or the end in pages of the core\'s size, and reveals a commit not loaded yet', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    // Entry n of the listing is "e<n>", n seconds before the first.
+    bridge.reply('rpc_history_fetch_page', (args) => {
+      const from = args.pageToken ? Number(String(args.pageToken).slice(1)) : 0;
+      const to = Math.min(3500, from + Math.min(1000, Number(args.limit)));
+      return Array.from({ length: Math.max(0, to - from) }, (_, index) => record(`e${from + index}`, [], { timestamp: 10_000 - from - index, page_token: `t${from + index + 1}` }));
+    });
+    await streamed(module, [Array.from({ length: 100 }, (_, index) => record(`e${index}`, [], { timestamp: 10_000 - index, page_token: `t${index + 1}` }))]);
+    const limits = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
+    expect(await module.useHistory.getState().loadThrough({ commitId: 'e1500' })).toBe(true);
+    expect(limits()).toEqual([['t100', 1000], ['t1100', 1000]]);
+    expect(await module.useHistory.getState().loadThrough({ time: (10_000 - 2500) * 1000 })).toBe(true);
+    expect(ids(module)).toHaveLength(3100);
+    module.useHistory.getState().requestRevealCommit('e3300');
+    await vi.waitFor(() => expect(module.useHistory.getState().selectedCommitId).toBe('e3300'));
+    expect(module.useHistory.getState().revealRequest).toMatchObject({ commitId: 'e3300' });
+    expect(await module.useHistory.getState().loadThrough({})).toBe(true);
+    expect(ids(module)).toHaveLength(3500);
+    expect(ids(module).at(-1)).toBe('e3499');
+    expect(await module.useHistory.getState().loadThrough({ commitId: 'nowhere' })).toBe(false);
+  });
+
+  it('relists from the top when the listing changed since it began, without an error', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('a', [], { page_token: 'T1' })]]);
+    bridge.reply('rpc_history_fetch_page', (args) => {
+      if (args.pageToken === 'T1') throw new Error('status: FailedPrecondition, message: "History changed since the listing began"');
+      return [record('new', ['a'], { page_token: 'N1' }), record('a', [], { page_token: 'N2' })];
+    });
+    await module.useHistory.getState().loadMore();
+    expect(ids(module)).toEqual(['new', 'a']);
+    expect(module.useHistory.getState()).toMatchObject({ error: null, loadingMore: false, hasMore: false });
+  });
+
+  it('drops a page that arrives after the listing was listed again', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('a', [], { page_token: 'T1' })]]);
+    let answer: (value: unknown) => void = () => {};
+    bridge.reply('rpc_history_fetch_page', (args) =>
+      args.pageToken === 'T1' ? new Promise((resolve) => (answer = resolve)) : [record('b', [], { page_token: 'U1' })],
+    );
+    const more = module.useHistory.getState().loadMore();
+    await module.useHistory.getState().refreshRefs();
+    answer(Array.from({ length: 100 }, (_, index) => record(`stale${index}`)));
+    await more;
+    expect(ids(module)).toEqual(['b']);
   });
 
   it.each([
@@ -228,7 +311,8 @@ describe('loadMore', () => {
       name: 'with only the uncommitted entry listed',
       prepare: async (module: HistoryModule) => {
         await module.useHistory.getState().subscribe('r');
-        module.useHistory.setState({ hasMore: true, entries: [{ id: 'WIP_NODE', summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: true, isAiAuthored: false }] });
+        // The stream ended without entries.
+        module.useHistory.setState({ hasMore: true, loading: false, entries: [{ id: 'WIP_NODE', summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: true, isAiAuthored: false }] });
       },
     },
   ])('does nothing $name', async ({ prepare }) => {

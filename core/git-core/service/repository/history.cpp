@@ -42,7 +42,7 @@ grpc::Status RepositoryServiceImpl::GetHistory(Ctx* ctx, const HistoryRequest* r
       });
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
-  if (!st) return {grpc::StatusCode::INTERNAL, st.error().message};
+  if (!st) return to_grpc_status(st.error());
   spdlog::info("Streamed all history entries");
   return grpc::Status::OK;
 }

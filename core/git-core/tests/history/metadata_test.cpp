@@ -98,9 +98,28 @@ TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
   for (auto [day, n] : after->day_buckets) total += n;
   EXPECT_EQ(total, 5u);
 
+  // A restore point and a stash made on other days: their commits are not in the listing of all
+  // branches, so no day counts them either.
+  setenv("GIT_COMMITTER_DATE", "2024-03-01T12:00:00Z", 1);
+  std::string tree = git(f.repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+  std::string hidden = git(f.repo, {"commit-tree", "-m", "rewritten", tree}).substr(0, 40);
+  git(f.repo, {"update-ref", "refs/ostrel/rebase/65e1c000-0123/before", hidden});
+  setenv("GIT_COMMITTER_DATE", "2024-04-01T12:00:00Z", 1);
+  testing::write(f.repo / "e", "stashed");
+  git(f.repo, {"stash", "push", "-q"});
+  unsetenv("GIT_COMMITTER_DATE");
+  auto hiding = load_history_metadata(f.g, f.id, f.repo);
+  ASSERT_TRUE(hiding.ok());
+  EXPECT_NE(hiding->history_fingerprint, after->history_fingerprint);
+  EXPECT_EQ(hiding->day_buckets, after->day_buckets);
+
   auto empty = f.dir.path / "empty";
   init_repo(empty);
-  EXPECT_FALSE(load_history_metadata(f.g, "empty", empty).ok());
+  // An unborn HEAD: no root yet, no day.
+  auto unborn = load_history_metadata(f.g, "empty", empty);
+  ASSERT_TRUE(unborn.ok());
+  EXPECT_EQ(unborn->root_epoch, 0);
+  EXPECT_TRUE(unborn->day_buckets.empty());
   req.clear_repo_id();
   EXPECT_EQ(f.svc.GetCommitDistribution(&ctx, &req, &resp).error_message(), "repo_id");
 }

@@ -54,7 +54,7 @@ struct Service : testing::ServiceFixture {
 
 // "id parents author time subject" lines of git's own log for the same page.
 std::vector<std::string> oracle(const std::filesystem::path& repo, std::vector<std::string> rev_args, int n) {
-  std::vector<std::string> args{"log", "--format=%H%x00%P%x00%an%x00%at%x00%s", "-n" + std::to_string(n)};
+  std::vector<std::string> args{"log", "--format=%H%x00%P%x00%an%x00%at%x00%s", "--date-order", "-n" + std::to_string(n)};
   args.insert(args.end(), rev_args.begin(), rev_args.end());
   std::vector<std::string> lines;
   for (auto& l : split(git(repo, args), '\n'))
@@ -115,11 +115,11 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
   struct Case {
     uint32_t limit;
     std::string token, revision;
-    std::vector<std::string> tail;  // after "log", format
+    std::vector<std::string> tail;  // after "log", format, order
   };
   const Case cases[] = {
       {0, "", "", {"-n50", "HEAD"}},
-      {5000, "", "ALL", {"-n1000", "--all"}},
+      {5000, "", "ALL", {"-n1000", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
       {7, "", "all", {"-n7", "--end-of-options", "all"}},
       {7, "", "-x", {"-n7", "--end-of-options", "-x"}},
       {7, "ts:-1700", "main", {"-n7", "--since=@-1700"}},
@@ -130,10 +130,10 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
       {7, "abc123", "main", {"-n7", "--end-of-options", "abc123"}},
       // Continuations list the same revision as no token does.
       {7, "skip:0", "", {"-n7", "--skip=0", "HEAD"}},
-      {100, "skip:300", "ALL", {"-n100", "--skip=300", "--all"}},
+      {100, "skip:300", "ALL", {"-n100", "--skip=300", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
       {7, "skip:007", "-x", {"-n7", "--skip=7", "--end-of-options", "-x"}},
       {7, "skip:5", "main", {"-n7", "--skip=5", "--end-of-options", "main"}},
-      {7, "skip:2147483647", "ALL", {"-n7", "--skip=2147483647", "--all"}},
+      {7, "skip:2147483647", "ALL", {"-n7", "--skip=2147483647", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
       {7, "Skip:5", "main", {"-n7", "--end-of-options", "Skip:5"}},
   };
   for (const auto& c : cases) {
@@ -143,7 +143,8 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
     ASSERT_GE(args.size(), 2u);
     EXPECT_EQ(args[0], "log");
     EXPECT_EQ(args[1], kHistoryLogFormat);
-    EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()), c.tail) << c.token << "|" << c.revision;
+    EXPECT_EQ(args[2], kHistoryOrder);
+    EXPECT_EQ(std::vector<std::string>(args.begin() + 3, args.end()), c.tail) << c.token << "|" << c.revision;
   }
 }
 

@@ -618,14 +618,16 @@ TEST(HistoryStream, CommitRecord) {
   e.add_parents("p1");
   e.set_is_merge(true);
   EXPECT_EQ(map_history_entry(e).dump(),
-            R"({"repo_id":null,"commit_id":"abc","summary":"s","author":null,"timestamp":-5,"refs":["main"],"parents":["p1"],"is_merge":true,"is_ai_authored":false,"ai_signature":null})");
+            R"({"repo_id":null,"commit_id":"abc","summary":"s","author":null,"timestamp":-5,"refs":["main"],"parents":["p1"],"is_merge":true,"is_ai_authored":false,"ai_signature":null,"page_token":null})");
   e.mutable_repo_id()->set_value("");
   e.set_author("A");
   e.set_ai_signature("sig");
+  e.set_page_token("walk:1:x");
   Json j = map_history_entry(e);
   EXPECT_EQ(j["repo_id"], "");
   EXPECT_EQ(j["author"], "A");
   EXPECT_EQ(j["ai_signature"], "sig");
+  EXPECT_EQ(j["page_token"], "walk:1:x");
 }
 
 TEST(ProposedActions, PayloadKeysInAscendingOrder) {

@@ -1,0 +1,442 @@
+// Listings paged with the token each entry carries, against `git log` of the whole listing: a
+// table of histories (merges with skewed and equal clocks, several roots, tags, a long line) and
+// of listings (all references, HEAD, a branch, a tag, a range, a start commit, a start time), a
+// listing whose kept walk was let go, and an outside commit between two pages.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "base/context.h"
+#include "base/libgit2.h"
+#include "history/branch_index.h"
+#include "history/caches.h"
+#include "history/page.h"
+#include "history/walks.h"
+#include "repo/registry.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+using gitclient::v1::HistoryEntry;
+using testing::git;
+using testing::init_repo;
+using testing::TempDir;
+
+const bool kWalkEnv = testing::GitEnvironment().add();
+
+// A history written by one `git fast-import`.
+struct ImportStream {
+  std::string text;
+  int mark = 0;
+  std::map<std::string, int> tip;
+
+  int commit(const std::string& branch, const std::vector<int>& parents, long when) {
+    ++mark;
+    std::string msg = branch + " " + std::to_string(mark) + "\n";
+    text += "commit refs/heads/" + branch + "\nmark :" + std::to_string(mark) + "\ncommitter C <c@example.com> " +
+            std::to_string(when) + " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
+    if (!parents.empty()) text += "from :" + std::to_string(parents[0]) + "\n";
+    for (std::size_t i = 1; i < parents.size(); ++i) text += "merge :" + std::to_string(parents[i]) + "\n";
+    text += "\n";
+    return tip[branch] = mark;
+  }
+  void tag(const std::string& name, int at, bool annotated) {
+    if (annotated)
+      text += "tag " + name + "\nfrom :" + std::to_string(at) +
+              "\ntagger T <t@example.com> 1600000000 +0000\ndata 4\nann\n\n";
+    else
+      text += "reset refs/tags/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
+  }
+  void import(const std::filesystem::path& repo) {
+    git(repo, {"fast-import", "--quiet"}, text);
+    git(repo, {"checkout", "-q", "-f", "main"});
+  }
+};
+
+// Lines merged back with equal clocks and with clocks behind, lines never merged, an orphan line.
+void merges_and_skew(ImportStream& s) {
+  long t = 1600000000;
+  s.commit("main", {}, t);
+  for (int round = 0; round < 6; ++round) {
+    std::string side = "side" + std::to_string(round);
+    s.commit(side, {s.tip["main"]}, t += 10);
+    for (int i = 0; i < 9; ++i) {
+      s.commit("main", {s.tip["main"]}, t += 7);
+      s.commit(side, {s.tip[side]}, round % 3 == 0 ? t : round % 3 == 1 ? t - 5000 : t + 3);
+    }
+    if (round % 2 == 0) s.commit("main", {s.tip["main"], s.tip[side]}, t += 11);
+  }
+  int root = s.commit("orphan", {}, t - 100000);
+  for (int i = 0; i < 15; ++i) s.commit("orphan", {s.tip["orphan"]}, t + i);
+  s.tag("mid", s.tip["main"] - 30, false);
+  s.tag("start", root, true);
+}
+
+// Three roots joined by an octopus merge, then merges of lines made in the same second.
+void several_roots(ImportStream& s) {
+  long t = 1650000000;
+  for (const char* line : {"main", "b", "c"}) {
+    s.commit(line, {}, t);
+    for (int i = 0; i < 20; ++i) s.commit(line, {s.tip[line]}, t += 5);
+  }
+  s.commit("main", {s.tip["main"], s.tip["b"], s.tip["c"]}, t += 1);
+  s.tag("joined", s.tip["main"], true);
+  for (int i = 0; i < 30; ++i) {
+    s.commit("topic", {s.tip["main"]}, t);
+    s.commit("main", {s.tip["main"]}, t);
+    s.commit("main", {s.tip["main"], s.tip["topic"]}, t);
+    ++t;
+  }
+  s.tag("mid", s.tip["main"] - 40, false);
+}
+
+// One long line with a tag every 500 commits.
+void long_line(ImportStream& s) {
+  for (int i = 0; i < 2500; ++i) {
+    s.commit("main", i ? std::vector<int>{s.tip["main"]} : std::vector<int>{}, 1600000000 + i);
+    if (i % 500 == 250) s.tag("t" + std::to_string(i), s.tip["main"], false);
+  }
+  s.tag("mid", s.tip["main"] - 1200, false);
+}
+
+struct WalkService : testing::ServiceFixture {
+  std::string add(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
+
+  Result<std::vector<HistoryEntry>> page(const std::filesystem::path& path, const std::string& id, uint32_t limit,
+                                         const std::string& token, const std::string& revision) {
+    auto repo = open_repository(path);
+    EXPECT_TRUE(repo.ok());
+    EXPECT_EQ(BranchSequencer::ensure_current(g, repo->get(), id), 0);
+    return collect_history_entries(g, repo->get(), id, history_page_size(limit), token, revision);
+  }
+
+  // Every page of a listing, each asked with the token of the last entry before it.
+  std::vector<std::string> listing(const std::filesystem::path& path, const std::string& id, uint32_t limit,
+                                   const std::string& start, const std::string& revision, std::size_t most = 100000) {
+    std::vector<std::string> lines;
+    std::string token = start;
+    while (lines.size() < most) {
+      auto entries = page(path, id, limit, token, revision);
+      if (!entries) {
+        ADD_FAILURE() << entries.error().message;
+        break;
+      }
+      for (const auto& e : *entries) lines.push_back(line_of(e));
+      if (entries->size() < limit) break;
+      token = entries->back().page_token();
+    }
+    return lines;
+  }
+
+  static std::string line_of(const HistoryEntry& e) {
+    std::string line = e.commit_id();
+    for (const auto& p : e.parents()) line += " " + p;
+    return line;
+  }
+};
+
+// Where two listings part (for the failure message).
+std::string parting(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::string out = "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+                    ", first difference at " + std::to_string(i);
+  for (std::size_t k = i; k < i + 3; ++k)
+    out += "\n  " + (k < a.size() ? a[k] : std::string("-")) + " | " + (k < b.size() ? b[k] : std::string("-"));
+  return out;
+}
+
+// True when every commit of the listing ("id parents" lines) comes before each of its parents.
+bool children_come_first(const std::vector<std::string>& lines) {
+  std::map<std::string, std::size_t> place;
+  for (std::size_t i = 0; i < lines.size(); ++i) place[lines[i].substr(0, 40)] = i;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t p = 41; p + 40 <= lines[i].size(); p += 41)
+      if (auto it = place.find(lines[i].substr(p, 40)); it != place.end() && it->second < i) return false;
+  return true;
+}
+
+// git's listing in the order the history shows (`plain`: git's default walk instead).
+std::vector<std::string> git_listing(const std::filesystem::path& repo, std::vector<std::string> args,
+                                     bool plain = false) {
+  args.insert(args.begin(), {"log", "--format=%H %P"});
+  if (!plain) args.insert(args.begin() + 2, "--date-order");
+  std::vector<std::string> lines;
+  std::istringstream in(git(repo, args));
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with(' ')) line.pop_back();  // a root commit: no parents after the space
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Listing {
+  std::string start, revision;   // as the page request carries them
+  std::vector<std::string> git;  // the same listing as git's arguments
+};
+
+std::vector<Listing> listings_of(const std::filesystem::path& repo, const std::string& branch) {
+  // A merge to start from, or a commit deep in a history without merges.
+  std::string merge = git(repo, {"rev-list", "--merges", "-n1", "main"});
+  if (merge.size() < 40) merge = git(repo, {"rev-parse", "main~100"});
+  merge = merge.substr(0, 40);
+  // A time halfway down HEAD's history.
+  std::istringstream times(git(repo, {"log", "--format=%ct", "HEAD"}));
+  std::vector<std::string> all;
+  for (std::string t; std::getline(times, t);) all.push_back(t);
+  std::string since = all[all.size() / 2];
+  return {
+      {"", "ALL", {"--all"}},
+      {"", "", {"HEAD"}},
+      {"", branch, {branch}},
+      {"", "mid", {"mid"}},
+      {"", "mid..main", {"mid..main"}},
+      {merge, "ALL", {merge}},
+      {"ts:" + since, "ALL", {"--since=@" + since}},
+  };
+}
+
+TEST(HistoryWalk, PagedListingsEqualGitLogOnATableOfHistories) {
+  struct History {
+    const char* name;
+    void (*build)(ImportStream&);
+    std::string branch;
+  };
+  const History histories[] = {
+      {"merges-and-skew", merges_and_skew, "side3"},
+      {"several-roots", several_roots, "topic"},
+      {"long-line", long_line, "main"},
+  };
+  TempDir dir;
+  WalkService s;
+  for (const auto& h : histories) {
+    auto repo = dir.path / h.name;
+    init_repo(repo);
+    ImportStream stream;
+    h.build(stream);
+    stream.import(repo);
+    std::string id = s.add(repo);
+    for (const auto& l : listings_of(repo, h.branch)) {
+      auto expected = git_listing(repo, l.git);
+      ASSERT_FALSE(expected.empty()) << h.name << " " << l.git[0];
+      for (uint32_t limit : {1u, 7u, 100u}) {
+        if (limit == 1 && expected.size() > 400) continue;  // a page per entry adds nothing here
+        auto shown = s.listing(repo, id, limit, l.start, l.revision);
+        EXPECT_EQ(shown, expected) << h.name << " " << l.git[0] << " pages of " << limit;
+        EXPECT_TRUE(children_come_first(shown)) << h.name << " " << l.git[0];
+      }
+    }
+  }
+  // A listing paged to its end leaves no walk (and no git) behind.
+  EXPECT_EQ(history_caches(s.g).walks.size(), 0u);
+}
+
+TEST(HistoryWalk, ChildrenComeBeforeTheirParentsWhenClocksTie) {
+  // Lines made in the same second: a branch at a parent whose child another branch holds, a
+  // merge of a line made in the same second, and a line whose clock runs behind its parent's.
+  // git's plain walk lists each of these parents first (the references it starts from tie).
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  ImportStream s;
+  const long t = 1700000000;
+  int root = s.commit("main", {}, t);
+  int parent = s.commit("a-parent", {root}, t + 10);
+  s.commit("b-child", {parent}, t + 10);
+  int base = s.commit("main", {root}, t + 20);
+  int side = s.commit("c-side", {base}, t + 20);
+  s.commit("main", {base, side}, t + 20);
+  int early = s.commit("d-early", {root}, t + 30);
+  s.commit("e-behind", {early}, t + 25);
+  s.import(repo);
+  auto plain = git_listing(repo, {"--all"}, true);
+  ASSERT_FALSE(children_come_first(plain)) << "the fixture shows the fault of the plain walk";
+  auto expected = git_listing(repo, {"--all"});
+  ASSERT_TRUE(children_come_first(expected));
+  WalkService w;
+  std::string id = w.add(repo);
+  for (uint32_t limit : {1u, 2u, 100u}) {
+    auto shown = w.listing(repo, id, limit, "", "ALL");
+    EXPECT_EQ(shown, expected) << "pages of " << limit << "\n" << parting(shown, expected);
+    EXPECT_TRUE(children_come_first(shown));
+  }
+}
+
+TEST(HistoryWalk, ListingsFromAStartReachLinesMergedIntoThem) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  ImportStream stream;
+  several_roots(stream);
+  stream.import(repo);
+  WalkService s;
+  std::string id = s.add(repo);
+  // The octopus merge: its second and third roots are reached only through its other parents,
+  // which a page that went on from its last entry never listed.
+  std::string octopus = git(repo, {"rev-parse", "joined^{commit}"}).substr(0, 40);
+  auto expected = git_listing(repo, {octopus});
+  ASSERT_EQ(expected.size(), 64u);
+  EXPECT_EQ(s.listing(repo, id, 10, octopus, ""), expected);
+  EXPECT_EQ(s.listing(repo, id, 10, "ts:1650000050", ""), git_listing(repo, {"--since=@1650000050", "HEAD"}));
+}
+
+TEST(HistoryWalk, AListingWhoseWalkWasLetGoIsWalkedAgainToItsPlace) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  ImportStream stream;
+  merges_and_skew(stream);
+  stream.import(repo);
+  auto expected = git_listing(repo, {"--all"});
+  std::string token;
+  {
+    WalkService first;
+    std::string id = first.add(repo);
+    auto page = first.page(repo, id, 25, "", "ALL");
+    ASSERT_TRUE(page.ok());
+    auto second = first.page(repo, id, 25, page->back().page_token(), "ALL");
+    ASSERT_TRUE(second.ok());
+    token = second->back().page_token();
+  }
+  // A new service (as after a restart, or with the walk let go past the bound) goes on from the
+  // token: git walks the first 50 again and the rest follows.
+  WalkService again;
+  std::string id = again.add(repo);
+  std::vector<std::string> lines(expected.begin(), expected.begin() + 50);
+  auto rest = again.listing(repo, id, 25, token, "ALL");
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(HistoryWalk, AnOutsideCommitBetweenPages) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  ImportStream stream;
+  merges_and_skew(stream);
+  stream.import(repo);
+  auto before = git_listing(repo, {"--all"});
+  WalkService s;
+  std::string id = s.add(repo);
+  auto first = s.page(repo, id, 20, "", "ALL");
+  ASSERT_TRUE(first.ok());
+  auto second = s.page(repo, id, 20, first->back().page_token(), "ALL");
+  ASSERT_TRUE(second.ok());
+  std::string token = second->back().page_token();
+
+  testing::commit_file(repo, "outside.txt", "x", "outside");
+  auto after = git_listing(repo, {"--all"});
+  ASSERT_EQ(after.size(), before.size() + 1);
+
+  // The listing goes on as it stood when it began: nothing twice, nothing lost. The new commit
+  // shows when the listing begins again.
+  std::vector<std::string> lines;
+  for (const auto* page : {&*first, &*second})
+    for (const auto& e : *page) lines.push_back(WalkService::line_of(e));
+  auto rest = s.listing(repo, id, 20, token, "ALL");
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  EXPECT_EQ(lines, before) << parting(lines, before);
+  EXPECT_EQ(s.listing(repo, id, 20, "", "ALL"), after) << parting(s.listing(repo, id, 20, "", "ALL"), after);
+
+  // Without its kept walk the old listing cannot be listed again: the page fails, saying so.
+  WalkService fresh;
+  std::string fresh_id = fresh.add(repo);
+  auto stale = fresh.page(repo, fresh_id, 20, token, "ALL");
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error().code, ErrorCode::kFailedPrecondition);
+  EXPECT_EQ(stale.error().message, kHistoryListingChangedText);
+}
+
+TEST(HistoryWalk, AllReferencesLeaveOutRestorePointsAndStashes) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  testing::commit_file(repo, "a.txt", "a", "first");
+  testing::commit_file(repo, "a.txt", "b", "second");
+  // A restore point taken before the second commit was rewritten, and a stash with an untracked
+  // file: four commits that no branch holds.
+  git(repo, {"update-ref", "refs/ostrel/rebase/6553f100-0123/before", "HEAD"});
+  git(repo, {"commit", "-q", "--amend", "-m", "second, rewritten"});
+  testing::write(repo / "a.txt", "changed");
+  testing::write(repo / "new.txt", "untracked");
+  git(repo, {"stash", "push", "-q", "--include-untracked"});
+  WalkService s;
+  std::string id = s.add(repo);
+  auto shown = s.listing(repo, id, 2, "", "ALL");
+  EXPECT_EQ(shown, git_listing(repo, {"--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}));
+  EXPECT_EQ(git_listing(repo, {"--all"}).size(), shown.size() + 4);
+}
+
+TEST(HistoryWalk, TokensThatNameNoListingFail) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  ImportStream stream;
+  long_line(stream);
+  stream.import(repo);
+  WalkService s;
+  std::string id = s.add(repo);
+  auto first = s.page(repo, id, 5, "", "");
+  ASSERT_TRUE(first.ok());
+  std::string good = first->back().page_token();
+  auto parsed = parse_walk_token(good);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(format_walk_token(*parsed), good);
+  EXPECT_EQ(parsed->position, 5u);
+  EXPECT_EQ(parsed->last_commit, first->back().commit_id());
+
+  for (const std::string& bad : std::vector<std::string>{"walk:", "walk:0:" + parsed->last_commit + ":" + parsed->snapshot + ":r",
+                                "walk:5:abc:" + parsed->snapshot + ":r", "walk:5:" + parsed->last_commit + "::r",
+                                "walk:5:" + parsed->last_commit + ":" + parsed->snapshot + ":x",
+                                "walk:5:" + parsed->last_commit + ":" + parsed->snapshot + ":s",
+                                "walk:5:" + parsed->last_commit + ":" + parsed->snapshot + ":s" + good,
+                                "walk:-5:" + parsed->last_commit + ":" + parsed->snapshot + ":r"}) {
+    EXPECT_FALSE(parse_walk_token(bad)) << bad;
+    auto page = s.page(repo, id, 5, bad, "");
+    ASSERT_FALSE(page.ok()) << bad;
+    EXPECT_EQ(page.error().message, "Git log failed") << bad;
+  }
+  // A listing that reaches git as an option, or names nothing, fails as a first page would.
+  WalkToken dash = *parsed;
+  dash.listing = "--all";
+  WalkService fresh;
+  std::string fresh_id = fresh.add(repo);
+  auto page = fresh.page(repo, fresh_id, 5, format_walk_token(dash), "");
+  ASSERT_FALSE(page.ok());
+  EXPECT_EQ(page.error().message, "Git log failed");
+  // A commit that is not at the token's place: the listing is not the one the token began.
+  WalkToken moved = *parsed;
+  moved.position = 6;
+  page = fresh.page(repo, fresh_id, 5, format_walk_token(moved), "");
+  ASSERT_FALSE(page.ok());
+  EXPECT_EQ(page.error().message, kHistoryListingChangedText);
+}
+
+TEST(HistoryWalk, RestingWalksStayWithinTheBound) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  ImportStream stream;
+  long_line(stream);
+  stream.import(repo);
+  WalkService s;
+  std::string id = s.add(repo);
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 12; ++i) {
+    auto first = s.page(repo, id, 10 + i, "", "");
+    ASSERT_TRUE(first.ok());
+    auto second = s.page(repo, id, 10 + i, first->back().page_token(), "");
+    ASSERT_TRUE(second.ok());
+    tokens.push_back(second->back().page_token());
+  }
+  EXPECT_EQ(history_caches(s.g).walks.size(), HistoryWalks::kLimit);
+  // The oldest went; its listing still goes on (walked again), and equals git's.
+  auto expected = git_listing(repo, {"HEAD"});
+  auto rest = s.listing(repo, id, 10, tokens.front(), "");
+  EXPECT_EQ(std::vector<std::string>(expected.begin() + 20, expected.end()), rest);
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::history
