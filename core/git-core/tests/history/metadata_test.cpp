@@ -115,11 +115,8 @@ TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
 
   auto empty = f.dir.path / "empty";
   init_repo(empty);
-  // An unborn HEAD: no root yet, no day.
-  auto unborn = load_history_metadata(f.g, "empty", empty);
-  ASSERT_TRUE(unborn.ok());
-  EXPECT_EQ(unborn->root_epoch, 0);
-  EXPECT_TRUE(unborn->day_buckets.empty());
+  // An unborn HEAD: git's rev-list of HEAD fails, and so does the metadata.
+  EXPECT_FALSE(load_history_metadata(f.g, "empty", empty).ok());
   req.clear_repo_id();
   EXPECT_EQ(f.svc.GetCommitDistribution(&ctx, &req, &resp).error_message(), "repo_id");
 }
