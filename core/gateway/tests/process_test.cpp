@@ -469,7 +469,13 @@ TEST(GatewayProcess, RealIndexerSearchAndAiThroughTheSocket) {
     std::string path = p.get<std::string>();
     if (path != ".git" && path.rfind(".git/", 0) != 0) listed.insert(path);
   }
-  EXPECT_EQ(listed, lines_of(git_out(repo, {"ls-files", "-co", "--exclude-standard"})));
+  auto git_listed = lines_of(git_out(repo, {"ls-files", "-co", "--exclude-standard"}));
+  if (got["probed"] == true) {
+    // A probe file's change batch may have replaced the full listing: it still holds only what git lists.
+    for (const auto& path : listed) EXPECT_TRUE(git_listed.count(path)) << path;
+  } else {
+    EXPECT_EQ(listed, git_listed);
+  }
 
   // Search: every file git lists (tracked or untracked, not ignored) whose path names a widget,
   // the commit and the branch.

@@ -42,15 +42,36 @@ export interface AccountPreference {
 }
 
 export function normalizeForgeHost(text: string): string {
-  let host = text.trim().replace(/\/+$/, '');
-  const scheme = host.indexOf('://');
-  if (scheme >= 0) host = host.slice(scheme + 3);
-  const slash = host.indexOf('/');
-  if (slash >= 0) host = host.slice(0, slash);
-  const at = host.lastIndexOf('@');
-  if (at >= 0) host = host.slice(at + 1);
-  host = host.replace(/:\d*$/, '');
-  return host.trim().toLowerCase();
+  // The host with its port, as the application core keys accounts and bindings: an account for
+  // host:8443 is not one for host:443. A scheme's default port is dropped; an IPv6 literal keeps
+  // its brackets (a bare one gets them, with no port).
+  let rest = text.trim().replace(/\/+$/, '');
+  let scheme = '';
+  for (let sep = rest.indexOf('://'); sep >= 0; sep = rest.indexOf('://')) {
+    scheme = rest.slice(0, sep).trim().toLowerCase();
+    rest = rest.slice(sep + 3).replace(/\/+$/, '');
+  }
+  rest = rest.split(/[/?#]/, 1)[0];
+  rest = rest.slice(rest.lastIndexOf('@') + 1).trim();
+  let host = rest;
+  let port = '';
+  if (rest.startsWith('[')) {
+    const close = rest.indexOf(']');
+    if (close <= 1) return '';
+    host = rest.slice(0, close + 1);
+    if (rest[close + 1] === ':') port = rest.slice(close + 2).trim();
+  } else if ((rest.match(/:/g) ?? []).length > 1) {
+    return `[${rest.toLowerCase()}]`;
+  } else {
+    const colon = rest.indexOf(':');
+    if (colon >= 0) [host, port] = [rest.slice(0, colon).trim(), rest.slice(colon + 1).trim()];
+  }
+  host = host.toLowerCase();
+  if (!host) return '';
+  port = port.replace(/^0+(?=.)/, '');
+  const defaultPort = scheme === 'http' ? '80' : scheme === 'ssh' ? '22' : '443';
+  if (!/^\d+$/.test(port) || port === defaultPort) return host;
+  return `${host}:${port}`;
 }
 
 export function buildForgeCredentialInput(provider: ForgeProvider, host: string, label: string, username: string, secret: string, id?: string) {

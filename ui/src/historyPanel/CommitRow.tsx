@@ -58,8 +58,9 @@ function CommitRowView(props: CommitRowProps) {
   const author = authorName(entry.author);
   const absoluteDate = intl.formatDate(entry.timestamp, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' });
   const date = props.relativeDates ? <RelativeTime timestamp={entry.timestamp} /> : <span>{absoluteDate}</span>;
+  // In a narrow list the badges give way before the summary does (the row's text is a container).
   const badge = (label: string, tone: string, title?: string) => (
-    <span title={title} className={`shrink-0 rounded border px-1 text-[10px] font-semibold uppercase leading-4 ${tone}`}>
+    <span title={title} className={`shrink-0 rounded border px-1 text-[10px] font-semibold uppercase leading-4 @max-[7rem]:hidden ${tone}`}>
       {label}
     </span>
   );
@@ -109,7 +110,7 @@ function CommitRowView(props: CommitRowProps) {
         ⠿
       </span>
       <span className="mr-1.5 h-4 w-0.5 shrink-0 rounded" style={{ backgroundColor: props.laneColor }} />
-      <div className={`flex min-w-0 flex-1 ${horizontal ? 'flex-col justify-center' : 'items-center gap-1.5'}`}>
+      <div className={`@container flex min-w-0 flex-1 ${horizontal ? 'flex-col justify-center' : 'items-center gap-1.5'}`}>
         <div className="flex min-w-0 items-center gap-1.5">
           {props.compareBase ? badge(intl.formatMessage({ id: 'commitRow.compareBase', defaultMessage: 'Base' }), 'border-info/40 text-info') : null}
           {props.currentCheckout
@@ -121,7 +122,7 @@ function CommitRowView(props: CommitRowProps) {
             : null}
           {props.showSafety && !isWip
             ? commitSafetyBadges(entry).map((safety) => (
-                <span key={safety.id} title={safety.title} data-safety-tone={safety.tone} className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning">
+                <span key={safety.id} title={safety.title} data-safety-tone={safety.tone} className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning @max-[7rem]:hidden">
                   {safety.label}
                 </span>
               ))

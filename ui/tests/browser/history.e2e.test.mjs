@@ -459,7 +459,7 @@ describe('history actions on the real core', { skip }, () => {
     for (let round = 0; round < 10; round += 1) {
       const before = await listing();
       if (!before.hasMore) break;
-      await button.click();
+      if (!before.loadingMore) await pressLoadMore();
       await eventually(listing, (state) => !state.loadingMore && (state.ids.length > before.ids.length || !state.hasMore));
     }
     assert.deepEqual((await listing()).ids, after);

@@ -194,13 +194,16 @@ describe('history workspace on the real core', { skip }, () => {
       assert.ok(listBox.x + listBox.width <= inspector.x + 0.5, 'the list ends before the inspector');
       // The summaries of the rows in view keep their room after the graph.
       const summaries = await page.locator('[data-testid="commit-summary"]').evaluateAll((nodes) =>
-        nodes.map((node) => node.getBoundingClientRect()).filter((box) => box.bottom > 0 && box.top < innerHeight).map((box) => ({ left: box.left, width: box.width })),
+        nodes.map((node) => ({ box: node.getBoundingClientRect(), whole: node.scrollWidth <= node.clientWidth + 1 }))
+          .filter(({ box }) => box.bottom > 0 && box.top < innerHeight)
+          .map(({ box, whole }) => ({ left: box.left, width: box.width, whole })),
       );
       assert.ok(summaries.length > 5);
       for (const summary of summaries) {
         assert.ok(summary.left >= column.x + column.width - 0.5, 'summary after the graph');
         // At 1024 px the sidebar and the inspector leave the list about 100 px: the summary keeps a share.
-        assert.ok(summary.width >= Math.min(40, listBox.width / 5) && summary.left + summary.width <= listBox.x + listBox.width + 0.5, `summary ${JSON.stringify(summary)} in a list ending at ${listBox.x + listBox.width}`);
+        // A short summary shown whole ("initial") may be narrower than that share.
+        assert.ok((summary.whole || summary.width >= Math.min(40, listBox.width / 5)) && summary.left + summary.width <= listBox.x + listBox.width + 0.5, `summary ${JSON.stringify(summary)} in a list ending at ${listBox.x + listBox.width}`);
       }
       for (const target of ['inspector-dock', 'commit-panel-dock']) assert.equal(await ownsItsCentre(page, target), true, `${target} keeps its clicks`);
       assert.equal(total, 40 * 8 + 1);

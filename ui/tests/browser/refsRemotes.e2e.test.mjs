@@ -72,7 +72,7 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
       // No binding yet: the menu offers the saved account whose host matches the remote's.
       let menu = await remoteMenu(page, 'origin');
       const binding = menu.getByTestId('remote-binding');
-      await binding.getByText('Host matched by 127.0.0.1.').waitFor();
+      await binding.getByText(`Host matched by ${new URL(http.url('')).host}.`).waitFor();
       await page.screenshot({ path: `${shots}/remote-menu-unbound.png` });
       await binding.getByRole('button', { name: /Gitea \/ Loopback http/ }).click();
       await menu.waitFor({ state: 'detached' });

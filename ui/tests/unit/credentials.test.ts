@@ -20,7 +20,12 @@ describe('forge accounts', () => {
     const cases: Array<[string, string]> = [
       [' https://user@GitHub.com:443/owner/repo/ ', 'github.com'],
       ['git.example.org/', 'git.example.org'],
-      ['ssh://git@code.example.org:2222', 'code.example.org'],
+      ['ssh://git@code.example.org:2222', 'code.example.org:2222'],
+      ['ssh://git@code.example.org:22', 'code.example.org'],
+      ['http://127.0.0.1:41517/origin.git', '127.0.0.1:41517'],
+      ['http://[::1]:8080/x', '[::1]:8080'],
+      ['::1', '[::1]'],
+      ['git@host.example:org/repo.git', 'host.example'],
       ['a@b@Host.Example', 'host.example'],
       ['   ', ''],
     ];

@@ -48,12 +48,16 @@ out.repo_id = repo_id.value;
 // The git service's status snapshot hands the indexer this repository's folder; from then on a
 // request without a hint streams this repository's listing. The git service gives its probe only
 // a few milliseconds, which a busy machine can miss, and probes again only for a changed tree:
-// each retry adds an untracked file first (the listing and git's both hold it).
+// a retry adds an untracked file first (the listing and git's both hold it). A hand-off that is
+// still listing answers NOT_FOUND, so the first retries only wait: a probe file written then would
+// arrive as a change batch of its own and replace the full listing as the indexer's latest.
 const deadline = Date.now() + 20000;
+const probesFrom = Date.now() + 3000;
 let snapshot = null;
+let probes = 0;
 for (let attempt = 0; Date.now() < deadline; ++attempt) {
-  if (attempt > 0) writeFileSync(`${repoPath}/probe-${attempt}.txt`, 'p\n');
-  await unary(repo, 'GetStatusSnapshot', { repo_id });
+  if (Date.now() >= probesFrom) writeFileSync(`${repoPath}/probe-${++probes}.txt`, 'p\n');
+  if (attempt === 0 || probes > 0) await unary(repo, 'GetStatusSnapshot', { repo_id });
   try {
     const first = await readFirst(indexer.GetSnapshot({ repo_id: repo_id.value, path_hint: '' }));
     if (first && first.snapshot && first.snapshot.repo_id === repo_id.value) {
@@ -68,6 +72,7 @@ for (let attempt = 0; Date.now() < deadline; ++attempt) {
 if (snapshot === null) throw new Error('the indexer never followed the repository');
 out.snapshot_repo_id = snapshot.repo_id;
 out.snapshot_paths = snapshot.changes.map((c) => c.path);
+out.probed = probes > 0;
 
 const hits = await readAll(search.GlobalSearch({ repo_id, query: 'widget', limit: 50 }));
 out.search = hits.map((h) =>

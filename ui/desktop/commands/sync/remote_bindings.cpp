@@ -137,8 +137,8 @@ Result<> rename_bound_remote_account(AccountFileLocks& locks, const std::string&
 
 Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_id, std::string_view host,
                                                      std::string_view credential_host) {
-  if (std::string h = normalize_forge_host(host); !h.empty()) return h;
-  if (std::string h = normalize_forge_host(credential_host); !h.empty()) return h;
+  if (std::string h = normalize_host_and_port(host); !h.empty()) return h;
+  if (std::string h = normalize_host_and_port(credential_host); !h.empty()) return h;
   std::string_view fallback = public_forge_host(normalize_provider_id(provider_id));
   if (fallback.empty()) return Error{ErrorCode::kInvalidArgument, "Unsupported forge provider"};
   return std::string(fallback);
