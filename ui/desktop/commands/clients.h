@@ -23,6 +23,10 @@ struct CallOrder {
   // to and the repository its request names.
   template <class Service, class Req, class Resp>
   static CallOrder of(const Req& request) {
+    // Only the repository service carries long operations (clone, fetch, push, rebase). Every
+    // other client keeps one call at a time: a stream's events (a snapshot's chunks) must not
+    // interleave with the next call's, and the AI engine takes its calls one by one.
+    if constexpr (!std::is_same_v<Service, v1::RepositoryService>) return CallOrder{false, {}};
     static const bool read = [] {
       const auto* service =
           google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(Service::service_full_name());

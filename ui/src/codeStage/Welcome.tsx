@@ -51,7 +51,9 @@ export function Welcome() {
       <div className="m-auto flex w-full max-w-2xl flex-col items-center gap-5 px-6 py-8">
         <ProductLogo size={80} />
         <div className="text-center">
-          <h1 className="text-3xl font-bold">{APP_INFO.name}</h1>
+          <h1 className="text-3xl font-bold" translate="no">
+            {APP_INFO.name}
+          </h1>
           <p className="mt-1 text-sm text-text-muted">{intl.formatMessage({ id: 'welcome.subtitle', defaultMessage: 'Safety-first Git cockpit for real repositories' })}</p>
         </div>
         {emptyTab ? (
@@ -103,7 +105,8 @@ export function Welcome() {
             </ul>
           </section>
         ) : null}
-        <footer data-testid="welcome-footer" className="text-[11px] text-text-muted">
+        {/* The product's identity record, not a sentence: the same in every language. */}
+        <footer data-testid="welcome-footer" className="text-[11px] text-text-muted" translate="no">
           <LtrData>
             v{APP_INFO.version} | {APP_INFO.engine.name} Engine
           </LtrData>

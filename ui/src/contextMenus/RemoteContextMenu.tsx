@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { forgeAccountsForRemoteHost, findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../credentials/remoteAccountsStore';
-import { normalizeForgeHost } from '../credentials/forgeAccounts';
+import { normalizeHostAndPort } from '../credentials/forgeAccounts';
 import { useCredentials } from '../credentials/credentialsStore';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { useToastStore } from '../notices/toastStore';
@@ -138,7 +138,7 @@ export function RemoteContextMenu() {
 
   const name = pending?.name ?? target?.name ?? '';
   const urls = remoteUrls(remotes, name, target?.url);
-  const host = urls.current ? normalizeForgeHost(urls.current) : '';
+  const host = urls.current ? normalizeHostAndPort(urls.current) : '';
   const binding = findRemoteBinding(bindings, name);
   const candidates = host ? forgeAccountsForRemoteHost(credentials, host) : [];
   const tracking = trackingText(localDetails, name, f(M.noLocal));

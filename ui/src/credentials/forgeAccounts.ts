@@ -42,9 +42,23 @@ export interface AccountPreference {
 }
 
 export function normalizeForgeHost(text: string): string {
-  // The host with its port, as the application core keys accounts and bindings: an account for
-  // host:8443 is not one for host:443. A scheme's default port is dropped; an IPv6 literal keeps
-  // its brackets (a bare one gets them, with no port).
+  let host = text.trim().replace(/\/+$/, '');
+  const scheme = host.indexOf('://');
+  if (scheme >= 0) host = host.slice(scheme + 3);
+  const slash = host.indexOf('/');
+  if (slash >= 0) host = host.slice(0, slash);
+  const at = host.lastIndexOf('@');
+  if (at >= 0) host = host.slice(at + 1);
+  host = host.replace(/:\d*$/, '');
+  return host.trim().toLowerCase();
+}
+
+/**
+ * The host with its port, as the application core keys accounts, preferences and bindings: an account for
+ * host:8443 is not one for host:443. A scheme's default port is dropped; an IPv6 literal keeps
+ * its brackets (a bare one gets them, with no port).
+ */
+export function normalizeHostAndPort(text: string): string {
   let rest = text.trim().replace(/\/+$/, '');
   let scheme = '';
   for (let sep = rest.indexOf('://'); sep >= 0; sep = rest.indexOf('://')) {
@@ -82,7 +96,7 @@ export function buildForgeCredentialInput(provider: ForgeProvider, host: string,
     kind: 1,
     secret: secret.trim(),
     service: provider.id,
-    host: normalizeForgeHost(host) || provider.defaultHost,
+    host: normalizeHostAndPort(host) || provider.defaultHost,
   };
 }
 
@@ -94,7 +108,7 @@ export function credentialToForgeAccount(credential: CredentialEntry, providers:
       credential,
       providerId: provider.id,
       providerName: provider.name,
-      host: normalizeForgeHost(credential.host),
+      host: normalizeHostAndPort(credential.host),
       accountLabel: credential.label.trim() || `${provider.name} account`,
       username: credential.username,
       isLegacy: false,
@@ -103,7 +117,7 @@ export function credentialToForgeAccount(credential: CredentialEntry, providers:
   const parts = credential.label.split(' / ');
   if (parts.length >= 3) {
     const provider = providers.find((entry) => entry.id === parts[0].trim().toLowerCase() || entry.name.toLowerCase() === parts[0].trim().toLowerCase());
-    const host = normalizeForgeHost(parts[1]);
+    const host = normalizeHostAndPort(parts[1]);
     if (provider && host) {
       return {
         credential,
@@ -134,14 +148,14 @@ export function isBoundAccount(preferences: AccountPreference[], providerId: str
     (entry) =>
       entry.credentialId === credentialId &&
       entry.providerId.toLowerCase() === providerId &&
-      normalizeForgeHost(entry.host) === normalizeForgeHost(host),
+      normalizeHostAndPort(entry.host) === normalizeHostAndPort(host),
   );
 }
 
 export function forgeAccountsForHost(credentials: CredentialEntry[], host: string, providers: ForgeProvider[] = FORGE_PROVIDERS): ForgeAccount[] {
-  const wanted = normalizeForgeHost(host);
+  const wanted = normalizeHostAndPort(host);
   if (!wanted) return [];
   return credentials
     .map((credential) => credentialToForgeAccount(credential, providers))
-    .filter((account): account is ForgeAccount => account !== undefined && normalizeForgeHost(account.host) === wanted);
+    .filter((account): account is ForgeAccount => account !== undefined && normalizeHostAndPort(account.host) === wanted);
 }

@@ -7,7 +7,7 @@ import { errorText } from '../recovery/handled';
 import {
   FORGE_PROVIDERS,
   forgeAccountsForHost,
-  normalizeForgeHost,
+  normalizeHostAndPort,
   type CredentialEntry,
   type ForgeAccount,
   type ForgeProvider,
@@ -40,7 +40,7 @@ export function readBindings(reply: unknown): RemoteBinding[] {
     .map((entry) => ({
       remoteName: entry.remote_name as string,
       providerId: String(entry.provider_id ?? '').toLowerCase(),
-      host: normalizeForgeHost(String(entry.host ?? '')),
+      host: normalizeHostAndPort(String(entry.host ?? '')),
       credentialId: String(entry.credential_id ?? ''),
       ...(typeof entry.credential_label === 'string' && entry.credential_label ? { credentialLabel: entry.credential_label } : {}),
     }));

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
 import { useCredentials } from '../credentials/credentialsStore';
-import { buildForgeCredentialInput, FORGE_PROVIDERS, isBoundAccount, normalizeForgeHost, type AccountPreference, type ForgeAccount } from '../credentials/forgeAccounts';
+import { buildForgeCredentialInput, FORGE_PROVIDERS, isBoundAccount, normalizeHostAndPort, type AccountPreference, type ForgeAccount } from '../credentials/forgeAccounts';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, Note } from '../dialogs/DialogSections';
 import { useToastStore } from '../notices/toastStore';
@@ -190,7 +190,7 @@ export function ForgeAccountsSection({
   async function save(provider: ForgeAccountProvider, event: FormEvent) {
     event.preventDefault();
     const values = forms[provider.id];
-    const host = normalizeForgeHost(values.host) || provider.defaultHost;
+    const host = normalizeHostAndPort(values.host) || provider.defaultHost;
     const secret = (token.current?.read() ?? '').trim();
     if (!secret) {
       setStatuses((old) => ({ ...old, [provider.id]: { tone: 'error', message: f(M.requiredSave, { provider: provider.name }), host } }));
@@ -221,7 +221,7 @@ export function ForgeAccountsSection({
 
   async function test(provider: ForgeAccountProvider) {
     const values = forms[provider.id];
-    const host = normalizeForgeHost(values.host) || provider.defaultHost;
+    const host = normalizeHostAndPort(values.host) || provider.defaultHost;
     const secret = (token.current?.read() ?? '').trim();
     const put = (status: RowStatus & { host?: string; accountHint?: string }) => setStatuses((old) => ({ ...old, [provider.id]: status }));
     if (!secret) {
@@ -291,7 +291,7 @@ export function ForgeAccountsSection({
         const open = openProvider === provider.id;
         const values = forms[provider.id];
         const status = statuses[provider.id];
-        const formHost = normalizeForgeHost(values.host) || provider.defaultHost;
+        const formHost = normalizeHostAndPort(values.host) || provider.defaultHost;
         const label = values.accountLabel.trim() || values.username.trim() || f(M.fallbackAccount, { provider: provider.name });
         const scoped = isRepositoryScoped(provider, values.host);
         const page = resolveTokenPage(provider, values.host);

@@ -6,6 +6,7 @@ import {
   FORGE_PROVIDERS,
   isBoundAccount,
   normalizeForgeHost,
+  normalizeHostAndPort,
   type AccountPreference,
   type CredentialEntry,
   type ForgeAccount,
@@ -149,14 +150,14 @@ export interface SavePlanInput {
 
 /** The default changes after saving an account, in the order they must be sent. */
 export function defaultsAfterSave(input: SavePlanInput): DefaultChange[] {
-  const hostNow = normalizeForgeHost(input.host);
-  const original = normalizeForgeHost(input.originalHost);
+  const hostNow = normalizeHostAndPort(input.host);
+  const original = normalizeHostAndPort(input.originalHost);
   const editing = !!input.editedId;
   const wasDefault = editing && original !== '' && isBoundAccount(input.preferences, input.providerId, original, input.editedId!);
   const hostChanged = editing && original !== '' && original !== hostNow;
   if (wasDefault) return hostChanged ? [{ host: original }, { host: hostNow, credentialId: input.savedId }] : [{ host: hostNow, credentialId: input.savedId }];
-  const hasPreference = input.preferences.some((entry) => entry.providerId.toLowerCase() === input.providerId && normalizeForgeHost(entry.host) === hostNow);
-  const othersOnHost = input.accountsBefore.some((account) => account.credential.id !== input.savedId && normalizeForgeHost(account.host) === hostNow);
+  const hasPreference = input.preferences.some((entry) => entry.providerId.toLowerCase() === input.providerId && normalizeHostAndPort(entry.host) === hostNow);
+  const othersOnHost = input.accountsBefore.some((account) => account.credential.id !== input.savedId && normalizeHostAndPort(account.host) === hostNow);
   return !hasPreference && !othersOnHost ? [{ host: hostNow, credentialId: input.savedId }] : [];
 }
 
@@ -166,7 +167,7 @@ export interface DisconnectPlan {
 }
 
 export function planDisconnect(account: ForgeAccount, sortedAccounts: ForgeAccount[], preferences: AccountPreference[]): DisconnectPlan {
-  const replacement = sortedAccounts.find((other) => other.credential.id !== account.credential.id && normalizeForgeHost(other.host) === normalizeForgeHost(account.host));
+  const replacement = sortedAccounts.find((other) => other.credential.id !== account.credential.id && normalizeHostAndPort(other.host) === normalizeHostAndPort(account.host));
   return { wasDefault: isBoundAccount(preferences, account.providerId, account.host, account.credential.id), replacementId: replacement?.credential.id };
 }
 

@@ -206,8 +206,10 @@ export function CommandPalette() {
           ) : null}
           {recents.length > 0 ? (
             <Command.Group heading={t({ id: 'app.command.group.recent', defaultMessage: 'Recent Repositories' })} className={GROUP}>
+              {/* The group's name is a word to find them by ("recent app"). */}
               {recents.slice(0, 5).map((repo) => (
-                <Item key={repo.path} value={`recent ${repo.path}`} title={repo.name} hint={repo.path} onSelect={() => void openRecent(repo.path)} />
+                <Item key={repo.path} value={`recent ${repo.path}`} title={repo.name} hint={repo.path}
+                  keywords={[t({ id: 'app.command.group.recent', defaultMessage: 'Recent Repositories' })]} onSelect={() => void openRecent(repo.path)} />
               ))}
             </Command.Group>
           ) : null}

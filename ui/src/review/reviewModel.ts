@@ -1,7 +1,7 @@
 // The review mode's pure parts: which forge a remote belongs to, whether the review actions can run,
 // the inbox order, labels of states and checks, and which forge links may be opened.
 import type { ProposalBody } from '../agents/proposals';
-import { FORGE_PROVIDERS, forgeAccountsForHost, normalizeForgeHost, type CredentialEntry } from '../credentials/forgeAccounts';
+import { FORGE_PROVIDERS, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../credentials/forgeAccounts';
 import type { RemoteBinding } from '../credentials/remoteAccountsStore';
 import type { RiskLevel } from '../recovery/types';
 
@@ -52,7 +52,7 @@ export function reviewReadiness({ repoId, remotes, forgeHint, remote, accounts, 
   const provider = fromUrl ?? fromHint;
   if (!provider) return { ready: false, message: `Remote ${remoteName} is not a supported PR review beta provider.` };
   const label = providerLabel(provider);
-  const remoteHost = normalizeForgeHost(url);
+  const remoteHost = normalizeHostAndPort(url);
   if (accounts.error) return { ready: false, message: `Unable to read linked account setup: ${accounts.error}` };
   if (accounts.repoId !== repoId || accounts.loading) return { ready: false, checking: true, message: `Checking linked forge account for ${remoteName}.` };
   const binding = accounts.bindings.find((entry) => entry.remoteName === remoteName);
@@ -65,7 +65,7 @@ export function reviewReadiness({ repoId, remotes, forgeHint, remote, accounts, 
     return { ready: false, message: `Link a saved ${label ?? 'forge'} account to remote ${remoteName} before using PR review actions.` };
   }
   if (binding.providerId !== provider) return { ready: false, message: `Linked account for ${remoteName} does not match the pull request provider.` };
-  const accountHost = normalizeForgeHost(binding.host);
+  const accountHost = normalizeHostAndPort(binding.host);
   if (accountHost && remoteHost && accountHost !== remoteHost) {
     return { ready: false, message: `Linked account for ${remoteName} is configured for ${accountHost}, but the remote points to ${remoteHost}.` };
   }

@@ -1,7 +1,7 @@
 // What the vault shows for each stored credential: the forge account it stands for, whether it is
 // that host's default, and which remotes of the open repository use it.
 import type { MessageDescriptor } from '../shared/messages';
-import { credentialToForgeAccount, isBoundAccount, normalizeForgeHost, type AccountPreference, type CredentialEntry, type ForgeAccount } from '../credentials/forgeAccounts';
+import { credentialToForgeAccount, isBoundAccount, normalizeHostAndPort, type AccountPreference, type CredentialEntry, type ForgeAccount } from '../credentials/forgeAccounts';
 import type { RemoteBinding } from '../credentials/remoteAccountsStore';
 
 export const CREDENTIAL_KINDS: Array<[number, MessageDescriptor]> = [
@@ -41,6 +41,6 @@ export function describeCredential(credential: CredentialEntry, preferences: Acc
 
 /** How many remotes of the open repository point (by their fetch URL) at the account's host. */
 export function remotesMatchingHost(remotes: Array<{ urls: string[] }>, host: string): number {
-  const wanted = normalizeForgeHost(host);
-  return remotes.filter((remote) => remote.urls[0] && normalizeForgeHost(remote.urls[0]) === wanted).length;
+  const wanted = normalizeHostAndPort(host);
+  return remotes.filter((remote) => remote.urls[0] && normalizeHostAndPort(remote.urls[0]) === wanted).length;
 }

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useCommandLogStore } from '../../src/bridge/commandLog';
-import { credentialToForgeAccount, forgeAccountsForHost, normalizeForgeHost, type CredentialEntry } from '../../src/credentials/forgeAccounts';
+import { credentialToForgeAccount, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../../src/credentials/forgeAccounts';
 import { useCredentials } from '../../src/credentials/credentialsStore';
 import {
   FOREIGN_TARGET_MESSAGE,
@@ -16,20 +16,22 @@ import { installFakeBridge } from './fakeBridge';
 const credential = (fields: Partial<CredentialEntry>): CredentialEntry => ({ id: 'c1', label: '', username: '', kind: 1, ...fields });
 
 describe('forge accounts', () => {
-  it('normalises hosts', () => {
-    const cases: Array<[string, string]> = [
-      [' https://user@GitHub.com:443/owner/repo/ ', 'github.com'],
-      ['git.example.org/', 'git.example.org'],
-      ['ssh://git@code.example.org:2222', 'code.example.org:2222'],
-      ['ssh://git@code.example.org:22', 'code.example.org'],
-      ['http://127.0.0.1:41517/origin.git', '127.0.0.1:41517'],
-      ['http://[::1]:8080/x', '[::1]:8080'],
-      ['::1', '[::1]'],
-      ['git@host.example:org/repo.git', 'host.example'],
-      ['a@b@Host.Example', 'host.example'],
-      ['   ', ''],
+  it('normalises hosts: the forge host without its port, the account host with it', () => {
+    const cases: Array<[string, string, string]> = [
+      [' https://user@GitHub.com:443/owner/repo/ ', 'github.com', 'github.com'],
+      ['git.example.org/', 'git.example.org', 'git.example.org'],
+      ['ssh://git@code.example.org:2222', 'code.example.org', 'code.example.org:2222'],
+      ['ssh://git@code.example.org:22', 'code.example.org', 'code.example.org'],
+      ['http://127.0.0.1:41517/origin.git', '127.0.0.1', '127.0.0.1:41517'],
+      ['http://[::1]:8080/x', '[::1]', '[::1]:8080'],
+      ['git@host.example:org/repo.git', 'host.example:org', 'host.example'],
+      ['a@b@Host.Example', 'host.example', 'host.example'],
+      ['   ', '', ''],
     ];
-    for (const [input, host] of cases) expect(normalizeForgeHost(input)).toBe(host);
+    for (const [input, host, withPort] of cases) {
+      expect(normalizeForgeHost(input)).toBe(host);
+      expect(normalizeHostAndPort(input)).toBe(withPort);
+    }
   });
 
   it('reads a credential as a forge account in the documented order', () => {

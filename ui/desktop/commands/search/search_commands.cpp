@@ -68,9 +68,9 @@ struct StreamEnd {
   std::size_t received = 0;            // messages read before the end
 };
 
-// Opens a server stream and hands every message to `each`, holding the repository's stream line;
-// the line is left only after `after` ran (the snapshot's complete event is part of the call), so
-// two streams of one repository never interleave their events. Nothing else waits for it.
+// Opens a server stream and hands every message to `each`, holding the client's one line; the
+// line is left only after `after` ran (the snapshot's complete event is part of the call), so two
+// streams never interleave their events.
 // `each` answers whether the message starts the quiet watch (when `quiet` is given).
 template <class Service, class Req, class Msg, class Each, class After>
 StreamEnd<Msg> read_locked(AppClient<Service>& client,
@@ -79,7 +79,7 @@ StreamEnd<Msg> read_locked(AppClient<Service>& client,
                            const Req& request, std::optional<std::chrono::milliseconds> quiet, Each&& each,
                            After&& after) {
   StreamEnd<Msg> end;
-  client.call(CallOrder{false, "stream\n" + repository_key(request)}, [&](typename Service::Stub& stub) {
+  client.call(CallOrder{false, {}}, [&](typename Service::Stub& stub) {
     if (!wait_channel_ready(*client.channel())) {
       end.failure = not_ready_failure("transport error");
       return 0;

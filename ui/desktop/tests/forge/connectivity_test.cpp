@@ -370,10 +370,12 @@ TEST_F(ForgeConnectivity, TransportTestGoesThroughOurHelperOnly) {
   std::string good = save_credential(1, "gitea", "http://127.0.0.1:" + std::to_string(server.port()), "dev",
                                      "right-pass", "Dev account");
   std::string any_host = save_credential(1, "gitea", "", "dev", "right-pass");
-  bind(id, "origin", "gitea", "127.0.0.1", good);
+  // A binding names the host with its port, as the remote's URL does.
+  const std::string served_host = "127.0.0.1:" + std::to_string(server.port());
+  bind(id, "origin", "gitea", served_host, good);
   bind(id, "over-ssh", "gitea", "forge.test", any_host);
   fs::path marker = session->stack().dir / "marker";
-  bind(id, "--upload-pack=touch " + marker.string(), "gitea", "127.0.0.1", good);
+  bind(id, "--upload-pack=touch " + marker.string(), "gitea", served_host, good);
 
   Reply ok = session->call("rpc_repo_remote_transport_test",
                            Json{{"repoId", id}, {"repoPath", " " + repo.string() + " "}, {"remoteName", "origin"}});

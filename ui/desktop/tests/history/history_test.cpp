@@ -53,7 +53,8 @@ class HistoryCommands : public ::testing::Test {
   static std::string* id;
 
   std::vector<std::string> git_log(const std::vector<std::string>& extra) {
-    std::vector<std::string> args{"log", "--format=%H"};
+    // The listing's order: by date, but never a commit before its children.
+    std::vector<std::string> args{"log", "--format=%H", "--date-order"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::istringstream lines(session->git(*repo, args));
     std::vector<std::string> out;
