@@ -75,9 +75,11 @@ TEST_F(SnapshotTest, ReusedPathsAgreeWithAFullComputation) {
 
   // Nothing changed: the cached snapshot itself answers, with a refreshed cache time.
   std::this_thread::sleep_for(200ms);
+  const auto asked = Clock::now();
   auto third = snapshot();
   EXPECT_EQ(third.get(), second.get());
-  EXPECT_TRUE(is_fresh(status_caches(g).snapshots.get("id")->cached_at));
+  // Refreshed by this request, however long a busy machine took to answer it.
+  EXPECT_GE(status_caches(g).snapshots.get("id")->cached_at, asked);
 }
 
 // One path with two entries: after `git rm --cached` git lists a staged deletion and an untracked
