@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -121,6 +122,10 @@ struct ServerLimits : ::testing::Test {
     ostrel::apply_server_defaults(b);
     int port = 0;
     b.AddListeningPort("127.0.0.1:0", ostrel::backend_server_credentials(), &port);
+    // The gateway's kind of listener as well: a Unix socket without the token.
+    char dir[] = "/tmp/osl-XXXXXX";
+    if (::mkdtemp(dir)) socket_dir = dir;
+    b.AddListeningPort("unix:" + socket_dir + "/s.sock", ostrel::unix_server_credentials());
     b.RegisterCallbackGenericService(service);
     server = b.BuildAndStart().release();
     address = server && port > 0 ? "127.0.0.1:" + std::to_string(port) : "";
@@ -129,12 +134,14 @@ struct ServerLimits : ::testing::Test {
     if (server) server->Shutdown();
     delete server;
     delete service;
+    if (!socket_dir.empty()) std::filesystem::remove_all(socket_dir);
   }
   void SetUp() override { ASSERT_FALSE(address.empty()) << "the server did not start"; }
 
   static inline LengthService* service = nullptr;
   static inline grpc::Server* server = nullptr;
   static inline std::string address;
+  static inline std::string socket_dir;
 };
 
 }  // namespace
@@ -147,7 +154,8 @@ TEST_F(ServerLimits, FarTooLargeRequestIsRefusedWithoutBeingBuffered) {
   ASSERT_TRUE(st.ok()) << st.error_message();
   ASSERT_EQ(reply, std::to_string(4 * kMiB));
 
-  // With and without the service token: the transport must not hold the message either way.
+  // With and without the service token, and on the Unix socket: the transport must not hold the
+  // message in any case.
   struct Case {
     const char* name;
     std::shared_ptr<grpc::Channel> channel;
@@ -157,6 +165,7 @@ TEST_F(ServerLimits, FarTooLargeRequestIsRefusedWithoutBeingBuffered) {
       {"without token",
        grpc::CreateCustomChannel(address, grpc::InsecureChannelCredentials(), ostrel::default_channel_arguments()),
        grpc::StatusCode::UNAUTHENTICATED},
+      {"unix socket", ostrel::make_unix_channel(socket_dir + "/s.sock"), grpc::StatusCode::RESOURCE_EXHAUSTED},
   };
   constexpr std::size_t kHuge = 1024 * kMiB;
   for (const auto& c : cases) {
