@@ -1,5 +1,6 @@
 #include "ostrel/common/rpc/servers.h"
 
+#include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 
 #include <stdexcept>
@@ -24,6 +25,10 @@ std::shared_ptr<grpc::ServerCredentials> unix_server_credentials() {
 void apply_server_defaults(grpc::ServerBuilder& builder) {
   builder.SetMaxReceiveMessageSize(wire::kTransportReceiveLimit);
   builder.SetMaxSendMessageSize(-1);
+  // The builder keeps its own reference to the quota.
+  grpc::ResourceQuota quota("ostrel-server-transport");
+  quota.Resize(kServerTransportMemory);
+  builder.SetResourceQuota(quota);
   // A second server on a taken port must fail rather than silently share it.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
 }

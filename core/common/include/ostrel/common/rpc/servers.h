@@ -4,6 +4,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,16 @@ std::shared_ptr<grpc::ServerCredentials> backend_server_credentials();
 // Unix-socket listener (protected by the 0700 run directory instead of a token).
 std::shared_ptr<grpc::ServerCredentials> unix_server_credentials();
 
-// Receive limits (wire::kTransportReceiveLimit) and other builder settings every server shares.
+// Memory the transport of one server (all its connections together) may hold for incoming data.
+// gRPC assembles a whole message before it checks the receive limit, so only this bound keeps a
+// request far past the limit from being buffered: on reaching it the transport resets streams
+// (the client sees RESOURCE_EXHAUSTED), starting with the connection that has had streams open
+// longest, so a call in flight on another connection can be reset as well. Four messages at the
+// receive limit fit at once; replies are not counted.
+inline constexpr std::size_t kServerTransportMemory = 32 * 1024 * 1024;
+
+// Receive limits (wire::kTransportReceiveLimit), the transport memory bound and other builder
+// settings every server shares.
 void apply_server_defaults(grpc::ServerBuilder& builder);
 
 // Starts a backend server on a loopback TCP address ("127.0.0.1:0" picks a free port, reported
