@@ -47,7 +47,7 @@ std::variant<std::string, TextDiffError> git_patch(const std::string& repo_path,
   const bool to_index = new_ref == kIndexRef;
   const bool to_workdir = !to_index && new_ref.empty();
 
-  if (to_workdir) {
+  if (to_workdir && !path.empty()) {
     // git diff leaves untracked files out; the page lists them, so they are patched as new files.
     const git::GitResult listed = git::run_git(read_only_run(repo_path, {"ls-files", "-z", "--", path}));
     if (!listed.ok()) return failure_of(listed);
@@ -68,8 +68,10 @@ std::variant<std::string, TextDiffError> git_patch(const std::string& repo_path,
   if (!old_ref.empty()) args.push_back(old_ref);
   if (!to_index && !to_workdir) args.push_back(new_ref);
   args.emplace_back("--");
-  if (from_path && !from_path->empty() && *from_path != path) args.push_back(*from_path);
-  args.push_back(path);
+  if (!path.empty()) {
+    if (from_path && !from_path->empty() && *from_path != path) args.push_back(*from_path);
+    args.push_back(path);
+  }
   const git::GitResult result = git::run_git(read_only_run(repo_path, std::move(args)));
   if (!result.ok()) return failure_of(result);
   return result.out;

@@ -12,7 +12,8 @@ namespace ostrel::diff_engine::text {
 // The patch `git diff --binary --full-index` writes for `path` (and `from_path`, the old path of a
 // rename) between the two sides named as in GetDiff: an empty old side is the index (HEAD with
 // ":INDEX:" as the new side), an empty new side the working tree. An untracked file in the working
-// tree is patched as a new file. Raw bytes; empty when the sides are equal.
+// tree is patched as a new file. An empty path patches every file, renames paired as git pairs
+// them. Raw bytes; empty when the sides are equal.
 std::variant<std::string, TextDiffError> git_patch(const std::string& repo_path, const std::string& path,
                                                    const std::optional<std::string>& from_path,
                                                    const std::string& old_ref, const std::string& new_ref);

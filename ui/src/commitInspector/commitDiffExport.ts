@@ -1,7 +1,8 @@
-// A commit's (or a range's) diff as one patch text for the clipboard. Per-file diffs run at most
-// four at a time; the text keeps file order whatever order the replies arrive in. The standard
-// text of a file is git's own patch, verbatim: it carries what `git apply` needs and the display
-// hunks cannot (mode changes, renames, carriage returns, a missing final newline, binary data).
+// A commit's (or a range's) diff as one patch text for the clipboard. The standard text is git's
+// own patch, verbatim: it carries what `git apply` needs and the display hunks cannot (mode
+// changes, renames, carriage returns, a missing final newline, binary data). Between two commits
+// it is one patch of the range; otherwise per-file diffs run at most four at a time, and the text
+// keeps file order whatever order the replies arrive in.
 import { callCommand } from '../bridge/bridge';
 import { loadSemanticDiff as pageSemanticLoader, loadTextPatch as pagePatchLoader } from '../diff/diffRequests';
 import type { DiffRequest, PatchRequest } from '../diff/diffRequests';
@@ -95,17 +96,39 @@ async function fileText(input: CommitDiffInput, file: ExportFile, loaders: Expor
   return { text: `${label}\n# ${file.path}\n# No textual hunks were returned for this file.\n`, kind, verbatim: false };
 }
 
+/** git's patch split before each "diff --git" line; no line of a hunk or of binary data starts so. */
+export function splitPatchFiles(patch: string): string[] {
+  const starts = [...patch.matchAll(/^diff --git /gm)].map((match) => match.index ?? 0);
+  return starts.map((start, i) => patch.slice(start, starts[i + 1] ?? patch.length));
+}
+
+// Between two commits git patches the whole range at once, so a rename (which the file list
+// shows as a deletion and an addition) stays one rename, as in git's own patch.
+async function rangeTexts(input: CommitDiffInput, loaders: ExportLoaders): Promise<FileText[]> {
+  const patch = await loaders.loadTextPatch({ repoId: input.repoId, path: '', oldSha: input.oldSha, newSha: input.newSha });
+  return splitPatchFiles(patch).map((section) => ({
+    text: `# Standard diff\n${section.endsWith('\n') ? section : `${section}\n`}`,
+    kind: 'standard',
+    verbatim: true,
+  }));
+}
+
 export async function buildCommitDiffText(input: CommitDiffInput, loaders: ExportLoaders = pageLoaders): Promise<CommitDiffResult> {
   if (input.files.length === 0) return { ...EMPTY_RESULT };
-  const texts: FileText[] = new Array(input.files.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < input.files.length) {
-      const index = next++;
-      texts[index] = await fileText(input, input.files[index], loaders);
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(EXPORT_PARALLELISM, input.files.length) }, worker));
+  let texts: FileText[];
+  if (input.diffKind === 'standard' && input.oldSha && input.newSha) {
+    texts = await rangeTexts(input, loaders);
+  } else {
+    texts = new Array(input.files.length);
+    let next = 0;
+    const worker = async () => {
+      while (next < input.files.length) {
+        const index = next++;
+        texts[index] = await fileText(input, input.files[index], loaders);
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(EXPORT_PARALLELISM, input.files.length) }, worker));
+  }
   const kept = texts.filter((entry) => entry.text.trim() !== '');
   if (kept.length === 0) return { ...EMPTY_RESULT };
   const side = (sha: string | null | undefined) => (sha && sha.trim() ? sha : 'worktree');

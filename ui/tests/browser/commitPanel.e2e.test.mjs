@@ -497,6 +497,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     git(oldSide, 'clone', '-q', repo, '.');
     git(oldSide, 'checkout', '-q', root);
     relay.git(oldSide, ['apply', '--check', '-'], { input: patch });
+    // git's own headers: the mode change, the rename, the binary data.
+    assert.match(patch, /^diff --git a\/script\.sh b\/script\.sh\nold mode 100644\nnew mode 100755$/m);
+    assert.match(patch, /^rename from old-name\.txt\nrename to new-name\.txt$/m);
+    assert.match(patch, /^GIT binary patch$/m);
     // Applied at the old side, the patch gives the commit's own tree: every blob and every mode.
     relay.git(oldSide, ['apply', '--index', '-'], { input: patch });
     assert.equal(git(oldSide, 'write-tree').trim(), git(repo, 'rev-parse', `${second}^{tree}`).trim());

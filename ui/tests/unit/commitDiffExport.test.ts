@@ -48,12 +48,19 @@ describe('commit diff sides', () => {
 });
 
 describe('commit diff export', () => {
-  it("writes git's patch of each file byte for byte under the export header", async () => {
-    const result = await buildCommitDiffText({ repoId: 'r', files: [file('a b.txt', 'A'), file('c')], oldSha: EMPTY_TREE_ID, newSha: 'c1', diffKind: 'standard' }, loaders());
+  it("writes git's patch of a commit byte for byte, one section per file, from one request for the range", async () => {
+    const fake = loaders({
+      loadTextPatch: async (request) => {
+        fake.requests.push(`patch [${request.path}] ${request.oldSha}..${request.newSha}`);
+        return patchOf('a b.txt') + patchOf('c');
+      },
+    });
+    const result = await buildCommitDiffText({ repoId: 'r', files: [file('a b.txt', 'A'), file('c')], oldSha: EMPTY_TREE_ID, newSha: 'c1', diffKind: 'standard' }, fake);
     expect(result.text).toBe(
       [`# Ostrel commit diff\n# Range: ${EMPTY_TREE_ID}..c1\n# Files: 2\n`, `# Standard diff\n${patchOf('a b.txt')}`, `# Standard diff\n${patchOf('c')}`].join('\n'),
     );
     expect(result).toMatchObject({ includedFiles: 2, semanticFiles: 0, fallbackFiles: 0 });
+    expect(fake.requests).toEqual([`patch [] ${EMPTY_TREE_ID}..c1`]);
   });
 
   it('counts one semantic and two fallback files (binary and fallback reply) under the semantic kind', async () => {
@@ -87,7 +94,8 @@ describe('commit diff export', () => {
       },
     });
     const files = ['f0', 'f1', 'f2', 'f3', 'f4', 'f5'].map((path) => file(path));
-    const result = await buildCommitDiffText({ repoId: 'r', files, oldSha: 'a', newSha: 'b', diffKind: 'standard' }, fake);
+    // The uncommitted changes are patched file by file.
+    const result = await buildCommitDiffText({ repoId: 'r', files, oldSha: 'HEAD', newSha: undefined, diffKind: 'standard' }, fake);
     const order = [...result.text.matchAll(/^diff --git a\/(\S+)/gm)].map((match) => match[1]);
     expect(order).toEqual(['f0', 'f1', 'f2', 'f3', 'f4', 'f5']);
     expect(peak).toBe(4);
@@ -95,7 +103,7 @@ describe('commit diff export', () => {
 
   it('notes a file without a patch, with no header git apply would refuse, and yields nothing for no files', async () => {
     const empty = loaders({ loadTextPatch: async () => '' });
-    const one = await buildCommitDiffText({ repoId: 'r', files: [file('x')], oldSha: 'a', newSha: 'b', diffKind: 'standard' }, empty);
+    const one = await buildCommitDiffText({ repoId: 'r', files: [file('x')], oldSha: 'HEAD', newSha: null, diffKind: 'standard' }, empty);
     expect(one.text).toContain('# Standard diff\n# x\n# No textual hunks were returned for this file.\n');
     expect(one.text).not.toContain('diff --git');
     expect(await buildCommitDiffText({ repoId: 'r', files: [], oldSha: 'a', newSha: 'b', diffKind: 'standard' }, empty)).toEqual({
@@ -117,13 +125,14 @@ describe('commit diff export', () => {
         } as never;
       },
     });
-    const result = await copyCommitDiffForRange({ repoId: 'r', oldSha: 'base', newSha: 'tip', diffKind: 'standard' }, fake, async (text) => {
+    const result = await copyCommitDiffForRange({ repoId: 'r', oldSha: 'base', newSha: 'tip', diffKind: 'semantic' }, fake, async (text) => {
       written.push(text);
     });
     expect(calls[0]).toEqual(['rpc_commit_details', { repoId: 'r', commitSha: 'tip', baseCommitSha: 'base' }]);
     expect(result.includedFiles).toBe(3);
     expect(written[0]).toContain(patchOf('src/x.ts'));
-    // A renamed file's patch is asked for with its old path, so it carries the rename.
+    // File by file (here: standard fallbacks of a semantic copy), a renamed file's patch is asked
+    // for with its old path, so it carries the rename.
     expect(fake.requests).toEqual(['patch src/x.ts base..tip', 'patch y base..tip', 'patch old->new base..tip']);
     await copyCommitDiffForRange({ repoId: 'r', oldSha: 'base', newSha: 'empty', diffKind: 'standard' }, fake, async (text) => {
       written.push(text);
@@ -180,7 +189,7 @@ describe('commit diff export applied by git', () => {
     }],
   ];
 
-  it.each(edits)('%s', async (name, edit) => {
+  it.each(edits.flatMap(([name, edit]) => (['standard', 'semantic'] as const).map((kind) => [`${name} (${kind})`, edit, kind] as const)))('%s', async (name, edit, kind) => {
     await git.ok(repo, 'checkout', '-q', '-B', 'case', base);
     edit(repo);
     await git.ok(repo, 'add', '-A');
@@ -198,14 +207,15 @@ describe('commit diff export applied by git', () => {
     }
     const patchLoader: ExportLoaders['loadTextPatch'] = (request) =>
       git.ok(repo, 'diff', '--no-color', '--no-ext-diff', '--no-textconv', '--src-prefix=a/', '--dst-prefix=b/', '--binary', '--full-index', '-M', '--unified=3',
-        request.oldSha!, request.newSha!, '--', ...(request.fromPath ? [request.fromPath] : []), request.path);
-    const result = await buildCommitDiffText({ repoId: 'r', files, oldSha: base, newSha: commit, diffKind: 'standard' }, loaders({ loadTextPatch: patchLoader }));
+        request.oldSha!, request.newSha!, '--', ...(request.fromPath ? [request.fromPath] : []), ...(request.path ? [request.path] : []));
+    // The semantic kind falls back to the standard patch file by file for text git cannot parse.
+    const result = await buildCommitDiffText({ repoId: 'r', files, oldSha: base, newSha: commit, diffKind: kind }, loaders({ loadTextPatch: patchLoader }));
     expect(result.includedFiles).toBe(files.length);
 
-    const twin = join(git.root, `twin-${edits.findIndex(([n]) => n === name)}`);
+    const twin = join(git.root, `twin-${name.replace(/\W+/g, '-')}`);
     await git.ok(git.root, 'clone', '-q', '--no-checkout', repo, twin);
     await git.ok(twin, 'checkout', '-q', base);
-    const patchFile = join(git.root, `${name}.patch`);
+    const patchFile = `${twin}.patch`;
     writeFileSync(patchFile, result.text);
     await git.ok(twin, 'apply', '--check', patchFile);
     await git.ok(twin, 'apply', '--index', patchFile);

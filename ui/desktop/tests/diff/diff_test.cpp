@@ -202,28 +202,42 @@ TEST_F(DiffCommands, CopiedPatchesApplyToTheTreeGitHas) {
       sides["newSha"] = ":INDEX:";
     }
 
-    std::string patch;
+    // File by file; between two commits also the whole range at once (an empty path), which keeps
+    // a rename one rename where the commit's file list shows a deletion and an addition.
+    std::vector<std::string> patches(1);
     for (const File& f : files) {
       Json args = sides;
       args["path"] = f.path;
       if (!f.from_path.empty()) args["fromPath"] = f.from_path;
       Reply r = s.call("rpc_diff_get", args);
       ASSERT_TRUE(r.ok()) << f.path << ": " << *r.error;
-      patch += r.result["patch"].get<std::string>();
+      patches[0] += r.result["patch"].get<std::string>();
+    }
+    if (c.side == Side::kCommit) {
+      Json args = sides;
+      args["path"] = "";
+      Reply r = s.call("rpc_diff_get", args);
+      ASSERT_TRUE(r.ok()) << *r.error;
+      patches.push_back(r.result["patch"]);
+      const std::string renames = s.git(repo, {"diff", "--name-status", "-M", base, commit});
+      EXPECT_EQ(patches.back().find("\nrename from ") != std::string::npos, renames.find("\nR") != std::string::npos ||
+                                                                             renames.starts_with('R'));
     }
     if (c.side == Side::kWorktree) s.git(repo, {"add", "-A"});
     const std::string expected_tree =
         trimmed(c.side == Side::kCommit ? s.git(repo, {"rev-parse", commit + "^{tree}"}) : s.git(repo, {"write-tree"}));
 
-    fs::path twin = s.fresh_dir("patch-twin-" + std::to_string(n++));
-    s.git(twin.parent_path(), {"clone", "-q", "--no-checkout", repo.string(), twin.string()});
-    s.git(twin, {"checkout", "-q", base});
-    fs::path file = twin.parent_path() / (twin.filename().string() + ".patch");
-    write_file(file, patch);
-    s.git(twin, {"apply", "--check", file.string()});
-    s.git(twin, {"apply", "--index", file.string()});
-    EXPECT_EQ(trimmed(s.git(twin, {"write-tree"})), expected_tree) << patch;
-    EXPECT_EQ(s.git(twin, {"ls-files", "-s"}), s.git(repo, {"ls-files", "-s"}));
+    for (const std::string& patch : patches) {
+      fs::path twin = s.fresh_dir("patch-twin-" + std::to_string(n++));
+      s.git(twin.parent_path(), {"clone", "-q", "--no-checkout", repo.string(), twin.string()});
+      s.git(twin, {"checkout", "-q", base});
+      fs::path file = twin.parent_path() / (twin.filename().string() + ".patch");
+      write_file(file, patch);
+      s.git(twin, {"apply", "--check", file.string()});
+      s.git(twin, {"apply", "--index", file.string()});
+      EXPECT_EQ(trimmed(s.git(twin, {"write-tree"})), expected_tree) << patch;
+      EXPECT_EQ(s.git(twin, {"ls-files", "-s"}), s.git(repo, {"ls-files", "-s"}));
+    }
   }
 
   // Bytes the clipboard's text cannot hold are refused, not changed.
