@@ -9,6 +9,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "repo/registry.h"
+#include "text/git_patch.h"
 #include "text/line_diff.h"
 
 namespace ostrel::diff_engine::service {
@@ -53,6 +54,17 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   auto resolved = repo::resolve_repo_path(request->repo_id().value());
   if (!resolved) return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + bounded_quote(resolved.error().message)};
   const std::filesystem::path repo_path = *resolved;
+  if (request->git_patch()) {
+    std::optional<std::string> from;
+    if (request->has_from_path()) {
+      if (!is_valid_utf8(request->from_path().raw())) return {grpc::StatusCode::INVALID_ARGUMENT, "from_path.raw must be UTF-8"};
+      from = request->from_path().raw();
+    }
+    auto patch = text::git_patch(repo_path.string(), path, from, request->old_ref(), request->new_ref());
+    if (auto* e = std::get_if<text::TextDiffError>(&patch)) return {e->code, e->message};
+    reply->set_patch(std::move(std::get<std::string>(patch)));
+    return grpc::Status::OK;
+  }
   auto repo = open_exactly(repo_path);
   if (auto* e = std::get_if<std::string>(&repo)) {
     return {grpc::StatusCode::INTERNAL, "failed to open repository: " + bounded_quote(*e)};

@@ -15,8 +15,6 @@
 
 namespace ostrel::diff_engine::text {
 
-constexpr std::string_view kIndexRef = ":INDEX:";
-
 void DiffState::flush_current() {
   if (!current) return;
   PartialHunk h = std::move(*current);

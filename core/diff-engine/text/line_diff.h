@@ -16,6 +16,9 @@ namespace ostrel::diff_engine::text {
 
 namespace v1 = ::gitclient::v1;
 
+// The new-side name of the index in a diff request.
+inline constexpr std::string_view kIndexRef = ":INDEX:";
+
 struct HunkRange {
   int32_t start = 0;
   int32_t count = 0;

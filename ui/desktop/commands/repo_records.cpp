@@ -128,6 +128,7 @@ Json to_json(const FileChangePayload& r) {
   o["additions"] = r.additions;
   o["deletions"] = r.deletions;
   o["binary"] = r.binary;
+  put_present(o, "fromPath", r.from_path);
   return o;
 }
 

@@ -118,6 +118,7 @@ struct FileChangePayload {
   std::int32_t additions = 0;
   std::int32_t deletions = 0;
   bool binary = false;
+  std::optional<std::string> from_path;  // the old path of a renamed file ("fromPath", only then)
 };
 
 struct DiffHunkOpPayload {

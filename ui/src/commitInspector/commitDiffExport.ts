@@ -1,10 +1,13 @@
-// A commit's (or a range's) diff as one patch text for the clipboard. Per-file diffs run at most
-// four at a time; the text keeps file order whatever order the replies arrive in.
+// A commit's (or a range's) diff as one patch text for the clipboard. The standard text is git's
+// own patch, verbatim: it carries what `git apply` needs and the display hunks cannot (mode
+// changes, renames, carriage returns, a missing final newline, binary data). Between two commits
+// it is one patch of the range; otherwise per-file diffs run at most four at a time, and the text
+// keeps file order whatever order the replies arrive in.
 import { callCommand } from '../bridge/bridge';
-import { loadSemanticDiff as pageSemanticLoader, loadTextDiff as pageTextLoader } from '../diff/diffRequests';
-import type { DiffRequest } from '../diff/diffRequests';
-import { semanticHunksToPatch, textHunksToPatch } from '../diff/diffLines';
-import type { SemanticHunk, TextHunk } from '../diff/diffLines';
+import { loadSemanticDiff as pageSemanticLoader, loadTextPatch as pagePatchLoader } from '../diff/diffRequests';
+import type { DiffRequest, PatchRequest } from '../diff/diffRequests';
+import { semanticHunksToPatch } from '../diff/diffLines';
+import type { SemanticHunk } from '../diff/diffLines';
 import type { HistoryEntry } from '../history/historyEntries';
 import { fileChangeFromCommit } from '../inspector/commitDetailsStore';
 
@@ -19,6 +22,8 @@ export interface ExportFile {
   additions: number;
   deletions: number;
   binary: boolean;
+  /** The old path of a renamed file. */
+  fromPath?: string;
 }
 
 export interface CommitDiffResult {
@@ -29,13 +34,14 @@ export interface CommitDiffResult {
 }
 
 export interface ExportLoaders {
-  loadTextDiff: (request: DiffRequest) => Promise<{ hunks?: TextHunk[] } | null | undefined>;
+  /** git's patch of one file (text as git wrote it). */
+  loadTextPatch: (request: PatchRequest) => Promise<string>;
   loadSemanticDiff: (request: DiffRequest) => Promise<{ fallback_to_text?: boolean; hunks?: SemanticHunk[] } | null | undefined>;
   call: <T>(command: string, args: Record<string, unknown>) => Promise<T>;
 }
 
 const pageLoaders: ExportLoaders = {
-  loadTextDiff: (request) => pageTextLoader(request),
+  loadTextPatch: (request) => pagePatchLoader(request),
   loadSemanticDiff: (request) => pageSemanticLoader(request),
   call: (command, args) => callCommand(command, args),
 };
@@ -50,14 +56,11 @@ export interface CommitDiffInput {
 
 const EMPTY_RESULT: CommitDiffResult = { text: '', includedFiles: 0, semanticFiles: 0, fallbackFiles: 0 };
 
-// After a "diff --git" line git reads an added or deleted file only from its mode line; without one
-// it would apply a deletion as a file renamed to "dev/null". The mode is not known here: git takes
-// 100644 for an executable file with a warning only.
-function fileHeader(label: string, file: ExportFile): string {
+// The header above a structural diff, which no tool applies; it names the file for a reader.
+function semanticHeader(file: ExportFile): string {
   return [
-    `# ${label}`,
+    '# Semantic diff',
     `diff --git a/${file.path} b/${file.path}`,
-    ...(file.status === 'A' ? ['new file mode 100644'] : file.status === 'D' ? ['deleted file mode 100644'] : []),
     `--- ${file.status === 'A' ? '/dev/null' : `a/${file.path}`}`,
     `+++ ${file.status === 'D' ? '/dev/null' : `b/${file.path}`}`,
   ].join('\n');
@@ -66,6 +69,8 @@ function fileHeader(label: string, file: ExportFile): string {
 interface FileText {
   text: string;
   kind: 'semantic' | 'fallback' | 'standard';
+  /** git's bytes: a trailing blank context line or carriage return belongs to the patch. */
+  verbatim: boolean;
 }
 
 async function fileText(input: CommitDiffInput, file: ExportFile, loaders: ExportLoaders): Promise<FileText> {
@@ -80,36 +85,56 @@ async function fileText(input: CommitDiffInput, file: ExportFile, loaders: Expor
     }
     if (reply && !reply.fallback_to_text && (reply.hunks ?? []).length > 0) {
       const body = semanticHunksToPatch(reply.hunks).trim();
-      return { text: body ? `${fileHeader('Semantic diff', file)}\n${body}\n` : '', kind: 'semantic' };
+      return { text: body ? `${semanticHeader(file)}\n${body}\n` : '', kind: 'semantic', verbatim: false };
     }
   }
-  const fallbackKind = semantic ? 'fallback' : 'standard';
-  if (file.binary) {
-    return { text: `${fileHeader(semantic ? 'Standard diff fallback' : 'Standard diff', file)}\nBinary files differ\n`, kind: fallbackKind };
-  }
-  const label = semantic ? 'Standard diff fallback' : 'Standard diff';
-  const body = textHunksToPatch(await loaders.loadTextDiff(request)).trim();
-  const text = body ? `${fileHeader(label, file)}\n${body}\n` : `${fileHeader(label, file)}\n# No textual hunks were returned for this file.\n`;
-  return { text, kind: fallbackKind };
+  const kind = semantic ? 'fallback' : 'standard';
+  const label = semantic ? '# Standard diff fallback' : '# Standard diff';
+  const patch = await loaders.loadTextPatch(file.fromPath ? { ...request, fromPath: file.fromPath } : request);
+  if (patch.trim()) return { text: `${label}\n${patch.endsWith('\n') ? patch : `${patch}\n`}`, kind, verbatim: true };
+  // No "diff --git" header without a patch under it: git apply refuses such a file.
+  return { text: `${label}\n# ${file.path}\n# No textual hunks were returned for this file.\n`, kind, verbatim: false };
+}
+
+/** git's patch split before each "diff --git" line; no line of a hunk or of binary data starts so. */
+export function splitPatchFiles(patch: string): string[] {
+  const starts = [...patch.matchAll(/^diff --git /gm)].map((match) => match.index ?? 0);
+  return starts.map((start, i) => patch.slice(start, starts[i + 1] ?? patch.length));
+}
+
+// Between two commits git patches the whole range at once, so a rename (which the file list
+// shows as a deletion and an addition) stays one rename, as in git's own patch.
+async function rangeTexts(input: CommitDiffInput, loaders: ExportLoaders): Promise<FileText[]> {
+  const patch = await loaders.loadTextPatch({ repoId: input.repoId, path: '', oldSha: input.oldSha, newSha: input.newSha });
+  return splitPatchFiles(patch).map((section) => ({
+    text: `# Standard diff\n${section.endsWith('\n') ? section : `${section}\n`}`,
+    kind: 'standard',
+    verbatim: true,
+  }));
 }
 
 export async function buildCommitDiffText(input: CommitDiffInput, loaders: ExportLoaders = pageLoaders): Promise<CommitDiffResult> {
   if (input.files.length === 0) return { ...EMPTY_RESULT };
-  const texts: FileText[] = new Array(input.files.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < input.files.length) {
-      const index = next++;
-      texts[index] = await fileText(input, input.files[index], loaders);
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(EXPORT_PARALLELISM, input.files.length) }, worker));
+  let texts: FileText[];
+  if (input.diffKind === 'standard' && input.oldSha && input.newSha) {
+    texts = await rangeTexts(input, loaders);
+  } else {
+    texts = new Array(input.files.length);
+    let next = 0;
+    const worker = async () => {
+      while (next < input.files.length) {
+        const index = next++;
+        texts[index] = await fileText(input, input.files[index], loaders);
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(EXPORT_PARALLELISM, input.files.length) }, worker));
+  }
   const kept = texts.filter((entry) => entry.text.trim() !== '');
   if (kept.length === 0) return { ...EMPTY_RESULT };
   const side = (sha: string | null | undefined) => (sha && sha.trim() ? sha : 'worktree');
   const head = [`# Ostrel commit diff`, `# Range: ${side(input.oldSha)}..${side(input.newSha)}`, `# Files: ${kept.length}`, ''].join('\n');
   return {
-    text: `${head}\n${kept.map((entry) => entry.text.trimEnd()).join('\n\n')}\n`,
+    text: `${head}\n${kept.map((entry) => (entry.verbatim ? entry.text.slice(0, -1) : entry.text.trimEnd())).join('\n\n')}\n`,
     includedFiles: kept.length,
     semanticFiles: kept.filter((entry) => entry.kind === 'semantic').length,
     fallbackFiles: kept.filter((entry) => entry.kind === 'fallback').length,

@@ -13,6 +13,11 @@ export interface DiffRequest {
   newSha?: string | null;
 }
 
+/** A file's patch as git writes it; `fromPath` names the old path of a renamed file. */
+export interface PatchRequest extends DiffRequest {
+  fromPath?: string;
+}
+
 const FULL_OBJECT_ID = /^(?:[0-9a-f]{40}|[0-9a-f]{64})$/;
 
 export function isCacheableDiffRequest(request: DiffRequest): boolean {
@@ -51,11 +56,26 @@ export function createDiffLoaders(options: DiffLoaderOptions = {}) {
     return promise;
   }
 
+  // Asked for at copy time only, so never cached: the patch is what git says now.
+  async function loadTextPatch(request: PatchRequest): Promise<string> {
+    const reply = await call<{ patch?: unknown }>('rpc_diff_get', {
+      repoId: request.repoId,
+      path: request.path,
+      oldSha: request.oldSha ?? undefined,
+      newSha: request.newSha ?? undefined,
+      fromPath: request.fromPath || undefined,
+      patch: true,
+    });
+    if (typeof reply?.patch !== 'string') throw new Error('The application answered no patch text.');
+    return reply.patch;
+  }
+
   return {
+    loadTextPatch,
     loadTextDiff: <T = unknown>(request: DiffRequest) => load<T>('text', 'rpc_diff_get', request),
     loadSemanticDiff: <T = unknown>(request: DiffRequest) => load<T>('semantic', 'rpc_diff_semantic_get', request),
   };
 }
 
 /** The page's diff loaders. */
-export const { loadTextDiff, loadSemanticDiff } = createDiffLoaders();
+export const { loadTextDiff, loadSemanticDiff, loadTextPatch } = createDiffLoaders();

@@ -7,8 +7,8 @@ import { callCommand } from '../bridge/bridge';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { BUTTON_NEUTRAL } from '../dialogs/DialogSections';
 import { DiffLineRow, DiffLines, LINE_ROW_HEIGHT, lineColumns } from '../diff/DiffLines';
-import { loadSemanticDiff, loadTextDiff } from '../diff/diffRequests';
-import { semanticHunksToLines, semanticHunksToPatch, textHunksToLines, textHunksToPatch } from '../diff/diffLines';
+import { loadSemanticDiff, loadTextDiff, loadTextPatch } from '../diff/diffRequests';
+import { semanticHunksToLines, semanticHunksToPatch, textHunksToLines } from '../diff/diffLines';
 import type { DisplayLine, TextHunk } from '../diff/diffLines';
 import { useLayoutStore } from '../layout/layoutStore';
 import { useToastStore } from '../notices/toastStore';
@@ -233,13 +233,19 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   );
 
   const copy = async () => {
-    const text = semanticDisplay ? semanticHunksToPatch(semanticDiff?.hunks) : textHunksToPatch(textDiff);
     const toasts = useToastStore.getState();
-    if (!text.trim()) {
-      toasts.error(intl.formatMessage({ id: 'diffPanel.toast.noContentToCopy', defaultMessage: 'No diff content to copy.' }));
-      return;
-    }
     try {
+      // The standard copy is git's own patch of the file: the display hunks lose modes,
+      // carriage returns, the missing final newline and binary data.
+      const text = semanticDisplay
+        ? semanticHunksToPatch(semanticDiff?.hunks)
+        : repoId && path
+          ? await loadTextPatch({ repoId, path, oldSha, newSha })
+          : '';
+      if (!text.trim()) {
+        toasts.error(intl.formatMessage({ id: 'diffPanel.toast.noContentToCopy', defaultMessage: 'No diff content to copy.' }));
+        return;
+      }
       await navigator.clipboard.writeText(text);
       toasts.success(
         semanticDisplay

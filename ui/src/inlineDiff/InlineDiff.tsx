@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { DiffLines } from '../diff/DiffLines';
-import { loadSemanticDiff, loadTextDiff } from '../diff/diffRequests';
+import { loadSemanticDiff, loadTextDiff, loadTextPatch } from '../diff/diffRequests';
 import { useToastStore } from '../notices/toastStore';
 import { inlineCopyText, inlineLines, loadInlineDiff, semanticActive, type InlineDiffKind, type InlineDiffLoad } from './inlineDiffModel';
 
@@ -39,13 +39,14 @@ export function InlineDiff({ repoId, path, oldSha, newSha, mode = 'split', diffK
 
   const semantic = semanticActive(diffKind, load);
   const copy = async () => {
-    const text = inlineCopyText(diffKind, load);
     const toast = useToastStore.getState();
-    if (!text.trim()) {
-      toast.error(intl.formatMessage({ id: 'inlineDiff.emptyCopy', defaultMessage: 'No inline diff content to copy.' }));
-      return;
-    }
     try {
+      // The standard copy is git's own patch of the file, which `git apply` takes as git wrote it.
+      const text = semantic ? inlineCopyText(diffKind, load) : await loadTextPatch({ repoId, path, oldSha, newSha });
+      if (!text.trim()) {
+        toast.error(intl.formatMessage({ id: 'inlineDiff.emptyCopy', defaultMessage: 'No inline diff content to copy.' }));
+        return;
+      }
       await navigator.clipboard.writeText(text);
       toast.success(
         semantic

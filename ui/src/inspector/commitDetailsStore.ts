@@ -17,6 +17,8 @@ export interface FileChange {
   additions: number;
   deletions: number;
   binary: boolean;
+  /** The old path of a renamed file. */
+  fromPath?: string;
 }
 
 export interface TreeEntry {
@@ -58,13 +60,17 @@ const num = (value: unknown) => (typeof value === 'number' && Number.isFinite(va
 
 export function fileChangeFromCommit(raw: Record<string, unknown>): FileChange {
   const status = STATUS_LETTERS[String(raw.status ?? '').toLowerCase()] ?? 'M';
-  return { path: String(raw.path ?? ''), status, additions: num(raw.additions), deletions: num(raw.deletions), binary: raw.binary === true };
+  const change: FileChange = { path: String(raw.path ?? ''), status, additions: num(raw.additions), deletions: num(raw.deletions), binary: raw.binary === true };
+  if (typeof raw.fromPath === 'string' && raw.fromPath) change.fromPath = raw.fromPath;
+  return change;
 }
 
 export function fileChangeFromStatus(record: ChangeRecord): FileChange {
   const status: FileStatus =
     record.change === 1 ? (record.tracked === false ? 'U' : 'A') : record.change === 3 ? 'D' : record.change === 4 ? 'R' : 'M';
-  return { path: record.path, status, additions: record.additions ?? 0, deletions: record.deletions ?? 0, binary: record.binary === true };
+  const change: FileChange = { path: record.path, status, additions: record.additions ?? 0, deletions: record.deletions ?? 0, binary: record.binary === true };
+  if (status === 'R' && record.fromPath) change.fromPath = record.fromPath;
+  return change;
 }
 
 /** A least-recently-used map: a hit moves to the newest position, a full map drops the oldest. */

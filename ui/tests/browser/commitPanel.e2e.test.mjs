@@ -447,10 +447,28 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.screenshot({ path: `${shots}/diff-partial-clone.png` });
   });
 
-  it('"Copy patch" of a commit and of the root commit applies where git says it does and counts what git counts', async () => {
-    const repo = makeRepo(relay, 'copy-patch', { 'a.txt': numbered(20), 'gone.txt': 'gone\n', 'dir/b.txt': 'b\n' });
+  it('"Copy patch" of a commit and of the root commit applies to the tree git has, modes, bytes and renames included', async () => {
+    const repo = makeRepo(relay, 'copy-patch', {
+      'a.txt': numbered(20),
+      'gone.txt': 'gone\n',
+      'dir/b.txt': 'b\n',
+      'script.sh': '#!/bin/sh\n',
+      'old-name.txt': numbered(12),
+      'nonl.txt': 'first\nlast',
+      'data.bin': Buffer.from([0, 1, 2, 255, 0]),
+    });
     const root = git(repo, 'rev-parse', 'HEAD').trim();
-    writeFiles(repo, { 'a.txt': numbered(20, { 3: 'three', 17: 'seventeen' }), 'new.txt': 'new file\n', 'dir/b.txt': 'b\r\nwith CRLF\r\n' });
+    writeFiles(repo, {
+      'a.txt': numbered(20, { 3: 'three', 17: 'seventeen' }),
+      'new.txt': 'new file\n',
+      'dir/b.txt': 'b\r\nwith CRLF\r\n',
+      'nonl.txt': 'first\nchanged last',
+      'data.bin': Buffer.from([0, 9, 2, 254, 0, 7]),
+      'tool.sh': '#!/bin/sh\nexit 0\n',
+    });
+    chmodSync(join(repo, 'script.sh'), 0o755);
+    chmodSync(join(repo, 'tool.sh'), 0o755);
+    renameSync(join(repo, 'old-name.txt'), join(repo, 'new-name.txt'));
     git(repo, 'rm', '-q', 'gone.txt');
     git(repo, 'add', '-A');
     git(repo, 'commit', '-q', '-m', 'second');
@@ -479,12 +497,14 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     git(oldSide, 'clone', '-q', repo, '.');
     git(oldSide, 'checkout', '-q', root);
     relay.git(oldSide, ['apply', '--check', '-'], { input: patch });
-    assert.deepEqual(numstat(patch, oldSide), git(repo, 'diff', '--numstat', root, second).trim().split('\n').sort());
-    // Applied at the old side, the patch gives the commit's own files. The CRLF file is left out:
-    // the diff engine sends lines without their carriage returns, so its lines come back with LF.
+    // git's own headers: the mode change, the rename, the binary data.
+    assert.match(patch, /^diff --git a\/script\.sh b\/script\.sh\nold mode 100644\nnew mode 100755$/m);
+    assert.match(patch, /^rename from old-name\.txt\nrename to new-name\.txt$/m);
+    assert.match(patch, /^GIT binary patch$/m);
+    // Applied at the old side, the patch gives the commit's own tree: every blob and every mode.
     relay.git(oldSide, ['apply', '--index', '-'], { input: patch });
-    const files = (dir, tree) => git(dir, 'ls-tree', '-r', tree).split('\n').filter((line) => line && !line.endsWith('\tdir/b.txt'));
-    assert.deepEqual(files(oldSide, git(oldSide, 'write-tree').trim()), files(repo, second));
+    assert.equal(git(oldSide, 'write-tree').trim(), git(repo, 'rev-parse', `${second}^{tree}`).trim());
+    assert.equal(git(oldSide, 'ls-files', '-s'), git(repo, 'ls-files', '-s'));
 
     // The root commit: every file added, applied to an empty tree.
     const rootPatch = await copiedPatch(root);

@@ -6,6 +6,7 @@ import type { TextHunk } from '../../src/diff/diffLines';
 import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
 import { useRepo } from '../../src/session/pageSession';
 import { useStatus } from '../../src/status/statusStore';
+import { useToastStore } from '../../src/notices/toastStore';
 import type { ChangeRecord } from '../../src/status/changeRecords';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
@@ -105,6 +106,25 @@ describe('diff panel', () => {
     await act(async () => release({ hunks: [hunk('late')] }));
     expect(screen.queryByText('late')).toBeNull();
     expect(screen.getByTestId('diff-error').dataset.kind).toBe('partial-clone-object');
+  });
+  it("copies git's patch of the file as the application answers it, and says so when it cannot", async () => {
+    const patch = 'diff --git a/a b.txt b/a b.txt\nold mode 100644\nnew mode 100755\n@@ -1 +1 @@\n-x\r\n+y\r\n\\ No newline at end of file\n';
+    bridge.reply('rpc_diff_get', (args) => (args.patch ? (args.newSha === 'bad' ? Promise.reject('not UTF-8') : { patch }) : { hunks: diffs[0] }));
+    const written: string[] = [];
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (text: string) => void written.push(text) }, configurable: true });
+    try {
+      const first = mount({ oldSha: 'a', newSha: 'b' });
+      fireEvent.click(await screen.findByRole('button', { name: 'Copy patch' }));
+      await waitFor(() => expect(written).toEqual([patch]));
+      expect(bridge.calls.find((call) => call.args.patch)).toEqual({ name: 'rpc_diff_get', args: { repoId: 'r1', path: 'a b.txt', oldSha: 'a', newSha: 'b', patch: true } });
+      first.unmount();
+      mount({ oldSha: 'a', newSha: 'bad' });
+      fireEvent.click(await screen.findByRole('button', { name: 'Copy patch' }));
+      await waitFor(() => expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Failed to copy diff: not UTF-8'));
+      expect(written).toHaveLength(1);
+    } finally {
+      delete (navigator as unknown as Record<string, unknown>).clipboard;
+    }
   });
 });
 

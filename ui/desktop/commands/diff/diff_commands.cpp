@@ -2,6 +2,7 @@
 
 #include "commands/answer.h"
 #include "commands/repo_records.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::desktop::commands::diff {
 namespace v1 = ::gitclient::v1;
@@ -49,6 +50,18 @@ Json diff_payload(const v1::DiffResponse& reply) {
   return out;
 }
 
+Result<Json> patch_payload(const v1::DiffResponse& reply, const std::string& path) {
+  // The page copies the patch as clipboard text; bytes that are not UTF-8 would arrive changed,
+  // and a changed patch must never be copied as if it were git's.
+  if (!is_valid_utf8(reply.patch())) {
+    return failed_precondition("the patch of " + path +
+                               " holds bytes that are not UTF-8 text and cannot be copied as text");
+  }
+  Json out = Json::object();
+  out["patch"] = reply.patch();
+  return out;
+}
+
 Json semantic_diff_payload(const v1::SemanticDiffResponse& reply) {
   std::vector<SemanticHunkPayload> hunks;
   for (const auto& h : reply.hunks()) {
@@ -70,7 +83,21 @@ void install(Dispatcher& dispatcher) {
   dispatcher.add("rpc_diff_get", [](AppState& app, CommandRequest req) {
     Args args(req.args, req.name);
     OSTREL_READ_ARG(request, diff_request<v1::DiffRequest>(args), req);
-    answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetDiff, *request, diff_payload);
+    OSTREL_READ_ARG(patch, args.optional_boolean("patch"), req);
+    if (!patch->value_or(false)) {
+      return answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetDiff, *request, diff_payload);
+    }
+    OSTREL_READ_ARG(from_path, args.optional_text("fromPath"), req);
+    request->set_git_patch(true);
+    if (from_path->has_value() && !(*from_path)->empty()) {
+      request->mutable_from_path()->set_raw(**from_path);
+      request->mutable_from_path()->set_display_hint(**from_path);
+    }
+    auto reply = unary_call(*app.clients.diff, &v1::DiffService::Stub::GetDiff, *request);
+    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(status_text(*f));
+    auto payload = patch_payload(std::get<v1::DiffResponse>(reply), request->path().raw());
+    if (!payload) return req.responder.fail(payload.error().message);
+    req.responder.ok(std::move(*payload));
   });
   dispatcher.add("rpc_diff_semantic_get", [](AppState& app, CommandRequest req) {
     Args args(req.args, req.name);

@@ -1,5 +1,5 @@
-// One file's line diff and structural diff between two states, read from the diff service; modes,
-// operation kinds and line types stay the engine's numbers.
+// One file's line diff, structural diff or git patch between two states, read from the diff service;
+// modes, operation kinds and line types stay the engine's numbers.
 #pragma once
 
 #include "commands/dispatcher.h"
@@ -9,6 +9,8 @@ namespace ostrel::desktop::commands::diff {
 
 Json diff_payload(const gitclient::v1::DiffResponse& reply);
 Json semantic_diff_payload(const gitclient::v1::SemanticDiffResponse& reply);
+// git's patch of one file ({"patch": text}); an error when its bytes are not UTF-8 text.
+Result<Json> patch_payload(const gitclient::v1::DiffResponse& reply, const std::string& path);
 
 void install(Dispatcher& dispatcher);
 
