@@ -1,5 +1,6 @@
 // ostrel-mcp-sidecar: the MCP server an agent host starts (standard streams), and the verifier of
 // its signed audit log.
+#include <malloc.h>
 #include <signal.h>
 
 #include <iostream>
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     // A host that closes our output must give a write error, not end us silently.
     ::signal(SIGPIPE, SIG_IGN);
+    // A read tool's answer (a whole diff, escaped twice) takes tens of megabytes that the next
+    // call needs again. Handed back to the kernel after each call, every page of them faults in
+    // afresh, which cost more than the copying itself; up to 64 MiB blocks come from the heap and
+    // up to 128 MiB of it stays with the process between calls.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
     const auto settings = ostrel::mcp_sidecar::server::settings_from_env(std::cerr);
     if (auto error = ostrel::mcp_sidecar::server::run_stdio(settings)) {
       std::cerr << "ostrel-mcp-sidecar: " << *error << "\n";

@@ -1,5 +1,6 @@
 #include "ostrel/common/json_writer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ostrel/common/utf8.h"
@@ -28,7 +29,17 @@ constexpr std::array<unsigned char, 256> kEscapedWidth = [] {
   return width;
 }();
 
-// Sized once, then filled: a diff escapes a few bytes on every line.
+// Room for `extra` more bytes. A large string gets a little slack, so that the few bytes written
+// after it (closing brackets, the next small member) do not move the whole text once more; many
+// small ones grow the buffer geometrically.
+void make_room(std::string& out, std::size_t extra) {
+  const std::size_t need = out.size() + extra;
+  if (need <= out.capacity()) return;
+  out.reserve(std::max(need + need / 64 + 256, 2 * out.capacity()));
+}
+
+// Sized once, then written a run at a time: a diff escapes a few bytes on every line, and the
+// room is reserved rather than resized so that no byte is written twice.
 void append_string(std::string& out, const std::string& text) {
   if (!is_valid_utf8(text)) {
     append_by_library(out, json(text));
@@ -37,33 +48,37 @@ void append_string(std::string& out, const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::size_t escaped = 0;
   for (unsigned char c : text) escaped += kEscapedWidth[c];
-  const std::size_t at = out.size();
-  out.resize(at + escaped + 2);
-  char* w = out.data() + at;
-  *w++ = '"';
-  for (unsigned char c : text) {
-    if (kEscapedWidth[c] == 1) {
-      *w++ = static_cast<char>(c);
-      continue;
-    }
-    *w++ = '\\';
+  make_room(out, escaped + 2);
+  out += '"';
+  const char* run = text.data();
+  const char* const end = run + text.size();
+  for (const char* p = run; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (kEscapedWidth[c] == 1) continue;
+    out.append(run, static_cast<std::size_t>(p - run));
+    run = p + 1;
+    char escape[6] = {'\\', 0, 0, 0, 0, 0};
+    std::size_t length = 2;
     switch (c) {
-      case '"': *w++ = '"'; break;
-      case '\\': *w++ = '\\'; break;
-      case '\b': *w++ = 'b'; break;
-      case '\f': *w++ = 'f'; break;
-      case '\n': *w++ = 'n'; break;
-      case '\r': *w++ = 'r'; break;
-      case '\t': *w++ = 't'; break;
+      case '"': escape[1] = '"'; break;
+      case '\\': escape[1] = '\\'; break;
+      case '\b': escape[1] = 'b'; break;
+      case '\f': escape[1] = 'f'; break;
+      case '\n': escape[1] = 'n'; break;
+      case '\r': escape[1] = 'r'; break;
+      case '\t': escape[1] = 't'; break;
       default:
-        *w++ = 'u';
-        *w++ = '0';
-        *w++ = '0';
-        *w++ = kHex[c >> 4];
-        *w++ = kHex[c & 15];
+        escape[1] = 'u';
+        escape[2] = '0';
+        escape[3] = '0';
+        escape[4] = kHex[c >> 4];
+        escape[5] = kHex[c & 15];
+        length = 6;
     }
+    out.append(escape, length);
   }
-  *w = '"';
+  out.append(run, static_cast<std::size_t>(end - run));
+  out += '"';
 }
 
 void append_value(std::string& out, const json& value, int indent, int depth) {

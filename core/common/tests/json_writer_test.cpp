@@ -14,6 +14,11 @@ using nlohmann::json;
 TEST(JsonWriter, WritesWhatDumpWrites) {
   std::string every_byte;
   for (int c = 1; c < 0x80; ++c) every_byte += static_cast<char>(c);
+  // A diff-sized text with members after it, and many small texts: the buffer grows both ways.
+  std::string diff;
+  for (int i = 0; i < 20000; ++i) diff += "+line " + std::to_string(i) + " \"q\" \\ \t\x01 caf\xc3\xa9\n";
+  json many = json::array();
+  for (int i = 0; i < 5000; ++i) many.push_back("s\"" + std::to_string(i));
   const std::vector<json> values = {
       nullptr, true, false, 0, -7, 18446744073709551615ull, 2.5, -0.0, 1e300, "", "plain",
       every_byte, "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \x7f end",
@@ -23,6 +28,7 @@ TEST(JsonWriter, WritesWhatDumpWrites) {
            {"empty", json::object()}, {"list", json::array()}},
       json{{"content", json::array({json{{"text", "{\n  \"diff\": \"x\\ty\"\n}"}, {"type", "text"}}})}, {"isError", false}},
       json::binary({1, 2, 3}), json{{"nested", json::array({json::binary({4, 5}, 7)})}},
+      json{{"base", nullptr}, {"diff", diff}, {"format", "text"}, {"head", "HEAD"}}, many,
   };
   for (const json& value : values) {
     for (int indent : {-1, 0, 2, 4}) {

@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
 
   Service svc(repo);
   svc.page(page, "");  // the commit-to-branch index is built once per repository, not per page
+  // The warm-up that opening starts (branch index, commit-graph) is over before the timing: its
+  // work is once per repository.
+  svc.globals.background.wait_idle();
   auto compare = [&](const char* what, const std::string& token) {
     std::vector<std::string> git_args = {"git", "log", std::string(history::kHistoryLogFormat),
                                          "-n" + std::to_string(page), token.empty() ? "HEAD" : token};
@@ -139,6 +142,15 @@ int main(int argc, char** argv) {
     }
     std::printf("%-12s %4d entries  GetHistory %7.2f ms   git log %7.2f ms   ratio %.2f\n", what, n, median(ours),
                 median(git), median(ours) / median(git));
+    // The same listing in the history's own order, for reference.
+    git_args.insert(git_args.begin() + 2, "--date-order");
+    std::vector<double> dated;
+    for (int r = 0; r < runs; ++r) {
+      auto t = Clock::now();
+      run(git_args, repo);
+      dated.push_back(ms_since(t));
+    }
+    std::printf("%-12s git log --date-order %7.2f ms\n", what, median(dated));
   };
   compare("first page", "");
   compare("deep page", deep);

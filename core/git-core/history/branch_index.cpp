@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/context.h"
+#include "base/git_runner.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "refs/branch_walk.h"
@@ -138,6 +139,26 @@ int BranchSequencer::ensure_current(ServiceContext& g, git_repository* repo, std
   return index_branches(g, repo, repo_id);
 }
 
+namespace {
+
+// Without a commit-graph git reads every commit of the repository before it prints the first
+// entry of a listing in date order (the history's order): seconds on a large history, for each
+// page. With one it walks a page at a time, and lists the same commits in the same order. Opening
+// a repository already turns core.commitGraph on; this writes the file it reads, once.
+void write_missing_commit_graph(const ServiceContext& g, const std::filesystem::path& repo_path, git_repository* repo) {
+  const char* common = git_repository_commondir(repo);
+  if (!common || git_repository_is_shallow(repo) == 1) return;  // git uses no graph in a shallow clone
+  const std::filesystem::path info = std::filesystem::path(common) / "objects" / "info";
+  std::error_code ec;
+  if (std::filesystem::exists(info / "commit-graph", ec) ||
+      std::filesystem::exists(info / "commit-graphs" / "commit-graph-chain", ec))
+    return;
+  auto written = run_git_command(g, repo_path, {"commit-graph", "write", "--reachable", "--no-progress"});
+  if (!written) spdlog::warn("Failed to write the commit-graph of {}: {}", repo_path.string(), written.error().message);
+}
+
+}  // namespace
+
 void BranchSequencer::warm_up(ServiceContext& g, const std::filesystem::path& repo_path, std::string repo_id) {
   invalidate(g, repo_id);
   // The context owns the worker, so the job never outlives the tables it fills.
@@ -149,6 +170,7 @@ void BranchSequencer::warm_up(ServiceContext& g, const std::filesystem::path& re
       spdlog::warn("Failed to warm up branch cache for {}: {}", repo_id, libgit2_error_text(last_libgit2_error(rc)));
       invalidate(g, repo_id);
     }
+    if (!stop.stop_requested()) write_missing_commit_graph(g, repo_path, repo->get());
   });
 }
 

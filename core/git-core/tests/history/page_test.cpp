@@ -223,6 +223,59 @@ TEST(HistoryPage, MatchesGitLogOnMergesOctopusAndSeveralRoots) {
                                       "refs/tags/v1-ann"}));
 }
 
+// Opening a repository leaves a commit-graph behind, so git lists a page in date order without
+// reading the whole history first; the pages stay git's order without the graph, also where
+// clocks run behind and for commits made after the graph was written.
+TEST(HistoryPage, CommitGraphWrittenAtOpenKeepsGitsOrder) {
+  TempDir dir;
+  auto repo = dir.path / "skewed";
+  init_repo(repo);
+  auto commit_at = [&](const char* file, const char* date) {
+    setenv("GIT_COMMITTER_DATE", date, 1);
+    commit_file(repo, file, file, file);
+  };
+  commit_at("a", "2024-01-01T00:00:00Z");
+  git(repo, {"checkout", "-q", "-b", "side"});
+  commit_at("s1", "2024-03-01T00:00:00Z");
+  commit_at("s2", "2023-06-01T00:00:00Z");  // behind its parent
+  git(repo, {"checkout", "-q", "main"});
+  commit_at("b", "2024-02-01T00:00:00Z");
+  setenv("GIT_COMMITTER_DATE", "2024-02-15T00:00:00Z", 1);
+  git(repo, {"merge", "-q", "--no-ff", "-m", "merge side", "side"});
+  Service s;
+  std::string id = s.add(repo);
+  const auto graph = repo / ".git" / "objects" / "info" / "commit-graph";
+  ASSERT_FALSE(std::filesystem::exists(graph));
+  BranchSequencer::warm_up(s.g, repo, id);
+  s.g.background.wait_idle();
+  ASSERT_TRUE(std::filesystem::exists(graph));
+  // Commits the graph does not hold yet.
+  git(repo, {"checkout", "-q", "side"});
+  commit_at("s3", "2022-01-01T00:00:00Z");
+  git(repo, {"checkout", "-q", "main"});
+  commit_at("c", "2021-01-01T00:00:00Z");
+  setenv("GIT_COMMITTER_DATE", "2024-04-01T00:00:00Z", 1);
+  git(repo, {"merge", "-q", "--no-ff", "-m", "merge side again", "side"});
+  unsetenv("GIT_COMMITTER_DATE");
+  auto without_graph = [&](const std::vector<std::string>& rev_args, int n) {
+    std::vector<std::string> args{"-c", "core.commitGraph=false", "log", "--format=%H%x00%P%x00%an%x00%at%x00%s",
+                                  "--date-order", "-n" + std::to_string(n)};
+    args.insert(args.end(), rev_args.begin(), rev_args.end());
+    std::vector<std::string> lines;
+    for (auto& l : split(git(repo, args), '\n'))
+      if (!l.empty()) lines.push_back(l);
+    return lines;
+  };
+  EXPECT_EQ(as_lines(s.page(repo, id, 0, "", "")), without_graph({"HEAD"}, 50));
+  EXPECT_EQ(as_lines(s.page(repo, id, 0, "", "ALL")), without_graph({"--all"}, 50));
+  EXPECT_EQ(as_lines(s.page(repo, id, 3, "", "")), without_graph({"HEAD"}, 3));
+  // An existing graph is left as it is: opening again writes nothing.
+  const auto written = std::filesystem::last_write_time(graph);
+  BranchSequencer::warm_up(s.g, repo, id);
+  s.g.background.wait_idle();
+  EXPECT_EQ(std::filesystem::last_write_time(graph), written);
+}
+
 TEST(HistoryPage, DetachedHeadAndStartingRevisions) {
   TempDir dir;
   auto repo = make_graph_repo(dir);
