@@ -1,6 +1,7 @@
 // Display helpers for branch references: short names, relation badges and summaries, the focused
 // set around the checked-out branch, and how the branch sections are laid out.
 import type { BranchDetail } from '../references/referenceRecords';
+import { formatMessage, type MessageDescriptor } from '../shared/messages';
 
 export function refDisplayName(ref: string | null | undefined): string {
   if (!ref) return '';
@@ -27,28 +28,62 @@ export function branchRelationBadge(detail: BranchDetail): string | undefined {
   }
 }
 
+// The word badges read as words in a tooltip; the count badges are numbers and show as they are.
+const BADGE_WORDS: Record<string, MessageDescriptor> = {
+  UPSTREAM: { id: 'branchRelation.badge.upstream', defaultMessage: 'UPSTREAM' },
+  LOCAL: { id: 'branchRelation.badge.local', defaultMessage: 'LOCAL' },
+  REMOTE: { id: 'branchRelation.badge.remote', defaultMessage: 'REMOTE' },
+  UNLINKED: { id: 'branchRelation.badge.unlinked', defaultMessage: 'UNLINKED' },
+  SYNC: { id: 'branchRelation.badge.sync', defaultMessage: 'SYNC' },
+};
+
+const S = {
+  localOnly: { id: 'branchRelation.summary.localOnly', defaultMessage: 'Only local branch' },
+  remoteOnly: { id: 'branchRelation.summary.remoteOnly', defaultMessage: 'Only remote branch' },
+  trackedBy: { id: 'branchRelation.summary.trackedBy', defaultMessage: 'Tracked by {branches}' },
+  localUntracked: { id: 'branchRelation.summary.localUntracked', defaultMessage: 'Local {counterpart} exists without tracking' },
+  localMatch: { id: 'branchRelation.summary.localMatch', defaultMessage: 'Matching local branch exists' },
+  remoteMatch: { id: 'branchRelation.summary.remoteMatch', defaultMessage: 'Matching remote {counterpart} exists' },
+  remoteMatchAny: { id: 'branchRelation.summary.remoteMatchAny', defaultMessage: 'Matching remote exists' },
+  localInSync: { id: 'branchRelation.summary.localInSync', defaultMessage: 'Local {counterpart} is in sync' },
+  tracked: { id: 'branchRelation.summary.tracked', defaultMessage: 'Tracked and in sync' },
+  tracking: { id: 'branchRelation.summary.tracking', defaultMessage: 'Tracking {upstream}' },
+  localDistance: { id: 'branchRelation.summary.localDistance', defaultMessage: 'Local {counterpart} {distance}' },
+  trackedDistance: { id: 'branchRelation.summary.trackedDistance', defaultMessage: 'Tracked {distance}' },
+  trackingDistance: { id: 'branchRelation.summary.trackingDistance', defaultMessage: 'Tracking {upstream} | {distance}' },
+} satisfies Record<string, MessageDescriptor>;
+
+const PILL_TITLE: MessageDescriptor = { id: 'branchRelation.pillTitle', defaultMessage: '{badge}: {summary}' };
+
+/** The secondary line of a branch, in the interface language; branch names and counts stay as they are. */
 export function branchRelationSummary(detail: BranchDetail): string | undefined {
   const counterpart = refDisplayName(detail.counterpartRef);
   const upstream = refDisplayName(detail.upstream);
   switch (detail.relation) {
     case 'local-only':
-      return 'Only local branch';
+      return formatMessage(S.localOnly);
     case 'remote-only':
-      return detail.trackedBy.length ? `Tracked by ${detail.trackedBy.map(refDisplayName).join(', ')}` : 'Only remote branch';
+      return detail.trackedBy.length ? formatMessage(S.trackedBy, { branches: detail.trackedBy.map(refDisplayName).join(', ') }) : formatMessage(S.remoteOnly);
     case 'paired-untracked':
-      if (detail.isRemote) return counterpart ? `Local ${counterpart} exists without tracking` : 'Matching local branch exists';
-      return counterpart ? `Matching remote ${counterpart} exists` : 'Matching remote exists';
+      if (detail.isRemote) return counterpart ? formatMessage(S.localUntracked, { counterpart }) : formatMessage(S.localMatch);
+      return counterpart ? formatMessage(S.remoteMatch, { counterpart }) : formatMessage(S.remoteMatchAny);
     case 'tracked-synced':
-      if (detail.isRemote) return counterpart ? `Local ${counterpart} is in sync` : 'Tracked and in sync';
-      return upstream ? `Tracking ${upstream}` : 'Tracked and in sync';
+      if (detail.isRemote) return counterpart ? formatMessage(S.localInSync, { counterpart }) : formatMessage(S.tracked);
+      return upstream ? formatMessage(S.tracking, { upstream }) : formatMessage(S.tracked);
     case 'tracked-ahead':
     case 'tracked-behind':
     case 'tracked-diverged':
-      if (detail.isRemote) return counterpart ? `Local ${counterpart} ${distance(detail)}` : `Tracked ${distance(detail)}`;
-      return upstream ? `Tracking ${upstream} | ${distance(detail)}` : `Tracked ${distance(detail)}`;
+      if (detail.isRemote) return counterpart ? formatMessage(S.localDistance, { counterpart, distance: distance(detail) }) : formatMessage(S.trackedDistance, { distance: distance(detail) });
+      return upstream ? formatMessage(S.trackingDistance, { upstream, distance: distance(detail) }) : formatMessage(S.trackedDistance, { distance: distance(detail) });
     default:
       return undefined;
   }
+}
+
+/** The tooltip of a relation pill: the badge read as a word (counts as they are), then the summary. */
+export function branchRelationTitle(badge: string, summary: string | undefined): string {
+  const word = Object.hasOwn(BADGE_WORDS, badge) ? formatMessage(BADGE_WORDS[badge]) : badge;
+  return summary ? formatMessage(PILL_TITLE, { badge: word, summary }) : word;
 }
 
 export interface BranchFocusPartition {

@@ -1,6 +1,7 @@
 // Safety context of a commit: restore points, rescue references and merges. The badges decorate
 // history rows and the inspector's safety card.
 import type { HistoryEntry } from '../history/historyEntries';
+import { formatMessage } from '../shared/messages';
 
 export type SafetyTone = 'restore' | 'recovery' | 'merge';
 
@@ -21,24 +22,24 @@ export function commitSafetyBadges(entry: Pick<HistoryEntry, 'id' | 'refs' | 'pa
   if (refs.some(isRestoreReference)) {
     badges.push({
       id: `${entry.id}:restore`,
-      label: 'Restore',
-      title: 'Quarn restore point reference. Open the restore point flow for before/after and undo/redo when available.',
+      label: formatMessage({ id: 'commitSafety.restore.label', defaultMessage: 'Restore' }),
+      title: formatMessage({ id: 'commitSafety.restore.title', defaultMessage: 'Quarn restore point reference. Open the restore point flow for before/after and undo/redo when available.' }),
       tone: 'restore',
     });
   }
   if (refs.some((ref) => RESCUE_REFERENCE.test(ref))) {
     badges.push({
       id: `${entry.id}:recovery`,
-      label: 'Rescue',
-      title: 'Recovery or rescue reference. This commit may be useful for restoring local work.',
+      label: formatMessage({ id: 'commitSafety.rescue.label', defaultMessage: 'Rescue' }),
+      title: formatMessage({ id: 'commitSafety.rescue.title', defaultMessage: 'Recovery or rescue reference. This commit may be useful for restoring local work.' }),
       tone: 'recovery',
     });
   }
   if (entry.isMerge || (entry.parents ?? []).length > 1) {
     badges.push({
       id: `${entry.id}:merge`,
-      label: 'Merge',
-      title: 'Merge commit. Inspect parents and conflict history before rewriting or reverting.',
+      label: formatMessage({ id: 'commitSafety.merge.label', defaultMessage: 'Merge' }),
+      title: formatMessage({ id: 'commitSafety.merge.title', defaultMessage: 'Merge commit. Inspect parents and conflict history before rewriting or reverting.' }),
       tone: 'merge',
     });
   }

@@ -110,7 +110,7 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
           if (!name) return;
           void useSparse.getState().saveProfile(name).then(() => setProfileName(''), () => undefined);
         }}>
-          <input className={FIELD} placeholder="Profile Name" value={profileName} onChange={(event) => setProfileName(event.target.value)} />
+          <input className={FIELD} placeholder={intl.formatMessage({ id: 'ops.sparse.profileName', defaultMessage: 'Profile Name' })} value={profileName} onChange={(event) => setProfileName(event.target.value)} />
           <button type="submit" className={BUTTON_NEUTRAL} disabled={!profileName.trim() || !repoId || sparse.loading}>
             {intl.formatMessage({ id: 'ops.sparse.save', defaultMessage: 'Save' })}
           </button>
@@ -252,7 +252,7 @@ export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
             {intl.formatMessage(preset.label)}
           </button>
         ))}
-        <input className={`${FIELD_BASE} w-48 font-mono`} dir="ltr" placeholder="blob:none" value={filter} onChange={(event) => setFilter(event.target.value)} data-testid="ops-partial-filter"
+        <input className={`${FIELD_BASE} w-48 font-mono`} dir="ltr" translate="no" placeholder="blob:none" value={filter} onChange={(event) => setFilter(event.target.value)} data-testid="ops-partial-filter"
           aria-label={intl.formatMessage({ id: 'ops.partial.filter', defaultMessage: 'Filter' })} />
         <input className={`${FIELD_BASE} w-32`} dir="ltr" placeholder="origin" value={remote} onChange={(event) => setRemote(event.target.value)}
           aria-label={intl.formatMessage({ id: 'ops.partial.remote', defaultMessage: 'Remote' })} />
@@ -307,7 +307,7 @@ export function MaintenanceSection({ bridgeReady }: { bridgeReady: boolean }) {
       ) : null}
       <div className="flex items-center gap-3">
         <span className="text-sm">{intl.formatMessage({ id: 'ops.maintenance.gcTitle', defaultMessage: 'Run Garbage Collection' })}</span>
-        <button type="button" className={BUTTON_NEUTRAL} title="Run GC" disabled={running} data-testid="ops-maintenance-gc"
+        <button type="button" className={BUTTON_NEUTRAL} title={intl.formatMessage({ id: 'ops.maintenance.gcTooltip', defaultMessage: 'Run GC' })} disabled={running} data-testid="ops-maintenance-gc"
           onClick={() => void useMaintenance.getState().run('gc').catch(() => undefined)}>
           {intl.formatMessage({ id: 'ops.maintenance.gc', defaultMessage: 'Run garbage collection' })}
         </button>

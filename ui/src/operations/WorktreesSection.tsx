@@ -61,7 +61,10 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
   const header = repoId
     ? intl.formatMessage({ id: 'ops.worktrees.workspace', defaultMessage: 'Workspace: {label}' }, { label: workspaceLabel(labelPath, repoId) })
     : intl.formatMessage({ id: 'ops.worktrees.noRepo', defaultMessage: 'No repository open' });
-  const headerTitle = [...(labelPath ? [`Path: ${labelPath}`] : []), ...(repoId ? [`Repo ID: ${repoId}`] : [])].join(' | ');
+  const headerTitle = [
+    ...(labelPath ? [intl.formatMessage({ id: 'ops.worktrees.headerPath', defaultMessage: 'Path: {path}' }, { path: labelPath })] : []),
+    ...(repoId ? [intl.formatMessage({ id: 'ops.worktrees.headerRepoId', defaultMessage: 'Repo ID: {repoId}' }, { repoId })] : []),
+  ].join(' | ');
   const branchNames = [...localBranches, ...remoteBranches].map((branch) => branch.shortName);
 
   const report = (failure: unknown, bridgeLabel: string) => {
@@ -232,7 +235,9 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
                   <LtrData className="block truncate text-xs text-text-muted">{item.path}</LtrData>
                 </div>
                 <button type="button" className={SMALL} disabled={current || !!pathAction} data-action="open"
-                  title={current ? intl.formatMessage({ id: 'ops.worktrees.alreadyActive', defaultMessage: 'This worktree is already active in Ostrel.' }) : opening ? `Opening worktree ${item.path}...` : `Open worktree ${item.path} in Ostrel`}
+                  title={current ? intl.formatMessage({ id: 'ops.worktrees.alreadyActive', defaultMessage: 'This worktree is already active in Ostrel.' }) : opening
+                    ? intl.formatMessage({ id: 'ops.worktrees.openingTitle', defaultMessage: 'Opening worktree {path}...' }, { path: item.path })
+                    : intl.formatMessage({ id: 'ops.worktrees.openTitle', defaultMessage: 'Open worktree {path} in Ostrel' }, { path: item.path })}
                   onClick={() => void runPathAction('open', item.path)}>
                   {current
                     ? intl.formatMessage({ id: 'ops.worktrees.active', defaultMessage: 'Active' })
@@ -241,7 +246,9 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
                       : intl.formatMessage({ id: 'ops.worktrees.open', defaultMessage: 'Open' })}
                 </button>
                 <button type="button" className={SMALL} disabled={!!pathAction} data-action="reveal"
-                  title={revealing ? `Revealing worktree ${item.path}...` : `Reveal worktree ${item.path} in the file manager`}
+                  title={revealing
+                    ? intl.formatMessage({ id: 'ops.worktrees.revealingTitle', defaultMessage: 'Revealing worktree {path}...' }, { path: item.path })
+                    : intl.formatMessage({ id: 'ops.worktrees.revealTitle', defaultMessage: 'Reveal worktree {path} in the file manager' }, { path: item.path })}
                   onClick={() => void runPathAction('reveal', item.path)}>
                   {revealing
                     ? intl.formatMessage({ id: 'ops.worktrees.revealing', defaultMessage: 'Revealing...' })

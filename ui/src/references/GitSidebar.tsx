@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { MoreHorizontal, Plus, Lock, X } from 'lucide-react';
 import { callCommand } from '../bridge/bridge';
-import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partitionBranchesByFocus } from '../branches/branchRelations';
+import { branchRelationBadge, branchRelationSummary, branchRelationTitle, branchSectionLayout, partitionBranchesByFocus } from '../branches/branchRelations';
 import { useBranchContextMenu, useTagContextMenu } from '../contextMenus/contextMenuStores';
 import { useRemoteContextMenu, useStashContextMenu, useStashInspector, useSubmoduleContextMenu, useWorktreeContextMenu } from '../contextMenus/objectMenuStores';
 import { displayRemoteUrl } from '../contextMenus/remoteMenuModel';
@@ -344,7 +344,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
           {summary ? <span className="truncate text-[11px] text-text-muted">{summary}</span> : null}
         </span>
         {badge ? (
-          <Pill tone={badge === 'UPSTREAM' ? 'upstream' : 'muted'} title={summary ? `${badge}: ${summary}` : badge}>
+          <Pill tone={badge === 'UPSTREAM' ? 'upstream' : 'muted'} title={branchRelationTitle(badge, summary)}>
             <LtrData>{relationPill(badge)}</LtrData>
           </Pill>
         ) : null}

@@ -170,6 +170,7 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
             <span className="font-medium">{f(M.caBundle)}</span>
             <input
               dir="ltr"
+              translate="no"
               value={form.caBundlePath ?? ''}
               title={form.caBundlePath ?? ''}
               placeholder="/path/to/ca.pem"
@@ -192,7 +193,7 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
           />
           <label className="flex flex-col gap-1 text-sm">
             <span className="font-medium">{f(M.proxyUrl)}</span>
-            <input dir="ltr" value={form.proxyUrl ?? ''} placeholder="http://proxy.example.com:8080" onChange={(event) => setForm({ ...form, proxyUrl: event.target.value })} className="px-2 py-1.5" />
+            <input dir="ltr" translate="no" value={form.proxyUrl ?? ''} placeholder="http://proxy.example.com:8080" onChange={(event) => setForm({ ...form, proxyUrl: event.target.value })} className="px-2 py-1.5" />
           </label>
           <Switch label={f(M.systemProxy)} checked={form.useSystemProxy} onChange={(value) => setForm({ ...form, useSystemProxy: value })} />
           <p className="text-sm text-text-muted">{f(M.proxyHelp)}</p>

@@ -70,7 +70,7 @@ function makeFixture() {
   git(repo, 'stash', 'push', '-q', '-m', 'work in progress');
   writeFiles(repo, { 'README.md': 'edited\n', 'docs/notes.md': 'notes\n' });
   const log = git(repo, 'log', '--all', '--format=%H%n%h%n%s%n%an%n%ae%n%D');
-  const names = [repo, origin, ...log.split('\n'), 'work in progress', 'stash@{0}', 'origin', 'HEAD', 'README.md', 'docs/notes.md', 'conflict.txt', 'src/app/main.c', 'MERGE_HEAD', 'refs/heads/main', 'bad..name', 'aside while merging', '.gitignore', '.gitattributes'];
+  const names = [repo, origin, ...log.split('\n'), 'work in progress', 'stash@{0}', 'origin', 'HEAD', 'README.md', 'docs/notes.md', 'conflict.txt', 'src/app/main.c', 'MERGE_HEAD', 'refs/heads/main', 'bad..name', 'aside while merging', 'release 1.2.3', '.gitignore', '.gitattributes'];
   return { origin, repo, names };
 }
 
@@ -85,8 +85,10 @@ async function literalTexts(page, root) {
       // Git's own output, code and what the page marks as data (isolated left-to-right spans, bdi) show as written.
       if (text && node.parentElement?.checkVisibility() && !node.parentElement.closest('[translate="no"], pre, code, bdi, [dir="ltr"]')) found.push(text);
     }
+    // A field that holds data (a path, a URL, a filter spec) says so with translate="no", which
+    // covers its placeholder and title as well.
     for (const element of scope.querySelectorAll('[title], [aria-label], [placeholder]')) {
-      if (!element.checkVisibility()) continue;
+      if (!element.checkVisibility() || element.closest('[translate="no"]')) continue;
       for (const name of ['title', 'aria-label', 'placeholder']) if (element.getAttribute(name)) found.push(`${name}=${element.getAttribute(name)}`);
     }
     // Dates show in the platform's locale, as the screens format them.
@@ -202,9 +204,8 @@ describe('pseudo-locale over a filled repository on the real core', { skip }, ()
     assert.deepEqual(session.pageErrors, [], 'page errors');
   });
 
-  // Whole stages still hold English of screens not yet moved to the catalogue; this lists them
-  // (it runs after the sweep above) without failing the suite until they are.
-  nodeIt('every mode, whole, reads from the catalogue', { todo: 'stages with literal English remain' }, () => {
+  // Every stage, whole, as the sweep above found it.
+  it('every mode, whole, reads from the catalogue', () => {
     assert.deepEqual(modeProblems, [], modeProblems.join('\n'));
   });
 });
