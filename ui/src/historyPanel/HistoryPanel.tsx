@@ -61,7 +61,7 @@ import { ColumnMenu, COLUMN_LABELS } from './ColumnMenu';
 import { GitMissingCard, HistoryErrorView } from './HistoryFailure';
 import { HistoryLegend } from './HistoryLegend';
 import { LayoutControls } from './LayoutControls';
-import { columnMenuPosition, HISTORY_COLUMNS, isGitMissingError, layoutShortcut, matchReasons } from './panelControls';
+import { columnMenuPosition, HISTORY_COLUMNS, isGitMissingError, layoutShortcut, matchReasons, stripFocusScroll, stripScrollForKey } from './panelControls';
 
 export interface HistoryPanelProps {
   renderRefContextMenus?: boolean;
@@ -245,6 +245,23 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const strip = horizontalStripSize(layout.width, listSize.width, stripViewport);
   const { content: stripWidth, canvas: stripCanvasWidth } = strip;
   const [stripView, setStripView] = useState({ left: 0, viewport: 0 });
+  const stripMaxScroll = () => {
+    const element = stripRef.current;
+    return element ? Math.max(0, element.scrollWidth - element.clientWidth) : 0;
+  };
+  // Brings the selected node into the strip's view, at 42 % of its width.
+  const focusStripSelection = useCallback((always: boolean) => {
+    const element = stripRef.current;
+    const id = useHistory.getState().selectedCommitId;
+    const node = id ? layout.nodesById.get(id) : undefined;
+    if (!element || !node) return;
+    const target = stripFocusScroll(node.x, element.scrollLeft, element.clientWidth, Math.max(0, element.scrollWidth - element.clientWidth), always);
+    if (target !== null) element.scrollTo({ left: target, behavior: 'smooth' });
+  }, [layout]);
+  useEffect(() => {
+    if (horizontal && selectedCommitId) focusStripSelection(false);
+    // Only a new selection moves the strip; a layout that grows leaves it where the user put it.
+  }, [horizontal, selectedCommitId]);
   // A strip that grows or shrinks without scrolling still draws where its canvas now sits.
   useEffect(() => {
     const element = stripRef.current;
@@ -885,6 +902,26 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         {safetyOpen ? <SafetyTimeline onClose={() => useLayoutStore.getState().actions.setHistorySafetyTimelineOpen(false)} /> : null}
       </div>
       {horizontal && columns.graph ? (
+        <div className="flex shrink-0 flex-wrap items-center gap-2 border-b border-border px-3 py-1 text-xs" data-testid="strip-controls">
+          <span className="font-semibold">{t({ id: 'historyPanel.horizontal.title', defaultMessage: 'Horizontal history graph' })}</span>
+          <span className="min-w-0 text-text-muted">{t({ id: 'historyPanel.horizontal.description', defaultMessage: 'Newest commits on the left, older ones to the right.' })}</span>
+          <span className="ms-auto flex shrink-0 gap-1">
+            <button type="button" className="rounded border border-border px-1.5" disabled={!selectedCommitId} onClick={() => focusStripSelection(true)}>
+              {t({ id: 'historyPanel.actions.focusSelection', defaultMessage: 'Focus selection' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: 0, behavior: 'smooth' })}>
+              {t({ id: 'historyPanel.actions.latest', defaultMessage: 'Latest' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll() / 2, behavior: 'smooth' })}>
+              {t({ id: 'historyPanel.actions.center', defaultMessage: 'Center' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll(), behavior: 'smooth' })}>
+              {t({ id: 'historyPanel.actions.oldest', defaultMessage: 'Oldest' })}
+            </button>
+          </span>
+        </div>
+      ) : null}
+      {horizontal && columns.graph ? (
         <div
           ref={bindStrip}
           data-testid="history-strip"
@@ -892,6 +929,20 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           tabIndex={0}
           className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-border"
           style={{ height: stripHeight + 64 + 12 }}
+          aria-label={t({ id: 'historyPanel.horizontal.title', defaultMessage: 'Horizontal history graph' })}
+          onKeyDown={(event) => {
+            if (event.altKey || event.ctrlKey || event.metaKey || event.target !== event.currentTarget) return;
+            const element = event.currentTarget;
+            if (event.key === 'f' || event.key === 'F') focusStripSelection(true);
+            else {
+              const target = stripScrollForKey(event.key, element.scrollLeft, element.clientWidth, stripMaxScroll());
+              if (target === null) return;
+              element.scrollTo({ left: target, behavior: 'smooth' });
+            }
+            // The strip's keys move the strip, not the list's selection.
+            event.preventDefault();
+            event.stopPropagation();
+          }}
           onScroll={(event) => {
             stripGraphRef.current?.setScrollLeft(stripCanvasOffset(event.currentTarget.scrollLeft, strip));
             setStripView({ left: event.currentTarget.scrollLeft, viewport: event.currentTarget.clientWidth });

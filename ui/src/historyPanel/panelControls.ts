@@ -54,3 +54,24 @@ export function matchReasons(entry: { summary: string; author?: string }, filter
 
 const GIT_MISSING = ['git log failed', 'no such file', 'failed to run git log'];
 export const isGitMissingError = (error: string) => GIT_MISSING.some((text) => error.toLowerCase().includes(text));
+
+/** Where a key on the focused strip scrolls it: arrows a quarter, page keys three quarters of its width. */
+export function stripScrollForKey(key: string, scrollLeft: number, viewport: number, maxScroll: number): number | null {
+  const clamp = (value: number) => Math.max(0, Math.min(value, maxScroll));
+  const steps: Record<string, number> = { ArrowRight: 0.25, ArrowLeft: -0.25, PageDown: 0.75, PageUp: -0.75 };
+  if (key in steps) return clamp(scrollLeft + steps[key] * viewport);
+  if (key === 'Home') return 0;
+  if (key === 'End') return maxScroll;
+  return null;
+}
+
+/**
+ * Where the strip scrolls so the selected node sits at 42 % of its width: always when asked, else
+ * only when the node is within max(80 px, 18 % of the width) of an edge or outside.
+ */
+export function stripFocusScroll(nodeX: number, scrollLeft: number, viewport: number, maxScroll: number, always = false): number | null {
+  const margin = Math.max(80, 0.18 * viewport);
+  const offset = nodeX - scrollLeft;
+  if (!always && offset >= margin && offset <= viewport - margin) return null;
+  return Math.max(0, Math.min(nodeX - 0.42 * viewport, maxScroll));
+}

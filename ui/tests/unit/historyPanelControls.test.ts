@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columnMenuPosition, isGitMissingError, layoutShortcut, matchReasons } from '../../src/historyPanel/panelControls';
+import { columnMenuPosition, isGitMissingError, layoutShortcut, matchReasons, stripFocusScroll, stripScrollForKey } from '../../src/historyPanel/panelControls';
 import { errorMessageId, localizedErrorDescriptor, parseLocalizedError } from '../../src/shared/localizedError';
 
 const key = (code: string, key: string, mods: Partial<Record<'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey', boolean>> = {}) => ({
@@ -74,5 +74,35 @@ describe('history errors', () => {
     expect(errorMessageId('GIT__Lock-held')).toBe('error.git.lock.held');
     expect(localizedErrorDescriptor(parseLocalizedError('REPO_LOCKED: locked'), { id: 'error.history', defaultMessage: 'History Error' })).toEqual({ id: 'error.repo.locked', defaultMessage: 'locked' });
     expect(localizedErrorDescriptor(parseLocalizedError('oops'), { id: 'error.history', defaultMessage: 'History Error' })).toEqual({ id: 'error.history', defaultMessage: 'History Error' });
+  });
+});
+
+describe('the strip\'s keys and selection focus', () => {
+  it.each([
+    ['ArrowRight', 1000, 1200],
+    ['ArrowLeft', 1000, 800],
+    ['PageDown', 1000, 1600],
+    ['PageUp', 100, 0],
+    ['Home', 1000, 0],
+    ['End', 1000, 5000],
+    ['PageDown near the end', 4900, 5000],
+    ['x', 1000, null],
+  ])('%s', (name, from, expected) => {
+    expect(stripScrollForKey(name.split(' ')[0], from, 800, 5000)).toBe(expected);
+  });
+
+  it.each([
+    ['well inside stays', 1400, null],
+    ['within 18 % of the left edge moves to 42 %', 1100, 1100 - 0.42 * 1000],
+    ['within 18 % of the right edge moves', 1900, 1900 - 420],
+    ['outside the view moves', 4000, 4000 - 420],
+    ['near the start clamps to 0', 100, 0],
+  ])('%s', (_name, nodeX, expected) => {
+    expect(stripFocusScroll(nodeX, 1000, 1000, 9000)).toBe(expected);
+  });
+  it('a narrow strip keeps an 80 px margin; asked for, it always centres', () => {
+    expect(stripFocusScroll(1070, 1000, 300, 9000)).toBe(1070 - 126);
+    expect(stripFocusScroll(1150, 1000, 300, 9000)).toBeNull();
+    expect(stripFocusScroll(1150, 1000, 300, 9000, true)).toBe(1150 - 126);
   });
 });
