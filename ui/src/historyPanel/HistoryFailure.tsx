@@ -71,12 +71,16 @@ export function GitMissingCard() {
   );
 }
 
-export function HistoryErrorView({ error }: { error: string }) {
+export function HistoryErrorView({ error, inline = false }: { error: string; inline?: boolean }) {
   const intl = useIntl();
   const t = intl.formatMessage;
   return (
-    <div className="m-6 max-w-2xl space-y-3 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text" data-testid="history-error" role="alert">
-      <h2 className="text-base font-semibold">{t({ id: 'historyPanel.error.title', defaultMessage: 'Error loading history' })}</h2>
+    <div
+      className={inline ? 'w-full space-y-2 rounded-md border border-danger/40 bg-surface p-2 text-xs text-text' : 'm-6 max-w-2xl space-y-3 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text'}
+      data-testid="history-error"
+      role="alert"
+    >
+      <h2 className={inline ? 'font-semibold' : 'text-base font-semibold'}>{t({ id: 'historyPanel.error.title', defaultMessage: 'Error loading history' })}</h2>
       <p className="text-text-muted">{t({ id: 'historyPanel.error.description', defaultMessage: 'Something went wrong while fetching the repository history.' })}</p>
       <div className="rounded-md border border-border bg-bg p-3">
         <LocalizedError error={error} fallback={{ id: 'error.history', defaultMessage: 'History Error' }} />

@@ -571,7 +571,10 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     return matchReasons(selectedEntry, filter, selectedEntry.refs.filter((ref) => shown.has(ref)), selectedEntry.refs.filter((ref) => !shown.has(ref)));
   }, [selectedEntry, filter, columns.refs, badgesFor, compactRows]);
 
-  if (error && bridgeAvailable) return isGitMissingError(error) ? <GitMissingCard /> : <HistoryErrorView error={error} />;
+  // A listing that failed before showing anything gives the whole panel to the failure; a later
+  // page that fails leaves the loaded history, its dialogs and the selection in place.
+  const listingFailed = !!error && bridgeAvailable && !entries.some((entry) => entry.id !== WIP_NODE_ID);
+  if (listingFailed) return isGitMissingError(error) ? <GitMissingCard /> : <HistoryErrorView error={error} />;
 
   // Rows and graph share one geometry, so the list keeps it in right-to-left pages too; texts in
   // the rows take their own direction.
@@ -898,6 +901,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             </p>
           </div>
         ) : null}
+        {error && bridgeAvailable && !listingFailed ? <HistoryErrorView error={error} inline /> : null}
         <WorktreeStrip />
         {safetyOpen ? <SafetyTimeline onClose={() => useLayoutStore.getState().actions.setHistorySafetyTimelineOpen(false)} /> : null}
       </div>
