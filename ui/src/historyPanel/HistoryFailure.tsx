@@ -30,7 +30,7 @@ export function GitMissingCard() {
     <div className="m-6 max-w-3xl space-y-3 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text" data-testid="git-missing">
       <h2 className="text-base font-semibold">{t({ id: 'gitMissing.title', defaultMessage: 'Git is not installed or not in PATH' })}</h2>
       <p className="text-text-muted">{t({ id: 'gitMissing.description', defaultMessage: 'Ostrel reads and changes repositories with the git program. Install it, then start Ostrel again.' })}</p>
-      <div className="grid gap-3 text-xs md:grid-cols-3">
+      <div className="grid grid-cols-[repeat(auto-fit,minmax(11rem,1fr))] gap-3 text-xs">
         {box(
           'Windows',
           <>

@@ -687,12 +687,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
 
   return (
     <div ref={panelRef} className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
-      <div className="flex flex-wrap items-center gap-2 border-b border-border px-3 py-2 text-xs">
+      {/* The banners scroll within part of the panel, so a narrow panel still shows its list. */}
+      <div className="flex max-h-[45%] shrink-0 flex-wrap items-center gap-2 overflow-y-auto border-b border-border px-3 py-2 text-xs">
         {showHelp ? (
           <section className="flex w-full items-start gap-3 rounded-md border border-accent/30 bg-accent/5 p-2" data-testid="history-guide" aria-label={t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}>
             <div className="min-w-0 flex-1">
               <p className="font-semibold">{t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}</p>
-              <ul className="mt-1 grid gap-x-4 gap-y-0.5 text-text-muted md:grid-cols-2">
+              <ul className="mt-1 grid grid-cols-[repeat(auto-fit,minmax(16rem,1fr))] gap-x-4 gap-y-0.5 text-text-muted">
                 <li>{t({ id: 'historyPanel.guide.contextActions', defaultMessage: 'Right-click a commit for cherry-pick, revert, reset, tags and compare.' })}</li>
                 <li>{t({ id: 'historyPanel.guide.filter', defaultMessage: 'Press / to filter by summary, author or ref; Enter steps through the matches.' })}</li>
                 <li>{t({ id: 'historyPanel.guide.dragMerge', defaultMessage: 'Drag a branch badge or a commit handle onto another commit to preview a guarded merge.' })}</li>
@@ -746,7 +747,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         </button>
         <button
           type="button"
-          data-testid="legend-button"
+          data-testid="history-legend-button"
           data-history-popover-toggle
           aria-expanded={legendOpen}
           className={`rounded border px-2 py-1 ${legendOpen ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}
@@ -760,7 +761,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         </button>
         <button
           type="button"
-          data-testid="layout-button"
+          data-testid="history-layout-button"
           data-history-popover-toggle
           aria-expanded={layoutOpen}
           className={`rounded border px-2 py-1 ${layoutOpen ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}

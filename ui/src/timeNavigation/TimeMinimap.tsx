@@ -137,14 +137,15 @@ export function TimeMinimap(props: TimeMinimapProps) {
       style={{ width: props.width }}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
-      onFocus={() => setFocused(true)}
+      // Keyboard focus shows the controls; a focused button after a click does not keep them open.
+      onFocus={(event) => setFocused(event.target.matches(':focus-visible'))}
       onBlur={(event) => {
         if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
       }}
     >
       {hovered || focused ? (
         // Beside the strip, over the list: the strip itself is too narrow to hold it.
-        <div className="pointer-events-none absolute end-full top-8 z-30 me-1 w-36 rounded-md border border-border bg-surface p-1.5 text-[10px] leading-tight text-text shadow-lg" data-testid="minimap-controls" role="note">
+        <div className="absolute end-full top-8 z-30 me-1 w-36 rounded-md border border-border bg-surface p-1.5 text-[10px] leading-tight text-text shadow-lg" data-testid="minimap-controls" role="note">
           <p className="mb-1 font-semibold">{t({ id: 'graph.timeMinimap.controlsTitle', defaultMessage: 'Minimap Controls' })}</p>
           <dl className="grid grid-cols-[1fr_auto] gap-x-1.5 gap-y-0.5">
             {gestures.map(([label, keys]) => (

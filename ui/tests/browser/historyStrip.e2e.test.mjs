@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS } from './browser.mjs';
-import { eventually, harnessSkip, importCommits, makeRepo, openStoresPanel, useStack } from './relayPage.mjs';
+import { eventually, harnessSkip, importCommits, openStoresPanel, useStack } from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -51,8 +51,10 @@ describe('the history strip on a long history', { skip }, () => {
   useStack({ shots }, started);
 
   it('100,000 commits: the canvas keeps within browser limits and draws the oldest end after scrolling there', async () => {
-    const repo = makeRepo(relay, 'long');
-    importCommits(relay, repo, COMMITS - 1, { branch: 'main', from: relay.git(repo, ['rev-parse', 'HEAD']).trim(), prefix: 'c', start: 1_600_000_000 });
+    // The root is the oldest commit, so the repository's first moment starts the strip's time range.
+    const repo = relay.tempDir('long');
+    relay.git(repo, ['init', '-q', '-b', 'main']);
+    importCommits(relay, repo, COMMITS, { branch: 'main', prefix: 'c', start: 1_600_000_000 });
     relay.git(repo, ['reset', '-q', '--hard']);
     const rows = gitRows(repo);
     assert.equal(rows.length, COMMITS);
@@ -79,9 +81,12 @@ describe('the history strip on a long history', { skip }, () => {
 
     const check = async (where) => {
       const state = await eventually(() => canvasState(page), (seen) => seen.painted > 0.9, 60_000);
+      await page.screenshot({ path: `${shots}/strip-${where.replace(/ /g, '-')}.png` });
       const view = await strip.boundingBox();
       assert.ok(state.width <= MAX_SIDE && state.height <= MAX_SIDE && state.width * state.height <= MAX_AREA, `${where}: canvas ${state.width} x ${state.height}`);
-      assert.ok(state.box.left >= view.x - 0.5 && state.box.right <= view.x + view.width + 0.5, `${where}: the canvas ${JSON.stringify(state.box)} stays in the strip's window ${JSON.stringify(view)}`);
+      // No wider than the strip's window and over it (the time band under it may let the strip
+      // scroll a few pixels past the graph's end, where the canvas stops).
+      assert.ok(state.box.width <= view.width + 0.5 && state.box.left >= view.x - 8 && state.box.right <= view.x + view.width + 0.5, `${where}: the canvas ${JSON.stringify(state.box)} over the strip's window ${JSON.stringify(view)}`);
       assert.ok(state.painted > 0.9, `${where}: the lane is drawn across ${Math.round(state.painted * 100)} % of the canvas`);
       return { state, view };
     };
