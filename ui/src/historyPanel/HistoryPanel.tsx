@@ -2,7 +2,7 @@
 // with the commit graph beside it (vertical) or above it (horizontal). It filters the store's
 // entries, lays out the graph, decorates rows and drives selection and keyboard navigation.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { useHistory } from '../history/historyStore';
 import { WIP_NODE_ID, type HistoryEntry } from '../history/historyEntries';
@@ -14,6 +14,7 @@ import { useBranches, useTags } from '../references/referenceStores';
 import { checkoutRefByName } from '../repoActions/checkoutRefByName';
 import { useRepo } from '../session/pageSession';
 import { CommitRow } from './CommitRow';
+import { LtrData } from '../shared/DataText';
 import {
   applyFilter,
   buildRefContext,
@@ -55,6 +56,12 @@ import { useCommitContextMenu } from '../historyActions/commitMenuStore';
 import { TimeMinimap } from '../timeNavigation/TimeMinimap';
 import { HorizontalTimeAxis } from '../timeNavigation/HorizontalTimeAxis';
 import { dailyBuckets, riskMarkers } from '../timeNavigation/timeModel';
+import { BridgeContext } from '../root/contexts';
+import { ColumnMenu, COLUMN_LABELS } from './ColumnMenu';
+import { GitMissingCard, HistoryErrorView } from './HistoryFailure';
+import { HistoryLegend } from './HistoryLegend';
+import { LayoutControls } from './LayoutControls';
+import { columnMenuPosition, HISTORY_COLUMNS, isGitMissingError, layoutShortcut, matchReasons, stripFocusScroll, stripScrollForKey } from './panelControls';
 
 export interface HistoryPanelProps {
   renderRefContextMenus?: boolean;
@@ -62,7 +69,6 @@ export interface HistoryPanelProps {
   avatarService?: string;
 }
 
-const GIT_MISSING = ['git log failed', 'no such file', 'failed to run git log'];
 const isEditable = (target: EventTarget | null) =>
   target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
 
@@ -128,6 +134,55 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
 
   const [stackOpen, setStackOpen] = useState(false);
   const [stackFocused, setStackFocused] = useState(false);
+  const [layoutOpen, setLayoutOpen] = useState(false);
+  const [legendOpen, setLegendOpen] = useState(false);
+  const [columnMenuAt, setColumnMenuAt] = useState<{ left: number; top: number } | null>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  const showHelp = useLayoutStore((s) => s.historyPanelShowHelp);
+  const presentation = useLayoutStore((s) => s.workspacePresentationMode);
+  const bridgeAvailable = useContext(BridgeContext);
+  const anyPopoverOpen = stackOpen || layoutOpen || legendOpen || columnMenuAt !== null;
+  const closePopovers = useCallback(() => {
+    setStackOpen(false);
+    setLayoutOpen(false);
+    setLegendOpen(false);
+    setColumnMenuAt(null);
+  }, []);
+  // The popovers close on a press outside all of them (their own buttons toggle) or on Escape.
+  useEffect(() => {
+    if (!anyPopoverOpen) return undefined;
+    const onPress = (event: MouseEvent) => {
+      const target = event.target instanceof Element ? event.target : null;
+      if (target?.closest('[data-history-popover], [data-history-popover-toggle]')) return;
+      closePopovers();
+    };
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      closePopovers();
+    };
+    window.addEventListener('mousedown', onPress, true);
+    window.addEventListener('keydown', onKey, true);
+    return () => {
+      window.removeEventListener('mousedown', onPress, true);
+      window.removeEventListener('keydown', onKey, true);
+    };
+  }, [anyPopoverOpen, closePopovers]);
+  // Alt+1, Alt+2, Alt+3 and Alt+0 switch the layout from anywhere in the window, but not while typing.
+  useEffect(() => {
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.defaultPrevented || isEditable(event.target)) return;
+      const shortcut = layoutShortcut(event);
+      if (!shortcut) return;
+      event.preventDefault();
+      const actions = useLayoutStore.getState().actions;
+      if (shortcut === 'reset') actions.resetLayout();
+      else actions.applyLayoutPreset(shortcut);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
   const stack = useMemo(() => analyzeBranchStack(localDetails, remoteDetails, head), [localDetails, remoteDetails, head]);
   const textVisible = useMemo(() => visibleEntries(entries, filter), [entries, filter]);
   const focusedStack = useMemo(() => (stackFocused ? focusStackEntries(textVisible, stack) : null), [stackFocused, textVisible, stack]);
@@ -190,6 +245,23 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const strip = horizontalStripSize(layout.width, listSize.width, stripViewport);
   const { content: stripWidth, canvas: stripCanvasWidth } = strip;
   const [stripView, setStripView] = useState({ left: 0, viewport: 0 });
+  const stripMaxScroll = () => {
+    const element = stripRef.current;
+    return element ? Math.max(0, element.scrollWidth - element.clientWidth) : 0;
+  };
+  // Brings the selected node into the strip's view, at 42 % of its width.
+  const focusStripSelection = useCallback((always: boolean) => {
+    const element = stripRef.current;
+    const id = useHistory.getState().selectedCommitId;
+    const node = id ? layout.nodesById.get(id) : undefined;
+    if (!element || !node) return;
+    const target = stripFocusScroll(node.x, element.scrollLeft, element.clientWidth, Math.max(0, element.scrollWidth - element.clientWidth), always);
+    if (target !== null) element.scrollTo({ left: target, behavior: 'smooth' });
+  }, [layout]);
+  useEffect(() => {
+    if (horizontal && selectedCommitId) focusStripSelection(false);
+    // Only a new selection moves the strip; a layout that grows leaves it where the user put it.
+  }, [horizontal, selectedCommitId]);
   // A strip that grows or shrinks without scrolling still draws where its canvas now sits.
   useEffect(() => {
     const element = stripRef.current;
@@ -352,7 +424,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       filterInput.current?.select();
       return;
     }
-    if (isEditable(event.target) || event.altKey || event.ctrlKey || event.metaKey || useCommitContextMenu.getState().isOpen) return;
+    if (isEditable(event.target) || event.altKey || event.ctrlKey || event.metaKey || useCommitContextMenu.getState().isOpen || layoutOpen || legendOpen) return;
     const selectedIndex = visibleIds.indexOf(useHistory.getState().selectedCommitId ?? '');
     if ((event.key === 'Enter' || event.key === 'F3') && filterActive) {
       event.preventDefault();
@@ -492,15 +564,17 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
   const compareBaseEntry = compareBaseCommitId ? entries.find((entry) => entry.id === compareBaseCommitId) : undefined;
+  const selectedEntry = selectedIndex >= 0 ? visible[selectedIndex] : undefined;
+  const reasons = useMemo(() => {
+    if (!selectedEntry || filter.trim() === '') return null;
+    const shown = new Set(splitVisibleRefs(columns.refs ? badgesFor(selectedEntry.refs) : [], compactRows).shown.map((badge) => badge.fullRef));
+    return matchReasons(selectedEntry, filter, selectedEntry.refs.filter((ref) => shown.has(ref)), selectedEntry.refs.filter((ref) => !shown.has(ref)));
+  }, [selectedEntry, filter, columns.refs, badgesFor, compactRows]);
 
-  if (error && GIT_MISSING.some((text) => error.toLowerCase().includes(text))) {
-    return (
-      <div className="m-6 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text" data-testid="git-missing">
-        <h2 className="font-semibold">{t({ id: 'gitMissing.title', defaultMessage: 'Git is not installed or not in PATH' })}</h2>
-        <p className="mt-2 font-mono text-xs">sudo apt install git</p>
-      </div>
-    );
-  }
+  // A listing that failed before showing anything gives the whole panel to the failure; a later
+  // page that fails leaves the loaded history, its dialogs and the selection in place.
+  const listingFailed = !!error && bridgeAvailable && !entries.some((entry) => entry.id !== WIP_NODE_ID);
+  if (listingFailed) return isGitMissingError(error) ? <GitMissingCard /> : <HistoryErrorView error={error} />;
 
   // Rows and graph share one geometry, so the list keeps it in right-to-left pages too; texts in
   // the rows take their own direction.
@@ -612,8 +686,25 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   );
 
   return (
-    <div className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
-      <div className="flex flex-wrap items-center gap-2 border-b border-border px-3 py-2 text-xs">
+    <div ref={panelRef} className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
+      {/* The banners scroll within part of the panel, so a narrow panel still shows its list. */}
+      <div className="flex max-h-[45%] shrink-0 flex-wrap items-center gap-2 overflow-y-auto border-b border-border px-3 py-2 text-xs">
+        {showHelp ? (
+          <section className="flex w-full items-start gap-3 rounded-md border border-accent/30 bg-accent/5 p-2" data-testid="history-guide" aria-label={t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}>
+            <div className="min-w-0 flex-1">
+              <p className="font-semibold">{t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}</p>
+              <ul className="mt-1 grid grid-cols-[repeat(auto-fit,minmax(16rem,1fr))] gap-x-4 gap-y-0.5 text-text-muted">
+                <li>{t({ id: 'historyPanel.guide.contextActions', defaultMessage: 'Right-click a commit for cherry-pick, revert, reset, tags and compare.' })}</li>
+                <li>{t({ id: 'historyPanel.guide.filter', defaultMessage: 'Press / to filter by summary, author or ref; Enter steps through the matches.' })}</li>
+                <li>{t({ id: 'historyPanel.guide.dragMerge', defaultMessage: 'Drag a branch badge or a commit handle onto another commit to preview a guarded merge.' })}</li>
+                <li>{t({ id: 'historyPanel.guide.compare', defaultMessage: 'Shift-click a second commit, or press B, to compare a range.' })}</li>
+              </ul>
+            </div>
+            <button type="button" data-testid="history-guide-close" className="shrink-0 rounded border border-border px-1.5 py-0.5 hover:bg-surface-hover" aria-label={t({ id: 'historyPanel.guide.hide', defaultMessage: 'Hide the history guide' })} title={t({ id: 'historyPanel.guide.hide', defaultMessage: 'Hide the history guide' })} onClick={() => useLayoutStore.getState().actions.setHistoryPanelShowHelp(false)}>
+              ×
+            </button>
+          </section>
+        ) : null}
         <div className="min-w-0" data-testid="scope-banner" data-scope={scopeAll ? 'all' : 'current'}>
           <p className="font-semibold">
             {scopeAll
@@ -635,10 +726,58 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           type="button"
           data-testid="stack-button"
           className={`rounded border px-2 py-1 ${stack.risk === 'high' ? 'border-danger/50 text-danger' : stack.risk === 'medium' ? 'border-warning/50 text-warning' : 'border-branch-border text-branch'}`}
-          onClick={() => setStackOpen((open) => !open)}
+          data-history-popover-toggle
+          aria-expanded={stackOpen}
+          onClick={() => {
+            const open = !stackOpen;
+            closePopovers();
+            setStackOpen(open);
+          }}
         >
           {t({ id: 'historyPanel.stack', defaultMessage: 'Stack' })}
         </button>
+        <button
+          type="button"
+          data-testid="safety-button"
+          aria-pressed={safetyOpen}
+          className={`rounded border px-2 py-1 ${safetyOpen ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}
+          onClick={() => useLayoutStore.getState().actions.setHistorySafetyTimelineOpen(!safetyOpen)}
+        >
+          {t({ id: 'historyPanel.safety', defaultMessage: 'Safety' })}
+        </button>
+        <button
+          type="button"
+          data-testid="history-legend-button"
+          data-history-popover-toggle
+          aria-expanded={legendOpen}
+          className={`rounded border px-2 py-1 ${legendOpen ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}
+          onClick={() => {
+            const open = !legendOpen;
+            closePopovers();
+            setLegendOpen(open);
+          }}
+        >
+          {t({ id: 'historyPanel.legend', defaultMessage: 'Legend' })}
+        </button>
+        <button
+          type="button"
+          data-testid="history-layout-button"
+          data-history-popover-toggle
+          aria-expanded={layoutOpen}
+          className={`rounded border px-2 py-1 ${layoutOpen ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}
+          onClick={() => {
+            const open = !layoutOpen;
+            closePopovers();
+            setLayoutOpen(open);
+          }}
+        >
+          {t({ id: 'historyPanel.layout', defaultMessage: 'Layout' })}
+        </button>
+        {!showHelp && presentation !== 'clean' ? (
+          <button type="button" data-testid="history-guide-button" className="rounded border border-border px-2 py-1 hover:bg-surface-hover" title={t({ id: 'historyPanel.guide.show', defaultMessage: 'Show the history guide' })} onClick={() => useLayoutStore.getState().actions.setHistoryPanelShowHelp(true)}>
+            {t({ id: 'historyPanel.guide.label', defaultMessage: 'History guide' })}
+          </button>
+        ) : null}
         {focusedStack ? (
           stackActive ? (
             <>
@@ -715,9 +854,78 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             </button>
           </div>
         ) : null}
+        {selectedEntry ? (
+          <div className="flex w-full flex-wrap items-center gap-x-2 gap-y-1" data-testid="selection-banner">
+            <span className="font-semibold">{t({ id: 'historyPanel.selection.selectedCommit', defaultMessage: 'Selected commit' })}</span>
+            <LtrData className="rounded bg-surface-muted px-1.5 py-0.5 tabular-nums" data-testid="selection-position">{`${selectedIndex + 1} / ${visible.length}`}</LtrData>
+            {selectedEntry.id !== WIP_NODE_ID ? <code className="font-mono text-text-muted"><LtrData>{selectedEntry.id.slice(0, 7)}</LtrData></code> : null}
+            {distance ? <span className="text-text-muted">{t(compareDistanceMessage(distance), { count: distance.count })}</span> : null}
+            {reasons ? (
+              <span className="flex flex-wrap items-center gap-1" data-testid="selection-matched-in">
+                <span className="text-text-muted">{t({ id: 'historyPanel.selection.matchedIn', defaultMessage: 'Matched in' })}</span>
+                {reasons.summary ? <span className="rounded bg-warning/20 px-1">{t({ id: 'historyPanel.summary', defaultMessage: 'Summary' })}</span> : null}
+                {reasons.author ? <span className="rounded bg-warning/20 px-1">{t(COLUMN_LABELS.author)}</span> : null}
+                {reasons.visibleRefs > 0 ? (
+                  <span className="rounded bg-warning/20 px-1">
+                    {reasons.visibleRefs === 1
+                      ? t({ id: 'historyPanel.selection.visibleRefSingular', defaultMessage: '{count} visible ref' }, { count: reasons.visibleRefs })
+                      : t({ id: 'historyPanel.selection.visibleRefPlural', defaultMessage: '{count} visible refs' }, { count: reasons.visibleRefs })}
+                  </span>
+                ) : null}
+                {reasons.hiddenRefs > 0 ? (
+                  <span className="rounded bg-warning/20 px-1">
+                    {reasons.hiddenRefs === 1
+                      ? t({ id: 'historyPanel.selection.hiddenRefSingular', defaultMessage: '{count} hidden ref' }, { count: reasons.hiddenRefs })
+                      : t({ id: 'historyPanel.selection.hiddenRefPlural', defaultMessage: '{count} hidden refs' }, { count: reasons.hiddenRefs })}
+                  </span>
+                ) : null}
+              </span>
+            ) : null}
+            <span className="ms-auto flex shrink-0 gap-1">
+              <button type="button" className="rounded border border-border px-1.5" disabled={selectedIndex === 0} onClick={() => visibleIds.length > 0 && select(visibleIds[0], 'smooth')}>
+                {t({ id: 'historyPanel.actions.latest', defaultMessage: 'Latest' })}
+              </button>
+              {compareBaseCommitId ? (
+                <button type="button" className="rounded border border-border px-1.5" onClick={() => useHistory.getState().clearCompareBase()}>
+                  {t({ id: 'historyPanel.actions.clearCompare', defaultMessage: 'Clear compare' })}
+                </button>
+              ) : null}
+            </span>
+            <p className="w-full text-text-muted" data-testid="selection-help">
+              {selectedEntry.id === compareBaseCommitId
+                ? t({ id: 'historyPanel.selection.isCompareBaseHelp', defaultMessage: 'This commit is the compare base. Select another commit to inspect the range.' })
+                : distance
+                  ? t({ id: 'historyPanel.selection.comparingDirectionalHelp', defaultMessage: 'The inspector shows the changes between the compare base and this commit.' })
+                  : compareBaseCommitId
+                    ? t({ id: 'historyPanel.selection.comparingHelp', defaultMessage: 'Comparing against the compare base, which the current view does not show.' })
+                    : t({ id: 'historyPanel.selection.defaultHelp', defaultMessage: 'Press B to make this commit the compare base, or Shift-click another commit to compare.' })}
+            </p>
+          </div>
+        ) : null}
+        {error && bridgeAvailable && !listingFailed ? <HistoryErrorView error={error} inline /> : null}
         <WorktreeStrip />
         {safetyOpen ? <SafetyTimeline onClose={() => useLayoutStore.getState().actions.setHistorySafetyTimelineOpen(false)} /> : null}
       </div>
+      {horizontal && columns.graph ? (
+        <div className="flex shrink-0 flex-wrap items-center gap-2 border-b border-border px-3 py-1 text-xs" data-testid="strip-controls">
+          <span className="font-semibold">{t({ id: 'historyPanel.horizontal.title', defaultMessage: 'Horizontal history graph' })}</span>
+          <span className="min-w-0 text-text-muted">{t({ id: 'historyPanel.horizontal.description', defaultMessage: 'Newest commits on the left, older ones to the right.' })}</span>
+          <span className="ms-auto flex shrink-0 gap-1">
+            <button type="button" className="rounded border border-border px-1.5" disabled={!selectedCommitId} onClick={() => focusStripSelection(true)}>
+              {t({ id: 'historyPanel.actions.focusSelection', defaultMessage: 'Focus selection' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: 0, behavior: 'smooth' })}>
+              {t({ id: 'historyPanel.actions.latest', defaultMessage: 'Latest' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll() / 2, behavior: 'smooth' })}>
+              {t({ id: 'historyPanel.actions.center', defaultMessage: 'Center' })}
+            </button>
+            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll(), behavior: 'smooth' })}>
+              {t({ id: 'historyPanel.actions.oldest', defaultMessage: 'Oldest' })}
+            </button>
+          </span>
+        </div>
+      ) : null}
       {horizontal && columns.graph ? (
         <div
           ref={bindStrip}
@@ -726,6 +934,20 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           tabIndex={0}
           className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-border"
           style={{ height: stripHeight + 64 + 12 }}
+          aria-label={t({ id: 'historyPanel.horizontal.title', defaultMessage: 'Horizontal history graph' })}
+          onKeyDown={(event) => {
+            if (event.altKey || event.ctrlKey || event.metaKey || event.target !== event.currentTarget) return;
+            const element = event.currentTarget;
+            if (event.key === 'f' || event.key === 'F') focusStripSelection(true);
+            else {
+              const target = stripScrollForKey(event.key, element.scrollLeft, element.clientWidth, stripMaxScroll());
+              if (target === null) return;
+              element.scrollTo({ left: target, behavior: 'smooth' });
+            }
+            // The strip's keys move the strip, not the list's selection.
+            event.preventDefault();
+            event.stopPropagation();
+          }}
           onScroll={(event) => {
             stripGraphRef.current?.setScrollLeft(stripCanvasOffset(event.currentTarget.scrollLeft, strip));
             setStripView({ left: event.currentTarget.scrollLeft, viewport: event.currentTarget.clientWidth });
@@ -787,6 +1009,27 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       ) : null}
       <CommitContextMenu />
       {mergeSource ? <DragMergeDialog source={mergeSource} onClose={() => setMergeSource(null)} /> : null}
+      <div
+        data-testid="history-column-header"
+        dir="ltr"
+        className="flex h-6 shrink-0 select-none items-center gap-2 border-b border-border bg-surface-muted/40 px-2 text-[10px] uppercase tracking-wide text-text-muted"
+        title={t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          const panel = panelRef.current?.getBoundingClientRect();
+          if (!panel) return;
+          closePopovers();
+          setColumnMenuAt(columnMenuPosition({ x: event.clientX, y: event.clientY }, panel));
+        }}
+      >
+        {HISTORY_COLUMNS.filter((column) => columns[column] && !(horizontal && column === 'timeline')).map((column) => (
+          <span key={column} className="shrink-0">{t(COLUMN_LABELS[column])}</span>
+        ))}
+        <span className="ms-auto min-w-0 truncate normal-case tracking-normal">{t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}</span>
+      </div>
+      {layoutOpen ? <LayoutControls orientation={orientation} graphMinimum={horizontal ? Math.max(layout.height + 12, 120) : vertical.minimum} graphSize={horizontal ? stripHeight : vertical.full} /> : null}
+      {legendOpen ? <HistoryLegend /> : null}
+      {columnMenuAt ? <ColumnMenu at={columnMenuAt} onClose={() => setColumnMenuAt(null)} /> : null}
       <div className="flex min-h-0 flex-1">
         {listBody}
         {minimap ? (

@@ -6,7 +6,7 @@ import type { BranchDetail } from '../references/referenceRecords';
 import { Highlighted } from './CommitRow';
 import type { RefBadgeMeta } from './historyPanelModel';
 
-const TONE: Record<RefBadgeMeta['kind'], string> = {
+export const REF_BADGE_TONE: Record<RefBadgeMeta['kind'], string> = {
   head: 'border-success/50 text-success',
   local: 'border-branch-border bg-branch-bg text-branch',
   remote: 'border-upstream-border bg-upstream-bg text-upstream',
@@ -15,7 +15,7 @@ const TONE: Record<RefBadgeMeta['kind'], string> = {
 };
 
 // The one-letter kind marks stand for local branch, remote branch and tag; HEAD stays as git names it.
-const ROLE: Record<RefBadgeMeta['kind'], MessageDescriptor | 'HEAD'> = {
+export const REF_ROLE: Record<RefBadgeMeta['kind'], MessageDescriptor | 'HEAD'> = {
   head: 'HEAD',
   local: { id: 'historyPanel.ref.role.local', defaultMessage: 'L' },
   remote: { id: 'historyPanel.ref.role.remote', defaultMessage: 'R' },
@@ -48,7 +48,7 @@ export function RefBadge({ badge, filter, onCheckout, onContextMenu, onPointerDo
   const intl = useIntl();
   const matches = filter.trim() !== '' && badge.fullRef.toLowerCase().includes(filter.trim().toLowerCase());
   const relation = badge.kind === 'local' || badge.kind === 'remote' ? branchRelationBadge(relationDetail(badge)) : undefined;
-  const mark = ROLE[badge.kind];
+  const mark = REF_ROLE[badge.kind];
   const role = badge.isCurrentCheckout || mark === 'HEAD' ? 'HEAD' : intl.formatMessage(mark);
   const checkable = badge.kind === 'local' || badge.kind === 'remote' || badge.kind === 'tag';
   const title = checkable
@@ -69,7 +69,7 @@ export function RefBadge({ badge, filter, onCheckout, onContextMenu, onPointerDo
         event.stopPropagation();
         onPointerDown?.(event, badge);
       }}
-      className={`flex min-w-0 max-w-full shrink items-center gap-1 rounded border px-1 text-[10px] leading-4 ${TONE[badge.kind]} ${matches ? 'ring-1 ring-warning' : ''}`}
+      className={`flex min-w-0 max-w-full shrink items-center gap-1 rounded border px-1 text-[10px] leading-4 ${REF_BADGE_TONE[badge.kind]} ${matches ? 'ring-1 ring-warning' : ''}`}
     >
       <span className="shrink-0 font-bold opacity-70">{role}</span>
       <span className="min-w-0 truncate">

@@ -19,7 +19,7 @@ export function StackInsight({ stack, focused, onCompareBase, onToggleFocus, onA
   const intl = useIntl();
   const t = intl.formatMessage;
   return (
-    <div role="dialog" data-testid="stack-insight" className="absolute right-3 top-12 z-30 w-96 rounded-lg border border-border bg-surface p-3 text-xs text-text shadow-lg">
+    <div role="dialog" data-history-popover data-testid="stack-insight" className="absolute right-3 top-12 z-30 w-96 rounded-lg border border-border bg-surface p-3 text-xs text-text shadow-lg">
       <div className="flex items-start justify-between gap-2">
         <div>
           <p className="font-semibold">{t({ id: 'historyPanel.stackInsight.title', defaultMessage: 'Stack Insight' })}</p>

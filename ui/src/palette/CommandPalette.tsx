@@ -4,7 +4,8 @@ import { useEffect, useState } from 'react';
 import { Command } from 'cmdk';
 import { useIntl } from 'react-intl';
 import { useLayoutStore } from '../layout/layoutStore';
-import { LAYOUT_PRESET_IDS, type LayoutPresetId } from '../layout/presets';
+import { LAYOUT_PRESET_IDS } from '../layout/presets';
+import { PRESET_LABELS } from '../layout/presetMessages';
 import { useToastStore } from '../notices/toastStore';
 import { checkoutRefByName } from '../repoActions/checkoutRefByName';
 import { openRepositoryPath } from '../repoActions/openRepositoryPath';
@@ -23,33 +24,6 @@ import { openRemotesAndAccounts } from '../contextMenus/remoteFlows';
 import { useToolbarRequests, type ToolbarRequest } from '../repoToolbar/toolbarRequests';
 import { moveAllChanges } from '../commitPanel/CommitPanel';
 import { useStatus } from '../status/statusStore';
-
-const PRESET_LABELS: Record<LayoutPresetId, { label: { id: string; defaultMessage: string }; description: { id: string; defaultMessage: string } }> = {
-  classic: {
-    label: { id: 'app.command.layout.preset.classic.label', defaultMessage: 'Classic' },
-    description: { id: 'app.command.layout.preset.classic.description', defaultMessage: 'Restore the balanced guided workspace with inline help surfaces.' },
-  },
-  'wide-history': {
-    label: { id: 'app.command.layout.preset.wideHistory.label', defaultMessage: 'Wide History' },
-    description: { id: 'app.command.layout.preset.wideHistory.description', defaultMessage: 'Give the commit list and graph more room for history work.' },
-  },
-  'wide-inspector': {
-    label: { id: 'app.command.layout.preset.wideInspector.label', defaultMessage: 'Wide Inspector' },
-    description: { id: 'app.command.layout.preset.wideInspector.description', defaultMessage: 'Give review, diff and inspector panels more room.' },
-  },
-  'graph-focus': {
-    label: { id: 'app.command.layout.preset.graphFocus.label', defaultMessage: 'Graph Focus' },
-    description: { id: 'app.command.layout.preset.graphFocus.description', defaultMessage: 'Emphasize repository graph context and branch relationships.' },
-  },
-  'dense-history': {
-    label: { id: 'app.command.layout.preset.denseHistory.label', defaultMessage: 'Dense History' },
-    description: { id: 'app.command.layout.preset.denseHistory.description', defaultMessage: 'Fit more commits on screen while keeping key metadata visible.' },
-  },
-  'time-strip': {
-    label: { id: 'app.command.layout.preset.timeStrip.label', defaultMessage: 'Time Strip' },
-    description: { id: 'app.command.layout.preset.timeStrip.description', defaultMessage: 'Move the graph into a time strip above the commits.' },
-  },
-};
 
 /** The full reference of a branch or tag hit: the search key's "ref:" part, else the title. */
 export function resultRef(result: PaletteResult): string {

@@ -35,6 +35,12 @@ export interface TimeMinimapProps {
 
 const TONE_COLOUR = { restore: 'bg-emerald-500', recovery: 'bg-amber-500', merge: 'bg-violet-500' } as const;
 
+const TONE_FALLBACK = {
+  merge: { id: 'graph.timeMinimap.riskLabelMerge', defaultMessage: 'Merge commit — inspect parents before rewriting or reverting.' },
+  restore: { id: 'graph.timeMinimap.riskLabelRestore', defaultMessage: 'Quarn restore point — undo/redo available here.' },
+  recovery: { id: 'graph.timeMinimap.riskLabelRecovery', defaultMessage: 'Recovery or rescue reference — may hold local work worth keeping.' },
+} as const;
+
 export function TimeMinimap(props: TimeMinimapProps) {
   const intl = useIntl();
   const t = intl.formatMessage;
@@ -43,6 +49,8 @@ export function TimeMinimap(props: TimeMinimapProps) {
   const [height, setHeight] = useState(0);
   const strip = useRef<HTMLDivElement>(null);
   const drag = useRef<{ y: number } | null>(null);
+  const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
 
   useEffect(() => setView(fullWindow(range)), [range]);
   useEffect(() => {
@@ -105,8 +113,61 @@ export function TimeMinimap(props: TimeMinimapProps) {
     </button>
   );
   const windowTop = y(props.visibleEnd);
+  const gestures: Array<[string, string]> = [
+    [t({ id: 'graph.timeMinimap.jump', defaultMessage: 'Jump' }), t({ id: 'graph.timeMinimap.shortcut.jump', defaultMessage: 'Dbl Click' })],
+    [t({ id: 'graph.timeMinimap.zoom', defaultMessage: 'Zoom' }), t({ id: 'graph.timeMinimap.shortcut.zoom', defaultMessage: 'Scroll' })],
+    [t({ id: 'graph.timeMinimap.zoomIn', defaultMessage: 'Zoom in' }), '+ / ='],
+    [t({ id: 'graph.timeMinimap.zoomOut', defaultMessage: 'Zoom out' }), '-'],
+    [t({ id: 'graph.timeMinimap.pan', defaultMessage: 'Pan' }), t({ id: 'graph.timeMinimap.shortcut.pan', defaultMessage: 'Drag / Arrows' })],
+    [t({ id: 'graph.timeMinimap.jumpPane', defaultMessage: 'Jump pane' }), 'PgUp / PgDn'],
+    [t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' }), t({ id: 'graph.timeMinimap.shortcut.commit', defaultMessage: 'Commit / C' })],
+    [t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' }), t({ id: 'graph.timeMinimap.shortcut.base', defaultMessage: 'Base / B' })],
+    [t({ id: 'graph.timeMinimap.focusView', defaultMessage: 'Focus view' }), t({ id: 'graph.timeMinimap.shortcut.fit', defaultMessage: 'Fit / F' })],
+    [t({ id: 'graph.timeMinimap.latest', defaultMessage: 'Latest' }), t({ id: 'graph.timeMinimap.shortcut.latest', defaultMessage: 'Now / Home' })],
+    [t({ id: 'graph.timeMinimap.fullRange', defaultMessage: 'Full range' }), t({ id: 'graph.timeMinimap.shortcut.all', defaultMessage: 'All / End' })],
+  ];
+  const riskLegend: Array<[keyof typeof TONE_COLOUR, string]> = [
+    ['merge', t({ id: 'graph.timeMinimap.riskMerge', defaultMessage: 'Merge' })],
+    ['restore', t({ id: 'graph.timeMinimap.riskRestore', defaultMessage: 'Restore' })],
+    ['recovery', t({ id: 'graph.timeMinimap.riskRecovery', defaultMessage: 'Rescue' })],
+  ];
   return (
-    <div className="relative h-full shrink-0 border-l border-border bg-surface-muted/40 text-[9px]" style={{ width: props.width }}>
+    <div
+      className="relative h-full shrink-0 border-l border-border bg-surface-muted/40 text-[9px]"
+      style={{ width: props.width }}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+      // Keyboard focus shows the controls; a focused button after a click does not keep them open.
+      onFocus={(event) => setFocused(event.target.matches(':focus-visible'))}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
+      }}
+    >
+      {hovered || focused ? (
+        // Beside the strip, over the list: the strip itself is too narrow to hold it.
+        <div className="absolute end-full top-8 z-30 me-1 w-36 rounded-md border border-border bg-surface p-1.5 text-[10px] leading-tight text-text shadow-lg" data-testid="minimap-controls" role="note">
+          <p className="mb-1 font-semibold">{t({ id: 'graph.timeMinimap.controlsTitle', defaultMessage: 'Minimap Controls' })}</p>
+          <dl className="grid grid-cols-[1fr_auto] gap-x-1.5 gap-y-0.5">
+            {gestures.map(([label, keys]) => (
+              <div key={label} className="contents">
+                <dt className="min-w-0 text-text-muted">{label}</dt>
+                <dd className="text-end font-mono">{keys}</dd>
+              </div>
+            ))}
+          </dl>
+          {props.riskMarkers.length > 0 ? (
+            <div className="mt-1.5 border-t border-border pt-1" data-testid="minimap-risk-legend">
+              <p className="mb-0.5 font-semibold">{t({ id: 'graph.timeMinimap.riskLegend', defaultMessage: 'Risk markers' })}</p>
+              {riskLegend.map(([tone, label]) => (
+                <p key={tone} className="flex items-center gap-1" data-legend-tone={tone}>
+                  <span className={`inline-block h-1.5 w-1.5 shrink-0 rounded-full ${TONE_COLOUR[tone]}`} />
+                  {label}
+                </p>
+              ))}
+            </div>
+          ) : null}
+        </div>
+      ) : null}
       <div className="absolute inset-x-0 top-0 z-10 flex flex-wrap justify-end gap-0.5 p-0.5">
         <span className="mr-auto rounded bg-surface/90 px-0.5" title={t({ id: 'graph.timeMinimap.currentWindowTitle', defaultMessage: 'Current minimap window size' })} data-testid="minimap-span">
           {durationLabel(view.span)}
@@ -124,6 +185,7 @@ export function TimeMinimap(props: TimeMinimapProps) {
         role="slider"
         tabIndex={0}
         aria-label={t({ id: 'graph.timeMinimap.historyAria', defaultMessage: 'History time minimap' })}
+        title={t({ id: 'graph.timeMinimap.historyTitle', defaultMessage: 'Double-click to load history from that moment. Scroll to zoom, drag to pan.' })}
         aria-valuenow={Math.round(view.top)}
         data-testid="time-minimap"
         className="absolute inset-0 overflow-hidden outline-none focus-visible:ring-1 focus-visible:ring-focus-ring"
@@ -177,7 +239,7 @@ export function TimeMinimap(props: TimeMinimapProps) {
             title={
               cluster.count > 1
                 ? t({ id: 'graph.timeMinimap.riskCluster', defaultMessage: '{count} markers in this slice' }, { count: cluster.count })
-                : [...cluster.titles][0]
+                : [...cluster.titles][0] || t(TONE_FALLBACK[cluster.tone])
             }
             className={`absolute left-0.5 h-1.5 w-1.5 rounded-full ${TONE_COLOUR[cluster.tone]}`}
             style={{ top: cluster.y }}
