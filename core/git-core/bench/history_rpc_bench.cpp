@@ -17,6 +17,7 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"
+#include "bench/served_repository.h"
 #include "tests/support/fixture.h"
 #include "ostrel/common/testing/bench_timing.h"
 
@@ -62,28 +63,8 @@ std::string import_stream(int commits, int tags) {
   return s;
 }
 
-struct Service {
-  ostrel::git_core::testing::TempDir run;
-  ServiceContext globals;
-  std::unique_ptr<service::RepositoryServiceImpl> svc;
-  std::unique_ptr<grpc::Server> server;
-  std::unique_ptr<ostrel::RepositoryServiceClient> client;
-  std::string id;
-  explicit Service(const fs::path& repo) {
-    init_context(globals, run.path);
-    svc = std::make_unique<service::RepositoryServiceImpl>(globals);
-    int port = 0;
-    server = ostrel::start_backend_server("127.0.0.1:0", {svc.get()}, &port);
-    client = std::make_unique<ostrel::RepositoryServiceClient>(
-        ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
-    v1::OpenRepoRequest req;
-    req.set_path(repo.string());
-    v1::OpenRepoResponse resp;
-    grpc::ClientContext ctx;
-    if (!client->stub().OpenRepo(&ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
-    id = resp.repo_id().value();
-  }
-  ~Service() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
+struct Service : ostrel::git_core::bench::ServedRepository {
+  using ServedRepository::ServedRepository;
   int page(uint32_t limit, const std::string& token) {
     v1::HistoryRequest req;
     req.mutable_repo_id()->set_value(id);

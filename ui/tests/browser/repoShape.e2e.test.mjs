@@ -1,10 +1,10 @@
 // The sparse checkout, partial clone and maintenance stores on the real core (through the relay),
 // against git on the same repository.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
-import { TEST_LIMIT_MS } from './browser.mjs';
+import { TEST_LIMIT_MS, eventually } from './browser.mjs';
 import { harnessSkip, makeRepo, openRepo, useStack } from './relayPage.mjs';
 
 const skip = harnessSkip();
@@ -50,6 +50,17 @@ describe('repository shape on the real core', { skip }, () => {
     const page = await stack.openStores();
     const repoId = await openRepo(page, repo);
     const graph = join(repo, '.git', 'objects', 'info', 'commit-graph');
+    const chain = join(repo, '.git', 'objects', 'info', 'commit-graphs', 'commit-graph-chain');
+    // What git has written of the graph, by size and time: a run that writes it changes this.
+    const written = () =>
+      [graph, chain]
+        .filter((path) => existsSync(path))
+        .map((path) => `${path} ${statSync(path).size} ${statSync(path).mtimeMs}`)
+        .join('\n');
+    // Opening writes a missing graph in the background; a commit made after it is not in it.
+    await eventually(async () => written(), (text) => text !== '');
+    relay.git(repo, ['commit', '-q', '--allow-empty', '-m', 'after the graph']);
+    const before = written();
     await page.evaluate((id) => {
       const store = window.stores.maintenance.getState();
       store.setRepo(id);
@@ -57,12 +68,10 @@ describe('repository shape on the real core', { skip }, () => {
     }, repoId);
     const refused = await page.evaluate(() => window.stores.maintenance.getState().run().then(() => null, (e) => String(e?.message ?? e)));
     assert.equal(refused, 'maintenance.selectTask');
-    assert.equal(existsSync(graph), false);
-    assert.equal(existsSync(join(repo, '.git', 'objects', 'info', 'commit-graphs')), false);
+    assert.equal(written(), before, 'no command ran');
     await page.evaluate(() => window.stores.maintenance.getState().setTask('commitGraph', true));
     await page.evaluate(() => window.stores.maintenance.getState().run());
-    const chain = join(repo, '.git', 'objects', 'info', 'commit-graphs', 'commit-graph-chain');
-    assert.ok(existsSync(graph) || existsSync(chain), `git wrote the commit graph: ${relay.git(repo, ['count-objects', '-v'])} ${JSON.stringify(await page.evaluate(() => ({ s: window.stores.maintenance.getState().statusMessage, e: window.stores.maintenance.getState().error })))}`);
+    assert.notEqual(written(), before, `git wrote the commit graph: ${relay.git(repo, ['count-objects', '-v'])} ${JSON.stringify(await page.evaluate(() => ({ s: window.stores.maintenance.getState().statusMessage, e: window.stores.maintenance.getState().error })))}`);
     assert.equal(await page.evaluate(() => window.stores.maintenance.getState().statusMessage), 'maintenance.success');
     relay.git(repo, ['commit-graph', 'verify']);
   });

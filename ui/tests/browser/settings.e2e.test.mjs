@@ -345,8 +345,19 @@ describe('settings on the real core', { skip }, () => {
     assert.match(await card.innerText(), /Demo · nothing will execute/);
     const enabled = await page.waitForFunction(() => document.querySelector('[data-testid="agent-approve"]')?.disabled === false, null, { timeout: 10_000 }).then(() => true, () => false);
     assert.ok(enabled, `the demo card may be approved for the open repository: ${await card.innerText()}`);
+    // The success flash lasts 600 ms, less than a busy machine's polling may take: a watcher set
+    // before the click keeps the text it showed.
+    await page.evaluate(() => {
+      window.__shownFlash = null;
+      const observer = new MutationObserver(() => {
+        const flash = document.querySelector('[data-testid="agent-success"]');
+        if (flash && window.__shownFlash === null) window.__shownFlash = flash.textContent;
+      });
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
     await card.getByTestId('agent-approve').click();
-    await page.getByText('Demo completed · nothing was executed').waitFor();
+    await page.waitForFunction(() => window.__shownFlash !== null);
+    assert.match(await page.evaluate(() => window.__shownFlash), /Demo completed · nothing was executed/);
     const sent = relay.calls.slice(from).map((call) => call.name);
     // Reads of the open repository's refresh may arrive meanwhile; nothing that changes it may.
     const reads = /^(mcp_pending_agent_proposals|rpc_(get|list|repo_list)_)/;

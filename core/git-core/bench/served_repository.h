@@ -1,0 +1,46 @@
+// The repository service served in this process on a loopback port, one repository opened in it,
+// and a client: benchmarks time calls as the gateway makes them, gRPC included.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "base/context.h"
+#include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/servers.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::bench {
+
+struct ServedRepository {
+  testing::TempDir run;
+  ServiceContext globals;
+  std::unique_ptr<service::RepositoryServiceImpl> svc;
+  std::unique_ptr<grpc::Server> server;
+  std::unique_ptr<ostrel::RepositoryServiceClient> client;
+  std::string id;
+
+  explicit ServedRepository(const std::filesystem::path& repo) {
+    init_context(globals, run.path);
+    svc = std::make_unique<service::RepositoryServiceImpl>(globals);
+    int port = 0;
+    server = ostrel::start_backend_server("127.0.0.1:0", {svc.get()}, &port);
+    client = std::make_unique<ostrel::RepositoryServiceClient>(
+        ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
+    gitclient::v1::OpenRepoRequest req;
+    req.set_path(repo.string());
+    gitclient::v1::OpenRepoResponse resp;
+    grpc::ClientContext ctx;
+    if (!client->stub().OpenRepo(&ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
+    id = resp.repo_id().value();
+  }
+  ~ServedRepository() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
+  ServedRepository(const ServedRepository&) = delete;
+  ServedRepository& operator=(const ServedRepository&) = delete;
+};
+
+}  // namespace ostrel::git_core::bench
