@@ -557,22 +557,12 @@ json read_restore_points(const std::string& repo_path, const json& args) {
   return entries;
 }
 
-bool local_tool_available(tools::ToolKind kind) {
-  const std::string_view name = tools::tool_name(kind);
-  for (const char* built : {"repo.brief", "repo.scope", "repo.branchStack", "repo.status", "repo.refs", "repo.history", "commit.details", "worktree.changes", "worktree.list",
-                            "submodule.status", "diff.text", "repo.conflictPreflight", "repo.reflog", "safety.timeline", "safety.eventDetails", "diff.semantic", "diff.semanticFallbacks", "quarn.latestRestorePoint",
-                            "quarn.restorePoints", "quarn.restorePointDetails"}) {
-    if (name == built) return true;
-  }
-  return false;
-}
-
 ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std::string& repo_path) {
   const fs::path repo(repo_path);
   auto check = run_git(repo, {"rev-parse", "--show-toplevel"});
   if (auto* error = std::get_if<JsonRpcError>(&check)) return *error;
   const std::string name(tools::tool_name(kind));
-  ToolOutcome outcome = JsonRpcError{-32603, "Internal error", json{{"details", "the " + name + " payload is not built into this sidecar yet"}}};
+  ToolOutcome outcome = JsonRpcError{-32603, "Internal error", json{{"details", "the " + name + " tool has no local payload"}}};
   if (name == "repo.brief") {
     outcome = repo_brief_payload(repo, args);
   } else if (name == "repo.scope") {

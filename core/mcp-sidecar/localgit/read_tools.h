@@ -17,9 +17,6 @@ namespace ostrel::mcp_sidecar::localgit {
 
 using ToolOutcome = std::variant<nlohmann::json, protocol::JsonRpcError>;
 
-// Whether this build computes the tool's payload.
-bool local_tool_available(tools::ToolKind kind);
-
 // The tool result: the success envelope {data, readOnly, repoPath, source, tool} or the error
 // envelope {error, readOnly, source, tool} with isError.
 nlohmann::json render_local_tool_result(tools::ToolKind kind, const nlohmann::json& arguments, const std::string& repo_path);
