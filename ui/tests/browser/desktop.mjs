@@ -138,6 +138,8 @@ export async function startApp(display) {
     geometry,
     state,
     pixels,
+    /** A one-pixel-high strip 80 px wide centred on a point, as text: compare two reads to see a change. */
+    strip: (x, y) => pixels(Math.max(0, Math.round(x) - 40), Math.round(y), 80, 1).join(),
     /** Clicks (button 1) at a point of the window's content. */
     click: (x, y) => run('xdotool', ['mousemove', '--window', id, String(Math.round(x)), String(Math.round(y)), 'click', '1']),
     /** Presses at a point of the window, moves by (dx, dy) in steps, releases. */

@@ -183,10 +183,9 @@ describe('the frame in the real window', { skip }, () => {
     const emptyBefore = row(at.emptyBar.x);
     const tabBefore = row(at.tab.x);
     // The picker is open once the place of its path field reads differently (no fixed wait).
-    const pathStrip = () => app.pixels(Math.max(0, Math.round(at.pickerPath.x) - 40), Math.round(at.pickerPath.y), 80, 1).join();
-    const pathBefore = pathStrip();
+    const pathBefore = app.strip(at.pickerPath.x, at.pickerPath.y);
     app.click(at.trigger.x, at.trigger.y);
-    await app.until(() => pathStrip() !== pathBefore, 60_000, 'the repository picker');
+    await app.until(() => app.strip(at.pickerPath.x, at.pickerPath.y) !== pathBefore, 60_000, 'the repository picker');
     app.click(at.pickerPath.x, at.pickerPath.y);
     app.type(repo);
     app.key('Return');
@@ -274,15 +273,14 @@ describe('the frame in the real window', { skip }, () => {
 
       // Each click is followed by waiting for the place it changes to read differently, not for a
       // fixed time that a busy machine overruns.
-      const strip = (x, y) => app.pixels(Math.max(0, Math.round(x) - 40), Math.round(y), 80, 1).join();
       const clickAndWait = async (point, what) => {
-        const before = strip(point.x, point.y);
+        const before = app.strip(point.x, point.y);
         app.click(point.x, point.y);
-        await app.until(() => strip(point.x, point.y) !== before, 60_000, what);
+        await app.until(() => app.strip(point.x, point.y) !== before, 60_000, what);
       };
-      const aboutBefore = strip(at.about.x, at.about.y);
+      const aboutBefore = app.strip(at.about.x, at.about.y);
       app.click(at.settings.x, at.settings.y);
-      await app.until(() => strip(at.about.x, at.about.y) !== aboutBefore, 60_000, 'the settings sections');
+      await app.until(() => app.strip(at.about.x, at.about.y) !== aboutBefore, 60_000, 'the settings sections');
       await clickAndWait(at.about, 'the About section');
       const press = (tabs) => {
         app.click(at.about.x, at.about.y);
