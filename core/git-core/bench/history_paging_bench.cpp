@@ -70,29 +70,6 @@ std::string import_stream(int commits) {
   return s;
 }
 
-struct Service : ostrel::git_core::bench::ServedRepository {
-  using ServedRepository::ServedRepository;
-
-  // One page; the number of entries, and the token after the last.
-  int page(uint32_t limit, const std::string& token, const std::string& revision, std::string* next) {
-    v1::HistoryRequest req;
-    req.mutable_repo_id()->set_value(id);
-    req.set_limit(limit);
-    req.set_page_token(token);
-    req.set_revision(revision);
-    grpc::ClientContext ctx;
-    auto reader = client->stub().GetHistory(&ctx, req);
-    v1::HistoryEntry e;
-    int n = 0;
-    while (reader->Read(&e)) {
-      ++n;
-      if (next) *next = e.page_token();
-    }
-    auto st = reader->Finish();
-    if (!st.ok()) throw std::runtime_error(st.error_message());
-    return n;
-  }
-};
 
 }  // namespace
 
@@ -113,8 +90,8 @@ int main(int argc, char** argv) {
   run({"git", "reset", "-q", "--hard", "main"}, repo);
   std::printf("generated %d main-line commits with merges and open branches in %.0f ms\n", commits, ms_since(t0));
 
-  Service svc(repo);
-  svc.page(page, "", "ALL", nullptr);  // the commit-to-branch index is built once per repository
+  ostrel::git_core::bench::ServedRepository svc(repo);
+  svc.history_page(page, "", "ALL", nullptr);  // the commit-to-branch index is built once per repository
 
   // All references, HEAD, a branch, a tag and a range, each in the listing's own order.
   const std::string branch = "open" + std::to_string(commits / 5000 * 5000);
@@ -132,7 +109,7 @@ int main(int argc, char** argv) {
       total = pages = 0;
       while (true) {
         std::string next;
-        int n = svc.page(page, token, revision == "HEAD" ? "" : revision, &next);
+        int n = svc.history_page(page, token, revision == "HEAD" ? "" : revision, &next);
         total += static_cast<std::size_t>(n);
         ++pages;
         if (n < static_cast<int>(page)) break;
@@ -152,20 +129,20 @@ int main(int argc, char** argv) {
     std::vector<double> first, deep, regained, skipped;
     for (int r = 0; r < runs; ++r) {
       auto t = Clock::now();
-      svc.page(page, "", revision == "HEAD" ? "" : revision, nullptr);
+      svc.history_page(page, "", revision == "HEAD" ? "" : revision, nullptr);
       first.push_back(ms_since(t));
     }
     std::string token;
     std::size_t depth = 0, target = total * 9 / 10;
     while (depth < target) {
       std::string next;
-      depth += static_cast<std::size_t>(svc.page(1000, token, revision == "HEAD" ? "" : revision, &next));
+      depth += static_cast<std::size_t>(svc.history_page(1000, token, revision == "HEAD" ? "" : revision, &next));
       token = next;
     }
     for (int r = 0; r < runs; ++r) {
       std::string next;
       auto t = Clock::now();
-      svc.page(page, token, "", &next);
+      svc.history_page(page, token, "", &next);
       deep.push_back(ms_since(t));
       token = next;
     }
@@ -173,7 +150,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 3; ++r) {
       std::string next;
       auto t = Clock::now();
-      svc.page(page, token, "", &next);
+      svc.history_page(page, token, "", &next);
       regained.push_back(ms_since(t));
       while (history::history_caches(svc.globals).walks.take(svc.id + '\0' + next)) {
       }
@@ -181,7 +158,7 @@ int main(int argc, char** argv) {
     }
     for (int r = 0; r < 3; ++r) {
       auto t = Clock::now();
-      svc.page(page, "skip:" + std::to_string(target), revision == "HEAD" ? "" : revision, nullptr);
+      svc.history_page(page, "skip:" + std::to_string(target), revision == "HEAD" ? "" : revision, nullptr);
       skipped.push_back(ms_since(t));
     }
     std::printf("%-16s page of %u at depth 0 %7.2f ms   at depth 90%% %7.2f ms (ratio %.2f)   walked again %7.2f ms   "

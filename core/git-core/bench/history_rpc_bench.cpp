@@ -63,23 +63,6 @@ std::string import_stream(int commits, int tags) {
   return s;
 }
 
-struct Service : ostrel::git_core::bench::ServedRepository {
-  using ServedRepository::ServedRepository;
-  int page(uint32_t limit, const std::string& token) {
-    v1::HistoryRequest req;
-    req.mutable_repo_id()->set_value(id);
-    req.set_limit(limit);
-    req.set_page_token(token);
-    grpc::ClientContext ctx;
-    auto reader = client->stub().GetHistory(&ctx, req);
-    v1::HistoryEntry e;
-    int n = 0;
-    while (reader->Read(&e)) ++n;
-    auto st = reader->Finish();
-    if (!st.ok()) throw std::runtime_error(st.error_message());
-    return n;
-  }
-};
 
 }  // namespace
 
@@ -103,8 +86,8 @@ int main(int argc, char** argv) {
   std::string deep = run({"git", "rev-parse", "main~" + std::to_string(commits / 2)}, repo).out;
   deep.erase(deep.find_last_not_of('\n') + 1);
 
-  Service svc(repo);
-  svc.page(page, "");  // the commit-to-branch index is built once per repository, not per page
+  ostrel::git_core::bench::ServedRepository svc(repo);
+  svc.history_page(page, "");  // the commit-to-branch index is built once per repository, not per page
   // The warm-up that opening starts (branch index, commit-graph) is over before the timing: its
   // work is once per repository.
   svc.globals.background.wait_idle();
@@ -115,7 +98,7 @@ int main(int argc, char** argv) {
     int n = 0;
     for (int r = 0; r < runs; ++r) {
       auto t = Clock::now();
-      n = svc.page(page, token);
+      n = svc.history_page(page, token);
       ours.push_back(ms_since(t));
       t = Clock::now();
       run(git_args, repo);

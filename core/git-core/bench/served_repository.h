@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -39,6 +40,27 @@ struct ServedRepository {
     id = resp.repo_id().value();
   }
   ~ServedRepository() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
+
+  // One history page; the number of its entries, and in `next` the token after the last.
+  int history_page(uint32_t limit, const std::string& token, const std::string& revision = {},
+                   std::string* next = nullptr) {
+    gitclient::v1::HistoryRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_limit(limit);
+    req.set_page_token(token);
+    req.set_revision(revision);
+    grpc::ClientContext ctx;
+    auto reader = client->stub().GetHistory(&ctx, req);
+    gitclient::v1::HistoryEntry e;
+    int n = 0;
+    while (reader->Read(&e)) {
+      ++n;
+      if (next) *next = e.page_token();
+    }
+    auto st = reader->Finish();
+    if (!st.ok()) throw std::runtime_error(st.error_message());
+    return n;
+  }
   ServedRepository(const ServedRepository&) = delete;
   ServedRepository& operator=(const ServedRepository&) = delete;
 };
