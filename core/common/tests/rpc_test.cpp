@@ -11,6 +11,7 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/rpc/token.h"
+#include "ostrel/common/testing/generic_call.h"
 #include "ostrel/proto/traits.h"
 
 namespace v1 = gitclient::v1;
@@ -59,22 +60,9 @@ class RawReplies final : public grpc::CallbackGenericService {
 
 grpc::Status raw_call(const std::shared_ptr<grpc::Channel>& ch, const std::string& method, const std::string& body,
                       std::string* reply) {
-  grpc::GenericStub stub(ch);
-  grpc::ClientContext ctx;
   grpc::Slice s(body);
   grpc::ByteBuffer req(&s, 1), resp;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  grpc::Status result;
-  stub.UnaryCall(&ctx, method, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) {
-    std::lock_guard l(mu);
-    result = st;
-    done = true;
-    cv.notify_one();
-  });
-  std::unique_lock l(mu);
-  cv.wait(l, [&] { return done; });
+  grpc::Status result = ostrel::testing::generic_unary_call(ch, method, &req, &resp);
   if (reply) *reply = ostrel::wire::byte_buffer_to_string(resp);
   return result;
 }

@@ -13,6 +13,7 @@
 
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/testing/generic_call.h"
 #include "ostrel/proto/traits.h"
 #include "ostrel/proto/wire.h"
 
@@ -94,20 +95,7 @@ grpc::Status send(const std::shared_ptr<grpc::Channel>& ch, std::size_t bytes, s
     left -= n;
   }
   grpc::ByteBuffer req(slices.data(), slices.size()), resp;
-  grpc::GenericStub stub(ch);
-  grpc::ClientContext ctx;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  grpc::Status result;
-  stub.UnaryCall(&ctx, "/t.T/Length", grpc::StubOptions(), &req, &resp, [&](grpc::Status st) {
-    std::lock_guard l(mu);
-    result = st;
-    done = true;
-    cv.notify_one();
-  });
-  std::unique_lock l(mu);
-  cv.wait(l, [&] { return done; });
+  grpc::Status result = ostrel::testing::generic_unary_call(ch, "/t.T/Length", &req, &resp);
   if (reply) *reply = result.ok() ? ostrel::wire::byte_buffer_to_string(resp) : "";
   return result;
 }
