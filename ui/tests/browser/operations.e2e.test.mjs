@@ -525,11 +525,16 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     const page = await opsPage(repo);
     const include = page.getByTestId('ops-sparse-include');
     const section = page.getByTestId('ops-sparse-section');
+    // Until the first apply lands the work tree is not sparse, and git refuses to list.
+    const sparseList = () => {
+      const result = relay.git(repo, ['sparse-checkout', 'list'], { allowFailure: true });
+      return result.status === 0 ? result.stdout.trim() : null;
+    };
     // A profile is the view the repository has: applied first, then saved.
     await include.fill('docs');
     await page.getByTestId('ops-sparse-review').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
-    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'docs');
+    await eventually(sparseList, (list) => list === 'docs');
     await section.getByPlaceholder('Profile Name').fill('Docs only');
     await section.getByRole('button', { name: 'Save' }).click();
     await section.getByText('Docs only').waitFor();

@@ -604,6 +604,8 @@ describe('references sidebar on the real core', { skip }, () => {
     await menuOn(page, row);
     await choose(page, 'Update Submodule');
     await gitSays(status, `${second} vendor/lib`);
+    // The menu stays open until the update's status refresh is done, and closes itself then.
+    await page.locator('[data-menu="submodule"]').waitFor({ state: 'detached' });
 
     writeFiles(sub, { 'lib.txt': 'local edit\n' });
     await page.evaluate(() => window.dispatchEvent(new Event('ostrel:refreshSubmodules')));
