@@ -179,7 +179,8 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['status', '--porcelain']), '');
     assert.equal(existsSync(join(repo, '.git', 'MERGE_HEAD')), false);
     assert.equal(relay.git(repo, ['show', 'HEAD:c.txt']), 'main and feature c\n');
-    assert.equal((await page.evaluate(() => window.stores.views.mergeWorkspace())).isMergeActive, false);
+    // The workspace learns of the commit from its own refresh after the call.
+    assert.equal(await eventually(() => page.evaluate(() => window.stores.views.mergeWorkspace().isMergeActive), (active) => active === false), false);
   });
 
   it('rebase conflict: theirs is the replayed commit; continue finishes the rebase onto the new base', async () => {
@@ -225,7 +226,8 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['status', '--porcelain']), '');
     assert.equal(existsSync(join(repo, '.git', 'CHERRY_PICK_HEAD')), false);
     assert.equal(readFileSync(join(repo, 'a.txt'), 'utf8'), 'main a.txt\n');
-    assert.equal((await page.evaluate(() => window.stores.views.mergeWorkspace())).isMergeActive, false);
+    // The workspace learns of the commit from its own refresh after the call.
+    assert.equal(await eventually(() => page.evaluate(() => window.stores.views.mergeWorkspace().isMergeActive), (active) => active === false), false);
   });
 
   it('proposed action: only the action as proposed runs, once; a changed run line is refused; a dismissed one stays hidden', async () => {

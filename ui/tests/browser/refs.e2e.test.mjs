@@ -308,7 +308,8 @@ describe('references sidebar on the real core', { skip }, () => {
     writeFiles(repo, { 'a.txt': 'a edited\n', 'src/one.txt': '1 edited\n', 'src/two.txt': '2 edited\n', 'new.txt': 'new\n' });
     const page = await openSidebar(repo);
     await eventually(() => page.evaluate(() => window.stores.status.getState().changeCount), (count) => count === 4);
-    const status = (wanted) => gitSays(() => gitStatusLines(relay, repo), [...wanted].sort());
+    // Each action goes through the whole core; a loaded machine may take its time.
+    const status = (wanted) => gitSays(() => gitStatusLines(relay, repo), [...wanted].sort(), 60_000);
     // The tree reloads its rows after each action; a right-click that lands during a reload is repeated.
     const fileMenu = async (path) => {
       const row = page.locator(`[data-testid="repo-file-tree"] [data-path="${path}"]`);

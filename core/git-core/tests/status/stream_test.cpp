@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -144,9 +145,17 @@ struct StreamFollowingTheIndexer : ::testing::Test {
     auto r = run({"env", "GIT_OPTIONAL_LOCKS=0", "git", "diff-files", "--name-only"}, dir.path);
     return r.out;
   }
+  // Moves every file's time stamp to a time of its own, in the past: a stamp at or after the
+  // index's own would make git call the entry racily clean and compare contents instead, so the
+  // entries would not read as stale on a fast machine.
   void touch_all() {
-    for (const auto& f : files) ::utimensat(AT_FDCWD, (dir.path / f).c_str(), nullptr, 0);
+    ++touches;
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - 1000 * touches;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    for (const auto& f : files) ::utimensat(AT_FDCWD, (dir.path / f).c_str(), times, 0);
   }
+  int touches = 0;
 };
 
 TEST_F(StreamFollowingTheIndexer, BatchesWakeTheStreamAndManyPathsRefreshTheIndexOnce) {
