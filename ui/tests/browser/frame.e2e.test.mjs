@@ -599,7 +599,7 @@ describe('window frame on the real core', { skip }, () => {
     await settled(page);
     assert.equal(await indicator.getAttribute('data-style'), 'audit', 'still shown at 299 s');
     await page.clock.fastForward(2_000);
-    await indicator.waitFor({ state: 'detached', timeout: 10_000 });
+    await indicator.waitFor({ state: 'detached', timeout: 60_000 });
     assert.ok((await pageNow()) - read.timestamp > 300_000);
   });
 

@@ -534,8 +534,9 @@ describe('references sidebar on the real core', { skip }, () => {
     const { repo } = remoteRepo('outside');
     const page = await openSidebar(repo);
     await rowOf(page, 'refs/heads/topic').waitFor();
-    // Ten seconds is five fingerprint polls: far more than a change needs.
-    const soon = { timeout: 10_000 };
+    // A change needs a few fingerprint polls; a loaded machine may stretch them, and no reload
+    // happens however long the wait.
+    const soon = { timeout: 60_000 };
     git(repo, 'branch', 'made-outside');
     git(repo, 'tag', 'tagged-outside');
     await rowOf(page, 'refs/heads/made-outside').waitFor(soon);

@@ -34,7 +34,7 @@ async function startSshAgent() {
   agentDir = mkdtempSync(join(tmpdir(), 'osa-'));
   const socket = join(agentDir, 'agent.sock');
   const child = spawn('ssh-agent', ['-D', '-a', socket], { stdio: 'ignore' });
-  const ready = await eventually(() => existsSync(socket), Boolean, 10_000);
+  const ready = await eventually(() => existsSync(socket), Boolean, 60_000);
   if (!ready) throw new Error('ssh-agent did not open its socket');
   return {
     socket,

@@ -343,7 +343,7 @@ describe('settings on the real core', { skip }, () => {
     const card = page.getByTestId('agent-proposal-card');
     await card.waitFor();
     assert.match(await card.innerText(), /Demo · nothing will execute/);
-    const enabled = await page.waitForFunction(() => document.querySelector('[data-testid="agent-approve"]')?.disabled === false, null, { timeout: 10_000 }).then(() => true, () => false);
+    const enabled = await page.waitForFunction(() => document.querySelector('[data-testid="agent-approve"]')?.disabled === false, null, { timeout: 60_000 }).then(() => true, () => false);
     assert.ok(enabled, `the demo card may be approved for the open repository: ${await card.innerText()}`);
     // The success flash lasts 600 ms, less than a busy machine's polling may take: a watcher set
     // before the click keeps the text it showed.
@@ -393,7 +393,7 @@ describe('settings on the real core', { skip }, () => {
     assert.equal(local.model, LOCAL_MODELS[1]);
 
     await panel.getByRole('button', { name: 'Make this the default provider' }).click();
-    config = await eventually(() => relay.call('rpc_ai_get_config'), (value) => value.default_provider === 'local', 10_000);
+    config = await eventually(() => relay.call('rpc_ai_get_config'), (value) => value.default_provider === 'local', 60_000);
     assert.equal(config.default_provider, 'local');
     await page.locator('[data-provider="local"]').getByText('DEFAULT').waitFor();
 

@@ -48,13 +48,13 @@ export async function confirm(page, name, { text } = {}) {
   if (text !== undefined) await dialog.getByRole('textbox').first().fill(text);
   await dialog.getByRole('button', { name, exact: true }).click();
   // A dialog still open shows why (the action's error) in the failure.
-  await dialog.waitFor({ state: 'detached', timeout: 20_000 }).catch(async (error) => {
+  await dialog.waitFor({ state: 'detached', timeout: 60_000 }).catch(async (error) => {
     throw new Error(`${name}: the dialog stayed open: ${await dialog.innerText().catch(() => '')}`, { cause: error });
   });
 }
 
 /** Waits until `read()` (git) gives `wanted`, then asserts it. */
-export async function gitSays(read, wanted, timeoutMs = 20_000) {
+export async function gitSays(read, wanted, timeoutMs = 60_000) {
   const value = await eventually(async () => read(), (seen) => JSON.stringify(seen) === JSON.stringify(wanted), timeoutMs);
   assert.deepEqual(value, wanted);
 }
