@@ -16,12 +16,6 @@ using protocol::JsonRpcError;
 constexpr std::size_t kDefaultMaximum = 200;
 constexpr std::size_t kLargestMaximum = 500;
 
-std::int64_t wall_clock_ms() {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  return std::max<std::int64_t>(0, now.count());
-}
-
 std::optional<std::string> fleet_text_member(const json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
@@ -34,20 +28,20 @@ std::optional<std::string> fleet_label_of(const json& object) {
   return fleet_text_member(object, "name");
 }
 
+// A whole, non-negative JSON number; 2.5, -5 and the text "10" are none.
+std::optional<std::uint64_t> whole_count(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  return std::nullopt;
+}
+
 std::size_t maximum_of(const json& arguments) {
   if (!arguments.is_object()) return kDefaultMaximum;
   auto it = arguments.find("maxRepos");
   if (it == arguments.end()) return kDefaultMaximum;
-  // Only a whole, non-negative JSON number counts; 2.5, -5 and the text "10" leave the default.
-  if (it->is_number_unsigned()) {
-    const auto v = it->get<std::uint64_t>();
-    return v == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(v, kLargestMaximum));
-  }
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-    const auto v = it->get<std::int64_t>();
-    return v == 0 ? 1 : static_cast<std::size_t>(std::min<std::int64_t>(v, kLargestMaximum));
-  }
-  return kDefaultMaximum;
+  const auto v = whole_count(*it);
+  if (!v) return kDefaultMaximum;
+  return *v == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(*v, kLargestMaximum));
 }
 
 std::variant<FleetRepoInput, JsonRpcError> input_from_element(const json& element) {
@@ -77,12 +71,7 @@ bool fleet_failed(const json& entry) {
   return it != entry.end() && it->is_string() && !trim_ascii_white_space(it->get_ref<const std::string&>()).empty();
 }
 
-std::uint64_t rank_of(const json& item) {
-  const json& p = item["priority"];
-  if (p.is_number_unsigned()) return p.get<std::uint64_t>();
-  if (p.is_number_integer() && p.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(p.get<std::int64_t>());
-  return 0;
-}
+std::uint64_t rank_of(const json& item) { return whole_count(item["priority"]).value_or(0); }
 
 json attention_item(const json& entry) {
   json item = json::object();
@@ -150,7 +139,7 @@ json fleet_radar_summary(std::vector<json> entries, std::size_t requested, std::
 }
 
 std::variant<json, JsonRpcError> fleet_radar_payload(const json& arguments) {
-  const std::int64_t started = wall_clock_ms();
+  const auto started = std::chrono::steady_clock::now();
   auto request = read_fleet_request(arguments);
   if (auto* error = std::get_if<JsonRpcError>(&request)) return *error;
   const auto& [inputs, maximum] = std::get<FleetRequest>(request);
@@ -158,7 +147,7 @@ std::variant<json, JsonRpcError> fleet_radar_payload(const json& arguments) {
   const std::size_t scanned = std::min(inputs.size(), maximum);
   entries.reserve(scanned);
   for (std::size_t i = 0; i < scanned; ++i) entries.push_back(fleet_radar_entry(inputs[i]));
-  return fleet_radar_summary(std::move(entries), inputs.size(), maximum, wall_clock_ms() - started);
+  return fleet_radar_summary(std::move(entries), inputs.size(), maximum, elapsed_ms_since(started));
 }
 
 json render_fleet_radar_tool_result(const json& arguments) {

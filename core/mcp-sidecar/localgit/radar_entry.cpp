@@ -46,11 +46,6 @@ std::string label_of(const FleetRepoInput& input) {
   return "repository";
 }
 
-std::int64_t epoch_ms() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return ms < 0 ? 0 : ms;
-}
-
 struct Kind {
   const char* status;
   int priority;
@@ -88,8 +83,8 @@ std::optional<std::vector<std::string>> predict_conflicts(const std::filesystem:
 }
 
 json fleet_radar_entry(const FleetRepoInput& input) {
-  const std::int64_t started = epoch_ms();
-  auto elapsed = [&] { return std::max<std::int64_t>(0, epoch_ms() - started); };
+  const auto started = std::chrono::steady_clock::now();
+  auto elapsed = [&] { return elapsed_ms_since(started); };
   const std::filesystem::path& repo = input.path;
   json entry = {{"repoId", optional_text(input.id)}, {"label", label_of(input)}, {"repoPath", lossy_utf8(repo.string())}};
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +19,12 @@ struct FleetRepoInput {
   std::optional<std::string> id;
   std::optional<std::string> label;
 };
+
+// Whole milliseconds since `start`, for the radar's timing members (a steady clock: a wall-clock
+// step must not make a scan look negative or hours long).
+inline std::int64_t elapsed_ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The 25-member entry; never fails (a path git cannot inspect gives the "unknown" entry).
 nlohmann::json fleet_radar_entry(const FleetRepoInput& input);
