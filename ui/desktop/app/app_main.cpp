@@ -61,14 +61,8 @@ int app_main() {
     std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
     return 0;
   }
-  auto& gateway = std::get<backend::LaunchedGateway>(launched);
   // A gateway of ours that ends (killed, crashed) is started again, and the streams follow it.
-  backend::GatewayRestart restart;
-  restart.settings = settings;
-  restart.program = gateway.program;
-  restart.cwd = gateway.cwd;
-  restart.socket = gateway.socket;
-  backend::BackendProcess backend(std::move(gateway.child), std::move(restart));
+  backend::BackendProcess backend(std::move(std::get<backend::LaunchedGateway>(launched)), settings);
   auto clients = commands::Clients::create();
   if (!clients) {
     backend.shutdown();

@@ -76,14 +76,8 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
     std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
     return 1;
   }
-  auto& gateway = std::get<backend::LaunchedGateway>(launched);
   // A gateway of ours that ends (killed, crashed) is started again, and the streams follow it.
-  backend::GatewayRestart restart;
-  restart.settings = settings;
-  restart.program = gateway.program;
-  restart.cwd = gateway.cwd;
-  restart.socket = gateway.socket;
-  backend::BackendProcess backend(std::move(gateway.child), std::move(restart));
+  backend::BackendProcess backend(std::move(std::get<backend::LaunchedGateway>(launched)), settings);
   auto clients = commands::Clients::create();
   if (!clients) {
     backend.shutdown();

@@ -247,6 +247,12 @@ Result<fs::path> resolve_backend_binary_path(const LaunchSettings& settings, con
   return Error{ErrorCode::kNotFound, "backend binary not found after build: " + candidate.string()};
 }
 
+BackendProcess::BackendProcess(LaunchedGateway gateway, const LaunchSettings& settings)
+    : BackendProcess(std::move(gateway.child), GatewayRestart{.settings = settings,
+                                                              .program = std::move(gateway.program),
+                                                              .cwd = std::move(gateway.cwd),
+                                                              .socket = std::move(gateway.socket)}) {}
+
 BackendProcess::BackendProcess(std::unique_ptr<GatewayChild> child, GatewayRestart restart)
     : child_(std::move(child)), restart_(std::move(restart)) {
   if (child_ && child_->managed()) watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });

@@ -126,6 +126,8 @@ class BackendProcess {
  public:
   explicit BackendProcess(std::unique_ptr<GatewayChild> child = nullptr) : child_(std::move(child)) {}
   BackendProcess(std::unique_ptr<GatewayChild> child, GatewayRestart restart);
+  // The launched gateway, started again (with the same settings and program) whenever it ends.
+  BackendProcess(LaunchedGateway gateway, const LaunchSettings& settings);
   ~BackendProcess();
   BackendProcess(const BackendProcess&) = delete;
   BackendProcess& operator=(const BackendProcess&) = delete;
