@@ -124,6 +124,10 @@ describe('keyboard and palette on the real core', { skip }, () => {
     const head = git(fixture.repo, 'rev-parse', 'HEAD').trim();
     await eventually(() => git(fixture.origin, 'rev-parse', 'refs/heads/main').trim(), (tip) => tip === head);
 
+    // The push is in git before the toolbar is done with it, and a busy toolbar refuses a pull:
+    // the palette's pull is asked for once the button is offered again.
+    const pullButton = page.getByTestId('repo-toolbar').getByRole('button', { name: en('repoToolbar.action.pull') }).first();
+    await eventually(() => pullButton.isEnabled(), (enabled) => enabled);
     // Pull asks first, as its button does.
     await runFromPalette(page, 'pull', en('repoToolbar.action.pull'));
     await modal(page).waitFor();
