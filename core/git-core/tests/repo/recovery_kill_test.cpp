@@ -31,13 +31,11 @@ struct Service {
   int port = ::ostrel::testing::free_loopback_port();
   fs::path log;
   std::unique_ptr<ChildProcess> proc;
-  Service(const fs::path& run_dir, const fs::path& log_file) : log(log_file) {
+  Service(const fs::path& run_dir, const fs::path& log_file, std::vector<std::string> env = {}) : log(log_file) {
     const char* bin = std::getenv("OSTREL_GIT_CORE_BIN");
-    proc = std::make_unique<ChildProcess>(
-        std::vector<std::string>{bin ? bin : "ostrel-git-core"},
-        std::vector<std::string>{"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
-                                 "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)},
-        log);
+    env.insert(env.end(), {"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+                           "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)});
+    proc = std::make_unique<ChildProcess>(std::vector<std::string>{bin ? bin : "ostrel-git-core"}, env, log);
     if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("service did not start: " + slurp(log));
   }
   ostrel::RepositoryServiceClient client() const {
@@ -56,11 +54,25 @@ bool eventually(F done, std::chrono::seconds limit) {
 }
 
 // A hook that says it runs, then holds git until the test lets it go.
-void holding_hook(const fs::path& repo, const std::string& name, const fs::path& reached, const fs::path& release) {
-  const fs::path hook = repo / ".git" / "hooks" / name;
+void holding_hook_at(const fs::path& hook, const fs::path& reached, const fs::path& release) {
+  fs::create_directories(hook.parent_path());
   std::ofstream(hook) << "#!/bin/sh\ntouch \"" << reached.string() << "\"\nwhile [ ! -e \"" << release.string()
                       << "\" ]; do sleep 0.1; done\n";
   fs::permissions(hook, fs::perms::owner_all);
+}
+
+void holding_hook(const fs::path& repo, const std::string& name, const fs::path& reached, const fs::path& release) {
+  holding_hook_at(repo / ".git" / "hooks" / name, reached, release);
+}
+
+grpc::Status clone(ostrel::RepositoryServiceClient& client, const std::string& url, const fs::path& path) {
+  v1::CloneRequest req;
+  req.set_url(url);
+  req.set_path(path.string());
+  v1::CloneResponse resp;
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(180));
+  return client.call([&](auto& stub) { return stub.CloneRepo(&ctx, req, &resp); });
 }
 
 // The first notification of a fresh subscription (the service sends one when it has anything).
@@ -200,6 +212,35 @@ TEST_F(KilledServiceTest, TheNextStartTellsTheApplicationWhatTheKilledOperationL
     for (const auto& e : fs::directory_iterator(run_dir))
       EXPECT_FALSE(e.path().filename().string().starts_with("COMMIT_EDITMSG_")) << e.path();
   }
+}
+
+// A clone killed after git checked it out (git runs the template's post-checkout hook then): the
+// next start removes what it had made, and the same clone to the same path works.
+TEST_F(KilledServiceTest, AKilledCloneLeavesNothingInTheWayOfItsRetry) {
+  const fs::path run_dir = tmp.path / "run";
+  const fs::path src = tmp.path / "src";
+  init_repo(src);
+  commit_file(src, "a.txt", "a\n", "first");
+  const fs::path templates = tmp.path / "templates";
+  holding_hook_at(templates / "hooks" / "post-checkout", tmp.path / "clone-reached", release);
+  const fs::path config = tmp.path / "gitconfig";
+  write(config, "[init]\n\ttemplateDir = " + templates.string() + "\n");
+  const fs::path target = tmp.path / "clone";
+  const std::string url = "file://" + src.string();
+  {
+    Service svc(run_dir, tmp.path / "first.log", {"GIT_CONFIG_GLOBAL=" + config.string()});
+    auto client = svc.client();
+    grpc::Status cloned = kill_during(svc, tmp.path / "clone-reached", [&] { return clone(client, url, target); });
+    EXPECT_FALSE(cloned.ok());
+  }
+  write(release, "");
+  ASSERT_TRUE(fs::exists(target / ".git"));  // the half-made clone the kill left
+  Service svc(run_dir, tmp.path / "second.log");
+  EXPECT_FALSE(fs::exists(target)) << slurp(svc.log);
+  auto client = svc.client();
+  grpc::Status again = clone(client, url, target);
+  EXPECT_TRUE(again.ok()) << again.error_message();
+  EXPECT_EQ(git(target, {"rev-parse", "HEAD"}), git(src, {"rev-parse", "HEAD"}));
 }
 
 }  // namespace
