@@ -24,13 +24,16 @@ function readOr(path, fallback = '') {
   }
 }
 
-/** The ids of the running git services of this stack (found by the stack's folder in their environment). */
+/**
+ * The ids of the running git services of this stack (found by the stack's folder in their
+ * environment); the service's child keeper, the same program with an argument, is not one.
+ */
 function gitCorePids(dir) {
   const found = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
-    const cmdline = readOr(`/proc/${name}/cmdline`);
-    if (!cmdline.split('\0')[0].endsWith('ostrel-git-core')) continue;
+    const argv = readOr(`/proc/${name}/cmdline`).split('\0').filter((arg) => arg !== '');
+    if (argv.length !== 1 || !argv[0].endsWith('ostrel-git-core')) continue;
     if (!readOr(`/proc/${name}/environ`).includes(dir)) continue;
     const stat = readOr(`/proc/${name}/stat`);
     if (stat.slice(stat.lastIndexOf(')') + 2)[0] === 'Z') continue;
@@ -47,6 +50,10 @@ describe('a killed git service on the real core', { skip }, () => {
     const { page } = await openStoresPanel(stack, 'guidance', { repo });
     const [first] = await eventually(() => gitCorePids(relay.dir), (pids) => pids.length === 1);
     assert.ok(first, 'the git service runs');
+
+    // Before the kill the repository has only advice, which waits in the quiet notice.
+    await page.getByTestId('guidance-notice').waitFor();
+    assert.equal(await page.getByText('Interrupted Work Found').count(), 0);
 
     // What a git killed with the service leaves: an index lock that no process holds.
     writeFileSync(join(repo, '.git', 'index.lock'), '');
