@@ -331,18 +331,20 @@ std::vector<Leftover> RecoveryReports::current(const std::string& repo_id, const
   std::lock_guard lock(mu_);
   auto it = reports_.find(repo_id);
   if (it == reports_.end()) return {};
-  std::vector<Leftover> kept;
+  std::vector<Leftover> told, kept;
   for (const auto& l : it->second) {
     if (l.settled) {
-      kept.push_back(l);
+      told.push_back(l);
       continue;
     }
     auto same = std::find_if(now.begin(), now.end(), [&](const Leftover& n) { return n.what == l.what; });
-    if (same != now.end()) kept.push_back(*same);
+    if (same == now.end()) continue;
+    told.push_back(*same);
+    kept.push_back(*same);
   }
   if (kept.empty()) reports_.erase(it);
   else it->second = kept;
-  return kept;
+  return told;
 }
 
 std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Leftover>& reports) {

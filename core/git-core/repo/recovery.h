@@ -22,7 +22,7 @@ struct Leftover {
   std::string way_out;   // what the user can do about it
   std::string action;    // the name the application shows it under
   std::string severity;  // "high", "medium" or "low"
-  // Done at start-up (a merge finished, a commit found): told as it is, never checked again.
+  // Done at start-up (a merge finished, a commit found): told once as it is, never checked again.
   bool settled = false;
 };
 
@@ -44,9 +44,9 @@ std::vector<Leftover> finish_interrupted_operations(ServiceContext& g, const std
 class RecoveryReports {
  public:
   void add(const std::string& repo_id, std::vector<Leftover> found);
-  // The reports of `repo_id` that still hold: the settled ones, and the states that
-  // find_leftovers still finds at `path` (with its current way out). A repository with none
-  // left is forgotten.
+  // The reports of `repo_id` that still hold: the settled ones, told this once, and the states
+  // that find_leftovers still finds at `path` (with its current way out), told until they are
+  // gone. A repository with none left is forgotten.
   std::vector<Leftover> current(const std::string& repo_id, const std::filesystem::path& path);
 
  private:

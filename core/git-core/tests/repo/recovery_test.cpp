@@ -243,6 +243,7 @@ TEST(Recovery, AKilledCommitIsToldAsLandedOrNotMade) {
     EXPECT_TRUE(told[0].settled);
     EXPECT_NE(told[0].way_out.find("Subject line"), std::string::npos) << told[0].way_out;
     EXPECT_NE(told[0].way_out.find(c.mentions), std::string::npos) << told[0].way_out;
+    EXPECT_TRUE(g.recovery->current(c.name, repo).empty());  // told once
   }
 }
 
