@@ -4,6 +4,7 @@
 
 #include "base/self_command.h"
 #include "hooks/proposals.h"
+#include "repo/recovery.h"
 #include "ostrel/common/run_dir.h"
 #include "spdlog/spdlog.h"
 
@@ -13,6 +14,7 @@ void init_process_context(ServiceContext& context) {
   context.run_dir = ostrel_run_dir();
   context.credential_helper.reset();
   context.proposals = std::make_shared<hooks::ProposalStreams>();
+  context.recovery = std::make_shared<repo::RecoveryReports>();
   if (std::getenv("OSTREL_DISABLE_CREDENTIAL_HELPER") == nullptr) {
     // git runs a helper value starting with "!" through the shell: the path is quoted as a
     // literal shell word.
@@ -31,6 +33,7 @@ void init_context(ServiceContext& context, const std::filesystem::path& run_dir)
   context.run_dir = run_dir;
   context.credential_helper.reset();
   context.proposals = std::make_shared<hooks::ProposalStreams>();
+  context.recovery = std::make_shared<repo::RecoveryReports>();
 }
 
 }  // namespace ostrel::git_core

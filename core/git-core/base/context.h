@@ -23,6 +23,9 @@ struct HistoryCaches;
 namespace hooks {
 class ProposalStreams;
 }
+namespace repo {
+class RecoveryReports;
+}
 
 struct ServiceContext {
   ServiceContext() = default;
@@ -43,6 +46,8 @@ struct ServiceContext {
   std::shared_ptr<history::HistoryCaches> history;
   // The open proposed-actions streams (hooks/proposals.h), made by the init functions.
   std::shared_ptr<hooks::ProposalStreams> proposals;
+  // What the start-up found a killed service had left in each repository (repo/recovery.h).
+  std::shared_ptr<repo::RecoveryReports> recovery;
   // Ends the process groups of git children still running if the service is killed (none in
   // tests that run the service in-process). Declared before `background`, so it outlives it.
   std::unique_ptr<ChildGroupKeeper> child_keeper;

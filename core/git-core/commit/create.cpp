@@ -14,6 +14,7 @@
 #include "policy/rules.h"
 #include "policy/store.h"
 #include "repo/head_state.h"
+#include "repo/recovery.h"
 #include "status/invalidate.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -91,6 +92,11 @@ Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, st
       return Error{ErrorCode::kInternal, std::string("Failed to write commit message: ") + std::strerror(e)};
     }
   }
+  std::string head_before;
+  if (git_oid head; git_reference_name_to_id(&head, repo->get(), "HEAD") == 0) head_before = oid_hex(head);
+  git_error_clear();
+  // Should the service be killed while git commits, the next start tells whether the commit landed.
+  repo::CommitMarker under_way(message_file, repo_id, path, head_before);
   auto args = build_commit_args(lossy_utf8(message_file.string()), req.amend(), req.sign(), req.signoff(), has_signoff);
   // The policy hooks git runs find this service's run directory, and so its policies.
   GitRun commit_run;

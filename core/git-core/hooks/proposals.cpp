@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "hooks/rules.h"
 #include "hygiene/guidance.h"
+#include "repo/recovery.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
@@ -164,7 +165,10 @@ void check_environment_health(ServiceContext& g, const fs::path& repo, const std
 
 void send_initial_guidance(ServiceContext& g, const fs::path& repo, const std::string& repo_id) {
   g.background.post([&g, repo, repo_id](std::stop_token) {
-    auto actions = hygiene::collect_repo_guidance_actions(repo, {});
+    // What a killed service left in the repository comes first: it needs the person before any advice.
+    std::vector<gitclient::v1::ProposedAction> actions;
+    if (g.recovery) actions = repo::recovery_actions(g.recovery->current(repo_id, repo));
+    for (auto& a : hygiene::collect_repo_guidance_actions(repo, {})) actions.push_back(std::move(a));
     if (!actions.empty()) send_proposed_actions(g, repo_id, actions);
   });
 }

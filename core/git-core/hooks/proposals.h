@@ -72,7 +72,8 @@ void send_proposed_actions(ServiceContext& g, const std::string& repo_id,
 void check_environment_health(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id,
                               const std::string& before, const std::string& after);
 
-// Sends a new subscriber the repository's current guidance, in the background, when there is any.
+// Sends a new subscriber, in the background and when there is any, what the start-up found a
+// killed service had left in the repository (still so), then the repository's current guidance.
 void send_initial_guidance(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id);
 
 // Starts the check on the service's background executor when `enable_hooks` and HEAD moved.

@@ -2,19 +2,26 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <fstream>
-#include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
+#include "restore/checkpoint.h"
 
 namespace ostrel::git_core::repo {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kCommitMessagePrefix = "COMMIT_EDITMSG_";
+constexpr std::string_view kCommitRecordSuffix = ".json";
+// The second line of a clone marker whose target was an empty folder before the clone.
+constexpr std::string_view kKeepFolder = "keep-folder";
 
 // True when some process has `file` open (a git that still works on the index).
 bool held_open(const fs::path& file) {
@@ -35,6 +42,13 @@ std::string trimmed_file(const fs::path& file) {
   return std::string(trim_unicode_white_space(read_file(file).value_or("")));
 }
 
+std::string short_id(std::string_view id) { return std::string(id.substr(0, 7)); }
+
+std::string first_line(std::string_view text) {
+  text = trim_unicode_white_space(text);
+  return std::string(trim_unicode_white_space(text.substr(0, text.find('\n'))));
+}
+
 // The commits listed in MERGE_HEAD, one per line.
 std::vector<std::string> merge_heads(const fs::path& git_dir) {
   std::vector<std::string> out;
@@ -44,31 +58,47 @@ std::vector<std::string> merge_heads(const fs::path& git_dir) {
   return out;
 }
 
-// Whether HEAD is a commit whose parents include every commit of MERGE_HEAD.
-bool merge_commit_made(git_repository* repo, const std::vector<std::string>& heads) {
+std::optional<CommitPtr> head_commit(git_repository* repo) {
   git_oid head;
   if (git_reference_name_to_id(&head, repo, "HEAD") < 0) {
     git_error_clear();
-    return false;
+    return std::nullopt;
   }
   git_commit* raw = nullptr;
   if (git_commit_lookup(&raw, repo, &head) < 0) {
     git_error_clear();
-    return false;
+    return std::nullopt;
   }
-  CommitPtr commit(raw);
+  return CommitPtr(raw);
+}
+
+std::set<std::string> parents_of(git_commit* commit) {
   std::set<std::string> parents;
-  for (unsigned i = 0; i < git_commit_parentcount(commit.get()); ++i)
-    parents.insert(oid_hex(*git_commit_parent_id(commit.get(), i)));
+  for (unsigned i = 0; i < git_commit_parentcount(commit); ++i)
+    parents.insert(oid_hex(*git_commit_parent_id(commit, i)));
+  return parents;
+}
+
+// Whether HEAD is a commit whose parents include every commit of MERGE_HEAD.
+bool merge_commit_made(git_repository* repo, const std::vector<std::string>& heads) {
+  auto commit = head_commit(repo);
+  if (!commit) return false;
+  auto parents = parents_of(commit->get());
   for (const auto& h : heads)
     if (!parents.count(h)) return false;
   return !heads.empty() && parents.size() > 1;
 }
 
+struct UnfinishedPoint {
+  std::string base;       // "refs/ostrel/<operation>/<stamp>"
+  std::string operation;  // "<operation>"
+  std::string before;     // the commit it pins
+};
+
 // "refs/ostrel/<operation>/<stamp>/before" references without their "after": restore points
 // whose operation never reached its end.
-std::vector<std::pair<std::string, std::string>> unfinished_restore_points(git_repository* repo) {
-  std::vector<std::pair<std::string, std::string>> out;
+std::vector<UnfinishedPoint> unfinished_restore_points(git_repository* repo) {
+  std::vector<UnfinishedPoint> out;
   git_reference_iterator* raw = nullptr;
   if (git_reference_iterator_glob_new(&raw, repo, "refs/ostrel/*") < 0) {
     git_error_clear();
@@ -84,15 +114,109 @@ std::vector<std::pair<std::string, std::string>> unfinished_restore_points(git_r
   }
   git_error_clear();
   git_reference_iterator_free(raw);
+  constexpr std::string_view kPrefix = "refs/ostrel/";
   for (const auto& name : names) {
-    if (!name.ends_with("/before")) continue;
+    if (!name.ends_with("/before") || !name.starts_with(kPrefix)) continue;
     std::string base = name.substr(0, name.size() - std::string_view("/before").size());
-    if (!names.count(base + "/after")) out.emplace_back(base, targets[name]);
+    if (names.count(base + "/after")) continue;
+    std::string rest = base.substr(kPrefix.size());
+    out.push_back({base, rest.substr(0, rest.find('/')), targets[name]});
   }
   return out;
 }
 
+// Whether `ancestor` is HEAD or reachable from it.
+bool reaches(git_repository* repo, const git_oid& head, const std::string& ancestor) {
+  git_oid a;
+  if (git_oid_fromstr(&a, ancestor.c_str()) < 0) return false;
+  if (git_oid_equal(&a, &head)) return true;
+  int rc = git_graph_descendant_of(repo, &head, &a);
+  git_error_clear();
+  return rc == 1;
+}
+
+// Whether HEAD stands where the operation named `operation`, begun at `before`, puts it: a merge
+// (fast-forward or not), a cherry-pick or a revert build on top of it, a rebase may put the branch
+// anywhere. A reset is never completed: what it changed besides HEAD is not known.
+bool head_is_operation_result(git_repository* repo, const std::string& operation, const std::string& before) {
+  auto commit = head_commit(repo);
+  if (!commit) return false;
+  if (operation == "merge" || operation == "cherry_pick" || operation == "revert")
+    return reaches(repo, *git_commit_id(commit->get()), before);
+  return operation == "rebase" || operation == "interactive_rebase";
+}
+
+std::string operation_name(std::string_view word) {
+  if (word == "cherry_pick") return "cherry-pick";
+  if (word == "interactive_rebase") return "interactive rebase";
+  return std::string(word);
+}
+
 fs::path clone_markers(const ServiceContext& g) { return g.run_dir / "clones"; }
+
+// A half-made clone: the folder the service made goes; a folder that stood there empty is emptied.
+void remove_half_made_clone(const fs::path& marker) {
+  std::string text = read_file(marker).value_or("");
+  std::string_view rest = text;
+  fs::path target = std::string(trim_unicode_white_space(rest.substr(0, rest.find('\n'))));
+  const bool keep_folder =
+      rest.find('\n') != std::string_view::npos && trim_unicode_white_space(rest.substr(rest.find('\n') + 1)) == kKeepFolder;
+  std::error_code ec;
+  if (!target.empty() && fs::exists(target, ec)) {
+    spdlog::warn("Removing a clone that never finished path={}", target.string());
+    if (keep_folder) {
+      for (const auto& entry : fs::directory_iterator(target, ec)) {
+        std::error_code rm_ec;
+        fs::remove_all(entry.path(), rm_ec);
+        if (rm_ec) ec = rm_ec;
+      }
+    } else {
+      fs::remove_all(target, ec);
+    }
+    if (ec) spdlog::warn("Failed to remove a half-made clone path={} error={}", target.string(), ec.message());
+  }
+  // A marker stays while its clone could not be removed: the next start tries again.
+  if (!ec) fs::remove(marker, ec);
+}
+
+// A commit record and its message file: whether the commit landed, told to its repository.
+void settle_commit(ServiceContext& g, const fs::path& record_file, const fs::path& message_file) {
+  auto record = nlohmann::json::parse(read_file(record_file).value_or(""), nullptr, false);
+  const std::string message = read_file(message_file).value_or("");
+  if (!record.is_object() || !record["repo_id"].is_string() || !record["path"].is_string() ||
+      !record["head_before"].is_string())
+    return;
+  const std::string repo_id = record["repo_id"];
+  const fs::path path = record["path"].get<std::string>();
+  const std::string before = record["head_before"];
+  Libgit2Error err;
+  auto opened = open_repository(path, &err);
+  if (!opened) return;
+  const std::string summary = first_line(message);
+  auto head = head_commit(opened->get());
+  const std::string head_id = head ? oid_hex(*git_commit_id(head->get())) : "";
+  // git writes the commit before it moves HEAD, so a moved HEAD whose message is this one is it.
+  const bool landed =
+      head && head_id != before && first_line(git_commit_message(head->get()) ? git_commit_message(head->get()) : "") == summary;
+  Leftover l;
+  l.settled = true;
+  if (landed) {
+    l.what = "commit landed";
+    l.action = "Check the commit made when the git service stopped";
+    l.severity = "medium";
+    l.way_out = "The git service stopped while it committed \"" + summary + "\", after Git had made the commit " +
+                short_id(head_id) + ". It is in the history: check it there before committing again.";
+    spdlog::info("A commit landed before the service stopped repo={} commit={}", path.string(), head_id);
+  } else {
+    l.what = "commit not made";
+    l.action = "Commit again: the git service stopped before the commit was made";
+    l.severity = "high";
+    l.way_out = "The git service stopped before Git made the commit \"" + summary +
+                "\"; nothing was committed and the staged changes are as they were. Its message was:\n" + message;
+    spdlog::warn("A commit never landed before the service stopped repo={}", path.string());
+  }
+  if (g.recovery) g.recovery->add(repo_id, {l});
+}
 
 }  // namespace
 
@@ -110,44 +234,145 @@ std::vector<Leftover> find_leftovers(const fs::path& path) {
     found.push_back({"stale index.lock",
                      "No Git process holds " + lock.string() +
                          ": the command that made it was stopped. Remove the file once no Git command runs on this "
-                         "repository."});
-
-  auto heads = merge_heads(git_dir);
-  if (!heads.empty()) {
-    if (merge_commit_made(repo, heads)) {
-      // The merge commit exists: only git's own clean-up after it was missed.
-      for (const char* f : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "AUTO_MERGE"}) fs::remove(git_dir / f, ec);
-      spdlog::info("Finished an interrupted merge whose commit was made repo={}", path.string());
-    } else {
-      found.push_back({"merge in progress",
-                       "Resolve the conflicts and commit to finish the merge, or abort it (git merge --abort)."});
-    }
-  }
+                         "repository; until then Git refuses every change of the index.",
+                     "Remove the stale index.lock", "high"});
+  if (!merge_heads(git_dir).empty())
+    found.push_back({"merge in progress",
+                     "Resolve the conflicts and commit to finish the merge, or abort it (git merge --abort).",
+                     "Finish or abort the interrupted merge", "high"});
   if (fs::exists(git_dir / "rebase-merge", ec) || fs::exists(git_dir / "rebase-apply", ec))
     found.push_back({"rebase in progress",
                      "Continue the rebase (git rebase --continue), or abort it (git rebase --abort) to return to "
-                     "where it began."});
+                     "where it began.",
+                     "Finish or abort the interrupted rebase", "high"});
   if (fs::exists(git_dir / "CHERRY_PICK_HEAD", ec))
     found.push_back({"cherry-pick in progress",
-                     "Continue the cherry-pick (git cherry-pick --continue), or abort it (git cherry-pick --abort)."});
+                     "Continue the cherry-pick (git cherry-pick --continue), or abort it (git cherry-pick --abort).",
+                     "Finish or abort the interrupted cherry-pick", "high"});
   if (fs::exists(git_dir / "REVERT_HEAD", ec))
-    found.push_back(
-        {"revert in progress", "Continue the revert (git revert --continue), or abort it (git revert --abort)."});
-  for (const auto& [base, before] : unfinished_restore_points(repo))
-    found.push_back({"unfinished restore point " + base,
-                     "The operation stopped before its end; the state before it is commit " + before +
-                         " (undo: git reset --keep " + before + ")."});
+    found.push_back({"revert in progress",
+                     "Continue the revert (git revert --continue), or abort it (git revert --abort).",
+                     "Finish or abort the interrupted revert", "high"});
+  for (const auto& p : unfinished_restore_points(repo))
+    found.push_back({"unfinished restore point " + p.base,
+                     "The " + operation_name(p.operation) +
+                         " stopped before its end; the state before it is commit " + p.before +
+                         " (undo: git reset --keep " + p.before + ").",
+                     "Review the interrupted " + operation_name(p.operation), "medium"});
   return found;
+}
+
+std::vector<Leftover> finish_interrupted_operations(ServiceContext& g, const std::string& repo_id, const fs::path& path) {
+  std::vector<Leftover> done;
+  Libgit2Error err;
+  auto opened = open_repository(path, &err);
+  if (!opened) return done;
+  git_repository* repo = opened->get();
+  const fs::path git_dir = git_repository_path(repo);
+  std::error_code ec;
+
+  auto heads = merge_heads(git_dir);
+  if (!heads.empty() && merge_commit_made(repo, heads)) {
+    // The merge commit exists: only git's own clean-up after it was missed.
+    for (const char* f : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "AUTO_MERGE"}) fs::remove(git_dir / f, ec);
+    auto head = head_commit(repo);
+    const std::string id = head ? oid_hex(*git_commit_id(head->get())) : "";
+    spdlog::info("Finished an interrupted merge whose commit was made repo={} commit={}", path.string(), id);
+    done.push_back({"merge finished",
+                    "Git had made the merge commit " + short_id(id) +
+                        " when the git service stopped; the merge state it left was removed, so the merge is done.",
+                    "Interrupted merge finished", "low", true});
+  }
+  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE) return done;
+  for (const auto& p : unfinished_restore_points(repo)) {
+    auto op = restore::operation_from_word(p.operation);
+    if (!op || *op == restore::CheckpointOperation::kReset) continue;
+    auto head = head_commit(repo);
+    if (!head) continue;
+    const std::string head_id = oid_hex(*git_commit_id(head->get()));
+    if (head_id == p.before) {
+      // The operation changed nothing: there is nothing to undo.
+      restore::delete_ref_if_exists(repo, p.base + "/before");
+      spdlog::info("Dropped the restore point of an operation that changed nothing repo={} ref={}", path.string(), p.base);
+      continue;
+    }
+    if (!head_is_operation_result(repo, p.operation, p.before)) continue;
+    auto record = restore::finish_interrupted_checkpoint(g, repo, repo_id, p.base + "/before", *op, p.before);
+    if (!record.ok() || !*record) {
+      spdlog::warn("Failed to complete an interrupted restore point repo={} ref={} error={}", path.string(), p.base,
+                   record.ok() ? "" : record.error().message);
+      continue;
+    }
+    spdlog::info("Completed the restore point of an interrupted operation repo={} ref={}", path.string(), p.base);
+    const std::string name = operation_name(p.operation);
+    done.push_back({"restore point completed " + p.base,
+                    "The " + name + " had reached commit " + short_id(head_id) +
+                        " when the git service stopped. Its restore point was completed: undo it from the restore "
+                        "point to return to commit " + short_id(p.before) + ".",
+                    "Restore point of the interrupted " + name + " kept", "low", true});
+  }
+  return done;
+}
+
+void RecoveryReports::add(const std::string& repo_id, std::vector<Leftover> found) {
+  if (found.empty()) return;
+  std::lock_guard lock(mu_);
+  auto& mine = reports_[repo_id];
+  for (auto& l : found) mine.push_back(std::move(l));
+}
+
+std::vector<Leftover> RecoveryReports::current(const std::string& repo_id, const fs::path& path) {
+  {
+    std::lock_guard lock(mu_);
+    if (!reports_.count(repo_id)) return {};
+  }
+  // Outside the lock: looking at the repository can take a while.
+  const auto now = find_leftovers(path);
+  std::lock_guard lock(mu_);
+  auto it = reports_.find(repo_id);
+  if (it == reports_.end()) return {};
+  std::vector<Leftover> told, kept;
+  for (const auto& l : it->second) {
+    if (l.settled) {
+      told.push_back(l);
+      continue;
+    }
+    auto same = std::find_if(now.begin(), now.end(), [&](const Leftover& n) { return n.what == l.what; });
+    if (same == now.end()) continue;
+    told.push_back(*same);
+    kept.push_back(*same);
+  }
+  if (kept.empty()) reports_.erase(it);
+  else it->second = kept;
+  return told;
+}
+
+std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Leftover>& reports) {
+  std::vector<gitclient::v1::ProposedAction> out;
+  for (const auto& l : reports) {
+    gitclient::v1::ProposedAction a;
+    a.set_name(l.action);
+    a.set_description(l.way_out);
+    a.set_category("recovery");
+    a.set_severity(l.severity);
+    a.set_guide_only(true);
+    out.push_back(std::move(a));
+  }
+  return out;
 }
 
 CloneMarker::CloneMarker(const ServiceContext& g, const fs::path& target) {
   std::error_code ec;
-  if (g.run_dir.empty() || fs::exists(target, ec)) return;
+  if (g.run_dir.empty()) return;
+  const bool empty_folder = fs::is_directory(target, ec) && fs::is_empty(target, ec);
+  if (fs::exists(target, ec) && !empty_folder) return;
   const fs::path dir = clone_markers(g);
   fs::create_directories(dir, ec);
   fs::path marker = dir / (new_uuid_v4() + ".path");
+  std::string text = fs::absolute(target).lexically_normal().string();
+  if (empty_folder) text += "\n" + std::string(kKeepFolder);
   try {
-    write_file_atomic(marker, fs::absolute(target).lexically_normal().string(), 0600);
+    write_file_atomic(marker, text, 0600);
     marker_ = marker;
   } catch (const std::exception& e) {
     spdlog::warn("Failed to mark a clone as begun path={} error={}", target.string(), e.what());
@@ -160,32 +385,52 @@ CloneMarker::~CloneMarker() {
   fs::remove(marker_, ec);
 }
 
+CommitMarker::CommitMarker(const fs::path& message_file, std::string_view repo_id, const fs::path& repo,
+                           std::string_view head_before) {
+  fs::path record = message_file;
+  record += std::string(kCommitRecordSuffix);
+  nlohmann::json j{{"repo_id", std::string(repo_id)}, {"path", repo.string()}, {"head_before", std::string(head_before)}};
+  try {
+    write_file_atomic(record, j.dump(), 0600);
+    record_ = record;
+  } catch (const std::exception& e) {
+    spdlog::warn("Failed to record a commit as begun repo={} error={}", repo.string(), e.what());
+  }
+}
+
+CommitMarker::~CommitMarker() {
+  if (record_.empty()) return;
+  std::error_code ec;
+  fs::remove(record_, ec);
+}
+
 void recover_after_restart(ServiceContext& g) {
   if (g.run_dir.empty()) return;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(g.run_dir, ec)) {
-    if (!entry.path().filename().string().starts_with("COMMIT_EDITMSG_")) continue;
-    spdlog::info("Removing the message file of a commit that never finished file={}", entry.path().string());
-    fs::remove(entry.path(), ec);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(g.run_dir, ec))
+    if (entry.path().filename().string().starts_with(kCommitMessagePrefix)) left.push_back(entry.path());
+  for (const auto& file : left) {
+    if (file.extension().string() != kCommitRecordSuffix) continue;
+    fs::path message = file;
+    message.replace_extension();
+    settle_commit(g, file, message);
   }
-  for (const auto& entry : fs::directory_iterator(clone_markers(g), ec)) {
-    fs::path target = trimmed_file(entry.path());
-    std::error_code rm_ec;
-    // The marker was written only when nothing stood at the target: what is there now is the
-    // clone that never finished.
-    if (!target.empty() && fs::exists(target, rm_ec)) {
-      spdlog::warn("Removing a clone that never finished path={}", target.string());
-      fs::remove_all(target, rm_ec);
-      if (rm_ec) spdlog::warn("Failed to remove a half-made clone path={} error={}", target.string(), rm_ec.message());
-    }
-    if (!rm_ec) fs::remove(entry.path(), rm_ec);
+  for (const auto& file : left) {
+    spdlog::info("Removing the message file of a commit that never finished file={}", file.string());
+    fs::remove(file, ec);
   }
+  for (const auto& entry : fs::directory_iterator(clone_markers(g), ec)) remove_half_made_clone(entry.path());
   for (const auto& entry : fs::directory_iterator(g.run_dir / "repos", ec)) {
     if (entry.path().extension() != ".path") continue;
     fs::path repo = trimmed_file(entry.path());
     if (repo.empty()) continue;
-    for (const auto& l : find_leftovers(repo))
+    const std::string id = entry.path().stem().string();
+    auto found = finish_interrupted_operations(g, id, repo);
+    for (auto& l : find_leftovers(repo)) found.push_back(std::move(l));
+    for (const auto& l : found)
       spdlog::warn("Repository left half-done repo={} state={} way_out={}", repo.string(), l.what, l.way_out);
+    if (g.recovery) g.recovery->add(id, std::move(found));
   }
 }
 

@@ -1,32 +1,67 @@
 // What a killed service leaves behind, found when the service starts again: its own files in the
 // run directory (a commit's message file, a clone it had begun) are removed, an operation whose
-// last step is known to be done is finished, and what needs the user's choice is reported with
-// the ways out.
+// last step is known to be done is finished, and the rest is kept per repository so that the
+// application, when it subscribes to the repository's proposed actions, is told with the ways out.
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/context.h"
+#include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::repo {
 
-// One half-done state of a repository.
+// One half-done state of a repository, or one thing the start-up did about it.
 struct Leftover {
-  std::string what;     // "stale index.lock", "merge in progress", ...
-  std::string way_out;  // what the user can do about it
+  std::string what;      // "stale index.lock", "merge in progress", ...
+  std::string way_out;   // what the user can do about it
+  std::string action;    // the name the application shows it under
+  std::string severity;  // "high", "medium" or "low"
+  // Done at start-up (a merge finished, a commit found): told once as it is, never checked again.
+  bool settled = false;
 };
 
 // The half-done states of the repository at `path`: an index.lock that no process holds open, a
 // merge, rebase, cherry-pick or revert in progress, and a restore point whose operation never
-// finished. A merge whose commit was made (HEAD's parents include every MERGE_HEAD) is finished
-// here instead: git's merge state files are removed, as git itself does after the commit.
+// finished. Changes nothing.
 std::vector<Leftover> find_leftovers(const std::filesystem::path& path);
 
+// Start-up only (no operation of this process runs on the repository): finishes what the killed
+// operation had all but done, and answers what was done. A merge whose commit was made (HEAD's
+// parents include every MERGE_HEAD) loses git's merge state files, as git itself does after the
+// commit. A restore point whose operation reached its end (no operation in progress, HEAD moved
+// the way the operation moves it) is completed with HEAD as its after state, so it can be undone;
+// one whose operation changed nothing is dropped.
+std::vector<Leftover> finish_interrupted_operations(ServiceContext& g, const std::string& repo_id,
+                                                    const std::filesystem::path& path);
+
+// What the start-up found, per repository id, until it no longer holds.
+class RecoveryReports {
+ public:
+  void add(const std::string& repo_id, std::vector<Leftover> found);
+  // The reports of `repo_id` that still hold: the settled ones, told this once, and the states
+  // that find_leftovers still finds at `path` (with its current way out), told until they are
+  // gone. A repository with none left is forgotten.
+  std::vector<Leftover> current(const std::string& repo_id, const std::filesystem::path& path);
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, std::vector<Leftover>> reports_;
+};
+
+// The reports as proposed actions: guidance only (the ways out are the conflict, restore point and
+// commit views, or a step outside the application), category "recovery".
+std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Leftover>& reports);
+
 // Marks a clone into `target` as begun (a marker in the run directory) when `target` does not
-// exist yet; the guard's end removes the marker. A marker left by a killed service names a
-// half-made clone that recover_after_restart removes.
+// exist yet or is an empty folder; the guard's end removes the marker. A marker left by a killed
+// service names a half-made clone that recover_after_restart removes (an empty folder that was
+// there before is kept, emptied).
 class CloneMarker {
  public:
   CloneMarker(const ServiceContext& g, const std::filesystem::path& target);
@@ -38,8 +73,25 @@ class CloneMarker {
   std::filesystem::path marker_;
 };
 
-// Start-up: removes the message files of commits that never finished and half-made clones, and
-// logs every leftover of the registered repositories with its way out.
+// Marks a commit as under way: beside its message file, a record of the repository and of HEAD
+// before the commit. A record left by a killed service tells the start-up whether the commit
+// landed. The guard's end removes the record (the caller removes the message file).
+class CommitMarker {
+ public:
+  CommitMarker(const std::filesystem::path& message_file, std::string_view repo_id, const std::filesystem::path& repo,
+               std::string_view head_before);
+  ~CommitMarker();
+  CommitMarker(const CommitMarker&) = delete;
+  CommitMarker& operator=(const CommitMarker&) = delete;
+
+ private:
+  std::filesystem::path record_;
+};
+
+// Start-up: removes the message files of commits that never finished (telling the repository
+// whether the commit landed, with its message when it did not) and half-made clones, finishes
+// what can be finished, and keeps every leftover of the registered repositories in
+// `g.recovery` with its way out (and logs it).
 void recover_after_restart(ServiceContext& g);
 
 }  // namespace ostrel::git_core::repo

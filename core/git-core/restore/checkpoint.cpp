@@ -213,6 +213,27 @@ Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_s
   return std::optional<RebaseCheckpointRecord>{std::move(record)};
 }
 
+Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& g, git_repository* repo,
+                                                                            std::string_view repo_id,
+                                                                            const std::string& before_ref,
+                                                                            CheckpointOperation operation,
+                                                                            const std::string& before_commit) {
+  PendingHistoryCheckpoint p;
+  p.operation = operation;
+  if (auto st = repo::current_local_branch_ref(repo, &p.branch_ref); !st.ok()) return st.error();
+  git_oid before;
+  if (git_oid_fromstr(&before, before_commit.c_str()) < 0)
+    return git_failure("GIT.REBASE.CHECKPOINT.REF_FAILED", before_commit, last_libgit2_error(-1));
+  upstream_of(repo, p.branch_ref, before, &p.upstream_ref, &p.before_commit_reachable_from_upstream);
+  p.before_commit = before_commit;
+  p.before_ref = before_ref;
+  p.after_ref = before_ref.substr(0, before_ref.size() - std::string_view("/before").size()) + "/after";
+  return finalize_history_checkpoint_with_surgery(g, repo, repo_id, std::move(p),
+                                                  "ostrel " + std::string(operation_word(operation)) +
+                                                      " checkpoint after",
+                                                  {}, std::nullopt);
+}
+
 HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
                                                                  const RebasePlanSummaryRecord& counts) {
   std::vector<const InteractiveRebasePlanStep*> changed;

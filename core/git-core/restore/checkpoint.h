@@ -67,6 +67,15 @@ Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_s
     ServiceContext& g, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
     std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary);
 
+// Completes a restore point whose operation ended without the service (a killed service): the
+// before reference `before_ref` ("refs/ostrel/<operation>/<stamp>/before") is kept, HEAD becomes
+// its after state and the record is saved, as the operation itself would have done.
+Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& g, git_repository* repo,
+                                                                            std::string_view repo_id,
+                                                                            const std::string& before_ref,
+                                                                            CheckpointOperation operation,
+                                                                            const std::string& before_commit);
+
 // Deletes the pending before and after references (after a failed operation).
 void cleanup_pending_history_checkpoint(git_repository* repo, const PendingHistoryCheckpoint& pending);
 

@@ -192,13 +192,14 @@ Json proposed_actions_payload(const v1::ProposedActionsNotification& note) {
   return out;
 }
 
-void run_proposed_actions_stream(AppState& app, MessageSource<v1::ProposedActionsNotification>& stream) {
+bool run_proposed_actions_stream(AppState& app, MessageSource<v1::ProposedActionsNotification>& stream) {
   v1::ProposedActionsNotification note;
   while (stream.next(note)) (void)app.events->emit("proposed_actions:update", proposed_actions_payload(note));
   CallFailure end = stream.finish();
-  if (end.status.ok() || stream.aborted()) return;
+  if (end.status.ok() || stream.aborted()) return false;
   if (auto r = app.events->emit("proposed_actions:error", Json(status_text(end))); !r)
     report("failed to emit proposed_actions:error", r.error().message);
+  return end.status.error_code() == grpc::StatusCode::UNAVAILABLE;
 }
 
 }  // namespace ostrel::desktop::commands

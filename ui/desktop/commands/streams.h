@@ -66,6 +66,8 @@ Json map_history_entry(const v1::HistoryEntry& entry);
 void run_history_stream(AppState& app, MessageSource<v1::HistoryEntry>& stream);
 
 Json proposed_actions_payload(const v1::ProposedActionsNotification& note);
-void run_proposed_actions_stream(AppState& app, MessageSource<v1::ProposedActionsNotification>& stream);
+// Emits each notification, then the error of a stream that failed; true when it failed because
+// the service went away (UNAVAILABLE), so that a new stream may find it started again.
+bool run_proposed_actions_stream(AppState& app, MessageSource<v1::ProposedActionsNotification>& stream);
 
 }  // namespace ostrel::desktop::commands

@@ -127,8 +127,11 @@ export const useProposedActions = create<ProposedActionsState>()((set, get) => {
 
     dismissCurrent() {
       const { repoId, actions } = get();
-      if (repoId && actions.length > 0) {
-        writeDismissed(addDismissed(readDismissed(), keysFor(repoId), actions.map(actionFingerprint)));
+      // What a killed git service left is told once per restart, and the same state left by a
+      // later kill must be told again: it is closed, never remembered as dismissed.
+      const remembered = actions.filter((action) => action.category !== 'recovery');
+      if (repoId && remembered.length > 0) {
+        writeDismissed(addDismissed(readDismissed(), keysFor(repoId), remembered.map(actionFingerprint)));
       }
       get().clear();
     },

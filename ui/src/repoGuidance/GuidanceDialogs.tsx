@@ -19,6 +19,11 @@ export function severityClass(severity: string): string {
 
 const REVIEWABLE = new Set(['repo-hygiene', 'git-lfs']);
 
+// What the git service found a killed run of itself had left in the repository.
+export function isRecoveryAction(action: ProposedAction): boolean {
+  return action.category === 'recovery';
+}
+
 function ActionRow({ action, repoId }: { action: ProposedAction; repoId: string | null }) {
   const intl = useIntl();
   const severity = action.severity || 'info';
@@ -57,10 +62,12 @@ export function GuidanceDialog() {
   const repoId = useProposedActions((state) => state.repoId);
   const [open, setOpen] = useState(false);
   // Guide-only suggestions (most repositories get some) wait in a quiet notice; an action the
-  // repository's rules propose to run now opens the dialog by itself.
-  const quiet = actions.every((action) => action.guideOnly === true);
+  // repository's rules propose to run now, or what a stopped git service left half-done in the
+  // repository, opens the dialog by itself.
+  const recovery = actions.some(isRecoveryAction);
+  const quiet = !recovery && actions.every((action) => action.guideOnly === true);
   useEffect(() => {
-    setOpen(actions.length > 0 && !actions.every((action) => action.guideOnly === true));
+    setOpen(actions.length > 0 && (actions.some(isRecoveryAction) || !actions.every((action) => action.guideOnly === true)));
   }, [actions]);
   const dismiss = () => {
     useProposedActions.getState().dismissCurrent();
@@ -90,8 +97,19 @@ export function GuidanceDialog() {
       isOpen={open && actions.length > 0}
       onClose={dismiss}
       size="xl"
-      title={intl.formatMessage({ id: 'proposedActions.title', defaultMessage: 'Environment Changes Detected' })}
-      description={intl.formatMessage({ id: 'proposedActions.description', defaultMessage: 'Ostrel detected repository hygiene follow-ups that may keep this repo more portable and less noisy:' })}
+      title={
+        recovery
+          ? intl.formatMessage({ id: 'proposedActions.recoveryTitle', defaultMessage: 'Interrupted Work Found' })
+          : intl.formatMessage({ id: 'proposedActions.title', defaultMessage: 'Environment Changes Detected' })
+      }
+      description={
+        recovery
+          ? intl.formatMessage({
+              id: 'proposedActions.recoveryDescription',
+              defaultMessage: 'The git service stopped in the middle of an operation on this repository. This is what it left, and the way out of each:',
+            })
+          : intl.formatMessage({ id: 'proposedActions.description', defaultMessage: 'Ostrel detected repository hygiene follow-ups that may keep this repo more portable and less noisy:' })
+      }
       badge={
         <span className="inline-flex items-center gap-1">
           <Bell size={12} aria-hidden="true" />

@@ -52,6 +52,17 @@ describe('proposed actions store', () => {
     expect(Object.keys(stored).sort()).toEqual(['path:/repos/app', 'path:/repos/one', 'repo:id-1', 'repo:id-3']);
   });
 
+  it('never remembers a recovery report as dismissed: a later kill that leaves the same state is told again', async () => {
+    const left: ProposedAction = { name: 'Remove the stale index.lock', run: '', category: 'recovery', severity: 'high', guideOnly: true };
+    const store = useProposedActions.getState();
+    store.subscribe('id-9');
+    bridge.emit('proposed_actions:update', { repoId: 'id-9', actions: [left, guide] });
+    useProposedActions.getState().dismissCurrent();
+    store.subscribe('id-9');
+    bridge.emit('proposed_actions:update', { repoId: 'id-9', actions: [left, guide] });
+    expect(useProposedActions.getState().actions).toEqual([left]);
+  });
+
   it('ignores an update for another repository, empties the list on an error event, and reads bad storage as empty', async () => {
     window.localStorage.setItem(DISMISSED_STORAGE_KEY, '{not json');
     const store = useProposedActions.getState();

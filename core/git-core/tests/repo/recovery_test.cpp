@@ -1,6 +1,7 @@
 // What a killed service leaves, found by the start-up that follows: states made by git itself
 // (a conflicted merge, a stopped rebase, a merge whose commit landed), a stale index lock, an
-// unfinished restore point, a commit's message file and a half-made clone.
+// unfinished restore point, a commit's message file and a half-made clone; and what of it the
+// application is told.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "repo/recovery.h"
 #include "repo/registry.h"
+#include "restore/record.h"
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
@@ -98,12 +100,21 @@ TEST(Recovery, AnIndexLockThatAProcessHoldsIsNotStale) {
   EXPECT_EQ(whats(find_leftovers(repo)), std::vector<std::string>{"stale index.lock"});
 }
 
-// git was stopped after it wrote the merge commit and before it removed its merge state: the merge
-// is finished, not reported.
-TEST(Recovery, AMergeWhoseCommitLandedIsFinished) {
+const Leftover* find_what(const std::vector<Leftover>& list, std::string_view prefix) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const Leftover& l) { return l.what.starts_with(prefix); });
+  return it == list.end() ? nullptr : &*it;
+}
+
+// git was stopped after it wrote the merge commit and before it removed its merge state, and the
+// service before it completed its restore point: the merge is finished and its restore point kept.
+TEST(Recovery, AMergeWhoseCommitLandedIsFinishedWithItsRestorePoint) {
   TempDir tmp;
+  ServiceContext g;
+  init_context(g, tmp.path / "run");
   fs::path repo = tmp.path / "r";
   conflicting(repo);
+  const std::string before = git(repo, {"rev-parse", "HEAD"});
+  git(repo, {"update-ref", "refs/ostrel/merge/1-abc/before", "HEAD"});  // as the service pins it
   run({"git", "merge", "feature"}, repo);
   write(repo / "x.txt", "both\n");
   git(repo, {"add", "x.txt"});
@@ -113,9 +124,158 @@ TEST(Recovery, AMergeWhoseCommitLandedIsFinished) {
   write(repo / ".git" / "MERGE_HEAD", merge_head);
   write(repo / ".git" / "MERGE_MSG", "Merge branch 'feature'\n");
   ASSERT_NE(git(repo, {"status"}).find("still merging"), std::string::npos);
-  EXPECT_TRUE(find_leftovers(repo).empty());
+  ASSERT_EQ(whats(find_leftovers(repo)),
+            (std::vector<std::string>{"merge in progress", "unfinished restore point refs/ostrel/merge/1-abc"}));
+
+  auto done = finish_interrupted_operations(g, "id-1", repo);
+  EXPECT_EQ(whats(done), (std::vector<std::string>{"merge finished", "restore point completed refs/ostrel/merge/1-abc"}));
+  for (const auto& l : done) EXPECT_TRUE(l.settled) << l.what;
   EXPECT_FALSE(fs::exists(repo / ".git" / "MERGE_HEAD"));
   EXPECT_EQ(git(repo, {"status", "--porcelain"}), "");
+  EXPECT_TRUE(find_leftovers(repo).empty());
+  const std::string head = git(repo, {"rev-parse", "HEAD"});
+  EXPECT_EQ(git(repo, {"rev-parse", "refs/ostrel/merge/1-abc/after"}), head);
+  auto record = ostrel::git_core::restore::load_rebase_checkpoint(g, "id-1");
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->before_commit + "\n", before);
+  EXPECT_EQ(record->after_commit + "\n", head);
+  EXPECT_EQ(record->branch_ref, "refs/heads/main");
+  EXPECT_EQ(record->operation, ostrel::git_core::restore::CheckpointOperation::kMerge);
+}
+
+// Only a restore point whose operation plainly reached its end is completed; one that changed
+// nothing goes, and the rest stay for the user.
+TEST(Recovery, UnfinishedRestorePointsAreCompletedOnlyWhenTheOperationEnded) {
+  TempDir tmp;
+  ServiceContext g;
+  init_context(g, tmp.path / "run");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // leaves refs/ostrel/<op>/1-abc/before
+    bool completed;
+    bool still_reported;
+  };
+  const std::vector<Case> cases{
+      {"merge that changed nothing",
+       [](const fs::path& r) { git(r, {"update-ref", "refs/ostrel/merge/1-abc/before", "HEAD"}); }, false, false},
+      {"cherry-pick that landed",
+       [](const fs::path& r) {
+         git(r, {"update-ref", "refs/ostrel/cherry_pick/1-abc/before", "HEAD"});
+         commit_file(r, "y.txt", "picked\n", "picked");
+       },
+       true, false},
+      {"merge whose HEAD went elsewhere",
+       [](const fs::path& r) {
+         git(r, {"update-ref", "refs/ostrel/merge/1-abc/before", "HEAD"});
+         git(r, {"reset", "-q", "--hard", "feature"});
+       },
+       false, true},
+      {"reset",
+       [](const fs::path& r) {
+         git(r, {"update-ref", "refs/ostrel/reset/1-abc/before", "HEAD"});
+         git(r, {"reset", "-q", "--hard", "HEAD~1"});
+       },
+       false, true},
+      {"rebase stopped on a conflict",
+       [](const fs::path& r) {
+         git(r, {"update-ref", "refs/ostrel/rebase/1-abc/before", "HEAD"});
+         run({"git", "rebase", "feature"}, r);
+       },
+       false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "case-" + std::to_string(n++);
+    fs::path repo = tmp.path / id;
+    conflicting(repo);
+    c.make(repo);
+    auto done = finish_interrupted_operations(g, id, repo);
+    EXPECT_EQ(find_what(done, "restore point completed") != nullptr, c.completed);
+    EXPECT_EQ(find_what(find_leftovers(repo), "unfinished restore point") != nullptr, c.still_reported);
+    EXPECT_EQ(ostrel::git_core::restore::load_rebase_checkpoint(g, id).has_value(), c.completed);
+    // A restore point is gone only when its operation changed nothing.
+    const bool refs_left = !git(repo, {"for-each-ref", "refs/ostrel/"}).empty();
+    EXPECT_EQ(refs_left, c.completed || c.still_reported);
+  }
+}
+
+// A commit the service was killed in: the start-up tells the repository whether it landed, with
+// the message when it did not, and removes the service's files.
+TEST(Recovery, AKilledCommitIsToldAsLandedOrNotMade) {
+  TempDir tmp;
+  ServiceContext g;
+  init_context(g, tmp.path / "run");
+  fs::create_directories(g.run_dir);
+  struct Case {
+    const char* name;
+    bool commit;  // git made the commit before the kill
+    const char* what;
+    const char* mentions;
+  };
+  const std::vector<Case> cases{
+      {"landed", true, "commit landed", "in the history"},
+      {"not-made", false, "commit not made", "Its message was:\nSubject line\n\nThe body."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path repo = tmp.path / c.name;
+    init_repo(repo);
+    commit_file(repo, "a.txt", "a\n", "first");
+    write(repo / "b.txt", "b\n");
+    git(repo, {"add", "b.txt"});
+    const std::string head = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+    const fs::path message = g.run_dir / (std::string("COMMIT_EDITMSG_") + c.name);
+    write(message, "Subject line\n\nThe body.");
+    {
+      CommitMarker marker(message, c.name, repo, head);
+      fs::copy_file(message.string() + ".json", tmp.path / "record");
+      if (c.commit) git(repo, {"commit", "-q", "-F", message.string()});
+    }
+    EXPECT_FALSE(fs::exists(message.string() + ".json"));  // a commit that ended leaves no record
+    fs::copy_file(tmp.path / "record", message.string() + ".json");
+    fs::remove(tmp.path / "record");
+    recover_after_restart(g);
+    EXPECT_FALSE(fs::exists(message));
+    EXPECT_FALSE(fs::exists(message.string() + ".json"));
+    auto told = g.recovery->current(c.name, repo);
+    ASSERT_EQ(whats(told), std::vector<std::string>{c.what});
+    EXPECT_TRUE(told[0].settled);
+    EXPECT_NE(told[0].way_out.find("Subject line"), std::string::npos) << told[0].way_out;
+    EXPECT_NE(told[0].way_out.find(c.mentions), std::string::npos) << told[0].way_out;
+    EXPECT_TRUE(g.recovery->current(c.name, repo).empty());  // told once
+  }
+}
+
+// The application is told what the start-up found for as long as it holds.
+TEST(Recovery, ReportsLastWhileTheStateHolds) {
+  TempDir tmp;
+  ServiceContext g;
+  init_context(g, tmp.path / "run");
+  fs::path repo = tmp.path / "r";
+  conflicting(repo);
+  run({"git", "merge", "feature"}, repo);
+  write(repo / ".git" / "index.lock", "");
+  persist_repo_path(g, "id-7", repo);
+  recover_after_restart(g);
+  auto actions = recovery_actions(g.recovery->current("id-7", repo));
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[0].name(), "Remove the stale index.lock");
+  EXPECT_EQ(actions[1].name(), "Finish or abort the interrupted merge");
+  for (const auto& a : actions) {
+    EXPECT_EQ(a.category(), "recovery");
+    EXPECT_EQ(a.severity(), "high");
+    EXPECT_TRUE(a.guide_only());
+    EXPECT_TRUE(a.run().empty());  // nothing runs from here: the ways out are the user's
+    EXPECT_FALSE(a.description().empty());
+  }
+  fs::remove(repo / ".git" / "index.lock");
+  EXPECT_EQ(whats(g.recovery->current("id-7", repo)), std::vector<std::string>{"merge in progress"});
+  git(repo, {"merge", "--abort"});
+  EXPECT_TRUE(g.recovery->current("id-7", repo).empty());
+  // A merge begun after the start-up is this process's own: it is not reported as left over.
+  run({"git", "merge", "feature"}, repo);
+  EXPECT_TRUE(g.recovery->current("id-7", repo).empty());
 }
 
 TEST(Recovery, StartUpRemovesTheServicesOwnLeftovers) {
@@ -127,11 +287,16 @@ TEST(Recovery, StartUpRemovesTheServicesOwnLeftovers) {
   write(g.run_dir / "keep.json", "{}");
   const fs::path half = tmp.path / "clone-target";
   const fs::path taken = tmp.path / "taken";
+  const fs::path empty = tmp.path / "empty-folder";
   fs::create_directories(taken);
+  write(taken / "mine.txt", "the user's\n");
+  fs::create_directories(empty);
   {
     CloneMarker taken_marker(g, taken);  // something stood there already: never ours to remove
     CloneMarker marker(g, half);
-    init_repo(half);  // the clone that was under way
+    CloneMarker into_empty(g, empty);
+    init_repo(half);  // the clones that were under way
+    init_repo(empty);
     fs::copy(g.run_dir / "clones", tmp.path / "markers", fs::copy_options::recursive);
   }
   EXPECT_TRUE(fs::is_empty(g.run_dir / "clones"));  // a finished clone leaves no marker
@@ -141,7 +306,18 @@ TEST(Recovery, StartUpRemovesTheServicesOwnLeftovers) {
   EXPECT_FALSE(fs::exists(g.run_dir / "COMMIT_EDITMSG_0f8c"));
   EXPECT_TRUE(fs::exists(g.run_dir / "keep.json"));
   EXPECT_FALSE(fs::exists(half));
-  EXPECT_TRUE(fs::exists(taken));
+  EXPECT_TRUE(fs::exists(taken / "mine.txt"));
+  // The folder the user chose stays, empty again, so that the clone can be retried into it.
+  EXPECT_TRUE(fs::is_directory(empty));
+  EXPECT_TRUE(fs::is_empty(empty));
+  // A retry to either path works.
+  const fs::path src = tmp.path / "src";
+  init_repo(src);
+  commit_file(src, "a.txt", "a\n", "first");
+  for (const auto& target : {half, empty}) {
+    auto again = run({"git", "clone", "-q", src.string(), target.string()});
+    EXPECT_EQ(again.status, 0) << target << again.err;
+  }
   EXPECT_TRUE(fs::is_empty(g.run_dir / "clones"));
 }
 

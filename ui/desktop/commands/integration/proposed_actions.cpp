@@ -2,6 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
 #include "commands/answer.h"
 #include "commands/resubscribe.h"
 #include "commands/streams.h"
@@ -10,6 +17,40 @@ namespace ostrel::desktop::commands::integration {
 namespace v1 = ::gitclient::v1;
 
 namespace {
+
+using Open = OpenStream<v1::ProposedActionsNotification>;
+
+// Waits between attempts to reach a git service that is being started again.
+constexpr std::chrono::milliseconds kFirstRetry{250};
+constexpr std::chrono::milliseconds kLongestRetry{5000};
+
+// The stream broke because the git service went away; the gateway starts it again. A new stream
+// reaches the new service, which tells a new subscriber what the killed one left in the
+// repository. Nothing when the task is stopped or the service answers otherwise than
+// "unavailable" (that error goes to the page).
+// `delay` is the wait before the next attempt; it grows with every attempt.
+std::optional<Open> reopen_after_restart(AppState& app, const v1::ProposedActionsRequest& request,
+                                         std::stop_token stop, std::chrono::milliseconds& delay) {
+  std::mutex mu;
+  std::condition_variable_any wake;
+  for (;; delay = std::min(delay * 2, kLongestRetry)) {
+    {
+      std::unique_lock lock(mu);
+      if (wake.wait_for(lock, stop, delay, [] { return false; }) || stop.stop_requested()) return std::nullopt;
+    }
+    auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::StreamProposedActions, request);
+    if (auto* open = std::get_if<Open>(&r)) {
+      spdlog::info("proposed actions stream opened again repo_id={}", request.repo_id().value());
+      return std::move(*open);
+    }
+    const auto& failure = std::get<CallFailure>(r);
+    if (failure.status.error_code() != grpc::StatusCode::UNAVAILABLE &&
+        failure.status.error_message().rfind("Service was not ready", 0) != 0) {
+      (void)app.events->emit("proposed_actions:error", Json(status_text(failure)));
+      return std::nullopt;
+    }
+  }
+}
 
 void subscribe(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -33,9 +74,17 @@ void subscribe(AppState& app, CommandRequest req) {
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
   using Open = OpenStream<v1::ProposedActionsNotification>;
   auto stream = std::make_shared<Open>(std::move(std::get<Open>(r)));
-  task = app.streams->spawn([&app, stream](std::stop_token stop) {
-    GrpcSource<v1::ProposedActionsNotification> source(std::move(*stream), stop);
-    run_proposed_actions_stream(app, source);
+  task = app.streams->spawn([&app, stream, request](std::stop_token stop) {
+    std::optional<Open> open(std::move(*stream));
+    auto delay = kFirstRetry;
+    while (open) {
+      const auto began = std::chrono::steady_clock::now();
+      GrpcSource<v1::ProposedActionsNotification> source(std::move(*open), stop);
+      if (!run_proposed_actions_stream(app, source)) return;
+      // A stream that served a while ended with a restart: the first attempt comes soon again.
+      if (std::chrono::steady_clock::now() - began > kLongestRetry) delay = kFirstRetry;
+      open = reopen_after_restart(app, request, stop, delay);
+    }
   });
   app.subs.proposed_actions_repo_id = *repo_id;
   remember_subscription(app, req.name, req.args);

@@ -114,6 +114,79 @@ TEST(ProposedActionsSubscription, ReusedForTheSameRepositoryReplacedForAnother) 
   server->Shutdown();
 }
 
+// The first stream breaks as it does when the git service behind the gateway is killed; the
+// next one is the restarted service's, which has something to tell.
+struct RestartingGateway : v1::RepositoryService::Service {
+  std::mutex mu;
+  int opens = 0;
+  grpc::Status StreamProposedActions(grpc::ServerContext* ctx, const v1::ProposedActionsRequest* req,
+                                     grpc::ServerWriter<v1::ProposedActionsNotification>* out) override {
+    int n = 0;
+    {
+      std::lock_guard l(mu);
+      n = ++opens;
+    }
+    v1::ProposedActionsNotification note;
+    note.mutable_repo_id()->set_value(req->repo_id().value());
+    if (n == 1) {
+      note.add_actions()->set_name("before");
+      out->Write(note);
+      return grpc::Status(grpc::StatusCode::UNAVAILABLE, "Socket closed");
+    }
+    if (n == 2) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "failed to connect to all addresses");
+    note.add_actions()->set_name("left by the killed run");
+    out->Write(note);
+    while (!ctx->IsCancelled()) std::this_thread::sleep_for(5ms);
+    return grpc::Status::OK;
+  }
+};
+
+TEST(ProposedActionsSubscription, OpenedAgainWhenTheServiceWentAway) {
+  ostrel::testing::TempDir dir;
+  RestartingGateway gateway;
+  grpc::ServerBuilder b;
+  b.AddListeningPort("unix:" + (dir.path / "g.sock").string(), grpc::InsecureServerCredentials());
+  b.RegisterService(&gateway);
+  auto server = b.BuildAndStart();
+  Events events;
+  {
+    commands::AppState app;
+    commands::TaskGroup tasks, streams;
+    app.clients = commands::Clients::over(
+        grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
+    app.tasks = &tasks;
+    app.streams = &streams;
+    app.events = &events;
+    commands::Dispatcher d(app);
+    commands::install_handlers(d);
+
+    EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
+    ASSERT_TRUE(wait_until(
+        [&] {
+          std::lock_guard l(events.mu);
+          return !events.seen.empty() && events.seen.back().second.dump().find("left by the killed run") != std::string::npos;
+        },
+        60s));
+    {
+      std::lock_guard l(events.mu);
+      std::vector<std::string> kinds;
+      for (const auto& [name, payload] : events.seen) kinds.push_back(name);
+      // The break is told; a stream that fails at once again is told again; then the new list.
+      EXPECT_EQ(kinds.front(), "proposed_actions:update");
+      EXPECT_EQ(kinds[1], "proposed_actions:error");
+      EXPECT_EQ(kinds.back(), "proposed_actions:update");
+    }
+    // The page's subscription is the reopened stream: subscribing again keeps it.
+    EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
+    {
+      std::lock_guard l(gateway.mu);
+      EXPECT_EQ(gateway.opens, 3);
+    }
+    streams.stop_all();
+  }
+  server->Shutdown();
+}
+
 class ProposedActionsRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { session = new Session(); }

@@ -56,6 +56,7 @@ import { RepoToolbar } from '../../../src/repoToolbar/RepoToolbar';
 import { CommitInspector } from '../../../src/commitInspector/CommitInspector';
 import { useActiveDiff } from '../../../src/diffPanel/activeDiffStore';
 import { useCheckoutFlowStore } from '../../../src/checkoutFlow/pageCheckoutFlow';
+import { GuidanceDialog } from '../../../src/repoGuidance/GuidanceDialogs';
 
 const stores = {
   repo: useRepo,
@@ -149,6 +150,12 @@ export function installStoresSheet(): void {
   window.stores = { ...stores, views, textHunksToPatch: (hunks) => textHunksToPatch({ hunks }) };
 }
 
+// The open repository's proposed actions as the frame subscribes to them, in their dialog.
+function GuidanceHost({ repoId }: { repoId: string | null }) {
+  useEffect(() => (repoId ? useProposedActions.getState().subscribe(repoId) : undefined), [repoId]);
+  return <GuidanceDialog />;
+}
+
 export function StoresSheet() {
   useEffect(() => {
     document.body.dataset.storesSheet = 'ready';
@@ -163,7 +170,7 @@ export function StoresSheet() {
   // the review stage; `&panel=plain-history` the history rows in a plain virtual list (the scroll
   // benchmark's yardstick); `&panel=toolbar` the repository toolbar with the checkout decision and
   // the merge tools; `&panel=inspector` the commit inspector of the selected commit with the diff
-  // overlay.
+  // overlay; `&panel=guidance` the proposed actions of the open repository in their dialog.
   const panel = new URLSearchParams(window.location.search).get('panel');
   const repoId = useRepo((state) => state.repoId);
   return (
@@ -215,6 +222,7 @@ export function StoresSheet() {
         </>
       ) : null}
       {panel === 'restore' ? <RestorePointHost /> : null}
+      {panel === 'guidance' ? <GuidanceHost repoId={repoId} /> : null}
       {panel === 'fleet' ? <FleetStageContent /> : null}
       {panel === 'ops' ? <OpsStageContent /> : null}
       {panel === 'review' ? (
