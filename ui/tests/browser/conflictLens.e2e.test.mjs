@@ -117,7 +117,7 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     const dialog = page.getByRole('dialog');
     await dialog.locator('[data-testid="merge-preflight"][data-tone="danger"]').waitFor({ timeout: 60_000 });
     await dialog.getByRole('button', { name: 'Merge into current branch', exact: true }).click();
-    await page.getByRole('button', { name: 'Open Tressel lens', exact: true }).click({ timeout: 60_000 });
+    await page.getByRole('dialog').getByRole('button', { name: 'Open Tressel lens', exact: true }).click({ timeout: 60_000 });
     await page.getByTestId('semantic-merge').waitFor({ timeout: 60_000 });
     assert.equal(git(repo, 'rev-parse', 'MERGE_HEAD').trim(), git(repo, 'rev-parse', 'topic').trim());
     // The message git prepared is the one `git merge topic` prepares, "# Conflicts:" list and all.
@@ -190,6 +190,49 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     assert.equal(recorded, "Merge branch 'topic'\n\n");
     assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
     assert.deepEqual(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').slice(1), [git(repo, 'rev-parse', 'HEAD~1').trim(), git(repo, 'rev-parse', 'topic').trim()]);
+  });
+
+  it('a tag merged from its menu stops on the conflicts and is recorded as `git merge <tag>` records it', async () => {
+    const repo = conflictingRepo('tag-merge');
+    git(repo, 'tag', '-a', 'release-1', '-m', 'Release one', 'topic');
+    const twin = relay.tempDir('tag-merge-twin');
+    git(twin, 'clone', '-q', repo, '.');
+    assert.notEqual(relay.git(twin, ['merge', 'release-1'], { allowFailure: true }).status, 0, 'git stops on the conflicts');
+    const page = await openApp({ viewport: { width: 1440, height: 900 } });
+    await openThroughPicker(page, repo);
+
+    const row = page.locator('[data-row="refs/tags/release-1"]');
+    await row.waitFor({ timeout: 60_000 });
+    await row.click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Merge into current branch...', exact: true }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.locator('[data-testid="merge-preflight"][data-tone="danger"]').waitFor({ timeout: 60_000 });
+    await dialog.getByRole('button', { name: 'Merge into current branch', exact: true }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Open conflict panel', exact: true }).click({ timeout: 60_000 });
+    await page.getByTestId('merge-flow').waitFor({ timeout: 60_000 });
+    // The tag's name and its note, then git's list of the conflicted files, as `git merge release-1` writes them.
+    const prepared = readFileSync(join(twin, '.git', 'MERGE_MSG'), 'utf8');
+    assert.equal(prepared, "Merge tag 'release-1'\n\nRelease one\n\n# Conflicts:\n#\tnotes.txt\n#\tsrc/retry.ts\n");
+    assert.equal(readFileSync(join(repo, '.git', 'MERGE_MSG'), 'utf8'), prepared);
+    assert.equal(readFileSync(join(repo, 'notes.txt'), 'utf8'), readFileSync(join(twin, 'notes.txt'), 'utf8'), 'the markers name the tag as git names it');
+
+    for (const path of ['notes.txt', 'src/retry.ts']) {
+      await page.locator(`[data-testid="conflict-row"][data-path="${path}"]`).click();
+      await page.getByTestId('side-ours').click();
+      await eventually(() => git(repo, 'ls-files', '-u', '--', path), (text) => text === '');
+    }
+    await page.getByTestId('conflict-continue').click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Continue Merge' }).click();
+    await eventually(() => relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status, (status) => status !== 0);
+
+    git(twin, 'checkout', '--ours', '--', 'notes.txt', 'src/retry.ts');
+    git(twin, 'add', 'notes.txt', 'src/retry.ts');
+    git(twin, '-c', 'core.editor=true', 'commit', '-q');
+    const recorded = git(repo, 'log', '-1', '--format=%B');
+    assert.equal(recorded, git(twin, 'log', '-1', '--format=%B'));
+    assert.equal(recorded, "Merge tag 'release-1'\n\nRelease one\n\n");
+    assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
+    assert.equal(git(repo, 'rev-parse', 'HEAD^2').trim(), git(repo, 'rev-parse', 'release-1^{commit}').trim());
   });
 
   it('the conflicting lines read whole in the merge tools and the operations stage at 1440×900 and 1024×700, light, dark and Arabic', async () => {
