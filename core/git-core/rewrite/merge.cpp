@@ -28,10 +28,11 @@ bool merge_in_progress(git_repository* repo) {
 }
 
 // git names a merge after the name it was given ("Merge branch 'refs/heads/x'" for the full
-// name), so a branch goes by its short name when that name leads to the same reference.
+// name, "Merge commit 'refs/tags/v1^{commit}'" for a peeled tag), so a branch, a remote-tracking
+// branch or a tag goes by its short name when that name leads to the same reference.
 std::string merge_name(git_repository* repo, const std::string& source) {
   std::string_view shorter;
-  for (std::string_view prefix : {"refs/heads/", "refs/remotes/"})
+  for (std::string_view prefix : {"refs/heads/", "refs/remotes/", "refs/tags/"})
     if (source.starts_with(prefix)) shorter = std::string_view(source).substr(prefix.size());
   if (shorter.empty()) return source;
   git_reference* raw = nullptr;
@@ -62,7 +63,9 @@ Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& pa
   }
   std::vector<std::string> merge_args{"merge"};
   if (req.ff_only()) merge_args.push_back("--ff-only");
-  merge_args.insert(merge_args.end(), {"--end-of-options", merge_name(repo->get(), *source)});
+  // A tag was checked to lead to a commit; git peels it itself and names the merge after the tag.
+  const std::string& merged = source->ends_with("^{commit}") ? req.source() : *source;
+  merge_args.insert(merge_args.end(), {"--end-of-options", merge_name(repo->get(), merged)});
   auto run = run_git_command(g, path, std::move(merge_args));
   if (!run.ok()) {
     auto again = open_repository(path, &err);

@@ -93,7 +93,10 @@ export function CodePane(props: CodePaneProps) {
     if (dropped && dropsOnMiddle(event.clientX, window.innerWidth)) props.onAccept?.(current.blockId);
   };
 
-  const row = (line: PaneLine) => {
+  // Lines around the block keep one row each (the pane scrolls sideways for long ones); the
+  // block's own lines, the ones to decide on, wrap inside the pane so they are read whole. The
+  // block is measured once drawn, so its taller rows leave the windowing intact.
+  const row = (line: PaneLine, wrap = false) => {
     const canPick = selectable && line.number > 0;
     const isPicked = picked.has(line.number);
     return (
@@ -104,11 +107,11 @@ export function CodePane(props: CodePaneProps) {
         aria-pressed={selectable ? isPicked : undefined}
         tabIndex={canPick ? 0 : -1}
         onClick={canPick ? () => props.onLineToggle?.(line) : undefined}
-        style={{ height: PANE_ROW_HEIGHT }}
+        style={wrap ? { minHeight: PANE_ROW_HEIGHT } : { height: PANE_ROW_HEIGHT }}
         className={`flex w-full text-start font-mono text-[11px] leading-5 ${canPick ? 'cursor-pointer hover:bg-surface-hover' : 'cursor-default'} ${isPicked ? 'bg-accent/25' : ''}`}
       >
         <span className="w-10 shrink-0 select-none pe-2 text-end text-text-muted">{line.number}</span>
-        <LtrData className="min-w-0 flex-1 whitespace-pre">{line.content === '' ? ' ' : line.content}</LtrData>
+        <LtrData className={`min-w-0 flex-1 ${wrap ? 'whitespace-pre-wrap [overflow-wrap:anywhere]' : 'whitespace-pre'}`}>{line.content === '' ? ' ' : line.content}</LtrData>
       </button>
     );
   };
@@ -129,7 +132,7 @@ export function CodePane(props: CodePaneProps) {
       onPointerCancel={floating ? undefined : (event) => finish(event, false)}
     >
       <span aria-hidden className={`absolute inset-y-0 start-0 w-1 rounded-s-md ${HANDLE_TONE[side]} ${isDraggable ? 'cursor-grab' : ''}`} />
-      {segments.block.map(row)}
+      {segments.block.map((line) => row(line, true))}
       {!floating && block && (props.onAccept || props.onReject) ? (
         <div className="absolute end-1 top-1 hidden gap-1 group-focus-within:flex group-hover:flex">
           {props.onAccept ? (

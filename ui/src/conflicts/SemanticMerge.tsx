@@ -205,7 +205,9 @@ export function SemanticMerge() {
         {tile(t('conflictList.incoming', 'Incoming'), entry.theirs, incomingBranch, 'MERGE_HEAD', 'text-accent')}
       </div>
 
-      <div className="flex min-h-64 flex-1 gap-2">
+      {/* Side by side, each pane wide enough to read its wrapped conflicting lines; a lens
+          narrower than the three of them scrolls sideways as one. */}
+      <div data-testid="lens-panes" className="flex min-h-64 flex-1 gap-2 overflow-x-auto [&>section]:min-w-[12rem]">
         <CodePane title={t('conflictList.base', 'Base')} subtitle={t('semanticMerge.pane.reference', 'Reference')} lines={paneLines(entry.base.content)} side="left" color="text-info" conflicts={[block]} acceptLabel="" rejectLabel="" scrollRef={baseRef} />
         <CodePane
           title={t('conflictList.current', 'Current')}

@@ -20,8 +20,7 @@ export type Say = (id: string, defaultMessage: string, values?: Record<string, u
 
 export const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-/** Stages one side or a manual text for `path`; `staged` is the success notice, if any. */
-/** Writes and stages the file's resolution; true once it is written. */
+/** Writes and stages one side or a manual text for `path`; `staged` is the success notice, if any. True once written. */
 export async function stageConflict(path: string, side: 'ours' | 'theirs' | 'manual', content?: string, staged?: string): Promise<boolean> {
   try {
     await useMergeWorkspace.getState().resolveFile(path, side, content);
@@ -54,12 +53,7 @@ function providerReady({ setupProblem }: ConflictAiRequest): boolean {
  * Asks the AI for a resolution and stages it as the manual result; without code in the reply the
  * `fallback` draft is staged instead. `resolved` gets the staged text and the AI's note.
  */
-export async function resolveConflictWithAi(
-  request: ConflictAiRequest,
-  fallback: () => string,
-  resolved: (code: string, insight: Insight) => void,
-  written?: (path: string, code: string) => void,
-): Promise<void> {
+export async function resolveConflictWithAi(request: ConflictAiRequest, fallback: () => string, resolved: (code: string, insight: Insight) => void): Promise<void> {
   const { entry, operation, provider, t } = request;
   const toast = useToastStore.getState();
   if (!providerReady(request)) return;
@@ -71,7 +65,6 @@ export async function resolveConflictWithAi(
       confidence?: number;
     } | null;
     const code = reply?.code || fallback();
-    written?.(entry.path, code);
     await useMergeWorkspace.getState().resolveFile(entry.path, 'manual', code);
     resolved(code, { title: t('mergeFlow.ai.resolutionTitle', 'AI Resolution'), body: reply?.text ?? '', confidence: reply?.confidence });
     toast.success(t('mergeFlow.ai.resolutionStaged', 'AI resolution staged for the selected conflict.'));

@@ -1,7 +1,7 @@
 // What the simple resolver and the three-way lens share: the selected conflict and the workspace's
 // state, the AI provider in use, the manual draft and its editor, the AI insight, and the actions
 // that resolve a file (a whole side, the draft, an AI proposal) or explain a side.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { useAiService } from '../ai/aiServiceStore';
 import { providerInfo, providerSetupMessage, type AiProviderId } from '../ai/providers';
@@ -37,8 +37,6 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
   const [insight, setInsight] = useState<Insight | null>(null);
   const [editorOpen, setEditorOpen] = useState(false);
   const [draft, setDraft] = useState('');
-  // The text last written as a manual result, by path: what the file holds after "Apply".
-  const written = useRef<{ path: string; text: string } | null>(null);
 
   const entry: ConflictEntry | undefined = conflicts[selectedIndex];
   const chosenProvider = storedProvider && providerInfo(storedProvider) ? (storedProvider as AiProviderId) : null;
@@ -57,9 +55,10 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
       setEditorOpen(false);
       return;
     }
-    // A file resolved by hand shows what was written to it, not the markers it started from.
+    // A file resolved by hand shows what was written to it, not the markers it started from; one
+    // resolved outside this page (what it holds is not known here) shows no draft at all.
     const manual = entry!.resolution === 'manual';
-    const kept = manual && written.current?.path === entry!.path ? written.current.text : null;
+    const kept = manual ? (entry!.written ?? null) : null;
     if (manual && kept === null) {
       setDraft('');
       setEditorOpen(false);
@@ -69,7 +68,7 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
     setEditorOpen(manual);
     onEntryChange?.();
     // The entry's identity changes on every store write; only what the draft is made of counts.
-  }, [entry?.path, entry?.resolution, entry?.ours?.author, entry?.theirs?.author, entry?.ours?.content, entry?.theirs?.content]);
+  }, [entry?.path, entry?.resolution, entry?.written, entry?.ours?.author, entry?.theirs?.author, entry?.ours?.content, entry?.theirs?.content]);
 
   const openDraft = (text: string) => {
     setDraft(text);
@@ -87,25 +86,16 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
 
   const applyManual = async () => {
     if (!entry) return;
-    const path = entry.path;
-    const text = draft;
-    const before = written.current;
-    written.current = { path, text };
-    if (!(await stageConflict(path, 'manual', text, t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.')))) written.current = before;
+    await stageConflict(entry.path, 'manual', draft, t('mergeFlow.manual.staged', 'Manual resolution staged for the selected conflict.'));
   };
 
   /** Asks the provider for a merged file and writes it; a reply with conflict markers writes nothing. */
   const aiResolve = async () => {
     if (!entry) return;
-    await resolveConflictWithAi(
-      aiRequest(entry),
-      () => draftFor(entry) ?? '',
-      (code, resolved) => {
-        openDraft(code);
-        setInsight(resolved);
-      },
-      (path, code) => (written.current = { path, text: code }),
-    );
+    await resolveConflictWithAi(aiRequest(entry), () => draftFor(entry) ?? '', (code, resolved) => {
+      openDraft(code);
+      setInsight(resolved);
+    });
   };
 
   /** Explains one side; `sideWord` names it in the prompt. */

@@ -15,6 +15,8 @@ export interface ConflictEntry {
   path: string;
   status: 'conflict';
   resolution: Resolution;
+  /** What the last manual resolution wrote to the file, while that is the resolution. */
+  written?: string;
   base: Revision;
   ours: Revision;
   theirs: Revision;
@@ -83,6 +85,7 @@ export function mergeEntries(previous: ConflictEntry[], listed: Array<{ path: st
       path: entry.path,
       status: 'conflict',
       resolution: old?.resolution ?? null,
+      ...(old?.written !== undefined ? { written: old.written } : {}),
       base: entry.base ?? old?.base ?? emptyRevision(),
       ours: entry.ours ?? old?.ours ?? emptyRevision(),
       theirs: entry.theirs ?? old?.theirs ?? emptyRevision(),

@@ -233,7 +233,11 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
       } catch (error) {
         throw failed(error, path);
       }
-      const conflicts = get().conflicts.map((entry) => (entry.path === path ? { ...entry, resolution: side } : entry));
+      const conflicts = get().conflicts.map((entry) => {
+        if (entry.path !== path) return entry;
+        const { written: _previous, ...rest } = entry;
+        return side === 'manual' ? { ...rest, resolution: side, written: content } : { ...rest, resolution: side };
+      });
       const at = conflicts.findIndex((entry) => entry.path === path);
       let selected = at >= 0 ? at : get().selectedFileIndex;
       for (let step = 1; step <= conflicts.length; step += 1) {

@@ -83,11 +83,18 @@ describe('merge workspace', () => {
     await expect(store.resolveFile('a.txt', 'manual', '  ')).rejects.toThrow('Resolved content is required for manual conflict resolution.');
     app.paths = ['c.txt'];
     await store.resolveFile('a.txt', 'manual', 'merged\n');
+    // What the manual resolution wrote stays with the file across later reads of the state.
+    const written = () => Object.fromEntries(useMergeWorkspace.getState().conflicts.map((entry) => [entry.path, entry.written]));
+    expect(written()).toEqual({ 'a.txt': 'merged\n', 'b.txt': undefined, 'c.txt': undefined });
     app.paths = [];
     await store.resolveFile('c.txt', 'ours');
     const state = useMergeWorkspace.getState();
     expect(state.conflicts.every((entry) => entry.resolution !== null)).toBe(true);
     expect(state.conflicts[state.selectedFileIndex].path).toBe('c.txt');
+    expect(written()).toEqual({ 'a.txt': 'merged\n', 'b.txt': undefined, 'c.txt': undefined });
+    // A whole side chosen afterwards replaces it: nothing written by hand is left to show.
+    await store.resolveFile('a.txt', 'ours');
+    expect(written()['a.txt']).toBeUndefined();
     await store.commitMerge();
     expect(bridge.calls.some((call) => call.name === 'rpc_git_continue_conflict_operation')).toBe(true);
     expect(useMergeWorkspace.getState().isMergeActive).toBe(false);

@@ -335,6 +335,45 @@ TEST(ConflictResolve, MergeByFullNameIsNamedAsGitNamesIt) {
   }
 }
 
+// Each name the application merges by (the full reference its menus hold, a commit id), against
+// `git merge` with the name a person types on a twin: the message git prepares, "# Conflicts:"
+// list and all, and the commit recorded once the conflicts are resolved, as a plain `git commit`
+// records it.
+TEST(ConflictResolve, MergeMessageMatchesGitForEveryKindOfName) {
+  struct Case {
+    const char* source;
+    const char* typed;
+  };
+  for (const Case& c : {Case{"refs/heads/other", "other"}, Case{"refs/remotes/origin/other", "origin/other"},
+                        Case{"refs/tags/light", "light"}, Case{"refs/tags/annotated", "annotated"}, Case{"", ""}}) {
+    Fixture f([](const fs::path& repo) {
+      diverge(repo);
+      git(repo, {"update-ref", "refs/remotes/origin/other", "other"});
+      git(repo, {"tag", "light", "other"});
+      git(repo, {"tag", "-a", "annotated", "-m", "tag note", "other"});
+    });
+    // The last case merges by commit id, which both sides name alike.
+    std::string source = *c.source ? c.source : rev(f.repo, "other");
+    std::string typed = *c.typed ? c.typed : source;
+    SCOPED_TRACE(source);
+    auto req = f.with_id(GitMergeRequest());
+    req.set_source(source);
+    SyncResponse resp;
+    EXPECT_FALSE(f.svc.GitMerge(nullptr, &req, &resp).ok());  // stops on the conflicts
+    EXPECT_NE(run({"git", "merge", typed}, f.twin).status, 0);
+    std::string prepared = read_file(f.twin / ".git" / "MERGE_MSG");
+    EXPECT_NE(prepared.find("\n# Conflicts:\n#\ta.txt\n#\tb.txt\n"), std::string::npos) << prepared;
+    EXPECT_EQ(read_file(f.repo / ".git" / "MERGE_MSG"), prepared);
+    for (const auto& r : {f.repo, f.twin}) git(r, {"add", "a.txt", "b.txt"});
+    ASSERT_TRUE(f.cont().ok());
+    git(f.twin, {"-c", "core.editor=true", "commit", "-q"});
+    std::string recorded = run({"git", "log", "-1", "--format=%B"}, f.repo).out;
+    EXPECT_EQ(recorded, run({"git", "log", "-1", "--format=%B"}, f.twin).out);
+    EXPECT_EQ(recorded.find("Conflicts"), std::string::npos) << recorded;
+    EXPECT_EQ(testing::repo_state(f.repo), testing::repo_state(f.twin));
+  }
+}
+
 TEST(ConflictResolve, MergeWithMessage) {
   Fixture f(diverge);
   for (const auto& r : {f.repo, f.twin}) {
