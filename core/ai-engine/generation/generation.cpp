@@ -103,16 +103,8 @@ Result<ResolutionPayload> parse_resolution_output(std::string_view answer) {
   if (trimmed.empty()) return internal_error(kNoObject);
   std::string candidate;
   if (trimmed.rfind("```", 0) == 0) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= trimmed.size()) {
-      size_t nl = trimmed.find('\n', start);
-      std::string line(trimmed.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(std::move(line));
-      if (nl == std::string_view::npos) break;
-      start = nl + 1;
-    }
+    // Trimmed, the text ends in no line end, so every piece between line feeds is a line.
+    const std::vector<std::string_view> lines = split_lines(trimmed);
     std::string joined;
     for (size_t i = 1; i < lines.size(); ++i) {
       if (trim_unicode_white_space_start(lines[i]).rfind("```", 0) == 0) break;

@@ -19,17 +19,6 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what + " " + p.string());
 }
 
-void write_all(int fd, std::string_view data, const std::filesystem::path& p) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write", p);
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 std::string temp_suffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::ostringstream s;
@@ -50,7 +39,10 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view dat
     // The umask must not widen or narrow what the caller asked for (0600 for sensitive files).
     if (::fchmod(f.fd, mode) != 0 ) fail("cannot set mode of", tmp);
     try {
-      write_all(f.fd, data, tmp);
+      if (int err = write_all(f.fd, data)) {
+        errno = err;
+        fail("cannot write", tmp);
+      }
       if (::fsync(f.fd) != 0) fail("cannot sync", tmp);
     } catch (...) {
       ::unlink(tmp.c_str());
@@ -85,6 +77,18 @@ void append_line(const std::filesystem::path& file, std::string_view line, mode_
   }
 }
 
+int write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -92,6 +96,24 @@ std::optional<std::string> read_file(const std::filesystem::path& file) {
   s << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return s.str();
+}
+
+int read_whole_file(const std::filesystem::path& file, std::string& out) {
+  UniqueFd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return errno;
+  struct stat st {};
+  // One buffer of the file's size, so a large log is not copied while it is read.
+  if (::fstat(f.fd, &st) == 0 && st.st_size > 0) out.reserve(out.size() + static_cast<std::size_t>(st.st_size) + 1);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace ostrel

@@ -209,6 +209,28 @@ Kind kind_of(const json& value) {
   return Kind::Binary;
 }
 
+namespace {
+
+template <class J>
+std::string describe_found_value(const J& v) {
+  switch (v.type()) {
+    case J::value_t::null: return "null";
+    case J::value_t::boolean: return std::string("boolean `") + (v.template get<bool>() ? "true" : "false") + "`";
+    case J::value_t::number_integer:
+    case J::value_t::number_unsigned: return "integer `" + v.dump() + "`";
+    case J::value_t::number_float: return "floating point `" + v.dump() + "`";
+    case J::value_t::string: return "string " + v.dump();
+    case J::value_t::array: return "sequence";
+    case J::value_t::object: return "map";
+    default: return "bytes";
+  }
+}
+
+}  // namespace
+
+std::string describe_found(const nlohmann::json& v) { return describe_found_value(v); }
+std::string describe_found(const nlohmann::ordered_json& v) { return describe_found_value(v); }
+
 std::string type_problem(std::string_view name, std::string_view expected, Kind found) {
   return "\"" + std::string(name) + "\" must be " + std::string(expected) + ", found " + std::string(describe(found));
 }

@@ -98,4 +98,14 @@ std::string bounded_quote(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, end)) + kQuotedTextCut;
 }
 
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for_each_line(text, [&](std::size_t offset, std::string_view line) {
+    if (offset + line.size() == text.size() && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    return false;
+  });
+  return lines;
+}
+
 }  // namespace ostrel

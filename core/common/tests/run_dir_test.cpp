@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <thread>
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/token.h"
@@ -99,6 +102,35 @@ TEST_F(RunDirTest, AtomicWriteReplacesWholeAndKeepsMode) {
   ostrel::append_line(log, "{\"a\":1}");
   ostrel::append_line(log, "{\"b\":2}");
   EXPECT_EQ(ostrel::read_file(log).value_or(""), "{\"a\":1}\n{\"b\":2}\n");
+}
+
+// write_all goes on past a pipe's capacity (the reader drains it meanwhile) and reports the errno
+// of a write that fails; read_whole_file reads what was written, and reports the errno too.
+TEST_F(RunDirTest, DescriptorWritesAndWholeReadsReportTheirErrno) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string big(1 << 20, 'x');
+  std::string drained;
+  std::thread reader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) drained.append(buf, static_cast<std::size_t>(n));
+  });
+  EXPECT_EQ(ostrel::write_all(fds[1], big), 0);
+  ::close(fds[1]);
+  reader.join();
+  EXPECT_EQ(drained.size(), big.size());
+  EXPECT_EQ(ostrel::write_all(fds[0], "x"), EBADF);  // the read end takes no write
+  ::close(fds[0]);
+
+  const fs::path file = tmp / "whole";
+  ostrel::write_file_atomic(file, big + "end");
+  std::string read = "kept:";
+  EXPECT_EQ(ostrel::read_whole_file(file, read), 0);
+  EXPECT_EQ(read, "kept:" + big + "end");
+  std::string none;
+  EXPECT_EQ(ostrel::read_whole_file(tmp / "missing", none), ENOENT);
+  EXPECT_EQ(ostrel::read_whole_file(tmp, none), EISDIR);
+  EXPECT_EQ(none, "");
 }
 
 // Programs that git starts for us get no token variable and read the file: a token handed

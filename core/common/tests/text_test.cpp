@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,3 +90,39 @@ TEST(BoundedQuote, CutsLongTextBetweenUtf8Sequences) {
 }
 
 }  // namespace
+
+// The two line readings differ only in a "\r" that ends the text without a line feed.
+TEST(TextLines, SplitAtLineFeedsWithTheirCarriageReturns) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> walked;  // for_each_line
+    std::vector<std::string> split;   // split_lines
+  };
+  const std::vector<Case> cases = {
+      {"", {}, {}},
+      {"a", {"a"}, {"a"}},
+      {"a\n", {"a"}, {"a"}},
+      {"a\r\nb\n\n", {"a", "b", ""}, {"a", "b", ""}},
+      {"\n\n", {"", ""}, {"", ""}},
+      {"a\r\r\nb\r", {"a\r", "b\r"}, {"a\r", "b"}},
+      {"a\rb\n\r", {"a\rb", "\r"}, {"a\rb", ""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> walked, split;
+    ostrel::for_each_line(c.text, [&](std::size_t offset, std::string_view line) {
+      EXPECT_EQ(c.text.substr(offset, line.size()), line);
+      walked.emplace_back(line);
+      return false;
+    });
+    for (auto line : ostrel::split_lines(c.text)) split.emplace_back(line);
+    EXPECT_EQ(walked, c.walked) << c.text;
+    EXPECT_EQ(split, c.split) << c.text;
+  }
+  // The walk stops where the visitor says, at the offset it was given.
+  std::size_t stopped_at = 0;
+  ostrel::for_each_line("one\ntwo\nthree", [&](std::size_t offset, std::string_view line) {
+    stopped_at = offset;
+    return line == "two";
+  });
+  EXPECT_EQ(stopped_at, 4u);
+}

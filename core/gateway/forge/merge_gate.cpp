@@ -51,15 +51,8 @@ std::string merge_message(const std::string& title, const std::string& body) {
 }
 
 bool has_signoff(const std::string& message) {
-  size_t pos = 0;
-  while (pos <= message.size()) {
-    size_t end = message.find('\n', pos);
-    std::string_view line(message.data() + pos, (end == std::string::npos ? message.size() : end) - pos);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (std::string_view line : split_lines(message))
     if (lower_unicode(trim_unicode_white_space(line)).starts_with("signed-off-by:")) return true;
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
   return false;
 }
 

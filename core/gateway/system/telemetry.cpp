@@ -1,7 +1,5 @@
 #include "system/telemetry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -13,29 +11,6 @@
 #include "startup/os_error_text.h"
 
 namespace ostrel::gateway::system {
-namespace {
-
-// 0, or the errno of the failed open or read.
-int read_whole_file(const std::filesystem::path& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return err;
-    }
-    if (n == 0) break;
-    out->append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return 0;
-}
-
-}  // namespace
 
 Result<TelemetryState> parse_telemetry(const std::string& text) {
   int enabled_keys = 0;
@@ -66,7 +41,7 @@ TelemetryStore TelemetryStore::load(std::filesystem::path path) {
   store.shared_ = std::make_shared<Shared>();
   auto log = startup::logger(startup::kLogTelemetry);
   std::string text;
-  int err = read_whole_file(store.path_, &text);
+  int err = ostrel::read_whole_file(store.path_, text);
   if (err == ENOENT) return store;
   if (err != 0) {
     log->warn("Failed to read telemetry file; using defaults error={} file={}", startup::os_error_text(err), store.path_.string());

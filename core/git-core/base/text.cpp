@@ -4,34 +4,6 @@
 #include <limits>
 
 namespace ostrel::git_core {
-namespace {
-
-// One decoded code point, or -1 for an invalid sequence (then `len` is the maximal invalid
-// prefix length, at least 1, as lossy decoders replace it).
-
-
-
-// Length of the white-space character at the start of s, 0 when there is none.
-
-
-}  // namespace
-
-
-
-
-std::vector<std::string_view> split_lines(std::string_view s) {
-  std::vector<std::string_view> lines;
-  while (!s.empty()) {
-    std::size_t nl = s.find('\n');
-    std::string_view line = s.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    s.remove_prefix(nl + 1);
-  }
-  return lines;
-}
-
 std::optional<int64_t> parse_i64(std::string_view s) {
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {

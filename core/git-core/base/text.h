@@ -1,4 +1,4 @@
-// Text helpers of the git service's readers: line splitting and signed decimal reading. Trimming,
+// Text helpers of the git service's readers: signed decimal reading. Line splitting, trimming,
 // case folding and ids are shared by every program (ostrel/common/text.h).
 #pragma once
 
@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel::git_core {
+#include "ostrel/common/text.h"
 
-// Splits at "\n", dropping one "\r" before it; a final empty piece after a trailing "\n" is
-// not produced.
-std::vector<std::string_view> split_lines(std::string_view s);
+namespace ostrel::git_core {
 
 // A signed decimal with an optional leading "+" or "-", nothing else; nullopt on overflow.
 std::optional<int64_t> parse_i64(std::string_view s);

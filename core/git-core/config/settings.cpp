@@ -1,10 +1,9 @@
 #include "config/settings.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "base/text.h"
 #include "base/libgit2.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/common/text.h"
 
@@ -107,14 +106,8 @@ gitclient::v1::GetConfigResponse build_config_response(git_config* cfg, bool has
     if (git_config_get_string_buf(&buf, cfg, "core.commentChar") == 0) setting = std::string(buf.ptr, buf.size);
     git_buf_dispose(&buf);
     git_error_clear();
-    std::ifstream in(*path, std::ios::binary);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      std::string text = ss.str();
-      if (!in.bad() && is_valid_utf8(text))
-        r.set_commit_template(strip_template_comments(text, template_comment_char(setting)));
-    }
+    if (auto text = read_file(*path); text && is_valid_utf8(*text))
+      r.set_commit_template(strip_template_comments(*text, template_comment_char(setting)));
     r.set_commit_template_path(lossy_utf8(*path));
   }
   r.set_user_name_origin(config_value_origin(cfg, "user.name", has_repo));

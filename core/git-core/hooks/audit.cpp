@@ -14,31 +14,18 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/file_lock.h"
-#include "ostrel/common/json_reader.h"
 #include "ostrel/common/utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace ostrel::git_core::hooks {
 
-namespace {
-
-std::string dump(const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
-
-
-}  // namespace
-
 std::optional<fs::path> audit_path(const fs::path& run_dir, std::string_view file_name) {
   if (run_dir.empty()) return std::nullopt;
-  return run_dir / "audit" / std::string(file_name);
+  return run_dir / kAuditFolder / file_name;
 }
 
 fs::path audit_lock_path(const fs::path& log) { return FileLock::lock_path(log); }
-
-std::string audit_line(const AuditRecord& rec) {
-  return "{\"timestamp_unix\":" + std::to_string(rec.timestamp_unix) + ",\"repo_id\":" + dump(rec.repo_id) +
-         ",\"event\":" + dump(rec.event) + ",\"details\":" + dump(rec.details) + "}";
-}
 
 void append_audit_line(const fs::path& log, std::string_view line) {
   std::error_code ec;
@@ -57,7 +44,7 @@ void append_audit_line(const fs::path& log, std::string_view line) {
 }
 
 void record(const fs::path& run_dir, std::string_view repo_id, std::string_view event, const nlohmann::json& details) {
-  auto path = audit_path(run_dir, "hooks.jsonl");
+  auto path = audit_path(run_dir, kHookAuditFile);
   if (!path) return;
   auto since = std::chrono::system_clock::now().time_since_epoch();
   AuditRecord rec;
@@ -66,31 +53,12 @@ void record(const fs::path& run_dir, std::string_view repo_id, std::string_view 
   rec.repo_id = std::string(repo_id);
   rec.event = std::string(event);
   rec.details = details;
-  append_audit_line(*path, audit_line(rec));
-}
-
-std::optional<AuditRecord> parse_audit_line(std::string_view line) {
-  auto parsed = json::parse_strict(line);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const auto& obj = *parsed;
-  auto ts = obj.find("timestamp_unix");
-  auto repo = obj.find("repo_id");
-  auto event = obj.find("event");
-  auto details = obj.find("details");
-  if (ts == obj.end() || repo == obj.end() || event == obj.end() || details == obj.end()) return std::nullopt;
-  if (!ts->is_number_unsigned() && !(ts->is_number_integer() && ts->get<std::int64_t>() >= 0)) return std::nullopt;
-  if (!repo->is_string() || !event->is_string()) return std::nullopt;
-  AuditRecord rec;
-  rec.timestamp_unix = ts->get<std::uint64_t>();
-  rec.repo_id = repo->get<std::string>();
-  rec.event = event->get<std::string>();
-  rec.details = *details;
-  return rec;
+  append_audit_line(*path, hook_audit_line(rec));
 }
 
 std::vector<AuditRecord> read(const fs::path& run_dir, std::string_view repo_id, std::size_t limit) {
   std::vector<AuditRecord> out;
-  auto path = audit_path(run_dir, "hooks.jsonl");
+  auto path = audit_path(run_dir, kHookAuditFile);
   if (!path) return out;
   std::ifstream in(*path, std::ios::binary);
   if (!in) return out;
@@ -98,7 +66,7 @@ std::vector<AuditRecord> read(const fs::path& run_dir, std::string_view repo_id,
   while (std::getline(in, line)) {
     // A stray line that is not UTF-8 hides nothing after it.
     if (!is_valid_utf8(line)) continue;
-    auto rec = parse_audit_line(line);
+    auto rec = parse_hook_audit_line(line);
     if (rec && rec->repo_id == repo_id) out.push_back(std::move(*rec));
   }
   std::stable_sort(out.begin(), out.end(),

@@ -13,14 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/common/hook_audit_log.h"
+
 namespace ostrel::git_core::hooks {
 
-struct AuditRecord {
-  std::uint64_t timestamp_unix = 0;
-  std::string repo_id;
-  std::string event;
-  nlohmann::json details;
-};
+// A line's record, writer and reader are shared with the desktop application.
+using AuditRecord = ostrel::HookAuditRecord;
 
 // "<run_dir>/audit/<file_name>", or none without a run directory. Creates nothing.
 std::optional<std::filesystem::path> audit_path(const std::filesystem::path& run_dir, std::string_view file_name);
@@ -28,18 +26,12 @@ std::optional<std::filesystem::path> audit_path(const std::filesystem::path& run
 // The lock file beside the log: appenders and the application's rewrite hold it (flock, exclusive).
 std::filesystem::path audit_lock_path(const std::filesystem::path& log);
 
-// The compact line of a record, keys in the order timestamp_unix, repo_id, event, details.
-std::string audit_line(const AuditRecord& rec);
-
 // Appends a record stamped now. Never fails: failures are logged and the record is lost.
 void record(const std::filesystem::path& run_dir, std::string_view repo_id, std::string_view event,
             const nlohmann::json& details);
 
 // Appends one line under the lock. Never fails: failures are logged.
 void append_audit_line(const std::filesystem::path& log, std::string_view line);
-
-// One line as a record, or none when it is not one (missing, repeated or mistyped keys).
-std::optional<AuditRecord> parse_audit_line(std::string_view line);
 
 // The newest `limit` records of `repo_id`, oldest first (stable by timestamp). A line that is not
 // UTF-8 is skipped like any other unreadable line; a missing file gives none.

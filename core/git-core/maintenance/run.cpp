@@ -22,7 +22,9 @@ Result<> run_maintenance_tasks(const ServiceContext& g, std::string_view id, con
   status.last_error.reset();
   save_maintenance_status(g, id, status);
   for (size_t i = 0; i < tasks.size(); ++i) {
-    status.in_progress = MaintenanceProgressEntry{tasks[i], i, tasks.size(), unix_seconds_now()};
+    // At most four tasks, so the positions fit the file's u32.
+    status.in_progress = MaintenanceProgressEntry{tasks[i], static_cast<uint32_t>(i), static_cast<uint32_t>(tasks.size()),
+                                                  unix_seconds_now()};
     save_maintenance_status(g, id, status);
     if (auto r = run_git_command(g, workdir, {"maintenance", "run", "--task=" + tasks[i]}); !r) {
       status.last_error = "Task " + tasks[i] + " failed: " + r.error().message;

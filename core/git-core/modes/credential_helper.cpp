@@ -121,17 +121,13 @@ void with_deadline(grpc::ClientContext& ctx) { ctx.set_deadline(std::chrono::sys
 
 RequestMap parse_input(std::string_view text) {
   RequestMap map;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    start = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (trim_unicode_white_space(line).empty()) continue;
+  for_each_line(text, [&](std::size_t, std::string_view line) {
+    if (trim_unicode_white_space(line).empty()) return false;
     auto eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
+    if (eq == std::string_view::npos) return false;
     map[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
-  }
+    return false;
+  });
   return map;
 }
 

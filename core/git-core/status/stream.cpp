@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "base/context.h"
@@ -15,6 +13,7 @@
 #include "status/snapshot.h"
 #include "status/store.h"
 #include "base/libgit2.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
@@ -31,23 +30,16 @@ std::optional<fs::path> git_dir_of(const std::string& repo_path) {
   auto st = fs::status(candidate, ec);
   if (fs::is_directory(st)) return candidate;
   if (!fs::is_regular_file(st)) return std::nullopt;
-  std::ifstream in(candidate, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return std::nullopt;
-  if (!is_valid_utf8(text)) return std::nullopt;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t end = text.find('\n', pos);
-    std::string_view line(text.data() + pos, (end == std::string::npos ? text.size() : end) - pos);
-    if (end != std::string::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() >= 7 && line.substr(0, 7) == "gitdir:") {
-      fs::path dir(std::string(trim_unicode_white_space(line.substr(7))));
-      return dir.is_absolute() ? dir : fs::path(repo_path) / dir;
-    }
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
-  return std::nullopt;
+  auto text = read_file(candidate);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  std::optional<fs::path> found;
+  for_each_line(*text, [&](std::size_t, std::string_view line) {
+    if (line.size() < 7 || line.substr(0, 7) != "gitdir:") return false;
+    fs::path dir(std::string(trim_unicode_white_space(line.substr(7))));
+    found = dir.is_absolute() ? dir : fs::path(repo_path) / dir;
+    return true;
+  });
+  return found;
 }
 
 struct StreamCounter {

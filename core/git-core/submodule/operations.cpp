@@ -12,6 +12,7 @@
 #include "base/libgit2.h"
 #include "hooks/proposals.h"
 #include "hooks/rules.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -181,12 +182,7 @@ class SetupRollback {
  public:
   SetupRollback(const fs::path& repo_path, const Target& t)
       : repo_path_(repo_path), rel_(t.rel), dir_(t.dir), gitmodules_(repo_path / ".gitmodules") {
-    std::ifstream in(gitmodules_, std::ios::binary);
-    if (in) {
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      old_gitmodules_ = bytes.str();
-    }
+    if (auto bytes = read_file(gitmodules_)) old_gitmodules_ = std::move(*bytes);
     if (const char* gitdir = git_repository_path(t.repo.get())) modules_ = fs::path(gitdir) / "modules" / t.rel;
     std::error_code ec;
     modules_existed_ = !modules_.empty() && fs::exists(fs::symlink_status(modules_, ec));

@@ -1,10 +1,9 @@
 #include "worktrees/tracker.h"
 
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
 #include "target/repo_target.h"
 
@@ -15,11 +14,9 @@ namespace fs = std::filesystem;
 std::vector<fs::path> read_worktree_registry(const std::string& repo_id) {
   auto file = target::registry_file("worktrees", repo_id, ".json", "failed to ensure worktree registry directory");
   if (!file) return {};
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  auto read = ostrel::json::parse_limited(buf.str());
+  auto text = ostrel::read_file(*file);
+  if (!text) return {};
+  auto read = ostrel::json::parse_limited(*text);
   if (!read || !read->is_object()) return {};
   const nlohmann::json& doc = *read;
   auto it = doc.find("worktrees");

@@ -76,14 +76,8 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
   std::vector<std::uint64_t> failure_lines;
   std::uint64_t number = 0;
   ChainCheck chain;
-  std::size_t start = 0;
-  while (start < log->size()) {
-    auto end = log->find('\n', start);
-    if (end == std::string::npos) end = log->size();
-    std::string_view line(log->data() + start, end - start);
-    start = end + 1;
+  for (std::string_view line : split_lines(*log)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (is_blank(line)) continue;
     auto event = ostrel::json::parse_strict(line);
     const SignatureCheck check = event.ok() ? verify_audit_event_signature(*event, public_key) : SignatureCheck::kNotObject;

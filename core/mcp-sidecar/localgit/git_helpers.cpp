@@ -171,13 +171,7 @@ std::variant<json, protocol::JsonRpcError> repo_status_payload(const std::filesy
   std::int64_t ahead = 0;
   std::int64_t behind = 0;
   json entries = json::array();
-  std::size_t start = 0;
-  while (start < out.size()) {
-    auto end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    std::string_view line(out.data() + start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line : split_lines(out)) {
     if (line.empty()) continue;
     if (line.size() >= 3 && line.starts_with("## ")) {
       std::string_view rest = line.substr(3);
@@ -225,20 +219,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ahead_behind(const std::fil
   auto b = parse_signed(trimmed(counts->substr(tab + 1)));
   if (!a || !b) return std::nullopt;
   return std::pair{*a, *b};
-}
-
-std::vector<std::string_view> lines_of(std::string_view out) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    auto end = out.find('\n', start);
-    if (end == std::string_view::npos) end = out.size();
-    std::string_view line = out.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::optional<std::string> text_arg(const nlohmann::json& args, const char* key) {

@@ -65,10 +65,6 @@ nlohmann::json parse_name_status(std::string_view line);
 
 void push_unique_path(std::vector<std::string>& paths, std::string_view path);
 
-// The lines of git's output: split at line feeds, a carriage return before one dropped, no empty
-// last line.
-std::vector<std::string_view> lines_of(std::string_view out);
-
 // The text argument `key`, or nothing when absent or not a text.
 std::optional<std::string> text_arg(const nlohmann::json& args, const char* key);
 

@@ -1,14 +1,13 @@
 #include "localgit/read_tools.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "localgit/git_helpers.h"
 #include "localgit/radar_entry.h"
 #include "localgit/repo_overview.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/restore_point_record.h"
 #include "ostrel/common/run_dir.h"
-#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -28,7 +27,7 @@ constexpr char kFieldSeparator = '\x1f';
 
 json lines_json(std::string_view out) {
   json list = json::array();
-  for (auto line : lines_of(out)) {
+  for (auto line : split_lines(out)) {
     std::string t = trimmed(line);
     if (!t.empty()) list.push_back(std::move(t));
   }
@@ -112,7 +111,7 @@ ToolOutcome history_payload(const fs::path& repo, const json& args) {
                                "-n" + std::to_string(limit), "--skip=" + std::to_string(skip)});
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
   json commits = json::array();
-  for (auto line : lines_of(std::get<std::string>(result))) {
+  for (auto line : split_lines(std::get<std::string>(result))) {
     auto f = split_fields(line, kFieldSeparator, 6);
     if (f.size() != 6) continue;
     commits.push_back({{"authorEmail", f[3]}, {"authorName", f[2]}, {"authorTime", *signed_or_zero(f[4])}, {"hash", f[0]},
@@ -136,7 +135,7 @@ ToolOutcome commit_details_payload(const fs::path& repo, const json& args) {
   std::string message = f[6];
   while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) message.pop_back();
   json files = json::array();
-  for (auto line : lines_of(std::get<std::string>(files_out))) files.push_back(parse_name_status(line));
+  for (auto line : split_lines(std::get<std::string>(files_out))) files.push_back(parse_name_status(line));
   return json{{"commit",
                {{"authorEmail", f[3]}, {"authorName", f[2]}, {"authorTime", *signed_or_zero(f[4])}, {"hash", f[0]},
                 {"message", message}, {"parents", split_white(f[5])}, {"shortHash", f[1]}}},
@@ -147,7 +146,7 @@ ToolOutcome worktree_changes_payload(const fs::path& repo) {
   auto result = run_git(repo, {"status", "--porcelain=v1"});
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
   json staged = json::array(), unstaged = json::array(), untracked = json::array();
-  for (auto line : lines_of(std::get<std::string>(result))) {
+  for (auto line : split_lines(std::get<std::string>(result))) {
     if (line.empty()) continue;
     if (line.starts_with("??")) {
       untracked.push_back(status_entry_json(line));
@@ -168,7 +167,7 @@ ToolOutcome worktree_list_payload(const fs::path& repo) {
     if (current) list.push_back(std::move(*current));
     current.reset();
   };
-  for (auto raw : lines_of(std::get<std::string>(result))) {
+  for (auto raw : split_lines(std::get<std::string>(result))) {
     std::string line(raw);
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     if (line.empty()) {
@@ -210,7 +209,7 @@ ToolOutcome submodule_status_payload(const fs::path& repo) {
   auto result = run_git(repo, {"submodule", "status", "--recursive"});
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
   json list = json::array();
-  for (auto line : lines_of(std::get<std::string>(result))) list.push_back(parse_submodule_line(line));
+  for (auto line : split_lines(std::get<std::string>(result))) list.push_back(parse_submodule_line(line));
   return json{{"submodules", std::move(list)}};
 }
 
@@ -314,7 +313,7 @@ ToolOutcome reflog_payload(const fs::path& repo, const json& args) {
                                "-n" + std::to_string(limit), "--end-of-options", ref});
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
   std::vector<std::vector<std::string>> parsed;
-  for (auto line : lines_of(std::get<std::string>(result))) {
+  for (auto line : split_lines(std::get<std::string>(result))) {
     auto f = split_fields(line, kFieldSeparator, 7);
     if (f.size() == 7) parsed.push_back(std::move(f));
   }
@@ -456,15 +455,6 @@ std::optional<JsonRpcError> check_run_dir(const json& args) {
   return std::nullopt;
 }
 
-std::optional<std::string> read_text_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
-
 std::optional<std::string> repo_id_for(const std::string& repo_path, const json& args, const fs::path& run_dir) {
   if (auto id = text_arg(args, "repoId")) {
     if (!trimmed(*id).empty() && id->find('/') == std::string::npos && *id != "." && *id != "..") return id;
@@ -476,7 +466,7 @@ std::optional<std::string> repo_id_for(const std::string& repo_path, const json&
   if (ec) return std::nullopt;
   for (const auto& entry : it) {
     if (entry.path().extension() != ".path") continue;
-    auto content = read_text_file(entry.path());
+    auto content = ostrel::read_file(entry.path());
     if (!content || trimmed(*content) != wanted) continue;
     const std::string stem = entry.path().stem().string();
     if (!is_valid_utf8(stem)) continue;
@@ -508,51 +498,40 @@ json read_restore_points(const std::string& repo_path, const json& args) {
   const fs::path run_dir = ostrel_run_dir();
   auto id = repo_id_for(repo_path, args, run_dir);
   if (!id) return entries;
-  const fs::path record_path = run_dir / "rebase" / (*id + ".json");
-  auto text = read_text_file(record_path);
+  const fs::path record_path = run_dir / kRestorePointFolder / (*id + ".json");
+  auto text = ostrel::read_file(record_path);
   if (!text) return entries;
-  auto read = ostrel::json::parse_limited(*text);
-  if (!read) return entries;
-  const json record = std::move(*read);
-  auto field = [&](const char* key) -> json {
-    if (record.is_object()) {
-      if (auto it = record.find(key); it != record.end() && it->is_string()) return *it;
-    }
-    return nullptr;
-  };
-  const bool undone = record.is_object() && record.contains("undone") && record["undone"].is_boolean() && record["undone"].get<bool>();
-  json created = nullptr;
-  if (record.is_object() && record.contains("created_at")) {
-    const json& c = record["created_at"];
-    if (c.is_number_integer() && (!c.is_number_unsigned() || c.get<std::uint64_t>() <= INT64_MAX)) created = c;
-  }
-  json plan = record.is_object() && record.contains("plan") ? record["plan"] : json(nullptr);
+  auto record = read_restore_point_view(*text);
+  if (!record) return entries;
   const fs::path repo(repo_path);
   auto branch = run_git_optional(repo, {"symbolic-ref", "-q", "HEAD"});
   auto head = run_git_optional(repo, {"rev-parse", "HEAD"});
-  const json r = field("branch_ref"), a = field("after_commit"), p = field("before_commit");
-  const bool on_branch = r.is_string() && branch && r.get<std::string>() == *branch && head;
-  const bool can_undo = on_branch && !undone && a.is_string() && a.get<std::string>() == *head;
-  const bool can_redo = on_branch && undone && p.is_string() && p.get<std::string>() == *head;
-  entries.push_back({{"after", a},
+  const auto& r = record->branch_ref;
+  const auto& a = record->after_commit;
+  const auto& p = record->before_commit;
+  const bool undone = record->undone;
+  const bool on_branch = r && branch && *r == *branch && head;
+  const bool can_undo = on_branch && !undone && a && *a == *head;
+  const bool can_redo = on_branch && undone && p && *p == *head;
+  entries.push_back({{"after", optional_text(a)},
                      {"approvalMessage", kEntryApproval},
                      {"approvalRequired", true},
-                     {"before", p},
+                     {"before", optional_text(p)},
                      {"canRedo", can_redo},
                      {"canUndo", can_undo},
                      {"metadata",
-                      {{"afterRef", field("after_ref")},
-                       {"beforeRef", field("before_ref")},
-                       {"branchRef", r},
+                      {{"afterRef", optional_text(record->after_ref)},
+                       {"beforeRef", optional_text(record->before_ref)},
+                       {"branchRef", optional_text(r)},
                        {"checkpointPath", lossy_utf8(record_path.string())},
-                       {"createdAt", created},
+                       {"createdAt", record->created_at ? json(*record->created_at) : json(nullptr)},
                        {"currentBranchRef", optional_text(branch)},
                        {"currentHead", optional_text(head)},
-                       {"plan", plan},
-                       {"resetMode", field("reset_mode")},
+                       {"plan", record->plan},
+                       {"resetMode", optional_text(record->reset_mode)},
                        {"undone", undone},
-                       {"upstreamRef", field("upstream_ref")}}},
-                     {"operation", field("operation")},
+                       {"upstreamRef", optional_text(record->upstream_ref)}}},
+                     {"operation", optional_text(record->operation)},
                      {"repoId", *id}});
   return entries;
 }

@@ -8,6 +8,7 @@
 
 #include "localgit/git_helpers.h"
 #include "localgit/read_tools.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/tree_file.h"
 #include "ostrel/common/utf8.h"
 
@@ -29,7 +30,7 @@ bool blank(std::string_view text) { return trimmed(text).empty(); }
 json recent_commits_json(const std::optional<std::string>& out) {
   json list = json::array();
   if (!out) return list;
-  for (auto line : lines_of(*out)) {
+  for (auto line : split_lines(*out)) {
     auto at = line.find(kUnitSeparator);
     if (at == std::string_view::npos) continue;
     list.push_back({{"sha", std::string(line.substr(0, at))}, {"subject", std::string(line.substr(at + 1))}});
@@ -97,7 +98,7 @@ json submodule_summary(const fs::path& repo) {
   if (!out || blank(*out)) return summary;
   std::uint64_t total = 0, clean = 0, drifted = 0, uninitialized = 0, conflicts = 0;
   json attention = json::array();
-  for (auto line : lines_of(*out)) {
+  for (auto line : split_lines(*out)) {
     if (blank(line)) continue;
     ++total;
     switch (line.front()) {
@@ -136,7 +137,7 @@ std::optional<std::string> operation_in_progress(const fs::path& repo) {
 json conventional_ratio(const std::optional<std::string>& out) {
   if (!out) return nullptr;
   std::size_t subjects = 0, conventional = 0;
-  for (auto line : lines_of(*out)) {
+  for (auto line : split_lines(*out)) {
     if (blank(line) || subjects == 50) continue;
     ++subjects;
     if (is_conventional_subject(line)) ++conventional;
@@ -184,7 +185,7 @@ OverviewOutcome repo_brief_payload(const fs::path& repo, const json& args) {
 
   BriefHead head;
   std::uint64_t staged = 0, unstaged = 0, untracked = 0, conflicted = 0;
-  for (auto line : lines_of(std::get<std::string>(status))) {
+  for (auto line : split_lines(std::get<std::string>(status))) {
     if (line.empty()) continue;
     if (line.size() >= 3 && line.starts_with("## ")) {
       read_branch_header(line.substr(3), head);
@@ -205,7 +206,7 @@ OverviewOutcome repo_brief_payload(const fs::path& repo, const json& args) {
   const auto operation = operation_in_progress(repo);
   std::uint64_t stashes = 0;
   if (auto listed = run_git_optional(repo, {"stash", "list", "--format=%H"}))
-    for (auto line : lines_of(*listed))
+    for (auto line : split_lines(*listed))
       if (!blank(line)) ++stashes;
   json submodules = submodule_summary(repo);
   const auto recent = run_git_optional(repo, {"log", "--pretty=format:%h%x1f%s", "-n" + std::to_string(k)});
@@ -275,7 +276,7 @@ OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
   if (auto* error = std::get_if<JsonRpcError>(&status)) return *error;
   std::uint64_t changed = 0;
   json entries = json::array();
-  for (auto line : lines_of(std::get<std::string>(status))) {
+  for (auto line : split_lines(std::get<std::string>(status))) {
     if (line.size() < 4) continue;
     ++changed;
     if (entries.size() < 20) entries.push_back({{"path", trimmed(line.substr(3))}, {"status", trimmed(line.substr(0, 2))}});
@@ -285,7 +286,7 @@ OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
   std::uint64_t commits = 0;
   std::set<std::string> authors;
   if (auto names = run_git_optional(repo, {"log", "--since=" + std::to_string(days) + ".days", "--pretty=format:%an", "--", scope})) {
-    for (auto line : lines_of(*names)) {
+    for (auto line : split_lines(*names)) {
       if (blank(line)) continue;
       ++commits;
       authors.emplace(line);
@@ -394,7 +395,7 @@ OverviewOutcome repo_branch_stack_payload(const fs::path& repo, const json& args
   if (current_ref) {
     const std::string listed =
         run_git_optional(repo, {"for-each-ref", "--format=%(refname)%09%(objectname)%09%(upstream)", "refs/heads"}).value_or("");
-    for (auto line : lines_of(listed)) {
+    for (auto line : split_lines(listed)) {
       if (related.size() >= max_related) break;
       std::string fields[3];
       std::size_t start = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "server/dispatch.h"
@@ -84,15 +85,6 @@ class InputReader {
   std::size_t len_ = 0;
 };
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IoError{std::strerror(errno)};
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // The answer and its line feed in one system call where the pipe takes them, without appending
 // the feed to a string that may hold tens of megabytes (and copying it to grow).
 void write_line(int fd, std::string_view bytes) {
@@ -105,7 +97,7 @@ void write_line(int fd, std::string_view bytes) {
     if (static_cast<std::size_t>(n) > bytes.size()) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  write_all(fd, std::string_view(&kFeed, 1));
+  if (int err = ostrel::write_all(fd, std::string_view(&kFeed, 1))) throw IoError{std::strerror(err)};
 }
 
 void strip_terminators(std::string& line) {

@@ -13,6 +13,7 @@
 
 #include "ostrel/common/process.h"
 #include "ostrel/common/run_dir.h"
+#include "ostrel/common/text.h"
 
 #ifndef OSTREL_DEVELOPMENT_BUILD
 #define OSTREL_DEVELOPMENT_BUILD 0
@@ -43,16 +44,11 @@ bool is_development_root(const fs::path& dir) {
 
 // The last `keep` lines of `text`, a carriage return before a line feed dropped.
 std::string last_lines(const std::string& text, std::size_t keep) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r' && end != std::string::npos) line.pop_back();
-    lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  std::vector<std::string_view> lines;
+  for_each_line(text, [&](std::size_t, std::string_view line) {
+    lines.push_back(line);
+    return false;
+  });
   std::size_t first = lines.size() > keep ? lines.size() - keep : 0;
   std::string out;
   for (std::size_t i = first; i < lines.size(); ++i) {

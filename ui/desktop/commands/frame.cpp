@@ -17,20 +17,6 @@ std::string arg_error(std::string_view key, std::string_view command, std::strin
   return out;
 }
 
-std::string describe_json(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case Json::value_t::string: return "string " + v.dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "bytes";
-  }
-}
-
 Error Args::fail(std::string_view key, std::string_view reason) const {
   return Error{ErrorCode::kInvalidArgument, arg_error(key, command_, reason)};
 }

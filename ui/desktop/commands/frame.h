@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/json_reader.h"
 #include "commands/bridge.h"
 #include "commands/clients.h"
 #include "ostrel/common/rpc/channels.h"
@@ -57,7 +58,7 @@ class Args {
 };
 
 // The reader's description of what it found: "integer `5`", "null", "string \"x\"", "map".
-std::string describe_json(const Json& value);
+inline std::string describe_json(const Json& value) { return json::describe_found(value); }
 
 // ---- calls -----------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/bridge.h"
+#include "ostrel/common/maintenance_status.h"
 
 namespace ostrel::desktop::commands {
 
@@ -184,19 +185,9 @@ struct PartialUiConfig {
   bool fetch_now = false;
 };
 
-struct MaintenanceProgressPayload {
-  std::string task;
-  std::uint32_t index = 0;
-  std::uint32_t total = 0;
-  std::uint64_t started_at = 0;
-};
-
-struct MaintenanceStatusPayload {
-  std::optional<std::uint64_t> last_run_at;
-  std::vector<std::string> last_tasks;
-  std::optional<std::string> last_error;
-  std::optional<MaintenanceProgressPayload> in_progress;
-};
+// The maintenance status file that git-core writes, shown as it is read.
+using MaintenanceProgressPayload = ostrel::MaintenanceProgress;
+using MaintenanceStatusPayload = ostrel::MaintenanceStatus;
 
 struct DiagnosticFilePayload {
   std::string label;

@@ -2,11 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "commands/clients.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/repo_registry.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -28,12 +27,8 @@ Result<std::string> repo_path_from_registry(std::string_view repo_id) {
   if (std::filesystem::is_directory(status))
     return Error{ErrorCode::kInternal, std::make_error_code(std::errc::is_a_directory).message()};
 
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return Error{ErrorCode::kInternal, std::strerror(errno)};
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return Error{ErrorCode::kInternal, std::strerror(errno)};
-  std::string text = content.str();
+  std::string text;
+  if (int err = ostrel::read_whole_file(*file, text)) return Error{ErrorCode::kInternal, std::strerror(err)};
   if (!is_valid_utf8(text)) return Error{ErrorCode::kInternal, "stream did not contain valid UTF-8"};
 
   std::string trimmed(trim_unicode_white_space(text));

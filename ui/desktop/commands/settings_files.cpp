@@ -10,7 +10,6 @@
 #include <clocale>
 #include <cstring>
 #include <cwctype>
-#include <limits>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -20,7 +19,9 @@
 #include "commands/frame.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
+#include "ostrel/common/record_fields.h"
 #include "ostrel/common/repo_registry.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/runner.h"
 
@@ -32,56 +33,13 @@ namespace {
 Error settings_error(std::string text) { return Error{ErrorCode::kInternal, std::move(text)}; }
 Error record_error(std::string text) { return Error{ErrorCode::kInvalidArgument, std::move(text)}; }
 
-std::string wrong_type(const Json& found, std::string_view expected, std::string_view key) {
-  return "invalid type: " + describe_json(found) + ", expected " + std::string(expected) + " for key `" +
-         std::string(key) + "`";
-}
-
-std::optional<std::string> get_text(const Json& v, std::string_view key, std::string& out) {
-  if (!v.is_string()) return wrong_type(v, "a string", key);
-  out = v.get<std::string>();
-  return std::nullopt;
-}
-
-std::optional<std::string> get_bool(const Json& v, std::string_view key, bool& out) {
-  if (!v.is_boolean()) return wrong_type(v, "a boolean", key);
-  out = v.get<bool>();
-  return std::nullopt;
-}
-
-std::optional<std::string> get_texts(const Json& v, std::string_view key, std::vector<std::string>& out) {
-  if (!v.is_array()) return wrong_type(v, "a sequence", key);
-  out.clear();
-  for (const Json& e : v) {
-    if (!e.is_string()) return wrong_type(e, "a string", key);
-    out.push_back(e.get<std::string>());
-  }
-  return std::nullopt;
-}
-
-template <class T>
-std::optional<std::string> get_unsigned(const Json& v, std::string_view key, T& out) {
-  std::string_view width = sizeof(T) == 8 ? "u64" : "u32";
-  if (!v.is_number_integer()) return wrong_type(v, width, key);
-  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<T>::max())
-    return "invalid value: integer `" + v.dump() + "`, expected " + std::string(width) + " for key `" +
-           std::string(key) + "`";
-  out = static_cast<T>(v.get<std::uint64_t>());
-  return std::nullopt;
-}
-
-// The members of an object by name; the reader's type text when it is none.
-std::optional<std::string> require_object(const Json& v, std::string_view what) {
-  if (!v.is_object()) return "invalid type: " + describe_json(v) + ", expected struct " + std::string(what);
-  return std::nullopt;
-}
-
-const Json* member(const Json& object, std::string_view key) {
-  auto it = object.find(std::string(key));
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::string missing(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
+using record_fields::get_bool;
+using record_fields::get_text;
+using record_fields::get_texts;
+using record_fields::member;
+using record_fields::missing;
+using record_fields::require_object;
+using record_fields::wrong_type;
 
 Result<UiSparseProfile> read_sparse_profile(const Json& v) {
   if (auto e = require_object(v, "UiSparseProfile")) return record_error(*e);
@@ -185,43 +143,11 @@ std::string lower_for_sort(std::string_view name) {
   return out;
 }
 
-// Splits at '\n'; a '\r' before it belongs to the line end. The last piece without '\n' is a
-// line too. `stop` gets the byte offset of each line and ends the walk when it returns true.
-template <class Visit>
-void for_each_line(std::string_view content, Visit visit) {
-  std::size_t pos = 0;
-  while (pos < content.size()) {
-    std::size_t nl = content.find('\n', pos);
-    std::size_t end = nl == std::string_view::npos ? content.size() : nl;
-    std::string_view line = content.substr(pos, end - pos);
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (visit(pos, line)) return;
-    pos = nl == std::string_view::npos ? content.size() : nl + 1;
-  }
-}
-
 }  // namespace
 
 Result<std::string> read_whole_file(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return settings_error(std::strerror(errno));
-  struct stat st {};
   std::string data;
-  // One buffer of the file's size, so a large log is not copied while it is read.
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return settings_error(std::strerror(err));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (int err = ostrel::read_whole_file(file, data)) return settings_error(std::strerror(err));
   return data;
 }
 
@@ -244,52 +170,10 @@ Result<PartialUiConfig> read_partial_ui_config(const Json& v) {
   return out;
 }
 
-Result<MaintenanceStatusPayload> read_maintenance_status_record(const Json& v) {
-  if (auto e = require_object(v, "MaintenanceStatusPayload")) return record_error(*e);
-  MaintenanceStatusPayload out;
-  if (const Json* at = member(v, "last_run_at"); at && !at->is_null()) {
-    std::uint64_t value = 0;
-    if (auto e = get_unsigned(*at, "last_run_at", value)) return record_error(*e);
-    out.last_run_at = value;
-  }
-  const Json* tasks = member(v, "last_tasks");
-  if (!tasks) return record_error(missing("last_tasks"));
-  if (auto e = get_texts(*tasks, "last_tasks", out.last_tasks)) return record_error(*e);
-  if (const Json* err = member(v, "last_error"); err && !err->is_null()) {
-    std::string value;
-    if (auto e = get_text(*err, "last_error", value)) return record_error(*e);
-    out.last_error = std::move(value);
-  }
-  if (const Json* p = member(v, "in_progress"); p && !p->is_null()) {
-    if (auto e = require_object(*p, "MaintenanceProgressPayload")) return record_error(*e);
-    MaintenanceProgressPayload progress;
-    const Json* task = member(*p, "task");
-    const Json* index = member(*p, "index");
-    const Json* total = member(*p, "total");
-    const Json* started = member(*p, "started_at");
-    if (!task) return record_error(missing("task"));
-    if (auto e = get_text(*task, "task", progress.task)) return record_error(*e);
-    if (!index) return record_error(missing("index"));
-    if (auto e = get_unsigned(*index, "index", progress.index)) return record_error(*e);
-    if (!total) return record_error(missing("total"));
-    if (auto e = get_unsigned(*total, "total", progress.total)) return record_error(*e);
-    if (!started) return record_error(missing("started_at"));
-    if (auto e = get_unsigned(*started, "started_at", progress.started_at)) return record_error(*e);
-    out.in_progress = std::move(progress);
-  }
-  return out;
-}
-
 Result<PartialUiConfig> parse_partial_ui_config(std::string_view text) {
   auto parsed = json::parse_strict(text);
   if (!parsed) return record_error(parsed.error().message);
   return read_partial_ui_config(Json(*parsed));
-}
-
-Result<MaintenanceStatusPayload> parse_maintenance_status(std::string_view text) {
-  auto parsed = json::parse_strict(text);
-  if (!parsed) return record_error(parsed.error().message);
-  return read_maintenance_status_record(Json(*parsed));
 }
 
 Result<std::vector<UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text) {
@@ -381,12 +265,12 @@ Result<> delete_ui_sparse_profile(std::string_view repo_id, std::string_view nam
 }
 
 Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::string_view repo_id) {
-  auto path = repo_settings_file("maintenance_status", repo_id);
+  auto path = repo_settings_file(kMaintenanceStatusFolder, repo_id);
   if (!path) return path.error();
   if (!file_exists(*path)) return std::optional<MaintenanceStatusPayload>();
   auto text = read_text_file(*path);
   if (!text) return text.error();
-  auto status = parse_maintenance_status(*text);
+  auto status = ostrel::parse_maintenance_status(*text);
   if (!status) return status.error();
   return std::optional<MaintenanceStatusPayload>(std::move(*status));
 }
@@ -396,29 +280,21 @@ Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::str
 Result<fs::path> hooks_audit_file_path() {
   auto run_dir = ui_run_dir();
   if (!run_dir) return run_dir.error();
-  fs::path dir = *run_dir / "audit";
+  fs::path dir = *run_dir / kAuditFolder;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return settings_error(ec.message());
-  return dir / "hooks.jsonl";
+  return dir / kHookAuditFile;
 }
 
 Result<fs::path> hooks_export_dir() {
   auto run_dir = ui_run_dir();
   if (!run_dir) return run_dir.error();
-  fs::path dir = *run_dir / "audit" / "exports";
+  fs::path dir = *run_dir / kAuditFolder / "exports";
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return settings_error(ec.message());
   return dir;
-}
-
-std::optional<std::string> audit_line_repo_id(std::string_view line) {
-  Json value = Json::parse(line.begin(), line.end(), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  auto it = value.find("repo_id");
-  if (it == value.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
 }
 
 namespace {
@@ -427,7 +303,7 @@ namespace {
 // JSON string only verbatim, so most lines of other repositories are settled without parsing.
 bool audit_line_is_of(std::string_view line, std::string_view repo_id) {
   if (line.find('\\') == std::string_view::npos && line.find(repo_id) == std::string_view::npos) return false;
-  auto id = audit_line_repo_id(line);
+  auto id = hook_audit_line_repo_id(line);
   return id && *id == repo_id;
 }
 
@@ -447,18 +323,6 @@ FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::str
 }
 
 namespace {
-
-Result<> write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return settings_error(std::strerror(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return success();
-}
 
 // Closes both files and removes the temporary one unless it was renamed.
 struct ClearFiles {
@@ -525,7 +389,7 @@ Result<> rewrite_audit_log_without_repo(const fs::path& log, std::string_view re
       }
     }
     if (out.size() >= kChunk) {
-      if (auto w = write_all(f.out, out); !w) return w;
+      if (int err = write_all(f.out, out)) return settings_error(std::strerror(err));
       out.clear();
     }
   }
@@ -533,7 +397,7 @@ Result<> rewrite_audit_log_without_repo(const fs::path& log, std::string_view re
     if (is_valid_utf8(pending)) keep(pending);
     else out.append(pending);
   }
-  if (auto w = write_all(f.out, out); !w) return w;
+  if (int err = write_all(f.out, out)) return settings_error(std::strerror(err));
   if (::fsync(f.out) != 0) return settings_error(std::strerror(errno));
   if (::rename(f.temp.c_str(), log.c_str()) != 0) return settings_error(std::strerror(errno));
   f.renamed = true;

@@ -14,6 +14,7 @@
 #include "commands/integration_records.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/file_lock.h"
+#include "ostrel/common/hook_audit_log.h"
 
 namespace ostrel::desktop::commands {
 
@@ -30,11 +31,9 @@ Result<std::string> read_whole_file(const std::filesystem::path& file);
 
 // Object readers with the frame's texts: "missing field `fetch_now`", "invalid type: ...".
 Result<PartialUiConfig> read_partial_ui_config(const Json& value);
-Result<MaintenanceStatusPayload> read_maintenance_status_record(const Json& value);
 // A file's text: strict JSON (duplicate keys refused, positions named) then the record.
 Result<PartialUiConfig> parse_partial_ui_config(std::string_view text);
 Result<std::vector<UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text);
-Result<MaintenanceStatusPayload> parse_maintenance_status(std::string_view text);
 
 // Stable sort by the names' lower-case forms, compared byte by byte.
 void sort_profiles_by_name(std::vector<UiSparseProfilePayload>& profiles);
@@ -58,8 +57,7 @@ Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::str
 Result<std::filesystem::path> hooks_audit_file_path();
 // "audit/exports" in the run directory, created.
 Result<std::filesystem::path> hooks_export_dir();
-// The string "repo_id" of a line that is one JSON object; nothing otherwise.
-std::optional<std::string> audit_line_repo_id(std::string_view line);
+// A line's repository is read by ostrel::hook_audit_line_repo_id.
 
 // The log split for a clear: the lines (ends removed, "\r\n" too) of other repositories up to
 // the first line that is not UTF-8, and from there on the rest of the file byte for byte, so

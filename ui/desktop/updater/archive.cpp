@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::desktop::updater {
@@ -127,16 +128,6 @@ Result<UniqueFd> open_parent(int root, const std::vector<std::string>& parts, co
   return dir;
 }
 
-Result<> write_all(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return unpack_error("writing", path, errno);
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return success();
-}
-
 }  // namespace
 
 Result<std::vector<ArchiveEntry>> read_archive(std::string_view archive) {
@@ -240,7 +231,7 @@ Result<> unpack_archive(std::string_view archive, const std::filesystem::path& i
       case ArchiveEntry::Kind::kFile: {
         UniqueFd out(::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.fd < 0) return unpack_error("creating", e.path, errno);
-        if (auto w = write_all(out.fd, e.data, e.path); !w) return w.error();
+        if (int err = write_all(out.fd, e.data)) return unpack_error("writing", e.path, err);
         if (::fchmod(out.fd, e.mode) != 0) return unpack_error("setting the mode of", e.path, errno);
         break;
       }

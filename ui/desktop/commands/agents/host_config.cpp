@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 
@@ -176,12 +175,10 @@ std::vector<McpHostCandidate> mcp_host_candidates(const std::optional<fs::path>&
 }
 
 bool mcp_host_config_connected(const fs::path& config_path) {
-  std::ifstream in(config_path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
+  auto text = ostrel::read_file(config_path);
+  if (!text) return false;
   try {
-    auto parsed = ostrel::json::parse_limited(ss.str());
+    auto parsed = ostrel::json::parse_limited(*text);
     if (!parsed) return false;
     const auto& doc = *parsed;
     if (!doc.is_object()) return false;

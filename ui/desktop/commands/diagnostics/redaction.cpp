@@ -246,26 +246,20 @@ std::string dump_value(const JsonValue& v, int indent) {
 // Every non-blank line one JSON value: the lines in compact form; nothing otherwise.
 std::optional<std::string> json_lines(std::string_view text) {
   std::string out;
-  bool any = false, first = true;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    std::string_view line = text.substr(pos, end - pos);
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  bool any = false, first = true, malformed = false;
+  for_each_line(text, [&](std::size_t, std::string_view line) {
     if (!first) out.push_back('\n');
     first = false;
     std::string_view trimmed = trim_unicode_white_space(line);
-    if (!trimmed.empty()) {
-      auto v = parse_one_value(trimmed);
-      if (!v) return std::nullopt;
-      redact_json_value(*v);
-      out += dump_value(*v, -1);
-      any = true;
-    }
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
-  }
-  if (!any) return std::nullopt;
+    if (trimmed.empty()) return false;
+    auto v = parse_one_value(trimmed);
+    if (!v) return malformed = true;
+    redact_json_value(*v);
+    out += dump_value(*v, -1);
+    any = true;
+    return false;
+  });
+  if (malformed || !any) return std::nullopt;
   if (!text.empty() && text.back() == '\n') out.push_back('\n');
   return out;
 }

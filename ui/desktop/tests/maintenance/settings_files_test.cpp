@@ -43,7 +43,7 @@ TEST(SettingsAuditLines, RepositoryIdOfALine) {
       {"", std::nullopt},
       {R"({"repo_id":"A"} trailing)", std::nullopt},
   };
-  for (const auto& [line, id] : cases) EXPECT_EQ(audit_line_repo_id(line), id) << line;
+  for (const auto& [line, id] : cases) EXPECT_EQ(hook_audit_line_repo_id(line), id) << line;
 }
 
 TEST(SettingsAuditLines, FilterAndCollectSplitTheLogAtItsLines) {

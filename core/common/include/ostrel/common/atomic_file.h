@@ -1,4 +1,5 @@
-// Whole-file writes that a crash or a concurrent reader never sees half done.
+// Files and descriptors written and read whole: writes that a crash or a concurrent reader never
+// sees half done, and the one loop that writes all of a buffer to a descriptor.
 #pragma once
 
 #include <sys/types.h>
@@ -18,7 +19,15 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view dat
 // interleave within a line. Creates the file (and its folder) when missing. Throws std::system_error.
 void append_line(const std::filesystem::path& file, std::string_view line, mode_t mode = 0600);
 
+// Writes every byte of `data` to `fd`, going on after short writes and EINTR. 0 when all is
+// written, else the errno of the write that failed.
+int write_all(int fd, std::string_view data);
+
 // The whole content of a file, or std::nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& file);
+
+// The whole content of a file appended to `out` through one descriptor (EINTR retried, one buffer
+// of the file's size): 0, or the errno of the open or read that failed (EISDIR for a folder).
+int read_whole_file(const std::filesystem::path& file, std::string& out);
 
 }  // namespace ostrel

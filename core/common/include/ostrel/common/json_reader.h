@@ -25,6 +25,12 @@ Kind kind_of(const nlohmann::json& value);
 // found a number".
 std::string type_problem(std::string_view name, std::string_view expected, Kind found);
 
+// How the application's record readers name a value they did not expect, in the words their
+// "invalid type: <found>, expected ..." texts use: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"", "sequence", "map", "bytes".
+std::string describe_found(const nlohmann::json& value);
+std::string describe_found(const nlohmann::ordered_json& value);
+
 // What a reader sees of a document, in order. Each call returns an empty text to go on, or the
 // problem that stops the read (the reader adds where it was found).
 class Events {

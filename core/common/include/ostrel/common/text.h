@@ -1,9 +1,12 @@
-// Text helpers every program shares: Unicode white-space trimming, ASCII case folding and new
-// UUIDs. One owner so that ids, hosts and names compare the same way in every program.
+// Text helpers every program shares: Unicode white-space trimming, ASCII case folding, line
+// splitting and new UUIDs. One owner so that ids, hosts, names and lines read the same way in
+// every program.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel {
 
@@ -43,6 +46,28 @@ inline constexpr char kQuotedTextCut[] = "…[cut]";
 // `text` when it fits in `limit` bytes; else its first bytes up to a UTF-8 sequence boundary
 // (never inside a sequence) followed by kQuotedTextCut.
 std::string bounded_quote(std::string_view text, std::size_t limit = kQuotedTextLimit);
+
+// Calls visit(offset, line) for each line of `text` in order, until it returns true. Lines end at
+// "\n", and a "\r" before that "\n" is no part of the line; a last piece without "\n" is a line
+// too, kept whole (a final "\r" stays); a final "\n" starts no empty line, so "" has none.
+// `offset` is where the line starts in `text`.
+template <class Visit>
+void for_each_line(std::string_view text, Visit visit) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::string_view line = text.substr(pos, end - pos);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (visit(pos, line)) return;
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+}
+
+// The lines of `text` as for_each_line splits it, except that a last line without "\n" loses a
+// final "\r" as well: the reading of a command's output or a hand-edited file, whose last line
+// end may be cut. The views point into `text`.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 // A new random UUID version 4, hyphenated lower case ("3f2b...-4...").
 std::string new_uuid_v4();
