@@ -135,11 +135,17 @@ export default function CodeStageContent() {
         <div className="flex h-full min-h-0 flex-col">
           <RepoToolbar />
           <div className="flex min-h-0 flex-1">
-            <div className="min-w-0 flex-1">
+            {/* In a narrow window the inspector gives way first, down to 300 px, so the history
+                keeps room for its banners, popovers and rows beside it. */}
+            <div className="min-w-[min(360px,calc(100%-300px))] flex-1">
               <HistoryPanel renderRefContextMenus={false} />
             </div>
             {selectedCommitId && selectedCommitId !== WIP_NODE_ID ? (
-              <div data-testid="inspector-dock" className="h-full shrink-0 overflow-hidden border-s border-border bg-surface" style={{ width: Math.min(1200, Math.max(300, inspectorWidth)) }}>
+              <div
+                data-testid="inspector-dock"
+                className="h-full min-w-[min(300px,50%)] shrink overflow-hidden border-s border-border bg-surface"
+                style={{ width: Math.min(1200, Math.max(300, inspectorWidth)) }}
+              >
                 <Suspense fallback={null}>
                   <CommitInspector />
                 </Suspense>

@@ -138,6 +138,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const [legendOpen, setLegendOpen] = useState(false);
   const [columnMenuAt, setColumnMenuAt] = useState<{ left: number; top: number } | null>(null);
   const panelRef = useRef<HTMLDivElement>(null);
+  const bannersRef = useRef<HTMLDivElement>(null);
+  const selectionBannerRef = useRef<HTMLDivElement>(null);
   const showHelp = useLayoutStore((s) => s.historyPanelShowHelp);
   const presentation = useLayoutStore((s) => s.workspacePresentationMode);
   const bridgeAvailable = useContext(BridgeContext);
@@ -570,11 +572,25 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     const shown = new Set(splitVisibleRefs(columns.refs ? badgesFor(selectedEntry.refs) : [], compactRows).shown.map((badge) => badge.fullRef));
     return matchReasons(selectedEntry, filter, selectedEntry.refs.filter((ref) => shown.has(ref)), selectedEntry.refs.filter((ref) => !shown.has(ref)));
   }, [selectedEntry, filter, columns.refs, badgesFor, compactRows]);
+  // The banners scroll within part of a short panel: a new selection brings its banner into view.
+  const selectionShown = selectedEntry !== undefined;
+  useEffect(() => {
+    const scroller = bannersRef.current;
+    const banner = selectionBannerRef.current;
+    if (!scroller || !banner) return;
+    const box = banner.getBoundingClientRect();
+    const view = scroller.getBoundingClientRect();
+    if (box.top < view.top) scroller.scrollTop -= view.top - box.top;
+    else if (box.bottom > view.bottom) scroller.scrollTop += Math.min(box.bottom - view.bottom, box.top - view.top);
+  }, [selectedCommitId, selectionShown]);
 
   // A listing that failed before showing anything gives the whole panel to the failure; a later
   // page that fails leaves the loaded history, its dialogs and the selection in place.
   const listingFailed = !!error && bridgeAvailable && !entries.some((entry) => entry.id !== WIP_NODE_ID);
-  if (listingFailed) return isGitMissingError(error) ? <GitMissingCard /> : <HistoryErrorView error={error} />;
+  if (listingFailed) {
+    // The failure takes the panel's place and scrolls within it: a short or narrow panel keeps all of it in reach.
+    return <div className="h-full min-h-0 overflow-y-auto">{isGitMissingError(error) ? <GitMissingCard /> : <HistoryErrorView error={error} />}</div>;
+  }
 
   // Rows and graph share one geometry, so the list keeps it in right-to-left pages too; texts in
   // the rows take their own direction.
@@ -688,7 +704,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   return (
     <div ref={panelRef} className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
       {/* The banners scroll within part of the panel, so a narrow panel still shows its list. */}
-      <div className="flex max-h-[45%] shrink-0 flex-wrap items-center gap-2 overflow-y-auto border-b border-border px-3 py-2 text-xs">
+      <div ref={bannersRef} className="flex max-h-[45%] shrink-0 flex-wrap items-center gap-2 overflow-y-auto border-b border-border px-3 py-2 text-xs">
         {showHelp ? (
           <section className="flex w-full items-start gap-3 rounded-md border border-accent/30 bg-accent/5 p-2" data-testid="history-guide" aria-label={t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}>
             <div className="min-w-0 flex-1">
@@ -855,7 +871,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           </div>
         ) : null}
         {selectedEntry ? (
-          <div className="flex w-full flex-wrap items-center gap-x-2 gap-y-1" data-testid="selection-banner">
+          <div ref={selectionBannerRef} className="flex w-full flex-wrap items-center gap-x-2 gap-y-1" data-testid="selection-banner">
             <span className="font-semibold">{t({ id: 'historyPanel.selection.selectedCommit', defaultMessage: 'Selected commit' })}</span>
             <LtrData className="rounded bg-surface-muted px-1.5 py-0.5 tabular-nums" data-testid="selection-position">{`${selectedIndex + 1} / ${visible.length}`}</LtrData>
             {selectedEntry.id !== WIP_NODE_ID ? <code className="font-mono text-text-muted"><LtrData>{selectedEntry.id.slice(0, 7)}</LtrData></code> : null}

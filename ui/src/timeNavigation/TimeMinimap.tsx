@@ -1,7 +1,7 @@
 // The vertical time minimap at the right edge of the history list: distribution, safety markers,
 // the loaded window, selection and compare base; zoom, pan and a double click that loads history
 // from the time under the pointer.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useIntl } from 'react-intl';
 import {
   clusterMarkers,
@@ -35,6 +35,10 @@ export interface TimeMinimapProps {
 
 const TONE_COLOUR = { restore: 'bg-emerald-500', recovery: 'bg-amber-500', merge: 'bg-violet-500' } as const;
 
+/** The controls panel's place beside the strip: 32 px below its top, and this far from the window's edges. */
+const CONTROLS_TOP = 32;
+const CONTROLS_MARGIN = 8;
+
 const TONE_FALLBACK = {
   merge: { id: 'graph.timeMinimap.riskLabelMerge', defaultMessage: 'Merge commit — inspect parents before rewriting or reverting.' },
   restore: { id: 'graph.timeMinimap.riskLabelRestore', defaultMessage: 'Quarn restore point — undo/redo available here.' },
@@ -51,6 +55,19 @@ export function TimeMinimap(props: TimeMinimapProps) {
   const drag = useRef<{ y: number } | null>(null);
   const [hovered, setHovered] = useState(false);
   const [focused, setFocused] = useState(false);
+  const controls = useRef<HTMLDivElement>(null);
+  const [controlsTop, setControlsTop] = useState(CONTROLS_TOP);
+  const controlsShown = hovered || focused;
+  const hasMarkers = props.riskMarkers.length > 0;
+  // A strip in a short list leaves the panel too little room below its top: the panel then moves
+  // up, over the banners, as far as it takes to stay inside the window (placed before it paints).
+  useLayoutEffect(() => {
+    const panel = controls.current;
+    const anchor = panel?.parentElement;
+    if (!panel || !anchor) return;
+    const top = anchor.getBoundingClientRect().top;
+    setControlsTop(Math.max(CONTROLS_MARGIN - top, Math.min(CONTROLS_TOP, window.innerHeight - CONTROLS_MARGIN - panel.offsetHeight - top)));
+  }, [controlsShown, hasMarkers]);
 
   useEffect(() => setView(fullWindow(range)), [range]);
   useEffect(() => {
@@ -143,9 +160,15 @@ export function TimeMinimap(props: TimeMinimapProps) {
         if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
       }}
     >
-      {hovered || focused ? (
+      {controlsShown ? (
         // Beside the strip, over the list: the strip itself is too narrow to hold it.
-        <div className="absolute end-full top-8 z-30 me-1 w-36 rounded-md border border-border bg-surface p-1.5 text-[10px] leading-tight text-text shadow-lg" data-testid="minimap-controls" role="note">
+        <div
+          ref={controls}
+          className="absolute end-full z-30 me-1 max-h-[calc(100vh-1rem)] w-36 overflow-y-auto rounded-md border border-border bg-surface p-1.5 text-[10px] leading-tight text-text shadow-lg"
+          style={{ top: controlsTop }}
+          data-testid="minimap-controls"
+          role="note"
+        >
           <p className="mb-1 font-semibold">{t({ id: 'graph.timeMinimap.controlsTitle', defaultMessage: 'Minimap Controls' })}</p>
           <dl className="grid grid-cols-[1fr_auto] gap-x-1.5 gap-y-0.5">
             {gestures.map(([label, keys]) => (
@@ -155,7 +178,7 @@ export function TimeMinimap(props: TimeMinimapProps) {
               </div>
             ))}
           </dl>
-          {props.riskMarkers.length > 0 ? (
+          {hasMarkers ? (
             <div className="mt-1.5 border-t border-border pt-1" data-testid="minimap-risk-legend">
               <p className="mb-0.5 font-semibold">{t({ id: 'graph.timeMinimap.riskLegend', defaultMessage: 'Risk markers' })}</p>
               {riskLegend.map(([tone, label]) => (

@@ -9,10 +9,10 @@ import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { settled, TEST_LIMIT_MS } from './browser.mjs';
 import { inspectView } from './layoutChecks.mjs';
-import { commitFile, eventually, harnessSkip, importCommits, makeRepo, useStack } from './relayPage.mjs';
+import { commitFile, eventually, harnessSkip, useStack } from './relayPage.mjs';
 
 const skip = harnessSkip();
-const it = (name, fn, todo) => nodeIt(name, { timeout: TEST_LIMIT_MS, todo }, fn);
+const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/history-panel-views-e2e', import.meta.url));
@@ -36,10 +36,25 @@ const TIDY = { '.gitignore': '*.tmp\n', '.gitattributes': '* text=auto\n' };
 const git = (repo, args) => relay.git(repo, args).trim();
 const now = () => Math.floor(Date.now() / 1000);
 
-/** main with a history of a week, a tag, a feature branch and a remote-tracking branch. */
+/**
+ * main with a week of history, from its root seven days ago to a commit now, one every seven
+ * hours; a tag, a feature branch and a remote-tracking branch.
+ */
 function decoratedRepo(name) {
-  const repo = makeRepo(relay, name, { ...TIDY, 'README.md': 'hello\n' });
-  importCommits(relay, repo, 24, { branch: 'main', from: git(repo, ['rev-parse', 'HEAD']), prefix: 'step', start: now() - 7 * 86400 });
+  const repo = relay.tempDir(name);
+  relay.git(repo, ['init', '-q', '-b', 'main']);
+  const start = now() - 7 * 86400;
+  const blob = (path, text) => `M 100644 inline ${path}\ndata ${Buffer.byteLength(text)}\n${text}`;
+  let stream = '';
+  for (let i = 0; i <= 24; i += 1) {
+    const message = i === 0 ? 'initial\n' : `step ${i}\n`;
+    stream += `commit refs/heads/main\nmark :${i + 1}\ncommitter Relay Tester <relay@example.com> ${start + i * 7 * 3600} +0000\n`;
+    stream += `data ${Buffer.byteLength(message)}\n${message}`;
+    if (i > 0) stream += `from :${i}\n`;
+    const files = i === 0 ? { ...TIDY, 'README.md': 'hello\n' } : { [`step-${i % 7}.txt`]: `step ${i}\n` };
+    stream += Object.entries(files).map(([path, text]) => blob(path, text)).join('');
+  }
+  relay.git(repo, ['fast-import', '--quiet'], { input: stream });
   relay.git(repo, ['reset', '-q', '--hard']);
   relay.git(repo, ['tag', 'v1.0', 'HEAD~3']);
   relay.git(repo, ['branch', 'feature', 'HEAD~6']);
@@ -76,35 +91,91 @@ async function openApp(repo, { viewport = SIZES[0], colorScheme = 'light', local
   return page;
 }
 
+/** Waits as `eventually` does, and fails when the wait ran out: a wait never passes unmet. */
+async function until(read, check) {
+  const value = await eventually(read, check);
+  assert.ok(check(value), `still ${JSON.stringify(value)} after waiting for ${check}`);
+  return value;
+}
+
 const realRows = (page) => page.locator('[data-commit-id]:not([data-commit-id="WIP_NODE"])');
 const layoutStored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('ostrel-layout') ?? '{}').state ?? {});
 
 /**
  * What is wrong with the view `testId` as drawn: outside the window, text cut off inside it, or
- * text of it that something else covers.
+ * text of it that something else covers. With `scrollTo`, each line of it is first scrolled into
+ * sight within the scrolled regions around it, as a person reading it would (the regions are put
+ * back after); the view then need only fit the window across.
  */
-async function viewProblems(page, testId, label) {
+async function viewProblems(page, testId, label, { scrollTo = false } = {}) {
   await settled(page);
   const view = page.getByTestId(testId);
-  const problems = await view.evaluate((element, name) => {
+  const problems = await view.evaluate((element, { name, scrollTo }) => {
     const found = [];
+    const inWindow = (box) => box.left >= -0.5 && box.top >= -0.5 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5;
+    const moved = new Map();
+    // Only regions a person can scroll: what hidden overflow cuts off stays cut off.
+    const reveal = (node) => {
+      for (let at = node.parentElement; at; at = at.parentElement) {
+        if (!['auto', 'scroll'].includes(getComputedStyle(at).overflowY) || at.scrollHeight <= at.clientHeight) continue;
+        const box = node.getBoundingClientRect();
+        const clip = at.getBoundingClientRect();
+        if (!moved.has(at)) moved.set(at, at.scrollTop);
+        if (box.top < clip.top) at.scrollTop -= clip.top - box.top;
+        else if (box.bottom > clip.bottom) at.scrollTop += Math.min(box.bottom - clip.bottom, box.top - clip.top);
+      }
+    };
     const box = element.getBoundingClientRect();
-    if (box.left < -0.5 || box.top < -0.5 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) found.push(`${name}: outside the window ${JSON.stringify(box)}`);
-    const scroller = element.getBoundingClientRect();
+    if (scrollTo ? box.left < -0.5 || box.right > innerWidth + 0.5 : !inWindow(box)) found.push(`${name}: outside the window ${JSON.stringify(box)}`);
     for (const node of element.querySelectorAll('*')) {
       const text = [...node.childNodes].some((child) => child.nodeType === Node.TEXT_NODE && child.textContent.trim());
       if (!text) continue;
+      if (scrollTo) reveal(node);
       const at = node.getBoundingClientRect();
-      if (at.width === 0 || at.top < scroller.top || at.bottom > scroller.bottom) continue;
+      const said = `${name}: "${node.textContent.trim().slice(0, 40)}"`;
+      if (at.width === 0) continue;
+      if (!scrollTo && (at.top < box.top || at.bottom > box.bottom)) continue;
+      if (scrollTo && !inWindow(at)) {
+        found.push(`${said} is outside the window ${JSON.stringify(at)}`);
+        continue;
+      }
       const hit = document.elementFromPoint(at.left + at.width / 2, at.top + at.height / 2);
-      if (!element.contains(hit)) found.push(`${name}: "${node.textContent.trim().slice(0, 40)}" is covered by ${hit?.outerHTML.slice(0, 80)}`);
+      if (!element.contains(hit)) found.push(`${said} is covered by ${hit?.outerHTML.slice(0, 80)}`);
     }
+    for (const [region, top] of moved) region.scrollTop = top;
     return found;
-  }, label);
+  }, { name: label, scrollTo });
   const seen = await page.evaluate(inspectView);
   for (const clipped of seen.clipped) if (clipped.startsWith(`${testId} >`)) problems.push(`${label}: clipped ${clipped}`);
   if (seen.pageScroll) problems.push(`${label}: the page scrolls sideways (${seen.pageScroll})`);
   return problems;
+}
+
+/**
+ * A screenshot of the view `testId` as shown, and, when it or a region around it scrolls, a second
+ * one (`-end`) with that region scrolled to its end; the region is put back after.
+ */
+async function shoot(page, testId, path) {
+  await page.screenshot({ path: `${path}.png` });
+  const view = page.getByTestId(testId);
+  const scrolled = await view.evaluate((element) => {
+    for (let at = element; at; at = at.parentElement) {
+      if (!['auto', 'scroll'].includes(getComputedStyle(at).overflowY) || at.scrollHeight <= at.clientHeight) continue;
+      at.dataset.shotTop = String(at.scrollTop);
+      at.scrollTop = at.scrollHeight;
+      return true;
+    }
+    return false;
+  });
+  if (!scrolled) return;
+  await settled(page);
+  await page.screenshot({ path: `${path}-end.png` });
+  await page.evaluate(() => {
+    for (const region of document.querySelectorAll('[data-shot-top]')) {
+      region.scrollTop = Number(region.dataset.shotTop);
+      delete region.dataset.shotTop;
+    }
+  });
 }
 
 describe('history panel views on the real core', { skip }, () => {
@@ -126,11 +197,11 @@ describe('history panel views on the real core', { skip }, () => {
     // A preset turns the graph into the strip; Escape and a press outside close the popover.
     await page.getByTestId('history-layout-button').click();
     await page.getByTestId('layout-preset-time-strip').click();
-    await eventually(() => panel.getAttribute('data-orientation'), (value) => value === 'horizontal');
+    await until(() => panel.getAttribute('data-orientation'), (value) => value === 'horizontal');
     await page.getByTestId('history-strip').waitFor();
     assert.equal((await layoutStored(page)).layoutPreset, 'time-strip');
     await page.getByTestId('layout-orientation').getByRole('button').first().click();
-    await eventually(() => panel.getAttribute('data-orientation'), (value) => value === 'vertical');
+    await until(() => panel.getAttribute('data-orientation'), (value) => value === 'vertical');
     await page.keyboard.press('Escape');
     await page.getByTestId('layout-controls').waitFor({ state: 'detached' });
 
@@ -139,34 +210,41 @@ describe('history panel views on the real core', { skip }, () => {
     const sidePanel = page.getByTestId('side-panel');
     const before = (await sidePanel.boundingBox()).width;
     await page.getByTestId('layout-slider-sidebar').fill('400');
-    await eventually(async () => (await sidePanel.boundingBox()).width, (width) => Math.abs(width - 400) <= 2);
+    await until(async () => (await sidePanel.boundingBox()).width, (width) => Math.abs(width - 400) <= 2);
     assert.ok(Math.abs(before - 400) > 20, `the sidebar was ${before} px before`);
-    await page.getByTestId('layout-slider-graph').fill('300');
-    await eventually(async () => (await page.getByTestId('history-graph-column').boundingBox()).width, (width) => Math.abs(width - 300) <= 2);
+    // A width the list has room for beside the refs column and the summary's share (the graph
+    // gives way in a narrower list).
+    await page.getByTestId('layout-slider-graph').fill('120');
+    await until(async () => (await page.getByTestId('history-graph-column').boundingBox()).width, (width) => Math.abs(width - 120) <= 2);
     await page.mouse.click(5, 5);
     await page.getByTestId('layout-controls').waitFor({ state: 'detached' });
     // Kept in the layout's web storage, which the page reads at start.
     assert.equal((await layoutStored(page)).sidePanelWidth, 400);
-    assert.equal((await layoutStored(page)).historyGraphWidth, 300);
+    assert.equal((await layoutStored(page)).historyGraphWidth, 120);
 
     // Alt+3, Alt+2, Alt+1 and Alt+0 from the window; not while typing in the filter.
     await page.getByTestId('history-list').click({ position: { x: 5, y: 5 } });
     await page.keyboard.press('Alt+3');
-    await eventually(() => panel.getAttribute('data-orientation'), (value) => value === 'horizontal');
+    await until(() => panel.getAttribute('data-orientation'), (value) => value === 'horizontal');
     await page.keyboard.press('Alt+2');
-    await eventually(() => layoutStored(page), (state) => state.layoutPreset === 'dense-history' && state.historyDensity === 'compact');
+    await until(() => layoutStored(page), (state) => state.layoutPreset === 'dense-history' && state.historyDensity === 'compact');
     assert.equal(await panel.getAttribute('data-orientation'), 'vertical');
     await page.getByTestId('history-filter').focus();
     await page.keyboard.press('Alt+3');
     assert.equal((await layoutStored(page)).layoutPreset, 'dense-history', 'Alt+3 while typing changes nothing');
     await page.getByTestId('history-list').click({ position: { x: 5, y: 5 } });
     await page.keyboard.press('Alt+1');
-    await eventually(() => layoutStored(page), (state) => state.layoutPreset === 'classic' && state.sidePanelWidth === 300);
+    await until(() => layoutStored(page), (state) => state.layoutPreset === 'classic' && state.sidePanelWidth === 300);
     await page.getByTestId('history-layout-button').click();
     await page.getByTestId('layout-slider-inspector').fill('700');
     await page.keyboard.press('Escape');
     await page.keyboard.press('Alt+0');
-    await eventually(() => layoutStored(page), (state) => state.layoutPreset === 'classic' && state.inspectorWidth === 450 && state.layoutMode === 'default');
+    await until(() => layoutStored(page), (state) => state.layoutPreset === 'classic' && state.inspectorWidth === 450 && state.layoutMode === 'default');
+    // The reset brings back the guided presentation's help: the history's guide, and the toolbar's
+    // sync guide, which floats over the panel's buttons until it is hidden.
+    assert.equal((await layoutStored(page)).historyPanelShowHelp, true);
+    await page.getByTestId('history-guide').waitFor();
+    await page.getByTestId('sync-guide-hide').click();
 
     // The legend names every kind of badge the rows carry, with the rows' own colours.
     const kinds = await page.locator('[data-ref-kind]').evaluateAll((badges) => [...new Set(badges.map((badge) => badge.getAttribute('data-ref-kind')))].sort());
@@ -188,7 +266,7 @@ describe('history panel views on the real core', { skip }, () => {
     assert.equal(await page.evaluate(() => document.querySelector('[data-history-selected="true"]')?.getAttribute('data-commit-id') ?? null), selected);
     await page.mouse.click(5, 5);
     await legend.waitFor({ state: 'detached' });
-  }, 'unfinished: after Alt+0 the legend button does not take the click in time');
+  });
 
   it('the column menu switches columns; the selected-commit banner counts its place, the base distance and why it matches', async () => {
     const repo = decoratedRepo('columns');
@@ -222,19 +300,19 @@ describe('history panel views on the real core', { skip }, () => {
     await page.keyboard.press('b');
     await row(4).click();
     const banner = page.getByTestId('selection-banner');
-    await eventually(() => banner.getByTestId('selection-position').innerText(), (text) => text === `5 / ${ids.length}`);
+    await until(() => banner.getByTestId('selection-position').innerText(), (text) => text === `5 / ${ids.length}`);
     await banner.getByText('4 commits newer than base', { exact: true }).waitFor();
     await banner.getByText(ids[4].slice(0, 7), { exact: true }).waitFor();
     // A filter on the tag's name: the tagged commit matches by its reference.
     await page.getByTestId('history-filter').fill('v1.0');
     const tagged = git(repo, ['rev-parse', 'v1.0^{commit}']);
-    await eventually(() => page.evaluate(() => document.querySelector('[data-history-selected="true"]')?.getAttribute('data-commit-id')), (id) => id === tagged);
+    await until(() => page.evaluate(() => document.querySelector('[data-history-selected="true"]')?.getAttribute('data-commit-id')), (id) => id === tagged);
     await banner.getByTestId('selection-matched-in').getByText('1 visible ref', { exact: true }).waitFor();
     await page.getByTestId('history-filter').fill('');
     await banner.getByRole('button', { name: 'Clear compare', exact: true }).click();
     await page.getByTestId('compare-banner').waitFor({ state: 'detached' });
     await banner.getByRole('button', { name: 'Latest', exact: true }).click();
-    await eventually(() => banner.getByTestId('selection-position').innerText(), (text) => text.startsWith('1 / '));
+    await until(() => banner.getByTestId('selection-position').innerText(), (text) => text.startsWith('1 / '));
   });
 
   it('the minimap\'s controls show on hover and do what they say', async () => {
@@ -260,15 +338,22 @@ describe('history panel views on the real core', { skip }, () => {
     const full = await span.innerText();
     await page.getByRole('button', { name: 'Zoom in minimap', exact: true }).click();
     await page.getByRole('button', { name: 'Zoom in minimap', exact: true }).click();
-    await eventually(() => span.innerText(), (text) => text !== full);
+    await until(() => span.innerText(), (text) => text !== full);
     await page.getByRole('button', { name: 'Show full history range', exact: true }).click();
-    await eventually(() => span.innerText(), (text) => text === full);
+    await until(() => span.innerText(), (text) => text === full);
     await page.mouse.move(5, 5);
     await controls.waitFor({ state: 'detached' });
-    // Keyboard focus shows it too.
-    await minimap.focus();
+    // Keyboard focus shows it too: Tab from the minimap's last button onto the strip. Focus that a
+    // script or a click gives does not, so a clicked button leaves the controls to the pointer.
+    await page.getByRole('button', { name: 'Show full history range', exact: true }).focus();
+    await page.keyboard.press('Tab');
+    assert.equal(await minimap.evaluate((element) => element === document.activeElement), true);
     await controls.waitFor();
-  }, 'unfinished: the pointer moved onto the minimap does not show its controls in this run');
+    await page.keyboard.press('Shift+Tab');
+    await controls.waitFor();
+    await page.getByTestId('history-filter').focus();
+    await controls.waitFor({ state: 'detached' });
+  });
 
   it('a listing that fails shows the error in the page\'s language with a reload; a missing git shows how to install it', async () => {
     // Neither fault can be made to happen in the real core here: the page's bridge answers the
@@ -280,21 +365,33 @@ describe('history panel views on the real core', { skip }, () => {
     await failure.getByText('Error loading history', { exact: true }).waitFor();
     assert.equal(await failure.getByTestId('localized-error').getAttribute('data-error-code'), 'NOT_FOUND');
     assert.equal((await failure.getByTestId('localized-error').innerText()).trim(), 'repository not found at /gone');
-    assert.deepEqual(await viewProblems(failing, 'history-error', 'history-error'), []);
-    await failing.screenshot({ path: `${shots}/history-error.png` });
     await failure.getByRole('button', { name: 'Reload Window', exact: true }).click();
     await failing.getByTestId('top-bar').waitFor();
     await stack.closePages();
 
-    for (const locale of [undefined, 'ar']) {
-      const missing = await openApp(repo, { locale, failHistory: 'failed to run git log: No such file or directory' });
-      const card = missing.getByTestId('git-missing');
-      await card.waitFor();
-      for (const command of ['winget install git.git', 'xcode-select --install', 'brew install git', 'sudo apt install git', 'sudo dnf install git']) await card.getByText(command, { exact: true }).waitFor();
-      assert.deepEqual(await viewProblems(missing, 'git-missing', `git-missing ${locale ?? 'en'}`), []);
-      await missing.screenshot({ path: `${shots}/git-missing-${locale ?? 'en'}.png` });
-      await stack.closePages();
+    // Both views, whole in light, dark and Arabic at both window sizes.
+    const problems = [];
+    const failures = [
+      ['history-error', 'NOT_FOUND: repository not found at /gone'],
+      ['git-missing', 'failed to run git log: No such file or directory'],
+    ];
+    for (const viewport of SIZES) {
+      for (const look of LOOKS) {
+        for (const [view, text] of failures) {
+          const name = `${look.name}-${viewport.width}x${viewport.height}-${view}`;
+          const page = await openApp(repo, { viewport, colorScheme: look.colorScheme, locale: look.locale, failHistory: text });
+          const shown = page.getByTestId(view);
+          await shown.waitFor();
+          if (view === 'git-missing') {
+            for (const command of ['winget install git.git', 'xcode-select --install', 'brew install git', 'sudo apt install git', 'sudo dnf install git']) await shown.getByText(command, { exact: true }).waitFor();
+          }
+          problems.push(...(await viewProblems(page, view, name, { scrollTo: true })));
+          await shoot(page, view, `${shots}/${name}`);
+          await stack.closePages();
+        }
+      }
     }
+    assert.deepEqual(problems, []);
   });
 
   it('each view reads whole in light, dark and Arabic at 1440 and 1024 pixels', async () => {
@@ -308,30 +405,34 @@ describe('history panel views on the real core', { skip }, () => {
         await realRows(page).first().waitFor();
         await realRows(page).nth(2).locator('[data-testid="commit-summary"]').click();
         await page.getByTestId('selection-banner').waitFor();
-        problems.push(...(await viewProblems(page, 'history-guide', `${name} guide`)));
+        // The page brings the banner of a new selection into view itself; the guide above it may
+        // then want scrolling to.
         problems.push(...(await viewProblems(page, 'selection-banner', `${name} selection`)));
         await page.screenshot({ path: `${shots}/${name}-panel.png` });
+        problems.push(...(await viewProblems(page, 'history-guide', `${name} guide`, { scrollTo: true })));
+        await page.getByTestId('history-guide').evaluate((element) => element.scrollIntoView({ block: 'nearest' }));
+        await page.screenshot({ path: `${shots}/${name}-guide.png` });
         for (const [button, view] of [['history-layout-button', 'layout-controls'], ['history-legend-button', 'history-legend']]) {
           await page.getByTestId(button).click();
           await page.getByTestId(view).waitFor();
-          problems.push(...(await viewProblems(page, view, `${name} ${view}`)));
-          await page.screenshot({ path: `${shots}/${name}-${view}.png` });
+          problems.push(...(await viewProblems(page, view, `${name} ${view}`, { scrollTo: true })));
+          await shoot(page, view, `${shots}/${name}-${view}`);
           await page.keyboard.press('Escape');
           await page.getByTestId(view).waitFor({ state: 'detached' });
         }
         const header = await page.getByTestId('history-column-header').boundingBox();
         await page.mouse.click(header.x + header.width - 20, header.y + header.height / 2, { button: 'right' });
         await page.getByTestId('column-menu').waitFor();
-        problems.push(...(await viewProblems(page, 'column-menu', `${name} column-menu`)));
-        await page.screenshot({ path: `${shots}/${name}-column-menu.png` });
+        problems.push(...(await viewProblems(page, 'column-menu', `${name} column-menu`, { scrollTo: true })));
+        await shoot(page, 'column-menu', `${shots}/${name}-column-menu`);
         await page.keyboard.press('Escape');
         await page.getByTestId('time-minimap').hover();
         await page.getByTestId('minimap-controls').waitFor();
-        problems.push(...(await viewProblems(page, 'minimap-controls', `${name} minimap-controls`)));
+        problems.push(...(await viewProblems(page, 'minimap-controls', `${name} minimap-controls`, { scrollTo: true })));
         await page.screenshot({ path: `${shots}/${name}-minimap-controls.png` });
         await stack.closePages();
       }
     }
     assert.deepEqual(problems, []);
-  }, 'unfinished: at 1024 px the selection banner sits below the banners\' scroll and the check does not scroll it into view');
+  });
 });
