@@ -9,6 +9,7 @@
 
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "history/attribute_index.h"
 #include "history/tree_changes.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/commit_text.h"
@@ -289,6 +290,8 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
     spdlog::warn("collect_commit_details: sha={} partial_clone_name_status_failed={}", sha, listed.error().message);
   }
 
+  // This handle reads its index only for the attributes of the diffed paths.
+  if (!tree_unavailable || is_stash) use_attribute_only_index(repo->get());
   if (!tree_unavailable) {
     if (int rc = append_tree_diff_files(repo->get(), compare_tree.get(), tree.get(), &details.files); rc != 0)
       return fail(rc);

@@ -191,6 +191,60 @@ TEST_F(CommitFiles, TouchedFoldersOnlyGiveTheWholeTreeDiff) {
   }
 }
 
+// Attributes decide what counts as binary, read from the working tree and from the index: the
+// details read only the attribute entries of the index, yet give what a diff with the whole
+// index gives, in each version git writes an index in.
+TEST_F(CommitFiles, AttributesFromTheIndexInEveryIndexForm) {
+  write(repo_ / ".gitattributes", "*.bin binary\n");
+  write(repo_ / "sub/.gitattributes", "*.txt -diff\n");
+  write(repo_ / "only_staged/.gitattributes", "*.md binary\n");
+  for (const char* f : {"x.bin", "sub/y.txt", "only_staged/z.md", "plain.txt"}) write(repo_ / f, "one\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "attributes"});
+  for (const char* f : {"x.bin", "sub/y.txt", "only_staged/z.md", "plain.txt"}) write(repo_ / f, "one\ntwo\n");
+  git(repo_, {"commit", "-qam", "edit"});
+  const std::string sha = head();
+  // Staged, then gone from the working tree: only the index still says so.
+  std::filesystem::remove(repo_ / "only_staged/.gitattributes");
+  write(repo_ / "later.txt", "x\n");
+  git(repo_, {"add", "-N", "later.txt"});  // an extended entry, as version 3 writes them
+
+  auto whole_index_view = [&] {
+    auto repo = open_repository(repo_);
+    EXPECT_TRUE(repo);
+    git_object* a = nullptr;
+    git_object* b = nullptr;
+    EXPECT_EQ(git_revparse_single(&a, repo->get(), (sha + "~1^{tree}").c_str()), 0);
+    ObjectPtr old_tree(a);
+    EXPECT_EQ(git_revparse_single(&b, repo->get(), (sha + "^{tree}").c_str()), 0);
+    ObjectPtr new_tree(b);
+    git_diff* raw = nullptr;
+    EXPECT_EQ(git_diff_tree_to_tree(&raw, repo->get(), reinterpret_cast<git_tree*>(old_tree.get()),
+                                    reinterpret_cast<git_tree*>(new_tree.get()), nullptr),
+              0);
+    DiffPtr diff(raw);
+    std::vector<v1::FileChange> files;
+    EXPECT_EQ(append_diff_files(diff.get(), &files), 0);
+    return our_view(files);
+  };
+  const std::vector<std::string> expected{"2 only_staged/z.md +0 -0 binary", "2 plain.txt +1 -0",
+                                          "2 sub/y.txt +0 -0 binary", "2 x.bin +0 -0 binary"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> update;
+  } cases[] = {{"version 2", {"--index-version", "2"}},
+               {"version 3", {"--index-version", "3"}},
+               {"version 4", {"--index-version", "4"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"update-index"};
+    args.insert(args.end(), c.update.begin(), c.update.end());
+    git(repo_, args);
+    EXPECT_EQ(our_view(details(sha).files), expected);
+    EXPECT_EQ(whole_index_view(), expected);
+  }
+}
+
 // A file that became a symbolic link (and back) comes as a deletion and an addition of one
 // path; each carries its own side's lines, and together they are git's numstat of the path.
 TEST_F(CommitFiles, TypeChangeSplitsCountsBySide) {
