@@ -2,7 +2,8 @@
 // the service's GetCommitDetails (message, names, changed files with line counts) beside
 // `git show --numstat --name-status` of the same commit, alternating runs.
 //   git_core_commit_details_bench <repository> [runs=21]
-//   git_core_commit_details_bench [files=100000] [runs=21]   (generates the repository first)
+//   git_core_commit_details_bench [files=100000] [runs=21] [index]   (generates the repository
+//     first; "index" gives it an index of every file, as a checked-out repository has)
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     s += "\ncommit refs/heads/main\ncommitter b <b@b> 1000000060 +0000\ndata 6\nsmall\nfrom :2\n"
          "M 644 inline d7/s3/f3707.c\ndata 12\nhello\nworld\n\nM 755 inline d9/s9/f9999.c\ndata 4\nnew\n\n";
     testing::git(repo, {"fast-import", "--quiet"}, s);
+    if (argc > 3 && std::string(argv[3]) == "index") testing::git(repo, {"read-tree", "main"});
   }
   const std::string head = testing::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 

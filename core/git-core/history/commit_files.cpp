@@ -3,11 +3,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "history/attribute_index.h"
+#include "history/tree_changes.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "base/text.h"
@@ -84,6 +87,35 @@ TreePtr tree_of_revision(git_repository* repo, const std::string& rev, std::stri
   if (rc == 0) rc = git_commit_tree(&tree, reinterpret_cast<git_commit*>(commit.get()));
   if (rc != 0) *error = libgit2_error_text(last_libgit2_error(rc));
   return TreePtr(tree);
+}
+
+// The files that differ between the two trees, as a diff of them with default options lists
+// them. The diff is limited to the paths where the trees differ, found first without entering
+// the subtrees they share: a diff of the whole trees reads every folder of both, which in a large
+// repository costs far more than the commit's own changes.
+int append_tree_diff_files(git_repository* repo, git_tree* old_tree, git_tree* new_tree,
+                           std::vector<v1::FileChange>* files) {
+  git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
+  std::vector<std::string> differing;
+  std::vector<char*> listed;
+  if (old_tree && new_tree && differing_paths(repo, old_tree, new_tree, &differing) == 0) {
+    if (differing.empty()) return 0;  // the same tree: nothing to list
+    // In the trees' own order: the limited diff walks its list alongside the trees.
+    std::sort(differing.begin(), differing.end());
+    differing.erase(std::unique(differing.begin(), differing.end()), differing.end());
+    for (auto& p : differing) listed.push_back(p.data());
+    // Taken as names, never as patterns: a path holding '*' or '[' stands for itself.
+    opts.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    opts.pathspec.strings = listed.data();
+    opts.pathspec.count = listed.size();
+  }
+  // Without both trees, or when a subtree could not be read, the whole diff gives the answer (or
+  // its own failure).
+  git_diff* raw_diff = nullptr;
+  if (int rc = git_diff_tree_to_tree(&raw_diff, repo, old_tree, new_tree, listed.empty() ? nullptr : &opts); rc != 0)
+    return rc;
+  DiffPtr diff(raw_diff);
+  return append_diff_files(diff.get(), files);
 }
 
 }  // namespace
@@ -258,12 +290,11 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
     spdlog::warn("collect_commit_details: sha={} partial_clone_name_status_failed={}", sha, listed.error().message);
   }
 
+  // This handle reads its index only for the attributes of the diffed paths.
+  if (!tree_unavailable || is_stash) use_attribute_only_index(repo->get());
   if (!tree_unavailable) {
-    git_diff* raw_diff = nullptr;
-    if (int rc = git_diff_tree_to_tree(&raw_diff, repo->get(), compare_tree.get(), tree.get(), nullptr); rc != 0)
+    if (int rc = append_tree_diff_files(repo->get(), compare_tree.get(), tree.get(), &details.files); rc != 0)
       return fail(rc);
-    DiffPtr diff(raw_diff);
-    if (int rc = append_diff_files(diff.get(), &details.files); rc != 0) return fail(rc);
   }
   // A stash's third parent holds the files that were untracked when it was saved.
   if (is_stash && git_commit_parentcount(commit.get()) >= 3) {

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace ostrel::search::paths {
 
@@ -38,11 +41,37 @@ bool any_racy(const std::vector<Stamp>& stamps, std::int64_t built_at_ns) {
   return false;
 }
 
+namespace {
+
+// take_stamp(s.path) == s, without copying the path.
+bool unchanged(const Stamp& s) {
+  struct stat st;
+  if (::lstat(s.path.c_str(), &st) != 0) return !s.exists;
+  return s.exists && s.ino == st.st_ino && s.mode == st.st_mode && s.size == st.st_size &&
+         s.mtime_ns == ns(st.st_mtim) && s.ctime_ns == ns(st.st_ctim);
+}
+
+}  // namespace
+
 bool all_unchanged(const std::vector<Stamp>& stamps) {
-  for (const auto& s : stamps) {
-    if (take_stamp(s.path) != s) return false;
-  }
-  return true;
+  // A large working tree has thousands of folders, one lstat each, before every warm answer:
+  // spread over a few threads they take a fraction of the time, and the answer stays the same.
+  constexpr std::size_t kPerThread = 1024;
+  const std::size_t threads =
+      std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), stamps.size() / kPerThread});
+  if (threads <= 1) return std::all_of(stamps.begin(), stamps.end(), unchanged);
+  std::atomic<bool> changed{false};
+  auto check = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && !changed.load(std::memory_order_relaxed); ++i)
+      if (!unchanged(stamps[i])) changed = true;
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+      workers.emplace_back(check, stamps.size() * t / threads, stamps.size() * (t + 1) / threads);
+    check(0, stamps.size() / threads);
+  }  // joined here
+  return !changed;
 }
 
 }  // namespace ostrel::search::paths

@@ -134,6 +134,117 @@ TEST_F(CommitFiles, MatchesGitOnRootChangeRenameBinaryAndMerge) {
   EXPECT_EQ(our_view(details(rename, "  ").files), git_view(repo_, rename + "~1", rename));
 }
 
+// Only the folders a commit touched are compared, yet the list is the one a diff of the whole
+// trees gives, in its order, and git's: edits deep in shared folders, a folder removed and one
+// added, a file that became a folder and a folder that became a file, a mode change, names that
+// sort around a folder's name, and names a pattern would read as wildcards.
+TEST_F(CommitFiles, TouchedFoldersOnlyGiveTheWholeTreeDiff) {
+  for (const char* f : {"deep/x/y/z.txt", "deep/x/y/keep.txt", "deep/x/other.txt", "deep/sib/s.txt", "gone/g1.txt",
+                        "gone/sub/g2.txt", "becomes_dir", "dir_becomes/file.txt", "n.txt", "n-1", "n/inside.txt",
+                        "star*/q[1].txt", "star-plain/q1.txt", "mode.sh", "deep/w-1", "deep/w.txt"})
+    write(repo_ / f, std::string(f) + "\n1\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "wide"});
+  const std::string before = head();
+
+  write(repo_ / "deep/x/y/z.txt", "changed\n");
+  std::filesystem::remove_all(repo_ / "gone");
+  write(repo_ / "fresh/a/b.txt", "new\n");
+  std::filesystem::remove(repo_ / "becomes_dir");
+  write(repo_ / "becomes_dir/now.txt", "inside\n");
+  std::filesystem::remove_all(repo_ / "dir_becomes");
+  write(repo_ / "dir_becomes", "a file now\n");
+  write(repo_ / "n/inside.txt", "edited\n");
+  write(repo_ / "n-1", "edited\n");
+  write(repo_ / "deep/w-1", "edited\n");
+  write(repo_ / "deep/w/new.txt", "a folder beside w-1 and w.txt\n");
+  write(repo_ / "star*/q[1].txt", "edited\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"update-index", "--chmod=+x", "mode.sh"});
+  git(repo_, {"commit", "-qm", "touch"});
+  const std::string after = head();
+
+  for (const auto& [base, sha] : {std::pair{before + "~1", after}, {before, after}, {after, before}}) {
+    SCOPED_TRACE(base + ".." + sha);
+    CommitDetails d = details(sha, base);
+    auto repo = open_repository(repo_);
+    ASSERT_TRUE(repo);
+    git_object* a = nullptr;
+    git_object* b = nullptr;
+    ASSERT_EQ(git_revparse_single(&a, repo->get(), (base + "^{tree}").c_str()), 0);
+    ObjectPtr old_tree(a);
+    ASSERT_EQ(git_revparse_single(&b, repo->get(), (sha + "^{tree}").c_str()), 0);
+    ObjectPtr new_tree(b);
+    git_diff* raw = nullptr;
+    ASSERT_EQ(git_diff_tree_to_tree(&raw, repo->get(), reinterpret_cast<git_tree*>(old_tree.get()),
+                                    reinterpret_cast<git_tree*>(new_tree.get()), nullptr),
+              0);
+    DiffPtr whole(raw);
+    std::vector<v1::FileChange> expected;
+    ASSERT_EQ(append_diff_files(whole.get(), &expected), 0);
+    EXPECT_EQ(our_view(d.files), our_view(expected));
+    std::vector<std::string> ours = our_view(d.files), theirs = git_view(repo_, base, sha);
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(ours, theirs);
+    EXPECT_GE(d.files.size(), 10u);
+  }
+}
+
+// Attributes decide what counts as binary, read from the working tree and from the index: the
+// details read only the attribute entries of the index, yet give what a diff with the whole
+// index gives, in each version git writes an index in.
+TEST_F(CommitFiles, AttributesFromTheIndexInEveryIndexForm) {
+  write(repo_ / ".gitattributes", "*.bin binary\n");
+  write(repo_ / "sub/.gitattributes", "*.txt -diff\n");
+  write(repo_ / "only_staged/.gitattributes", "*.md binary\n");
+  for (const char* f : {"x.bin", "sub/y.txt", "only_staged/z.md", "plain.txt"}) write(repo_ / f, "one\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "attributes"});
+  for (const char* f : {"x.bin", "sub/y.txt", "only_staged/z.md", "plain.txt"}) write(repo_ / f, "one\ntwo\n");
+  git(repo_, {"commit", "-qam", "edit"});
+  const std::string sha = head();
+  // Staged, then gone from the working tree: only the index still says so.
+  std::filesystem::remove(repo_ / "only_staged/.gitattributes");
+  write(repo_ / "later.txt", "x\n");
+  git(repo_, {"add", "-N", "later.txt"});  // an extended entry, as version 3 writes them
+
+  auto whole_index_view = [&] {
+    auto repo = open_repository(repo_);
+    EXPECT_TRUE(repo);
+    git_object* a = nullptr;
+    git_object* b = nullptr;
+    EXPECT_EQ(git_revparse_single(&a, repo->get(), (sha + "~1^{tree}").c_str()), 0);
+    ObjectPtr old_tree(a);
+    EXPECT_EQ(git_revparse_single(&b, repo->get(), (sha + "^{tree}").c_str()), 0);
+    ObjectPtr new_tree(b);
+    git_diff* raw = nullptr;
+    EXPECT_EQ(git_diff_tree_to_tree(&raw, repo->get(), reinterpret_cast<git_tree*>(old_tree.get()),
+                                    reinterpret_cast<git_tree*>(new_tree.get()), nullptr),
+              0);
+    DiffPtr diff(raw);
+    std::vector<v1::FileChange> files;
+    EXPECT_EQ(append_diff_files(diff.get(), &files), 0);
+    return our_view(files);
+  };
+  const std::vector<std::string> expected{"2 only_staged/z.md +0 -0 binary", "2 plain.txt +1 -0",
+                                          "2 sub/y.txt +0 -0 binary", "2 x.bin +0 -0 binary"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> update;
+  } cases[] = {{"version 2", {"--index-version", "2"}},
+               {"version 3", {"--index-version", "3"}},
+               {"version 4", {"--index-version", "4"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"update-index"};
+    args.insert(args.end(), c.update.begin(), c.update.end());
+    git(repo_, args);
+    EXPECT_EQ(our_view(details(sha).files), expected);
+    EXPECT_EQ(whole_index_view(), expected);
+  }
+}
+
 // A file that became a symbolic link (and back) comes as a deletion and an addition of one
 // path; each carries its own side's lines, and together they are git's numstat of the path.
 TEST_F(CommitFiles, TypeChangeSplitsCountsBySide) {

@@ -299,6 +299,29 @@ TEST(GlobalSearch, WarmPathsFollowEveryChangeGitWouldSee) {
   }
 }
 
+// A tree of thousands of folders is checked by several threads at once: a change in any one of
+// them, first, last or between, is seen as surely as when one thread looks at every folder.
+TEST(GlobalSearch, WarmPathsOfAWideTreeFollowAChangeInAnyFolder) {
+  Registered r;
+  constexpr int kFolders = 5000;
+  for (int i = 0; i < kFolders; ++i) write_file(r.repo / ("d" + std::to_string(i)) / "tracked.txt", "t");
+  git(r.repo, {"add", "-A"});
+  git(r.repo, {"commit", "-qm", "wide"});
+  for (int i : {0, 1234, 2500, 3777, kFolders - 1}) {
+    SCOPED_TRACE(i);
+    age_tree(r.repo);
+    ASSERT_TRUE(r.search("x").ok());
+    const std::uint64_t builds = r.warm.path_builds();
+    ASSERT_TRUE(r.search("x").ok());
+    EXPECT_EQ(r.warm.path_builds(), builds);  // nothing changed: the warm listing answers
+    write_file(r.repo / ("d" + std::to_string(i)) / "untracked-new.txt", "n");
+    auto got = r.search("untracked-new", 500);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    EXPECT_EQ(paths_of(*got), git_paths_matching(r.repo, "untracked-new"));
+    EXPECT_GT(r.warm.path_builds(), builds);
+  }
+}
+
 TEST(GlobalSearch, WarmCommitsFollowHead) {
   Registered r;
   write_file(r.repo / "a.txt", "a");
