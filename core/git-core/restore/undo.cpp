@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
+
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "history/caches.h"
@@ -101,6 +103,23 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& g, cons
   return build_rebase_checkpoint_payload(g, reopened->get(), record, *after_fp);
 }
 
+// True when git's status of the working tree lists no tracked change at all. Submodules are left
+// to the in-process walk, which counts what they hold as git's status without untracked files
+// does not.
+bool git_lists_no_tracked_changes(const ServiceContext& g, git_repository* repo) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr) return false;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::path(workdir) / ".gitmodules", ec) || ec) return false;
+  GitRun run;
+  run.args = {"status", "--porcelain=v2", "-z", "--untracked-files=no", "--ignore-submodules=none"};
+  run.cwd = workdir;
+  run.read_only = true;
+  run.check_pins = false;
+  GitResult r = run_git(g, run);
+  return r.ok() && r.out.empty();
+}
+
 }  // namespace
 
 gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& g, git_repository* repo,
@@ -149,6 +168,10 @@ gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& 
 Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo) {
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
+  // The usual case, a tree without tracked changes, is git's to tell: its status of a large tree
+  // takes a fraction of the in-process walk below, which stays the judge of every tree git finds
+  // changed (it tells line-ending noise from real changes).
+  if (git_lists_no_tracked_changes(g, repo)) return success();
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;

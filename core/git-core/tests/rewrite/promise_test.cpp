@@ -471,6 +471,24 @@ TEST(RewritePromise, UndoRefusalsChangeNothing) {
       {"modified tracked file", [](Service& x) { write(x.repo / "m.txt", "edited\n"); },
        [](Service& x) { git(x.repo, {"checkout", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
+      {"staged change", [](Service& x) {
+         write(x.repo / "m.txt", "edited\n");
+         git(x.repo, {"add", "m.txt"});
+       },
+       [](Service& x) { git(x.repo, {"checkout", "HEAD", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
+      // The working copy matches HEAD again, the index does not.
+      {"staged change, working copy as committed", [](Service& x) {
+         std::string committed = git(x.repo, {"show", "HEAD:m.txt"});
+         write(x.repo / "m.txt", "edited\n");
+         git(x.repo, {"add", "m.txt"});
+         write(x.repo / "m.txt", committed);
+       },
+       [](Service& x) { git(x.repo, {"checkout", "HEAD", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
+      {"deleted tracked file", [](Service& x) { std::filesystem::remove(x.repo / "m.txt"); },
+       [](Service& x) { git(x.repo, {"checkout", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
       {"other branch", [](Service& x) { git(x.repo, {"checkout", "-q", "feature"}); },
        [](Service& x) { git(x.repo, {"checkout", "-q", "main"}); }, grpc::StatusCode::FAILED_PRECONDITION,
        "Checkout the saved checkpoint branch before undoing this history checkpoint."},
