@@ -103,9 +103,10 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& g, cons
   return build_rebase_checkpoint_payload(g, reopened->get(), record, *after_fp);
 }
 
-// True when git's status of the working tree lists no tracked change at all. Submodules are left
-// to the in-process walk, which counts what they hold as git's status without untracked files
-// does not.
+// True when git's status of the working tree lists no tracked change at all; git writes the file
+// data it refreshed on the way into the index, as a refresh before a move would. Submodules are
+// left to the in-process walk, which counts what they hold as git's status without untracked
+// files does not.
 bool git_lists_no_tracked_changes(const ServiceContext& g, git_repository* repo) {
   const char* workdir = git_repository_workdir(repo);
   if (workdir == nullptr) return false;
@@ -114,7 +115,6 @@ bool git_lists_no_tracked_changes(const ServiceContext& g, git_repository* repo)
   GitRun run;
   run.args = {"status", "--porcelain=v2", "-z", "--untracked-files=no", "--ignore-submodules=none"};
   run.cwd = workdir;
-  run.read_only = true;
   run.check_pins = false;
   GitResult r = run_git(g, run);
   return r.ok() && r.out.empty();
@@ -165,13 +165,17 @@ gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& 
   return c;
 }
 
-Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo) {
+Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo, bool* index_fresh) {
+  if (index_fresh) *index_fresh = false;
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
   // The usual case, a tree without tracked changes, is git's to tell: its status of a large tree
   // takes a fraction of the in-process walk below, which stays the judge of every tree git finds
   // changed (it tells line-ending noise from real changes).
-  if (git_lists_no_tracked_changes(g, repo)) return success();
+  if (git_lists_no_tracked_changes(g, repo)) {
+    if (index_fresh) *index_fresh = true;
+    return success();
+  }
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
@@ -277,7 +281,8 @@ Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::pat
     *out->mutable_checkpoint() = std::move(*payload);
     return success();
   }
-  if (auto st = ensure_history_checkpoint_restore_ready(g, repo->get()); !st.ok()) return st;
+  bool index_fresh = false;
+  if (auto st = ensure_history_checkpoint_restore_ready(g, repo->get(), &index_fresh); !st.ok()) return st;
   if (record->undone == undo)
     return failed_precondition("The latest " + kind_label(record->operation) +
                                (undo ? " checkpoint is already undone." : " checkpoint is already applied."));
@@ -300,7 +305,7 @@ Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::pat
     return git_failure(code, target, last_libgit2_error(rc < 0 ? rc : -1));
   // The files move first and refuse to overwrite anything; only then does the branch move.
   if (auto st = move_branch_with_work_tree(g, path, repo->get(), record->branch_ref, expected, target,
-                                           undo ? "ostrel undo rebase" : "ostrel redo rebase", code);
+                                           undo ? "ostrel undo rebase" : "ostrel redo rebase", code, index_fresh);
       !st.ok())
     return st;
   refresh_after_move(g, path, repo_id, code);

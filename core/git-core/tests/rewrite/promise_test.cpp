@@ -456,6 +456,23 @@ TEST(RewritePromise, UndoOfAMixedResetRefusesBeforeChangingAnything) {
   EXPECT_EQ(index_and_status(s.repo), state0);
 }
 
+// Files rewritten with the same bytes after the merge have stale file data in the index; the
+// undo, which deletes them again, must not call them changed.
+TEST(RewritePromise, UndoOverRewrittenSameBytes) {
+  Service s(diverged);
+  Snapshot before = snapshot(s.repo);
+  SyncResponse reply;
+  ASSERT_TRUE(merge("feature")(s, &reply).ok());
+  for (const char* name : {"f.txt", "g.txt"}) {
+    write(s.repo / name, "feature\n");
+    fs::last_write_time(s.repo / name, fs::last_write_time(s.repo / name) + std::chrono::hours(1));
+  }
+  auto st = s.undo();
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(snapshot(s.repo), before);
+  EXPECT_EQ(git(s.repo, {"status", "--porcelain=v2", "--untracked-files=all"}), "");
+}
+
 TEST(RewritePromise, UndoRefusalsChangeNothing) {
   Service s(diverged);
   SyncResponse reply;
