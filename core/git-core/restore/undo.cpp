@@ -2,13 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
-#include <filesystem>
-
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "history/caches.h"
 #include "repo/head_state.h"
 #include "restore/checkpoint.h"
+#include "restore/clean_tree.h"
 #include "restore/saved_index.h"
 #include "restore/work_tree_move.h"
 #include "status/engine.h"
@@ -103,23 +102,6 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& g, cons
   return build_rebase_checkpoint_payload(g, reopened->get(), record, *after_fp);
 }
 
-// True when git's status of the working tree lists no tracked change at all; git writes the file
-// data it refreshed on the way into the index, as a refresh before a move would. Submodules are
-// left to the in-process walk, which counts what they hold as git's status without untracked
-// files does not.
-bool git_lists_no_tracked_changes(const ServiceContext& g, git_repository* repo) {
-  const char* workdir = git_repository_workdir(repo);
-  if (workdir == nullptr) return false;
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::path(workdir) / ".gitmodules", ec) || ec) return false;
-  GitRun run;
-  run.args = {"status", "--porcelain=v2", "-z", "--untracked-files=no", "--ignore-submodules=none"};
-  run.cwd = workdir;
-  run.check_pins = false;
-  GitResult r = run_git(g, run);
-  return r.ok() && r.out.empty();
-}
-
 }  // namespace
 
 gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& g, git_repository* repo,
@@ -169,9 +151,7 @@ Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_reposito
   if (index_fresh) *index_fresh = false;
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
-  // The usual case, a tree without tracked changes, is git's to tell: its status of a large tree
-  // takes a fraction of the in-process walk below, which stays the judge of every tree git finds
-  // changed (it tells line-ending noise from real changes).
+  // The usual case, a tree without tracked changes, is git's to tell (restore/clean_tree.h).
   if (git_lists_no_tracked_changes(g, repo)) {
     if (index_fresh) *index_fresh = true;
     return success();

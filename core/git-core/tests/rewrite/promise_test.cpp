@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "restore/clean_tree.h"
 #include "ostrel/common/atomic_file.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
@@ -860,6 +861,18 @@ TEST(RewritePromise, InteractiveRebasePlanRefusals) {
   st = interactive(c1, picks)(s, &reply);
   EXPECT_EQ(st.error_message(), "Commit, stash, or discard tracked changes before starting an interactive rebase.");
   git(s.repo, {"checkout", "--", "f1.txt"});
+  // A change only in the index blocks as well.
+  std::string committed = git(s.repo, {"show", "HEAD:f1.txt"});
+  write(s.repo / "f1.txt", "edited\n");
+  git(s.repo, {"add", "f1.txt"});
+  write(s.repo / "f1.txt", committed);
+  st = interactive(c1, picks)(s, &reply);
+  EXPECT_EQ(st.error_message(), "Commit, stash, or discard tracked changes before starting an interactive rebase.");
+  git(s.repo, {"checkout", "HEAD", "--", "f1.txt"});
+  // Untracked files do not count.
+  write(s.repo / "untracked.txt", "u\n");
+  EXPECT_TRUE(restore::git_lists_no_tracked_changes(s.g, open_repository(s.repo)->get()));
+  std::filesystem::remove(s.repo / "untracked.txt");
   EXPECT_EQ(snapshot(s.repo), s0);
   EXPECT_EQ(ostrel_refs(s.repo), "");
 }
