@@ -133,6 +133,14 @@ int main(int argc, char** argv) {
     }));
   std::printf("%-44s ours %8.3f ms   (patch cut alone, %zu-byte diff)\n", "change patch of hunk 999", 
               *std::min_element(cut.begin(), cut.end()), diff.size());
+  std::vector<double> diffs;
+  for (int r = 0; r < 50; ++r)
+    diffs.push_back(time_ms([&] {
+      std::string d;
+      if (!staging::diff_patch_for_hunk(g, hunks, "big.txt", false, &d).ok()) std::abort();
+    }));
+  std::printf("%-44s ours %8.3f ms   (the diff of the file alone, best of 50)\n", "diff of big.txt",
+              *std::min_element(diffs.begin(), diffs.end()));
 
   // 10,000 new files in 100 folders.
   fs::path many = root / "many";

@@ -7,6 +7,7 @@
 #include "history/caches.h"
 #include "repo/head_state.h"
 #include "restore/checkpoint.h"
+#include "restore/clean_tree.h"
 #include "restore/saved_index.h"
 #include "restore/work_tree_move.h"
 #include "status/engine.h"
@@ -146,9 +147,15 @@ gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& 
   return c;
 }
 
-Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo) {
+Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo, bool* index_fresh) {
+  if (index_fresh) *index_fresh = false;
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
+  // The usual case, a tree without tracked changes, is git's to tell (restore/clean_tree.h).
+  if (git_lists_no_tracked_changes(g, repo)) {
+    if (index_fresh) *index_fresh = true;
+    return success();
+  }
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
@@ -254,7 +261,8 @@ Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::pat
     *out->mutable_checkpoint() = std::move(*payload);
     return success();
   }
-  if (auto st = ensure_history_checkpoint_restore_ready(g, repo->get()); !st.ok()) return st;
+  bool index_fresh = false;
+  if (auto st = ensure_history_checkpoint_restore_ready(g, repo->get(), &index_fresh); !st.ok()) return st;
   if (record->undone == undo)
     return failed_precondition("The latest " + kind_label(record->operation) +
                                (undo ? " checkpoint is already undone." : " checkpoint is already applied."));
@@ -277,7 +285,7 @@ Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::pat
     return git_failure(code, target, last_libgit2_error(rc < 0 ? rc : -1));
   // The files move first and refuse to overwrite anything; only then does the branch move.
   if (auto st = move_branch_with_work_tree(g, path, repo->get(), record->branch_ref, expected, target,
-                                           undo ? "ostrel undo rebase" : "ostrel redo rebase", code);
+                                           undo ? "ostrel undo rebase" : "ostrel redo rebase", code, index_fresh);
       !st.ok())
     return st;
   refresh_after_move(g, path, repo_id, code);

@@ -25,7 +25,10 @@ gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(
     const std::optional<std::string>& current_fingerprint = std::nullopt);
 
 // No operation in progress and no meaningful tracked change; untracked files never block.
-Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo);
+// `index_fresh`, when given, tells whether git's status found the tree clean and left the index's
+// file data refreshed (so a move right after needs no refresh of its own).
+Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo,
+                                                 bool* index_fresh = nullptr);
 
 Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext& g, const std::filesystem::path& path,
                                                                  std::string_view repo_id,

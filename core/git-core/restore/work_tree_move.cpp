@@ -6,12 +6,14 @@
 namespace ostrel::git_core::restore {
 
 Result<> carry_work_tree(const ServiceContext& g, const std::filesystem::path& repo_path, const std::string& from,
-                         const std::string& to) {
+                         const std::string& to, bool index_fresh) {
   // Stale stat data would make the merge call clean files "not uptodate".
-  GitRun refresh;
-  refresh.args = {"update-index", "-q", "--refresh"};
-  refresh.cwd = repo_path;
-  (void)run_git(g, refresh);
+  if (!index_fresh) {
+    GitRun refresh;
+    refresh.args = {"update-index", "-q", "--refresh"};
+    refresh.cwd = repo_path;
+    (void)run_git(g, refresh);
+  }
   GitRun move;
   move.args = {"read-tree", "-u", "-m", from, to};
   move.cwd = repo_path;
@@ -24,7 +26,7 @@ Result<> carry_work_tree(const ServiceContext& g, const std::filesystem::path& r
 Result<> move_branch_with_work_tree(const ServiceContext& g, const std::filesystem::path& repo_path,
                                     git_repository* repo, const std::string& branch_ref, const std::string& from,
                                     const std::string& to, std::string_view reflog_text,
-                                    std::string_view failure_code) {
+                                    std::string_view failure_code, bool index_fresh) {
   git_oid target;
   if (int rc = git_oid_fromstr(&target, to.c_str()); rc < 0)
     return git_failure(failure_code, to, last_libgit2_error(rc));
@@ -32,7 +34,7 @@ Result<> move_branch_with_work_tree(const ServiceContext& g, const std::filesyst
   if (int rc = git_reference_lookup(&ref, repo, branch_ref.c_str()); rc < 0)
     return git_failure(failure_code, branch_ref, last_libgit2_error(rc));
   ReferencePtr owned(ref);
-  if (auto st = carry_work_tree(g, repo_path, from, to); !st.ok()) return st;
+  if (auto st = carry_work_tree(g, repo_path, from, to, index_fresh); !st.ok()) return st;
   std::string log(reflog_text);
   auto put_back = [&](int rc) {
     Error e = git_failure(failure_code, branch_ref, last_libgit2_error(rc));

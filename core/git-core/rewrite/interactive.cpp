@@ -11,6 +11,7 @@
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "repo/head_state.h"
+#include "restore/clean_tree.h"
 #include "restore/work_tree_move.h"
 #include "rewrite/after_change.h"
 #include "status/engine.h"
@@ -280,6 +281,7 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
 Result<> ensure_interactive_rebase_ready(ServiceContext& g, git_repository* repo) {
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before starting an interactive rebase.");
+  if (restore::git_lists_no_tracked_changes(g, repo)) return success();
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;

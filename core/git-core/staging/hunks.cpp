@@ -4,6 +4,7 @@
 
 #include "base/git_runner.h"
 #include "repo/paths.h"
+#include "staging/direct_diff.h"
 #include "staging/worktree_path.h"
 
 namespace ostrel::git_core::staging {
@@ -24,6 +25,10 @@ Result<> apply_patch(const ServiceContext& g, const std::filesystem::path& workd
 
 Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
                                  bool cached, std::string* diff) {
+  if (auto direct = direct_hunk_diff(workdir, path, cached)) {
+    *diff = std::move(*direct);
+    return success();
+  }
   // Every option that shapes the text is stated: prefixes, colour, external and textconv
   // drivers and the context size would otherwise follow the user's configuration, and blank
   // context lines must keep their leading space for the change walk to count them.
@@ -40,9 +45,18 @@ Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::pat
   if (cached) args.push_back("--cached");
   args.push_back("--");
   args.emplace_back(path);
-  auto r = run_git_query_raw(g, workdir, std::move(args));
-  if (!r) return Error{ErrorCode::kInternal, r.error().message};
-  *diff = std::move(*r);
+  // The bytes as git wrote them: the cut patch goes back to git apply, and a line that is not
+  // UTF-8 must reach the index unchanged.
+  GitRun run;
+  run.args = std::move(args);
+  run.cwd = workdir;
+  run.read_only = true;
+  GitResult r = run_git(g, run);
+  if (!r.ok()) {
+    if (!r.started && r.error == "failed to execute git command") r.error = "failed to execute git query";
+    return Error{ErrorCode::kInternal, std::move(r.error)};
+  }
+  *diff = std::move(r.out);
   return success();
 }
 

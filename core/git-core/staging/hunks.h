@@ -1,5 +1,6 @@
 // Staging, unstaging and discarding one hunk or one change of a file: a fresh diff of that one
-// path, the selected part cut out (staging/patch.h), applied with git apply.
+// path (made here when that is git's diff too, staging/direct_diff.h), the selected part cut out
+// (staging/patch.h), applied with git apply.
 #pragma once
 
 #include "ostrel/common/error.h"

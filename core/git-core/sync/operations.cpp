@@ -4,6 +4,7 @@
 
 #include "base/git_runner.h"
 #include "base/libgit2.h"
+#include "history/branch_index.h"
 #include "history/caches.h"
 #include "ostrel/common/text.h"
 #include "refs/branch_changes.h"
@@ -48,6 +49,21 @@ bool is_local_remote(git_repository* repo, const std::filesystem::path& path, co
 Result<> normalize_urls(git_repository* repo, std::string_view code, const std::filesystem::path& path) {
   Libgit2Error err;
   if (auto r = repo::normalize_cli_remote_urls_in_repo(repo, &err); !r) return git_failure(code, path.string(), err);
+  return success();
+}
+
+// After a fetch, pull or push: the caches that name commits by reference are dropped, and the
+// commit-to-branch index is rebuilt only when the reference storage changed since it was built.
+// An up-to-date fetch or push moves no reference, and a rebuild reads every reference and its
+// commit (most of the call's time with thousands of remote branches).
+Result<> refresh_refs_after_sync(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+                                 std::string_view code) {
+  history::invalidate_repo_ref_caches(g, repo_id);
+  Libgit2Error err;
+  auto repo = open_repository(path, &err);
+  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  if (int rc = history::BranchSequencer::ensure_current(g, repo->get(), repo_id); rc < 0)
+    return git_failure(code, path.string(), last_libgit2_error(rc));
   return success();
 }
 
@@ -97,7 +113,7 @@ Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, 
     }
     if (auto r = run_git_command(g, path, args); !r) return internal_error(r.error().message);
   }
-  if (auto r = history::refresh_repo_ref_state(g, path, repo_id, "GIT.REPO.FETCH_FAILED"); !r) return std::move(r).error();
+  if (auto r = refresh_refs_after_sync(g, path, repo_id, "GIT.REPO.FETCH_FAILED"); !r) return std::move(r).error();
   return std::string("Fetched");
 }
 
@@ -152,7 +168,7 @@ Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::f
     if (pending) seams.cleanup_restore_point(repo->get(), *pending);
     return git_failure(code, path.string(), r.error().message);
   }
-  if (auto r = history::refresh_repo_ref_state(g, path, repo_id, code); !r) return std::move(r).error();
+  if (auto r = refresh_refs_after_sync(g, path, repo_id, code); !r) return std::move(r).error();
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (pending)
@@ -193,7 +209,7 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
     } else if (auto r = run_git_command(g, path, {"push", "--end-of-options", *name, spec}); !r) {
       return git_failure(code, path.string(), r.error().message);
     }
-    if (auto r = history::refresh_repo_ref_state(g, path, repo_id, code); !r) return std::move(r).error();
+    if (auto r = refresh_refs_after_sync(g, path, repo_id, code); !r) return std::move(r).error();
     return std::string(req.delete_remote_tag() ? "Deleted remote tag" : "Pushed tag");
   }
 
@@ -222,7 +238,7 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
     if (with_branch) args.push_back(*branch);
     if (auto r = run_git_command(g, path, args); !r) return git_failure(code, path.string(), r.error().message);
   }
-  if (auto r = history::refresh_repo_ref_state(g, path, repo_id, code); !r) return std::move(r).error();
+  if (auto r = refresh_refs_after_sync(g, path, repo_id, code); !r) return std::move(r).error();
   return std::string("Pushed");
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "restore/clean_tree.h"
 #include "ostrel/common/atomic_file.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
@@ -456,6 +457,23 @@ TEST(RewritePromise, UndoOfAMixedResetRefusesBeforeChangingAnything) {
   EXPECT_EQ(index_and_status(s.repo), state0);
 }
 
+// Files rewritten with the same bytes after the merge have stale file data in the index; the
+// undo, which deletes them again, must not call them changed.
+TEST(RewritePromise, UndoOverRewrittenSameBytes) {
+  Service s(diverged);
+  Snapshot before = snapshot(s.repo);
+  SyncResponse reply;
+  ASSERT_TRUE(merge("feature")(s, &reply).ok());
+  for (const char* name : {"f.txt", "g.txt"}) {
+    write(s.repo / name, "feature\n");
+    fs::last_write_time(s.repo / name, fs::last_write_time(s.repo / name) + std::chrono::hours(1));
+  }
+  auto st = s.undo();
+  ASSERT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(snapshot(s.repo), before);
+  EXPECT_EQ(git(s.repo, {"status", "--porcelain=v2", "--untracked-files=all"}), "");
+}
+
 TEST(RewritePromise, UndoRefusalsChangeNothing) {
   Service s(diverged);
   SyncResponse reply;
@@ -469,6 +487,24 @@ TEST(RewritePromise, UndoRefusalsChangeNothing) {
   };
   const std::vector<Case> cases{
       {"modified tracked file", [](Service& x) { write(x.repo / "m.txt", "edited\n"); },
+       [](Service& x) { git(x.repo, {"checkout", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
+      {"staged change", [](Service& x) {
+         write(x.repo / "m.txt", "edited\n");
+         git(x.repo, {"add", "m.txt"});
+       },
+       [](Service& x) { git(x.repo, {"checkout", "HEAD", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
+      // The working copy matches HEAD again, the index does not.
+      {"staged change, working copy as committed", [](Service& x) {
+         std::string committed = git(x.repo, {"show", "HEAD:m.txt"});
+         write(x.repo / "m.txt", "edited\n");
+         git(x.repo, {"add", "m.txt"});
+         write(x.repo / "m.txt", committed);
+       },
+       [](Service& x) { git(x.repo, {"checkout", "HEAD", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
+      {"deleted tracked file", [](Service& x) { std::filesystem::remove(x.repo / "m.txt"); },
        [](Service& x) { git(x.repo, {"checkout", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
       {"other branch", [](Service& x) { git(x.repo, {"checkout", "-q", "feature"}); },
@@ -825,6 +861,18 @@ TEST(RewritePromise, InteractiveRebasePlanRefusals) {
   st = interactive(c1, picks)(s, &reply);
   EXPECT_EQ(st.error_message(), "Commit, stash, or discard tracked changes before starting an interactive rebase.");
   git(s.repo, {"checkout", "--", "f1.txt"});
+  // A change only in the index blocks as well.
+  std::string committed = git(s.repo, {"show", "HEAD:f1.txt"});
+  write(s.repo / "f1.txt", "edited\n");
+  git(s.repo, {"add", "f1.txt"});
+  write(s.repo / "f1.txt", committed);
+  st = interactive(c1, picks)(s, &reply);
+  EXPECT_EQ(st.error_message(), "Commit, stash, or discard tracked changes before starting an interactive rebase.");
+  git(s.repo, {"checkout", "HEAD", "--", "f1.txt"});
+  // Untracked files do not count.
+  write(s.repo / "untracked.txt", "u\n");
+  EXPECT_TRUE(restore::git_lists_no_tracked_changes(s.g, open_repository(s.repo)->get()));
+  std::filesystem::remove(s.repo / "untracked.txt");
   EXPECT_EQ(snapshot(s.repo), s0);
   EXPECT_EQ(ostrel_refs(s.repo), "");
 }

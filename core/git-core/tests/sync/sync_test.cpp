@@ -3,10 +3,13 @@
 // a push, the same remote references).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 
 #include "base/context.h"
+#include "base/libgit2.h"
+#include "history/branch_index.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "sync/operations.h"
@@ -171,6 +174,45 @@ TEST_P(FetchByKind, MatchesGitFetchOnTheTwin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Remotes, FetchByKind, ::testing::Values(Kind::kPath, Kind::kFileUrl, Kind::kRelative));
+
+// The commit-to-branch index after each sync names what git's references name, whether the sync
+// moved references, moved none, or a program outside the service moved some before it.
+TEST(Fetch, BranchIndexFollowsTheReferences) {
+  SyncFixture f;
+  {
+    auto repo = open_repository(f.work);
+    ASSERT_TRUE(repo.ok());
+    ASSERT_EQ(history::BranchSequencer::index_branches(f.g, repo->get(), f.id), 0);
+  }
+  auto names_at = [&](const std::string& rev) {
+    std::string commit = git(f.work, {"rev-parse", rev});
+    while (!commit.empty() && commit.back() == '\n') commit.pop_back();
+    return history::BranchSequencer::get_branches(f.g, f.id, commit);
+  };
+  auto has = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  f.upstream_commit("side", "s.txt", "one\n");
+  ASSERT_TRUE(f.call(&service::RepositoryServiceImpl::Fetch, sync_request("origin")).ok());
+  EXPECT_TRUE(has(names_at("origin/side"), "refs/remotes/origin/side"));
+  EXPECT_FALSE(has(names_at("main"), "refs/remotes/origin/side"));
+
+  // Up to date: the index stays as it was, and right.
+  ASSERT_TRUE(f.call(&service::RepositoryServiceImpl::Fetch, sync_request("origin")).ok());
+  EXPECT_TRUE(history::BranchSequencer::is_ready(f.g, f.id));
+  EXPECT_TRUE(has(names_at("origin/side"), "refs/remotes/origin/side"));
+
+  // A branch made by git itself, then a sync that moves nothing: the index names it.
+  git(f.work, {"branch", "made-outside", "origin/side"});
+  ASSERT_TRUE(f.call(&service::RepositoryServiceImpl::Fetch, sync_request("origin")).ok());
+  EXPECT_TRUE(has(names_at("origin/side"), "refs/heads/made-outside"));
+
+  f.local_commit("l.txt", "local\n");
+  ASSERT_TRUE(f.call(&service::RepositoryServiceImpl::Push, sync_request("origin", "main")).ok());
+  auto at_head = names_at("HEAD");
+  EXPECT_TRUE(has(at_head, "refs/heads/main"));
+  EXPECT_TRUE(has(at_head, "refs/remotes/origin/main"));
+}
 
 TEST(Fetch, OriginFallbackOnDetachedHeadAndOneBranchFromALocalRemote) {
   SyncFixture f;
