@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/mapped_file.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/run_dir.h"
 
@@ -131,6 +132,22 @@ TEST_F(RunDirTest, DescriptorWritesAndWholeReadsReportTheirErrno) {
   EXPECT_EQ(ostrel::read_whole_file(tmp / "missing", none), ENOENT);
   EXPECT_EQ(ostrel::read_whole_file(tmp, none), EISDIR);
   EXPECT_EQ(none, "");
+}
+
+// A mapped file shows the file's bytes and stays valid after a move; what cannot be mapped
+// (missing, a folder, empty) is nothing.
+TEST_F(RunDirTest, MappedFileShowsTheBytesOrNothing) {
+  const fs::path file = tmp / "mapped";
+  ostrel::write_file_atomic(file, std::string("DIRC\0\0\0\2", 8) + std::string(1 << 16, 'y'));
+  auto map = ostrel::MappedFile::open(file);
+  ASSERT_TRUE(map);
+  ostrel::MappedFile moved = std::move(*map);
+  EXPECT_EQ(moved.bytes().size(), 8u + (1u << 16));
+  EXPECT_EQ(moved.bytes().substr(0, 4), "DIRC");
+  EXPECT_EQ(moved.bytes().back(), 'y');
+
+  ostrel::write_file_atomic(tmp / "empty", "");
+  for (const fs::path& path : {tmp / "missing", tmp, tmp / "empty"}) EXPECT_FALSE(ostrel::MappedFile::open(path)) << path;
 }
 
 // Programs that git starts for us get no token variable and read the file: a token handed

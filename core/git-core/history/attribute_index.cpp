@@ -1,10 +1,6 @@
 #include "history/attribute_index.h"
 
-#include <fcntl.h>
 #include <git2/sys/repository.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,26 +8,12 @@
 #include <string>
 
 #include "base/libgit2.h"
+#include "ostrel/common/mapped_file.h"
 
 namespace ostrel::git_core::history {
 namespace {
 
 using IndexHandle = GitPtr<git_index, git_index_free>;
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-struct Mapping {
-  void* addr = MAP_FAILED;
-  std::size_t len = 0;
-  ~Mapping() {
-    if (addr != MAP_FAILED) ::munmap(addr, len);
-  }
-};
 
 std::uint32_t be32(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -122,18 +104,12 @@ bool read_attribute_entries(std::string_view bytes, git_index* into) {
 
 bool use_attribute_only_index(git_repository* repo) {
   // Mapped, not copied: a large working tree's index runs to megabytes, read once here.
-  Fd file{::open((std::filesystem::path(git_repository_path(repo)) / "index").c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return false;
-  struct stat st;
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-  Mapping map;
-  map.len = static_cast<std::size_t>(st.st_size);
-  map.addr = ::mmap(nullptr, map.len, PROT_READ, MAP_PRIVATE, file.fd, 0);
-  if (map.addr == MAP_FAILED) return false;
+  const auto map = MappedFile::open(std::filesystem::path(git_repository_path(repo)) / "index");
+  if (!map) return false;
   git_index* raw = nullptr;
   if (git_index_new(&raw) != 0) return false;
   IndexHandle index(raw);
-  if (!read_attribute_entries(std::string_view(static_cast<const char*>(map.addr), map.len), index.get())) return false;
+  if (!read_attribute_entries(map->bytes(), index.get())) return false;
   return git_repository_set_index(repo, index.get()) == 0;
 }
 

@@ -1,35 +1,16 @@
 #include "tree/index_scan.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <map>
 
 #include "base/libgit2.h"
+#include "ostrel/common/mapped_file.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::tree {
 
 namespace {
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-struct Mapping {
-  void* addr = MAP_FAILED;
-  std::size_t len = 0;
-  ~Mapping() {
-    if (addr != MAP_FAILED) ::munmap(addr, len);
-  }
-};
 
 uint32_t be32(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -39,17 +20,10 @@ uint32_t be32(const unsigned char* p) {
 
 std::optional<std::vector<FastTreeEntry>> scan_git_index_fast(const std::filesystem::path& repo,
                                                               std::string_view prefix) {
-  Fd file{::open((repo / ".git" / "index").c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  auto size = static_cast<std::size_t>(st.st_size);
-  if (size < 12) return std::nullopt;
-  Mapping map;
-  map.len = size;
-  map.addr = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
-  if (map.addr == MAP_FAILED) return std::nullopt;
-  const auto* data = static_cast<const unsigned char*>(map.addr);
+  const auto map = MappedFile::open(repo / ".git" / "index");
+  if (!map || map->bytes().size() < 12) return std::nullopt;
+  const std::size_t size = map->bytes().size();
+  const auto* data = reinterpret_cast<const unsigned char*>(map->bytes().data());
   if (std::memcmp(data, "DIRC", 4) != 0) return std::nullopt;
   uint32_t version = be32(data + 4);
   if (version > 3) return std::nullopt;

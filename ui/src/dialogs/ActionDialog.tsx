@@ -95,14 +95,19 @@ export function ActionDialog({
     };
   }, []);
 
+  // Reset while rendering, not in an effect: the dialog's first painted frame already holds its
+  // initial value, so typing that starts at once is never merged with a value set a frame later.
   const initialValue = input?.initialValue;
-  useEffect(() => {
-    if (!isOpen) return;
-    setValue(initialValue ?? '');
-    setError(null);
-    setPending(false);
-    setWatchdogFired(false);
-  }, [isOpen, initialValue]);
+  const [shownFor, setShownFor] = useState({ isOpen, initialValue });
+  if (shownFor.isOpen !== isOpen || shownFor.initialValue !== initialValue) {
+    setShownFor({ isOpen, initialValue });
+    if (isOpen) {
+      setValue(initialValue ?? '');
+      setError(null);
+      setPending(false);
+      setWatchdogFired(false);
+    }
+  }
 
   useEffect(() => {
     if (!isOpen || !pending) {

@@ -377,7 +377,8 @@ TEST(Harness, AfterSigkillNoGatewayOrBackendRemains) {
   HarnessProcess h(env_or_empty("APP_TEST_HARNESS"), s.env);
   h.send(R"({"id":1,"cmd":"rpc_get_repo_epoch","args":{"repoId":"x"}})");
   ASSERT_TRUE(h.read_line(90s).has_value()) << h.stderr_text();
-  ASSERT_GE(s.processes().size(), 7u);  // the gateway and six backends
+  // The gateway answers while its backends still start: wait for it and all six.
+  ASSERT_TRUE(wait_until([&] { return s.processes().size() >= 7u; }, 60s)) << s.processes().size();
   ::kill(h.pid(), SIGKILL);
   h.wait();
   EXPECT_TRUE(wait_until([&] { return s.processes().empty(); }, 20s)) << s.processes().size();
