@@ -3,7 +3,7 @@
 // commit highlighted. Also answers which node lies under the pointer.
 import { GRAPH_METRICS, LANE_PALETTE, type GraphLayout, type GraphNode, type PathStep } from './graphLayout';
 import type { AvatarImageCache } from './avatarImageCache';
-import { buildWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from './visibleWindow';
+import { buildWindowIndex, extendsLinks, extendWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from './visibleWindow';
 
 export type GraphStyle = 'cyber' | 'simple';
 
@@ -388,7 +388,12 @@ export class CommitGraphRenderer {
     ctx.lineWidth = cyber ? this.theme.lineWidth : 2;
     ctx.lineCap = 'round';
 
-    if (this.windowIndex?.data !== data) this.windowIndex = { data, index: buildWindowIndex(data) };
+    if (this.windowIndex?.data !== data) {
+      // A layout that grew at its end (the next page) keeps the index made so far.
+      const before = this.windowIndex;
+      const grown = before !== null && before.data.orientation === data.orientation && extendsLinks(before.data.links, data);
+      this.windowIndex = { data, index: grown ? extendWindowIndex(before.index, before.data.links, data) : buildWindowIndex(data) };
+    }
     const firstNode = firstNodeFrom(data.nodes, low, vertical);
     for (let row = firstNode; row < data.nodes.length; row += 1) {
       const node = data.nodes[row];
