@@ -81,7 +81,8 @@ interface HistoryData {
 export interface HistoryState extends HistoryData {
   subscribe(repoId: string, revision?: string | null, startToken?: string | null, limit?: number): Promise<void>;
   refreshRefs(): Promise<void>;
-  loadMore(): Promise<void>;
+  /** The next page, of `limit` entries (the store's page size by default). */
+  loadMore(limit?: number): Promise<void>;
   /**
    * Pages on until the listing holds the commit (`commitId`), reaches back to a time (`time`, in
    * milliseconds, the entries' unit) or, with neither, until its end: what a jump to a commit, a
@@ -509,7 +510,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         }
       },
 
-      loadMore: () => nextPage(HISTORY_PAGE_SIZE),
+      loadMore: (limit) => nextPage(Math.min(HISTORY_RELIST_PAGE_SIZE, Math.max(1, limit ?? HISTORY_PAGE_SIZE))),
 
       async loadThrough(target) {
         const repoId = get().repoId;

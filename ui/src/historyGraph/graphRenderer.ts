@@ -3,7 +3,7 @@
 // commit highlighted. Also answers which node lies under the pointer.
 import { GRAPH_METRICS, LANE_PALETTE, type GraphLayout, type GraphNode, type PathStep } from './graphLayout';
 import type { AvatarImageCache } from './avatarImageCache';
-import { buildWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from './visibleWindow';
+import { buildWindowIndex, extendsLinks, extendWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from './visibleWindow';
 
 export type GraphStyle = 'cyber' | 'simple';
 
@@ -52,6 +52,8 @@ export const EMPTY_INTERACTION: InteractionState = {
 };
 
 export const ACTIVE_PATH_LIMIT = 1000;
+/** Node pictures kept for reuse; a history has few colours, shapes and authors' initials. */
+export const NODE_SPRITE_LIMIT = 512;
 export const HIT_RADIUS_SQUARED = 225;
 const GRAVITY_WINDOW_MS = 100;
 
@@ -98,6 +100,17 @@ const sameState = (a: InteractionState, b: InteractionState) =>
   a.draggedRef === b.draggedRef &&
   a.dropTargetNodeId === b.dropTargetNodeId;
 
+/** A canvas of its own for a node's picture, or null where the page cannot make one. */
+export type SpriteCanvasFactory = (width: number, height: number) => { getContext(kind: '2d'): unknown } | null;
+
+const pageSpriteCanvas: SpriteCanvasFactory = (width, height) => (typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(width, height));
+
+interface NodeSprite {
+  image: CanvasImageSource;
+  /** The picture's size in page pixels; the node's centre is its middle. */
+  size: number;
+}
+
 export interface RendererClock {
   now(): number;
   requestFrame(callback: () => void): number;
@@ -112,8 +125,8 @@ const pageClock = (): RendererClock => ({
   devicePixelRatio: typeof window === 'undefined' ? 1 : window.devicePixelRatio,
 });
 
-function tracePath(ctx: CanvasRenderingContext2D, steps: readonly PathStep[]) {
-  ctx.beginPath();
+function tracePath(ctx: CanvasRenderingContext2D, steps: readonly PathStep[], begin = true) {
+  if (begin) ctx.beginPath();
   for (const step of steps) {
     if (step.op === 'Q') ctx.quadraticCurveTo(step.cx, step.cy, step.x, step.y);
     else if (step.op === 'M') ctx.moveTo(step.x, step.y);
@@ -155,10 +168,16 @@ export class CommitGraphRenderer {
   activePathSet = new Set<string>();
   /** The links of `data` by position, made at the first frame that draws it. */
   private windowIndex: { data: GraphLayout; index: WindowIndex } | null = null;
+  /**
+   * Pictures of plain nodes by everything that shapes them: a frame copies each node from one
+   * instead of filling, stroking and lettering it anew, which is most of a frame's drawing.
+   */
+  private sprites = new Map<string, NodeSprite | null>();
 
   constructor(
     private readonly avatars: AvatarImageCache | null,
     private readonly clock: RendererClock = pageClock(),
+    private readonly spriteCanvas: SpriteCanvasFactory = pageSpriteCanvas,
   ) {
     this.dpr = clock.devicePixelRatio || 1;
   }
@@ -184,12 +203,14 @@ export class CommitGraphRenderer {
     const style = this.theme.style;
     this.isDark = isDark;
     this.theme = { ...createGraphTheme(isDark), style };
+    this.sprites.clear();
     this.scheduleRender();
   }
 
   setGraphStyle(style: GraphStyle) {
     if (style === this.theme.style) return;
     this.theme = { ...this.theme, style };
+    this.sprites.clear();
     this.scheduleRender();
   }
 
@@ -367,7 +388,12 @@ export class CommitGraphRenderer {
     ctx.lineWidth = cyber ? this.theme.lineWidth : 2;
     ctx.lineCap = 'round';
 
-    if (this.windowIndex?.data !== data) this.windowIndex = { data, index: buildWindowIndex(data) };
+    if (this.windowIndex?.data !== data) {
+      // A layout that grew at its end (the next page) keeps the index made so far.
+      const before = this.windowIndex;
+      const grown = before !== null && before.data.orientation === data.orientation && extendsLinks(before.data.links, data);
+      this.windowIndex = { data, index: grown ? extendWindowIndex(before.index, before.data.links, data) : buildWindowIndex(data) };
+    }
     const firstNode = firstNodeFrom(data.nodes, low, vertical);
     for (let row = firstNode; row < data.nodes.length; row += 1) {
       const node = data.nodes[row];
@@ -385,20 +411,31 @@ export class CommitGraphRenderer {
       }
     }
 
+    // Links of one look are stroked as one path: a frame then strokes a few times, not once a link.
+    const batches = new Map<string, { color: string; alpha: number; dashed: boolean; glow: boolean; steps: PathStep[][] }>();
     linksInWindow(this.windowIndex.index, low, high, (link) => {
       const a = along(link.source);
       const b = along(link.target);
       if (Math.max(a, b) < low || Math.min(a, b) > high) return;
       const active = onPath(link.id);
-      ctx.globalAlpha = active ? 1 : dimmed;
-      ctx.strokeStyle = link.color;
-      ctx.setLineDash(link.source.isWip ? [5, 5] : []);
-      const glow = cyber && path.size > 0 && active && !link.source.isWip && this.isDark;
-      ctx.shadowColor = glow ? link.color : 'transparent';
-      ctx.shadowBlur = glow ? 8 : 0;
-      tracePath(ctx, link.path);
-      ctx.stroke();
+      const alpha = active ? 1 : dimmed;
+      const dashed = link.source.isWip;
+      const glow = cyber && path.size > 0 && active && !dashed && this.isDark;
+      const key = `${link.color}|${alpha}|${dashed}|${glow}`;
+      const batch = batches.get(key);
+      if (batch) batch.steps.push(link.path);
+      else batches.set(key, { color: link.color, alpha, dashed, glow, steps: [link.path] });
     });
+    for (const batch of batches.values()) {
+      ctx.globalAlpha = batch.alpha;
+      ctx.strokeStyle = batch.color;
+      ctx.setLineDash(batch.dashed ? [5, 5] : []);
+      ctx.shadowColor = batch.glow ? batch.color : 'transparent';
+      ctx.shadowBlur = batch.glow ? 8 : 0;
+      ctx.beginPath();
+      for (const steps of batch.steps) tracePath(ctx, steps, false);
+      ctx.stroke();
+    }
     ctx.setLineDash([]);
     ctx.shadowBlur = 0;
 
@@ -451,26 +488,69 @@ export class CommitGraphRenderer {
       ctx.stroke();
       ctx.restore();
     };
+    const image = cyber && node.avatarUrl ? this.avatars?.getAvatar(node.avatarUrl) : undefined;
+    const sprite = image ? null : this.spriteOf(node, r);
+    if (sprite) {
+      const half = sprite.size / 2;
+      ctx.drawImage(sprite.image, node.x - half, node.y - half, sprite.size, sprite.size);
+    } else if (!cyber) this.paintSimple(ctx, node, r);
+    else this.paintCyber(ctx, node, r, image);
     if (!cyber) {
-      shape(ctx, node, r, scale);
-      ctx.fillStyle = node.color;
-      ctx.fill();
-      ctx.lineWidth = 1;
-      ctx.strokeStyle = this.isDark ? '#00000040' : '#ffffff40';
-      ctx.stroke();
       if (isCheckout) ring(5, '#22c55e', 3);
       if (isWorktreeHead) ring(5, '#38bdf8', 2, [4, 3]);
       if (isPrimary) ring(3, highlightColor, 2);
       if (isMember) ring(3, highlightColor, 1.5, [], 0, 0.7);
       return;
     }
+    if (isCheckout) ring(6, '#22c55e', 3, [], 10);
+    if (isWorktreeHead) ring(6, '#38bdf8', 2, [4, 3], 8);
+    if (isPrimary) ring(4, highlightColor, 2);
+    if (isMember) ring(4, highlightColor, 1.5, [], 0, 0.7);
+  }
+
+  /** The node's picture of radius `r` at the origin of a canvas of its own, made once per look. */
+  private spriteOf(node: GraphNode, r: number): NodeSprite | null {
+    const cyber = this.theme.style === 'cyber';
+    const initials = cyber ? getInitials((node.commit.author ?? '').split('<')[0].trim()) : '';
+    const key = `${node.color}|${node.isMerge ? 'm' : 'c'}|${r}|${initials}`;
+    const known = this.sprites.get(key);
+    if (known !== undefined) return known;
+    // The shape at its largest (the backdrop, 2 px out, a diamond 1.3 times) and a pixel's margin,
+    // an even size so that its centre falls on a pixel's corner, as a node's centre does.
+    const size = 2 * (Math.ceil((r + 2) * (cyber ? 1.3 : 1)) + 2);
+    const scale = this.dpr;
+    const canvas = this.spriteCanvas(Math.ceil(size * scale), Math.ceil(size * scale));
+    const spriteCtx = canvas?.getContext('2d') as CanvasRenderingContext2D | null | undefined;
+    let sprite: NodeSprite | null = null;
+    if (canvas && spriteCtx) {
+      spriteCtx.setTransform(scale, 0, 0, scale, (size * scale) / 2 - node.x * scale, (size * scale) / 2 - node.y * scale);
+      if (cyber) this.paintCyber(spriteCtx, node, r, undefined);
+      else this.paintSimple(spriteCtx, node, r);
+      sprite = { image: canvas as unknown as CanvasImageSource, size };
+    }
+    if (this.sprites.size >= NODE_SPRITE_LIMIT) this.sprites.clear();
+    this.sprites.set(key, sprite);
+    return sprite;
+  }
+
+  private paintSimple(ctx: CanvasRenderingContext2D, node: GraphNode, r: number) {
+    shape(ctx, node, r, 1);
+    ctx.fillStyle = node.color;
+    ctx.fill();
+    ctx.lineWidth = 1;
+    ctx.strokeStyle = this.isDark ? '#00000040' : '#ffffff40';
+    ctx.stroke();
+  }
+
+  private paintCyber(ctx: CanvasRenderingContext2D, node: GraphNode, r: number, image: CanvasImageSource | undefined) {
+    const { palette } = this.theme;
+    const scale = 1.3;
     shape(ctx, node, r + 2, scale);
     ctx.fillStyle = palette.bg;
     ctx.fill();
     shape(ctx, node, r, scale);
     ctx.fillStyle = node.color;
     ctx.fill();
-    const image = node.avatarUrl ? this.avatars?.getAvatar(node.avatarUrl) : undefined;
     if (image) {
       ctx.save();
       shape(ctx, node, node.isMerge ? r - 1 : r - 1.5, scale);
@@ -478,24 +558,20 @@ export class CommitGraphRenderer {
       const q = node.isMerge ? 1.5 * r * scale : r;
       ctx.drawImage(image, node.x - q, node.y - q, 2 * q, 2 * q);
       ctx.restore();
-    } else {
-      ctx.lineWidth = 2;
-      ctx.strokeStyle = palette.nodeBorder;
-      shape(ctx, node, r, scale);
-      ctx.stroke();
-      // The name only: an e-mail address in angle brackets would give "<" as an initial.
-      const initials = getInitials((node.commit.author ?? '').split('<')[0].trim());
-      if (r > 8 && initials) {
-        ctx.fillStyle = '#ffffff';
-        ctx.font = `bold ${Math.floor(r)}px sans-serif`;
-        ctx.textAlign = 'center';
-        ctx.textBaseline = 'middle';
-        ctx.fillText(initials, node.x, node.y + 1);
-      }
+      return;
     }
-    if (isCheckout) ring(6, '#22c55e', 3, [], 10);
-    if (isWorktreeHead) ring(6, '#38bdf8', 2, [4, 3], 8);
-    if (isPrimary) ring(4, highlightColor, 2);
-    if (isMember) ring(4, highlightColor, 1.5, [], 0, 0.7);
+    ctx.lineWidth = 2;
+    ctx.strokeStyle = palette.nodeBorder;
+    shape(ctx, node, r, scale);
+    ctx.stroke();
+    // The name only: an e-mail address in angle brackets would give "<" as an initial.
+    const initials = getInitials((node.commit.author ?? '').split('<')[0].trim());
+    if (r > 8 && initials) {
+      ctx.fillStyle = '#ffffff';
+      ctx.font = `bold ${Math.floor(r)}px sans-serif`;
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.fillText(initials, node.x, node.y + 1);
+    }
   }
 }

@@ -48,13 +48,56 @@ function sortByNear(all: readonly GraphLink[], chosen: readonly number[], vertic
 }
 
 export function buildWindowIndex(layout: GraphLayout): WindowIndex {
+  return indexLinks(layout, 0);
+}
+
+/** The links from position `from` on, sorted in their two groups. */
+function indexLinks(layout: GraphLayout, from: number): WindowIndex {
   const vertical = layout.orientation === 'vertical';
   const short: number[] = [];
   const long: number[] = [];
-  layout.links.forEach((link, index) => {
+  for (let index = from; index < layout.links.length; index += 1) {
+    const link = layout.links[index];
     (Math.abs(along(link.source, vertical) - along(link.target, vertical)) <= SHORT_SPAN ? short : long).push(index);
-  });
+  }
   return { short: sortByNear(layout.links, short, vertical), long: sortByNear(layout.links, long, vertical) };
+}
+
+/** Two sorted groups as one, the first's links before the second's where their nearer ends tie. */
+function merge(first: SortedLinks, second: SortedLinks, vertical: boolean): SortedLinks {
+  const count = first.links.length + second.links.length;
+  const links = new Array<GraphLink>(count);
+  const near = new Float64Array(count);
+  const reach = new Float64Array(count);
+  let a = 0;
+  let b = 0;
+  let farthest = -Infinity;
+  for (let index = 0; index < count; index += 1) {
+    const fromFirst = b >= second.links.length || (a < first.links.length && Math.floor(first.near[a]) <= Math.floor(second.near[b]));
+    const link = fromFirst ? first.links[a] : second.links[b];
+    near[index] = fromFirst ? first.near[a++] : second.near[b++];
+    links[index] = link;
+    farthest = Math.max(farthest, along(link.source, vertical), along(link.target, vertical));
+    reach[index] = farthest;
+  }
+  return { links, near, reach };
+}
+
+/**
+ * The index of `layout`, which holds the links of `previous` (indexing `previousLinks`) and more
+ * after them, as a streamed history that grows has: the new links are sorted and merged in, so a
+ * page at the end of 100,000 commits costs a pass over the index, not a sort of it.
+ */
+export function extendWindowIndex(previous: WindowIndex, previousLinks: readonly GraphLink[], layout: GraphLayout): WindowIndex {
+  const vertical = layout.orientation === 'vertical';
+  const added = indexLinks(layout, previousLinks.length);
+  return { short: merge(previous.short, added.short, vertical), long: merge(previous.long, added.long, vertical) };
+}
+
+/** Whether `layout` lists the links `previous` did, first, and maybe more after them. */
+export function extendsLinks(previous: readonly GraphLink[], layout: GraphLayout): boolean {
+  const count = previous.length;
+  return count > 0 && layout.links.length >= count && layout.links[0] === previous[0] && layout.links[count - 1] === previous[count - 1];
 }
 
 /** The first position whose value is at least `value` in an ascending list. */

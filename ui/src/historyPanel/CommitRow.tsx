@@ -23,6 +23,16 @@ export function Highlighted({ text, filter }: { text: string; filter: string }) 
   );
 }
 
+/** The drag handle and the lane bar before a row's text, and the author and date column after it. */
+const ROW_MARKS_PX = 20;
+const AUTHOR_DATE_PX = 96;
+const NARROW_TEXT_PX = 112;
+
+/** Whether a row's text, in a list `listWidth` wide, has less than 7rem (every row has the same). */
+export function rowTextIsNarrow(listWidth: number, refsWidth: number, graphOffset: number, authorDateShown: boolean): boolean {
+  return listWidth > 0 && listWidth - refsWidth - graphOffset - ROW_MARKS_PX - (authorDateShown ? AUTHOR_DATE_PX : 0) < NARROW_TEXT_PX;
+}
+
 export const authorName = (author: string | undefined) => (author ?? '').split('<')[0].trim();
 
 export interface CommitRowProps {
@@ -41,6 +51,8 @@ export interface CommitRowProps {
   showAuthor: boolean;
   showDate: boolean;
   showSafety: boolean;
+  /** The row's text has less than 7rem: its badges give way to the summary. */
+  narrowText: boolean;
   relativeDates: boolean;
   refs: ReactNode;
   refsWidth: number;
@@ -58,12 +70,13 @@ function CommitRowView(props: CommitRowProps) {
   const author = authorName(entry.author);
   const absoluteDate = intl.formatDate(entry.timestamp, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' });
   const date = props.relativeDates ? <RelativeTime timestamp={entry.timestamp} /> : <span>{absoluteDate}</span>;
-  // In a narrow list the badges give way before the summary does (the row's text is a container).
-  const badge = (label: string, tone: string, title?: string) => (
-    <span title={title} className={`shrink-0 rounded border px-1 text-[10px] font-semibold uppercase leading-4 @max-[7rem]:hidden ${tone}`}>
-      {label}
-    </span>
-  );
+  // In a narrow list the badges give way before the summary does.
+  const badge = (label: string, tone: string, title?: string) =>
+    props.narrowText ? null : (
+      <span title={title} className={`shrink-0 rounded border px-1 text-[10px] font-semibold uppercase leading-4 ${tone}`}>
+        {label}
+      </span>
+    );
   const horizontal = orientation === 'horizontal';
   return (
     <div
@@ -110,7 +123,7 @@ function CommitRowView(props: CommitRowProps) {
         ⠿
       </span>
       <span className="mr-1.5 h-4 w-0.5 shrink-0 rounded" style={{ backgroundColor: props.laneColor }} />
-      <div className={`@container flex min-w-0 flex-1 ${horizontal ? 'flex-col justify-center' : 'items-center gap-1.5'}`}>
+      <div className={`flex min-w-0 flex-1 ${horizontal ? 'flex-col justify-center' : 'items-center gap-1.5'}`}>
         <div className="flex min-w-0 items-center gap-1.5">
           {props.compareBase ? badge(intl.formatMessage({ id: 'commitRow.compareBase', defaultMessage: 'Base' }), 'border-info/40 text-info') : null}
           {props.currentCheckout
@@ -120,9 +133,9 @@ function CommitRowView(props: CommitRowProps) {
                 intl.formatMessage({ id: 'commitRow.currentCheckoutTitle', defaultMessage: 'Current checkout' }),
               )
             : null}
-          {props.showSafety && !isWip
+          {props.showSafety && !isWip && !props.narrowText
             ? commitSafetyBadges(entry).map((safety) => (
-                <span key={safety.id} title={safety.title} data-safety-tone={safety.tone} className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning @max-[7rem]:hidden">
+                <span key={safety.id} title={safety.title} data-safety-tone={safety.tone} className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning">
                   {safety.label}
                 </span>
               ))

@@ -1,7 +1,6 @@
 // The history workspace: scope, filter, compare base and selection banners over the commit list,
 // with the commit graph beside it (vertical) or above it (horizontal). It filters the store's
 // entries, lays out the graph, decorates rows and drives selection and keyboard navigation.
-import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { useHistory } from '../history/historyStore';
@@ -13,7 +12,8 @@ import { ERROR_DURATION_MS, useToastStore } from '../notices/toastStore';
 import { useBranches, useTags } from '../references/referenceStores';
 import { checkoutRefByName } from '../repoActions/checkoutRefByName';
 import { useRepo } from '../session/pageSession';
-import { CommitRow } from './CommitRow';
+import { rowTextIsNarrow } from './CommitRow';
+import { HistoryRowList, type HistoryRowListHandle } from './HistoryRowList';
 import { LtrData } from '../shared/DataText';
 import {
   applyFilter,
@@ -31,7 +31,6 @@ import {
   stripCanvasOffset,
   isNavigationKey,
   jumpTo,
-  LIST_OVERSCAN_PX,
   navigate,
   rowHeightFor,
   shortRefName,
@@ -105,8 +104,6 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
 
   const entries = useHistory((s) => s.entries);
   const loading = useHistory((s) => s.loading);
-  const loadingMore = useHistory((s) => s.loadingMore);
-  const hasMore = useHistory((s) => s.hasMore);
   const error = useHistory((s) => s.error);
   const selectedCommitId = useHistory((s) => s.selectedCommitId);
   const selectedCommitIds = useHistory((s) => s.selectedCommitIds);
@@ -270,24 +267,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     if (element) stripGraphRef.current?.setScrollLeft(stripCanvasOffset(element.scrollLeft, { content: stripWidth, canvas: stripCanvasWidth }));
   }, [stripWidth, stripCanvasWidth]);
 
-  const virtualizer = useVirtualizer({
-    count: visible.length,
-    getScrollElement: () => listRef.current,
-    estimateSize: () => rowHeight,
-    overscan: Math.ceil(LIST_OVERSCAN_PX / rowHeight),
-  });
-  const virtualItems = virtualizer.getVirtualItems();
-  const lastItem = virtualItems[virtualItems.length - 1];
-  useEffect(() => {
-    if (lastItem && lastItem.index >= visible.length - 1 && hasMore && !useHistory.getState().loadingMore) void useHistory.getState().loadMore();
-  }, [lastItem, visible.length, hasMore]);
-
+  const rowList = useRef<HistoryRowListHandle>(null);
   const scrollToRow = useCallback(
     (id: string, behavior: 'auto' | 'smooth') => {
       const index = visibleIds.indexOf(id);
-      if (index >= 0) virtualizer.scrollToIndex(index, { align: 'center', behavior });
+      if (index >= 0) rowList.current?.scrollToIndex(index, behavior);
     },
-    [visibleIds, virtualizer],
+    [visibleIds],
   );
   const select = useCallback((id: string | null, behavior: 'auto' | 'smooth' = 'auto') => {
     useHistory.getState().selectCommit(id);
@@ -373,15 +359,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     info(t({ id: 'historyPanel.toast.stackFocusActive', defaultMessage: 'Focused stack filter active. Ostrel is only narrowing the visible history, not changing Git refs.' }));
   };
 
-  const onListScroll = () => {
-    const list = listRef.current;
-    if (!list) return;
+  const onListScroll = useCallback((list: HTMLDivElement) => {
     if (!horizontal) graphRef.current?.setScrollTop(list.scrollTop);
     else if (stripRef.current) {
       const fraction = list.scrollHeight > list.clientHeight ? list.scrollTop / (list.scrollHeight - list.clientHeight) : 0;
       stripRef.current.scrollLeft = fraction * (stripRef.current.scrollWidth - stripRef.current.clientWidth);
     }
-  };
+  }, [horizontal]);
 
   const toggleCompareBase = () => {
     const history = useHistory.getState();
@@ -539,7 +523,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const onHandlePointerDown = useCallback((event: React.PointerEvent, id: string) => pointerDrag.begin(event, id), [pointerDrag]);
   // Each row's badges are made once while their inputs stay, so scrolling renders only new rows.
   const rowRefs = useMemo(() => new WeakMap<HistoryEntry, ReactNode>(), [columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag]);
-  const refsOf = (entry: HistoryEntry): ReactNode => {
+  const refsOf = useCallback((entry: HistoryEntry): ReactNode => {
     const cached = rowRefs.get(entry);
     if (cached !== undefined) return cached;
     const { shown, hidden } = splitVisibleRefs(columns.refs ? badgesFor(entry.refs) : [], compactRows);
@@ -561,7 +545,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     );
     rowRefs.set(entry, made);
     return made;
-  };
+  }, [rowRefs, columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag]);
   const scopeAll = currentRevision === 'ALL';
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
@@ -596,60 +580,36 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   // the rows take their own direction.
   const listBody = (
     <div className="relative min-h-0 min-w-0 flex-1 overflow-hidden" dir="ltr">
-      <div
-        ref={listRef}
-        data-virtual-scroller
-        data-testid="history-list"
-        role="grid"
-        aria-label={t({ id: 'historyPanel.repositoryHistory', defaultMessage: 'Repository history' })}
+      <HistoryRowList
+        ref={rowList}
+        scrollerRef={listRef}
+        label={t({ id: 'historyPanel.repositoryHistory', defaultMessage: 'Repository history' })}
+        visible={visible}
+        nodes={layout.nodes}
+        rowHeight={rowHeight}
+        orientation={orientation}
+        filter={filter}
+        selectedCommitId={selectedCommitId}
+        selectedSet={selectedSet}
+        multiSelection={selectedCommitIds.length > 1}
+        compareBaseCommitId={compareBaseCommitId}
+        checkoutNodeId={checkoutNodeId}
+        dropTargetCommitId={dropTargetCommitId}
+        dragging={draggingRef !== null}
+        showHash={columns.hash}
+        showAuthor={columns.author && !narrowList}
+        showDate={columns.date && !narrowList}
+        showSafety={columns.safety}
+        narrowText={rowTextIsNarrow(listSize.width, refsWidth, graphOffset, !horizontal && !narrowList && (columns.author || columns.date))}
+        relativeDates={dateFormat === 'relative'}
+        refsWidth={refsWidth}
+        graphOffset={graphOffset}
+        refsOf={refsOf}
         onScroll={onListScroll}
-        className="absolute inset-0 overflow-y-auto overflow-x-hidden"
-      >
-        <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
-          {virtualItems.map((item) => {
-            const entry = visible[item.index];
-            const node = layout.nodes[item.index];
-            return (
-              <div key={entry.id} style={{ position: 'absolute', top: 0, left: 0, width: '100%', transform: `translateY(${item.start}px)` }}>
-                <CommitRow
-                  entry={entry}
-                  height={rowHeight}
-                  orientation={orientation}
-                  laneColor={node?.color ?? 'transparent'}
-                  filter={filter}
-                  selected={entry.id === selectedCommitId}
-                  multiSelected={selectedSet.has(entry.id) && selectedCommitIds.length > 1}
-                  compareBase={entry.id === compareBaseCommitId}
-                  currentCheckout={entry.id === checkoutNodeId}
-                  dropTarget={entry.id === dropTargetCommitId}
-                  dimmed={draggingRef !== null && entry.id !== dropTargetCommitId}
-                  showHash={columns.hash}
-                  showAuthor={columns.author && !narrowList}
-                  showDate={columns.date && !narrowList}
-                  showSafety={columns.safety}
-                  relativeDates={dateFormat === 'relative'}
-                  refsWidth={refsWidth}
-                  graphOffset={graphOffset}
-                  refs={refsOf(entry)}
-                  onClick={onRowClick}
-                  onContextMenu={onRowContextMenu}
-                  onHandlePointerDown={onHandlePointerDown}
-                />
-              </div>
-            );
-          })}
-        </div>
-        {loadingMore ? (
-          <p className="p-2 text-center text-xs text-text-muted">{t({ id: 'historyPanel.loadingMoreCommits', defaultMessage: 'Loading more commits...' })}</p>
-        ) : null}
-        {hasMore ? (
-          <button type="button" className="w-full border-t border-border p-2 text-xs text-text-muted hover:bg-surface-hover" onClick={() => void useHistory.getState().loadMore()} disabled={loadingMore}>
-            {loadingMore
-              ? t({ id: 'historyPanel.loadingMore', defaultMessage: 'Loading more...' })
-              : t({ id: 'historyPanel.loadMore', defaultMessage: 'Load more' })}
-          </button>
-        ) : null}
-      </div>
+        onRowClick={onRowClick}
+        onRowContextMenu={onRowContextMenu}
+        onHandlePointerDown={onHandlePointerDown}
+      />
       {!horizontal && columns.graph ? (
         <div
           data-testid="history-graph-column"

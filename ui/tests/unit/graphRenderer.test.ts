@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { HistoryEntry } from '../../src/history/historyEntries';
 import { AvatarImageCache } from '../../src/historyGraph/avatarImageCache';
 import { computeGraphLayout } from '../../src/historyGraph/graphLayout';
-import { calculateActivePath, CommitGraphRenderer, EMPTY_INTERACTION, getInitials, type RendererClock } from '../../src/historyGraph/graphRenderer';
+import { calculateActivePath, CommitGraphRenderer, EMPTY_INTERACTION, getInitials, type RendererClock, type SpriteCanvasFactory } from '../../src/historyGraph/graphRenderer';
 
 const entry = (id: string, parents: string[] = [], extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
   id, summary: id, refs: [], parents, isMerge: parents.length > 1, timestamp: 0, isWip: false, isAiAuthored: false, ...extra,
@@ -49,11 +49,11 @@ function manualClock(): RendererClock & { time: number; frames: Array<() => void
   return clock;
 }
 
-function setup(entries: HistoryEntry[], orientation: 'vertical' | 'horizontal' = 'vertical', avatars: AvatarImageCache | null = null) {
+function setup(entries: HistoryEntry[], orientation: 'vertical' | 'horizontal' = 'vertical', avatars: AvatarImageCache | null = null, sprites?: SpriteCanvasFactory) {
   const clock = manualClock();
   const { ctx, calls } = recordingContext();
   const canvas = { getContext: () => ctx, style: {}, width: 0, height: 0, getBoundingClientRect: () => ({ width: 0, height: 0 }) } as unknown as HTMLCanvasElement;
-  const renderer = new CommitGraphRenderer(avatars, clock);
+  const renderer = new CommitGraphRenderer(avatars, clock, sprites ?? (() => null));
   renderer.attach(canvas);
   renderer.setSize(300, 400);
   renderer.setData(computeGraphLayout(entries, orientation));
@@ -195,6 +195,42 @@ describe('renderer: drawing', () => {
     renderer.setGraphStyle('simple');
     clock.flush();
     expect(firstMove()).toEqual([22, 13 - 5]);
+  });
+
+  it('nodes are copied from one picture per look, made once; dimming still applies to each copy', () => {
+    // Two authors' initials on a chain of plain commits and one merge, in two lanes' colours.
+    const entries = chain(30).map((item, row) => ({ ...item, author: row % 2 === 0 ? 'Ana Lopez' : 'Bo Chen' }));
+    entries[4] = { ...entries[4], parents: ['c5', 'c20'], isMerge: true };
+    const made: Array<{ width: number; calls: Call[] }> = [];
+    const factory: SpriteCanvasFactory = (width) => {
+      const sprite = recordingContext();
+      made.push({ width, calls: sprite.calls });
+      return { getContext: () => sprite.ctx };
+    };
+    const { renderer, clock, calls } = setup(entries, 'vertical', null, factory);
+    renderer.setScrollTop(1);
+    clock.flush();
+    const copies = calls.filter((c) => c.name === 'drawImage');
+    const nodes = renderer.data!.nodes.filter((node) => node.y <= 1 + 400 + 200);
+    expect(copies.length).toBe(nodes.length);
+    // The picture is centred on its node; a diamond's picture holds the grown diamond.
+    const [, x, y, size] = copies[4].args as number[];
+    expect([x + size / 2, y + size / 2]).toEqual([nodes[4].x, nodes[4].y]);
+    expect(size).toBeGreaterThanOrEqual(2 * 11 * 1.3);
+    const looks = new Set(nodes.map((node) => `${node.color} ${node.isMerge} ${node.commit.author}`));
+    expect(looks.size).toBeGreaterThan(2);
+    expect(made.length).toBe(looks.size);
+    expect(made.map((sprite) => sprite.calls.filter((c) => c.name === 'fillText').map((c) => c.args[0]).join()).sort()).toEqual(
+      [...looks].map((look) => (look.endsWith('Ana Lopez') ? 'AL' : 'BC')).sort(),
+    );
+    expect(calls.filter((c) => c.name === 'fillText' || c.name === 'arc')).toEqual([]);
+    // Frames after the first make no more pictures; hovering dims the copies off the path.
+    renderer.setInteractionState({ ...EMPTY_INTERACTION, hoveredNodeId: 'c2' });
+    calls.length = 0;
+    clock.flush();
+    expect(made.length).toBe(looks.size + 1); // the hovered node, larger
+    const dimmed = calls.filter((c) => c.name === 'drawImage').map((c) => c.alpha);
+    expect(dimmed.slice(0, 4)).toEqual([0.1, 0.1, 1, 1]);
   });
 
   it('the active path stops after 1000 nodes', () => {

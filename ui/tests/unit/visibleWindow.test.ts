@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { HistoryEntry } from '../../src/history/historyEntries';
-import { computeGraphLayout, type GraphLayout } from '../../src/historyGraph/graphLayout';
-import { buildWindowIndex, firstNodeFrom, linksInWindow } from '../../src/historyGraph/visibleWindow';
+import { computeGraphLayout, createGraphLayoutStream, type GraphLayout } from '../../src/historyGraph/graphLayout';
+import { buildWindowIndex, extendsLinks, extendWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from '../../src/historyGraph/visibleWindow';
 
 /** Newest first; every commit's parents lie below it, some far below (long edges across windows). */
 function graph(size: number, seed: number): HistoryEntry[] {
@@ -44,5 +44,22 @@ describe('the drawn window of a large graph', () => {
     linksInWindow(index, low, low + 900, () => (visits += 1));
     expect(visits).toBeGreaterThanOrEqual(crossing(layout, low, low + 900).length);
     expect(visits).toBeLessThan(layout.links.length / 4);
+  });
+
+  it('an index extended page by page, parents reached pages later included, is the index made at once', () => {
+    const entries = graph(6_000, 11);
+    const stream = createGraphLayoutStream();
+    let layout = stream(entries.slice(0, 100));
+    let index = buildWindowIndex(layout);
+    for (const end of [250, 1_000, 1_001, 3_500, 6_000]) {
+      const grown = stream(entries.slice(0, end));
+      expect(extendsLinks(layout.links, grown)).toBe(true);
+      index = extendWindowIndex(index, layout.links, grown);
+      layout = grown;
+    }
+    const ids = (value: WindowIndex) => [value.short.links.map((link) => link.id), value.long.links.map((link) => link.id), [...value.short.reach], [...value.long.reach]];
+    expect(ids(index)).toEqual(ids(buildWindowIndex(layout)));
+    // Another listing (here, the same commits from another start) is indexed anew.
+    expect(extendsLinks(layout.links, computeGraphLayout(entries.slice(10)))).toBe(false);
   });
 });

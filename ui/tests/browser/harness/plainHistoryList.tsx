@@ -1,8 +1,9 @@
 // The yardstick of the history scroll benchmark: the history store's rows in a plain virtual list
-// (summary only) with the history panel's row height and overscan.
-import { useRef } from 'react';
+// (summary only) with the history panel's row height and overscan, paging on as the panel does.
+import { useEffect, useRef } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useHistory } from '../../../src/history/historyStore';
+import { HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE, useHistory } from '../../../src/history/historyStore';
+import { nextPageSize, wantsNextPage } from '../../../src/historyPanel/rowWindow';
 import { LIST_OVERSCAN_PX, rowHeightFor } from '../../../src/historyPanel/historyPanelModel';
 
 export function PlainHistoryList() {
@@ -15,10 +16,17 @@ export function PlainHistoryList() {
     estimateSize: () => rowHeight,
     overscan: Math.ceil(LIST_OVERSCAN_PX / rowHeight),
   });
+  const items = virtualizer.getVirtualItems();
+  const last = items[items.length - 1];
+  useEffect(() => {
+    const history = useHistory.getState();
+    const window = last ? { first: items[0].index, last: last.index, slots: items.length } : null;
+    if (window && wantsNextPage(window, entries.length) && history.hasMore && !history.loadingMore) void history.loadMore(nextPageSize(entries.length, HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE));
+  }, [last, entries.length]);
   return (
     <div ref={scroller} data-testid="plain-history-list" className="h-full overflow-y-auto">
       <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
-        {virtualizer.getVirtualItems().map((item) => (
+        {items.map((item) => (
           <div
             key={item.key}
             data-commit-id={entries[item.index].id}

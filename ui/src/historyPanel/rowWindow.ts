@@ -1,0 +1,48 @@
+// Which rows of a list of equal rows lie in and around its viewport, where to scroll to centre a
+// row, and when to ask for the next page: arithmetic on the row height, so neither a scroll nor a
+// longer list costs more at 100,000 rows than at 100.
+
+export interface RowWindow {
+  /** First and last row to render (last < first when there are none). */
+  first: number;
+  last: number;
+  /**
+   * How many rows a window holds at most. A row's place among them is its index modulo this
+   * count, and it stays while the window moves: the rows that leave at one end give their elements
+   * to the rows that come in at the other, so a scroll changes elements instead of making them.
+   */
+  slots: number;
+}
+
+export const NO_ROWS: RowWindow = { first: 0, last: -1, slots: 1 };
+
+/** The rows within `overscanPx` above and below the viewport, always `slots` of them when the list has as many. */
+export function rowWindow(scrollTop: number, viewportHeight: number, count: number, rowHeight: number, overscanPx: number): RowWindow {
+  if (count <= 0 || rowHeight <= 0) return NO_ROWS;
+  const slots = Math.ceil((Math.max(viewportHeight, rowHeight) + 2 * overscanPx) / rowHeight) + 1;
+  const first = Math.max(0, Math.min(count - slots, Math.floor((scrollTop - overscanPx) / rowHeight)));
+  return { first, last: Math.min(count - 1, first + slots - 1), slots };
+}
+
+export const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last === b.last && a.slots === b.slots;
+
+/** The key of row `index` in `window`: its place among the window's slots. */
+export const slotOf = (window: RowWindow, index: number) => index % window.slots;
+
+/** The scroll position that puts row `index` in the middle of the viewport, within the list. */
+export function centredScrollTop(index: number, viewportHeight: number, count: number, rowHeight: number): number {
+  const max = Math.max(0, count * rowHeight - viewportHeight);
+  return Math.min(max, Math.max(0, index * rowHeight - (viewportHeight - rowHeight) / 2));
+}
+
+/** Rows still to come below the window when the next page is asked for. */
+export const PREFETCH_ROWS = 500;
+
+/** Whether the list should ask for its next page now that `window` is shown. */
+export const wantsNextPage = (window: RowWindow, count: number) => window.last >= 0 && count - 1 - window.last < PREFETCH_ROWS;
+
+/**
+ * The next page's size for a list of `count` rows: half as many again, from `smallest` up to
+ * `largest`, so a long scroll takes a hundred pages through 100,000 commits, not a thousand.
+ */
+export const nextPageSize = (count: number, smallest: number, largest: number) => Math.min(largest, Math.max(smallest, Math.round(count / 2)));
