@@ -325,7 +325,21 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       }, HISTORY_FINGERPRINT_POLL_MS);
     }
 
-    async function nextPage(limit: number): Promise<void> {
+    // The page being fetched: a second caller (a jump while the list reads ahead) waits for it
+    // instead of returning at once, which would leave a loop that waits for pages spinning.
+    let pageInFlight: Promise<void> | null = null;
+    function nextPage(limit: number): Promise<void> {
+      if (pageInFlight && get().loadingMore) return pageInFlight;
+      const page = fetchNextPage(limit);
+      pageInFlight = page;
+      const settle = () => {
+        if (pageInFlight === page) pageInFlight = null;
+      };
+      page.then(settle, settle);
+      return page;
+    }
+
+    async function fetchNextPage(limit: number): Promise<void> {
       let state = get();
       const repoId = state.repoId;
       if (!repoId || state.loadingMore) return;
@@ -529,6 +543,8 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           await nextPage(HISTORY_RELIST_PAGE_SIZE);
           const after = get();
           if (!shows(repoId) || after.error || (realEntries(after.entries).length === count && after.hasMore && !after.loadingMore)) break;
+          // Nothing came yet and a page is still on its way: give it time to land.
+          if (realEntries(after.entries).length === count) await new Promise((resolve) => setTimeout(resolve, 20));
         }
         return shows(repoId) && reached();
       },

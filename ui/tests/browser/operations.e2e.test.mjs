@@ -539,11 +539,16 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     await section.getByRole('button', { name: 'Save' }).click();
     await section.getByText('Docs only').waitFor();
 
-    // Another view applied, then the profile loaded and applied again.
+    // Another view applied, then the profile loaded and applied again. The page reads the
+    // view back after applying; the profile is loaded once that read is in (its Review button
+    // is offered again), so the read cannot land over the loaded profile.
     await include.fill('src');
     await page.getByTestId('ops-sparse-review').click();
+    const sent = relay.calls.length;
     await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
     await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'src');
+    await eventually(() => relay.calls.slice(sent).some((call) => call.name === 'rpc_sparse_get_profile'), Boolean);
+    await eventually(() => page.getByTestId('ops-sparse-review').isEnabled(), Boolean);
     assert.equal(existsSync(join(repo, 'docs', 'guide.md')), false);
     await section.locator('li', { hasText: 'Docs only' }).getByRole('button', { name: 'Load' }).click();
     assert.equal(await eventually(() => include.inputValue(), (value) => value === 'docs'), 'docs');

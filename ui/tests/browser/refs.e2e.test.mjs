@@ -553,9 +553,10 @@ describe('references sidebar on the real core', { skip }, () => {
   it('reveals a branch beyond the loaded history: the selection is the commit git names', async () => {
     const repo = relay.tempDir('deep');
     git(repo, 'init', '-q', '-b', 'main');
-    importCommits(relay, repo, 250);
+    // Deeper than what the list loads ahead of its first rows.
+    importCommits(relay, repo, 2500);
     git(repo, 'reset', '-q', '--hard', 'main');
-    git(repo, 'branch', 'old', 'main~240');
+    git(repo, 'branch', 'old', 'main~2400');
     const page = await openSidebar(repo, { withHistory: true });
     const wanted = git(repo, 'rev-parse', 'old').trim();
     await eventually(() => page.evaluate(() => window.stores.history.getState().entries.length), (count) => count > 0);

@@ -261,6 +261,30 @@ describe('loadMore', () => {
     expect(await module.useHistory.getState().loadThrough({ commitId: 'nowhere' })).toBe(false);
   });
 
+  it('a jump while the list reads a page ahead waits for that page and goes on', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    bridge.reply('rpc_history_fetch_page', async (args) => {
+      const from = args.pageToken ? Number(String(args.pageToken).slice(1)) : 0;
+      if (from === 100) await held;
+      const to = Math.min(3000, from + Math.min(1000, Number(args.limit)));
+      return Array.from({ length: Math.max(0, to - from) }, (_, index) => record(`e${from + index}`, [], { page_token: `t${from + index + 1}` }));
+    });
+    await streamed(module, [Array.from({ length: 100 }, (_, index) => record(`e${index}`, [], { page_token: `t${index + 1}` }))]);
+    const ahead = module.useHistory.getState().loadMore(200);
+    const jump = module.useHistory.getState().loadThrough({ commitId: 'e2500' });
+    await vi.advanceTimersByTimeAsync(50);
+    release();
+    await ahead;
+    let done = false;
+    void jump.then(() => (done = true));
+    for (let n = 0; n < 100 && !done; n += 1) await vi.advanceTimersByTimeAsync(50);
+    expect(await jump).toBe(true);
+    expect(ids(module)).toContain('e2500');
+  });
+
   it('relists from the top when the listing changed since it began, without an error', async () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
