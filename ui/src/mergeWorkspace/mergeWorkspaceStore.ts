@@ -89,6 +89,9 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
   let running: Promise<void> | undefined;
   let pending: SyncRequest | undefined;
   let signature: string | undefined;
+  // Counts resets: a conflict state asked for before the operation was continued or aborted is
+  // not shown after it.
+  let generation = 0;
 
   const clamp = (index: number, length: number) => Math.max(0, Math.min(index, Math.max(0, length - 1)));
 
@@ -109,7 +112,9 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
     }
     const next = conflictSignature(repoId, changedFiles);
     if (!force && next === signature) return;
+    const asked = generation;
     const reply = (await callCommand<ConflictStateReply | null>('rpc_git_get_conflict_state', { repoId })) ?? {};
+    if (asked !== generation) return;
     if (reply.active !== true) {
       deactivate(repoId);
       signature = undefined;
@@ -279,6 +284,7 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
     },
 
     reset() {
+      generation += 1;
       signature = undefined;
       pending = undefined;
       const repoId = get().repoId;

@@ -65,6 +65,26 @@ describe('merge workspace', () => {
     expect(useMergeWorkspace.getState()).toMatchObject({ isMergeActive: false, repoId: null });
   });
 
+  it('a conflict state asked for before the merge was continued does not open the workspace again', async () => {
+    const { app, bridge } = conflictApp({ active: true, paths: ['a.txt'] });
+    const store = useMergeWorkspace.getState();
+    await store.syncFromStatus('r', status('a.txt'));
+    await store.resolveFile('a.txt', 'ours');
+    // A status update asks again; its answer (still merging) comes only after the continue.
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    bridge.reply('rpc_git_get_conflict_state', async () => {
+      await held;
+      return { active: true, operation: 'merge', conflicts: [{ path: 'a.txt' }] };
+    });
+    const late = store.syncFromStatus('r', status('a.txt'), true);
+    await store.commitMerge();
+    app.active = false;
+    release();
+    await late;
+    expect(useMergeWorkspace.getState().isMergeActive).toBe(false);
+  });
+
   it('keeps resolutions, counts vanished files as resolved, and moves the selection to the next unresolved file', async () => {
     const { app, bridge } = conflictApp({ active: true, operation: 'rebase', paths: ['a.txt', 'b.txt', 'c.txt'] });
     const store = useMergeWorkspace.getState();

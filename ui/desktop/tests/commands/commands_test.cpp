@@ -168,7 +168,9 @@ TEST(TaskGroup, BurstRunsEveryTaskOnBoundedWorkers) {
     EXPECT_EQ(finished, kTasks);
     EXPECT_LE(thread_count(), before + static_cast<int>(kWorkers));
   }
-  EXPECT_LE(thread_count(), before);  // the workers are joined with the group
+  // The workers are joined with the group; a joined thread leaves the process's task list a
+  // moment after its join returns.
+  EXPECT_TRUE(test::wait_until([&] { return thread_count() <= before; }, 10s)) << thread_count();
 }
 
 TEST(Responder, AnswersOnlyOnce) {
