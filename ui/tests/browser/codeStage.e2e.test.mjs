@@ -9,7 +9,7 @@ import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import { inspectView } from './layoutChecks.mjs';
-import { commitFile, eventually, harnessSkip, makeRepo, useStack, writeFiles } from './relayPage.mjs';
+import { closeDialogs, commitFile, eventually, harnessSkip, makeRepo, openBuiltPage, openThroughPicker, useStack, writeFiles } from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -20,27 +20,7 @@ let stack;
 let relay;
 const started = (value) => ([stack, relay] = [value, value.relay]);
 
-async function openApp({ viewport = { width: 1440, height: 900 }, colorScheme = 'light', locale = 'en' } = {}) {
-  const { page } = await stack.openPage({ viewport, colorScheme });
-  await page.goto(`${stack.origin}/?locale=${locale}`);
-  await page.getByTestId('top-bar').waitFor();
-  return page;
-}
-
-/** Closes whatever dialog is up (the hygiene dialog of a first open among them). */
-async function closeDialogs(page) {
-  for (let round = 0; round < 5 && (await page.locator('[data-modal-layer]').count()) > 0; round++) {
-    await page.keyboard.press('Escape');
-    await settled(page);
-  }
-}
-
-async function openThroughPicker(page, repo) {
-  await page.getByTestId('repo-picker-trigger').click();
-  await page.getByTestId('picker-path').fill(repo);
-  await page.getByTestId('picker-submit').click();
-  await page.getByTestId('code-workspace').waitFor({ timeout: 60_000 });
-}
+const openApp = (options) => openBuiltPage(stack, options);
 
 /**
  * What is wrong with the drawn regions: any two of `regions` (test ids) that overlap, a region

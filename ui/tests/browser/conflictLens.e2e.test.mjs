@@ -10,7 +10,7 @@ import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import { inspectView } from './layoutChecks.mjs';
-import { commitAll, eventually, harnessSkip, makeRepo, useStack } from './relayPage.mjs';
+import { closeDialogs, commitAll, eventually, harnessSkip, makeRepo, openBuiltPage, openThroughPicker, useStack } from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -47,25 +47,10 @@ function twinMerged(repo, name) {
   return twin;
 }
 
-async function openApp({ viewport, colorScheme = 'light', locale = 'en' }) {
-  const { page } = await stack.openPage({ viewport, colorScheme });
-  await page.goto(`${stack.origin}/?locale=${locale}`);
-  await page.getByTestId('top-bar').waitFor();
-  return page;
-}
+const openApp = (options) => openBuiltPage(stack, options);
 
-async function closeDialogs(page) {
-  for (let round = 0; round < 5 && (await page.locator('[data-modal-layer]').count()) > 0; round++) {
-    await page.keyboard.press('Escape');
-    await settled(page);
-  }
-}
-
-async function openThroughPicker(page, repo) {
-  await page.getByTestId('repo-picker-trigger').click();
-  await page.getByTestId('picker-path').fill(repo);
-  await page.getByTestId('picker-submit').click();
-  await page.getByTestId('code-workspace').waitFor({ timeout: 60_000 });
+async function openThroughPickerPastHygiene(page, repo) {
+  await openThroughPicker(page, repo);
   // The hygiene dialog of a first open, when it comes.
   await page.getByTestId('hygiene-dialog').waitFor({ timeout: 10_000 }).catch(() => undefined);
   await closeDialogs(page);
@@ -107,7 +92,7 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     const repo = conflictingRepo('lens-flow');
     const twin = twinMerged(repo, 'lens-flow-twin');
     const page = await openApp({ viewport: { width: 1440, height: 900 } });
-    await openThroughPicker(page, repo);
+    await openThroughPickerPastHygiene(page, repo);
 
     // The branch menu names the branch by its full reference; git is asked as a person would ask it.
     const row = page.locator('[data-row="refs/heads/topic"]');
@@ -199,7 +184,7 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     git(twin, 'clone', '-q', repo, '.');
     assert.notEqual(relay.git(twin, ['merge', 'release-1'], { allowFailure: true }).status, 0, 'git stops on the conflicts');
     const page = await openApp({ viewport: { width: 1440, height: 900 } });
-    await openThroughPicker(page, repo);
+    await openThroughPickerPastHygiene(page, repo);
 
     const row = page.locator('[data-row="refs/tags/release-1"]');
     await row.waitFor({ timeout: 60_000 });
@@ -243,7 +228,7 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
         const repo = conflictingRepo(`lens-${tag}`);
         assert.notEqual(relay.git(repo, ['merge', 'topic'], { allowFailure: true }).status, 0);
         const page = await openApp({ viewport, colorScheme, locale });
-        await openThroughPicker(page, repo);
+        await openThroughPickerPastHygiene(page, repo);
         const look = async (where) => {
           if ((await page.getByTestId('semantic-merge').count()) === 0) await page.getByTestId('conflict-open-lens').click();
           await page.getByTestId('semantic-merge').waitFor({ timeout: 60_000 });

@@ -219,6 +219,30 @@ export async function openRepo(page, repo) {
   return repoId;
 }
 
+/** The built page opened on the stack at a size, look and locale, once its top bar is drawn. */
+export async function openBuiltPage(stack, { viewport = { width: 1440, height: 900 }, colorScheme = 'light', locale = 'en' } = {}) {
+  const { page } = await stack.openPage({ viewport, colorScheme });
+  await page.goto(`${stack.origin}/?locale=${locale}`);
+  await page.getByTestId('top-bar').waitFor();
+  return page;
+}
+
+/** Closes whatever dialog is up (the hygiene dialog of a first open among them). */
+export async function closeDialogs(page) {
+  for (let round = 0; round < 5 && (await page.locator('[data-modal-layer]').count()) > 0; round++) {
+    await page.keyboard.press('Escape');
+    await settled(page);
+  }
+}
+
+/** Opens a repository the way a person does, through the repository picker. */
+export async function openThroughPicker(page, repo) {
+  await page.getByTestId('repo-picker-trigger').click();
+  await page.getByTestId('picker-path').fill(repo);
+  await page.getByTestId('picker-submit').click();
+  await page.getByTestId('code-workspace').waitFor({ timeout: 60_000 });
+}
+
 /**
  * `count` linear commits on `branch` written by fast-import, one second apart so that git's date
  * order is the parent order; the working tree is left at the tip.
