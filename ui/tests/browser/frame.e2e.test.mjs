@@ -341,6 +341,9 @@ describe('window frame on the real core', { skip }, () => {
     // The first remote through the remote manager.
     await page.screenshot({ path: `${shots}/hygiene-remote-manager.png` });
     await page.getByRole('button', { name: 'Add first remote', exact: true }).click({ force: true });
+    // The dialog clears its fields as it opens: they are filled once it stands.
+    await page.getByTestId('add-remote-dialog').waitFor();
+    await settled(page);
     await page.getByLabel('Name', { exact: true }).fill('origin');
     await page.getByLabel('URL', { exact: true }).fill(`file://${bare}`);
     await page.getByTestId('add-remote-submit').click();
