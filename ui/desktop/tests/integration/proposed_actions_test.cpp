@@ -77,24 +77,41 @@ std::variant<Json, std::string> run(commands::Dispatcher& d, const std::string& 
   return std::get<std::string>(*answer);
 }
 
-TEST(ProposedActionsSubscription, ReusedForTheSameRepositoryReplacedForAnother) {
-  ostrel::testing::TempDir dir;
-  StreamingGateway gateway;
-  grpc::ServerBuilder b;
-  b.AddListeningPort("unix:" + (dir.path / "g.sock").string(), grpc::InsecureServerCredentials());
-  b.RegisterService(&gateway);
-  auto server = b.BuildAndStart();
-  Events events;
-  {
-    commands::AppState app;
-    commands::TaskGroup tasks, streams;
+// The application's commands over an in-process gateway on a Unix socket; the streams stop
+// before the gateway shuts down.
+struct AppOverGateway {
+  struct Server {
+    std::unique_ptr<grpc::Server> server;
+    ~Server() { server->Shutdown(); }
+  };
+  explicit AppOverGateway(v1::RepositoryService::Service& gateway) {
+    grpc::ServerBuilder b;
+    b.AddListeningPort("unix:" + (dir.path / "g.sock").string(), grpc::InsecureServerCredentials());
+    b.RegisterService(&gateway);
+    listening.server = b.BuildAndStart();
     app.clients = commands::Clients::over(
         grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
     app.tasks = &tasks;
     app.streams = &streams;
     app.events = &events;
-    commands::Dispatcher d(app);
-    commands::install_handlers(d);
+    commands::install_handlers(dispatcher);
+  }
+  ~AppOverGateway() { streams.stop_all(); }
+
+  ostrel::testing::TempDir dir;
+  Server listening;
+  Events events;
+  commands::AppState app;
+  commands::TaskGroup tasks, streams;
+  commands::Dispatcher dispatcher{app};
+};
+
+TEST(ProposedActionsSubscription, ReusedForTheSameRepositoryReplacedForAnother) {
+  StreamingGateway gateway;
+  AppOverGateway over(gateway);
+  Events& events = over.events;
+  commands::Dispatcher& d = over.dispatcher;
+  {
 
     EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
     ASSERT_TRUE(events.wait_for(1));
@@ -109,9 +126,7 @@ TEST(ProposedActionsSubscription, ReusedForTheSameRepositoryReplacedForAnother) 
     std::lock_guard l(events.mu);
     EXPECT_EQ(events.seen[0].first, "proposed_actions:update");
     EXPECT_THAT(events.seen[1].second.dump(), ::testing::HasSubstr("act-A "));
-    streams.stop_all();
   }
-  server->Shutdown();
 }
 
 // The first stream breaks as it does when the git service behind the gateway is killed; the
@@ -142,23 +157,11 @@ struct RestartingGateway : v1::RepositoryService::Service {
 };
 
 TEST(ProposedActionsSubscription, OpenedAgainWhenTheServiceWentAway) {
-  ostrel::testing::TempDir dir;
   RestartingGateway gateway;
-  grpc::ServerBuilder b;
-  b.AddListeningPort("unix:" + (dir.path / "g.sock").string(), grpc::InsecureServerCredentials());
-  b.RegisterService(&gateway);
-  auto server = b.BuildAndStart();
-  Events events;
+  AppOverGateway over(gateway);
+  Events& events = over.events;
+  commands::Dispatcher& d = over.dispatcher;
   {
-    commands::AppState app;
-    commands::TaskGroup tasks, streams;
-    app.clients = commands::Clients::over(
-        grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
-    app.tasks = &tasks;
-    app.streams = &streams;
-    app.events = &events;
-    commands::Dispatcher d(app);
-    commands::install_handlers(d);
 
     EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
     ASSERT_TRUE(wait_until(
@@ -182,9 +185,7 @@ TEST(ProposedActionsSubscription, OpenedAgainWhenTheServiceWentAway) {
       std::lock_guard l(gateway.mu);
       EXPECT_EQ(gateway.opens, 3);
     }
-    streams.stop_all();
   }
-  server->Shutdown();
 }
 
 class ProposedActionsRun : public ::testing::Test {
