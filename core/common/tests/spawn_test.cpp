@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ostrel/common/spawn.h"
+#include "ostrel/common/testing/wait.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ int wait_status(pid_t pid) {
 
 template <typename F>
 bool wait_until(F done, std::chrono::seconds limit = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
+  return ::ostrel::testing::wait_until(done, limit, 10ms);
 }
 
 // Standard output of a child into a string.

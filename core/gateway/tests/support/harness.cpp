@@ -21,6 +21,7 @@
 #include "ostrel/common/executor.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/testing/wait.h"
 #include "ostrel/proto/traits.h"
 
 extern char** environ;
@@ -44,12 +45,7 @@ TempDir::~TempDir() {
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
+  return ::ostrel::testing::wait_until(done, timeout);
 }
 
 Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,

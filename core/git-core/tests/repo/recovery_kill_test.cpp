@@ -14,6 +14,7 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/ports.h"
+#include "ostrel/common/testing/wait.h"
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
@@ -42,16 +43,6 @@ struct Service {
     return ostrel::RepositoryServiceClient(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
   }
 };
-
-template <typename F>
-bool eventually(F done, std::chrono::seconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // A hook that says it runs, then holds git until the test lets it go.
 void holding_hook_at(const fs::path& hook, const fs::path& reached, const fs::path& release) {
@@ -117,7 +108,7 @@ template <typename Call>
 grpc::Status kill_during(Service& svc, const fs::path& reached, Call call) {
   grpc::Status status;
   std::thread caller([&] { status = call(); });
-  const bool held = eventually([&] { return fs::exists(reached); }, std::chrono::seconds(120));
+  const bool held = ::ostrel::testing::wait_until([&] { return fs::exists(reached); }, std::chrono::seconds(120));
   ::kill(svc.proc->pid, SIGKILL);
   caller.join();
   EXPECT_TRUE(held) << slurp(svc.log);

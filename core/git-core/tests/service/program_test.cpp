@@ -12,6 +12,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/testing/wait.h"
 #include "tests/support/fixture.h"
 #include "ostrel/common/testing/ports.h"
 
@@ -347,16 +348,6 @@ std::vector<std::string> processes_naming(const std::string& marker) {
   return found;
 }
 
-template <typename F>
-bool eventually(F done, std::chrono::seconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 }  // namespace
 
 // A commit whose hook hangs (a shell that runs a long sleep) when the service is killed: git, the
@@ -393,7 +384,7 @@ TEST_F(ServiceTest, KilledServiceLeavesNoChildAndHooksSeeNoSecret) {
     ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(120));
     commit_status = client.call([&](auto& stub) { return stub.GitCommit(&ctx, req, &resp); });
   });
-  const bool hook_ran = eventually([&] { return fs::exists(tmp.path / "hook.env"); }, std::chrono::seconds(60));
+  const bool hook_ran = ::ostrel::testing::wait_until([&] { return fs::exists(tmp.path / "hook.env"); }, std::chrono::seconds(60));
   if (hook_ran) {
     std::string env = slurp(tmp.path / "hook.env");
     EXPECT_NE(env.find("GIT_INDEX_FILE="), std::string::npos) << env;  // what git itself needs stays
@@ -405,7 +396,7 @@ TEST_F(ServiceTest, KilledServiceLeavesNoChildAndHooksSeeNoSecret) {
   ASSERT_TRUE(hook_ran) << slurp(svc->log);
   EXPECT_FALSE(commit_status.ok());
   std::vector<std::string> left;
-  EXPECT_TRUE(eventually(
+  EXPECT_TRUE(::ostrel::testing::wait_until(
       [&] {
         left = processes_naming(tmp.path.string());
         return left.empty();

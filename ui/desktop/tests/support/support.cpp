@@ -17,6 +17,7 @@
 #include "backend/launch.h"
 #include "commands/frame.h"
 #include "ostrel/common/testing/ports.h"
+#include "ostrel/common/testing/wait.h"
 #include "commands/streams.h"
 
 namespace ostrel::desktop::test {
@@ -251,12 +252,7 @@ BundleStack::~BundleStack() {
 std::vector<pid_t> BundleStack::processes() const { return find_processes("APP_E2E_MARKER=" + dir.string()); }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return ::ostrel::testing::wait_until(done, timeout);
 }
 
 }  // namespace ostrel::desktop::test
