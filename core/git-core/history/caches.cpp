@@ -26,14 +26,15 @@ void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_i
 }
 
 Result<> refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
-                                    std::string_view repo_id, std::string_view code) {
+                                std::string_view repo_id, std::string_view code, BranchIndexRefresh how) {
   invalidate_repo_ref_caches(globals, repo_id);
-  BranchSequencer::invalidate(globals, repo_id);
+  if (how == BranchIndexRefresh::kRebuild) BranchSequencer::invalidate(globals, repo_id);
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
-  if (int rc = BranchSequencer::index_branches(globals, repo->get(), repo_id); rc < 0)
-    return git_failure(code, repo_path.string(), last_libgit2_error(rc));
+  const int rc = how == BranchIndexRefresh::kRebuild ? BranchSequencer::index_branches(globals, repo->get(), repo_id)
+                                                     : BranchSequencer::ensure_current(globals, repo->get(), repo_id);
+  if (rc < 0) return git_failure(code, repo_path.string(), last_libgit2_error(rc));
   return success();
 }
 

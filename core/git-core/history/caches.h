@@ -55,9 +55,17 @@ HistoryCaches& history_caches(ServiceContext& globals);
 // Drops the repository's ahead/behind and history metadata entries.
 void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_id);
 
-// After references changed: drops the caches and the commit-to-branch index and rebuilds the
-// index at once. Failures: "GIT.REPO.OPEN_FAILED", or `code` when the rebuild fails.
+// How the commit-to-branch index is brought up to date after an operation.
+enum class BranchIndexRefresh {
+  kRebuild,             // the operation moved references: rebuilt at once
+  kRebuildIfRefsMoved,  // it may have moved none (an up-to-date fetch or push): rebuilt only
+                        // when the reference storage changed since the index was built
+};
+
+// After references changed: drops the caches and brings the commit-to-branch index up to date.
+// Failures: "GIT.REPO.OPEN_FAILED", or `code` when the rebuild fails.
 Result<> refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
-                                    std::string_view repo_id, std::string_view code);
+                                std::string_view repo_id, std::string_view code,
+                                BranchIndexRefresh how = BranchIndexRefresh::kRebuild);
 
 }  // namespace ostrel::git_core::history

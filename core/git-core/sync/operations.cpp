@@ -4,7 +4,6 @@
 
 #include "base/git_runner.h"
 #include "base/libgit2.h"
-#include "history/branch_index.h"
 #include "history/caches.h"
 #include "ostrel/common/text.h"
 #include "refs/branch_changes.h"
@@ -52,19 +51,11 @@ Result<> normalize_urls(git_repository* repo, std::string_view code, const std::
   return success();
 }
 
-// After a fetch, pull or push: the caches that name commits by reference are dropped, and the
-// commit-to-branch index is rebuilt only when the reference storage changed since it was built.
-// An up-to-date fetch or push moves no reference, and a rebuild reads every reference and its
-// commit (most of the call's time with thousands of remote branches).
+// An up-to-date fetch or push moves no reference, and a rebuild of the commit-to-branch index
+// reads every reference and its commit (most of the call's time with thousands of remote branches).
 Result<> refresh_refs_after_sync(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
                                  std::string_view code) {
-  history::invalidate_repo_ref_caches(g, repo_id);
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  if (int rc = history::BranchSequencer::ensure_current(g, repo->get(), repo_id); rc < 0)
-    return git_failure(code, path.string(), last_libgit2_error(rc));
-  return success();
+  return history::refresh_repo_ref_state(g, path, repo_id, code, history::BranchIndexRefresh::kRebuildIfRefsMoved);
 }
 
 }  // namespace
