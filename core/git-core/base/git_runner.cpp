@@ -87,7 +87,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   return result;
 }
 
-Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_bytes(const ServiceContext& g, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
@@ -98,7 +98,14 @@ Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesy
     if (!r.started && r.error == "failed to execute git command") r.error = "failed to execute git query";
     return internal_error(std::move(r.error));
   }
-  return lossy_utf8(r.out);
+  return std::move(r.out);
+}
+
+Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
+                                        std::vector<std::string> args) {
+  auto bytes = run_git_query_bytes(g, repo, std::move(args));
+  if (!bytes) return std::move(bytes).error();
+  return lossy_utf8(*bytes);
 }
 
 Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo,

@@ -59,6 +59,10 @@ struct GitResult {
 // Runs git as described; never throws for git's own failures.
 GitResult run_git(const ServiceContext& g, const GitRun& run);
 
+// Read-only query in `repo`; standard output as git wrote its bytes.
+Result<std::string> run_git_query_bytes(const ServiceContext& g, const std::filesystem::path& repo,
+                                        std::vector<std::string> args);
+
 // Read-only query in `repo`; standard output as lossy UTF-8, untrimmed.
 Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
                                         std::vector<std::string> args);

@@ -47,16 +47,9 @@ Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::pat
   args.emplace_back(path);
   // The bytes as git wrote them: the cut patch goes back to git apply, and a line that is not
   // UTF-8 must reach the index unchanged.
-  GitRun run;
-  run.args = std::move(args);
-  run.cwd = workdir;
-  run.read_only = true;
-  GitResult r = run_git(g, run);
-  if (!r.ok()) {
-    if (!r.started && r.error == "failed to execute git command") r.error = "failed to execute git query";
-    return Error{ErrorCode::kInternal, std::move(r.error)};
-  }
-  *diff = std::move(r.out);
+  auto bytes = run_git_query_bytes(g, workdir, std::move(args));
+  if (!bytes) return std::move(bytes).error();
+  *diff = std::move(*bytes);
   return success();
 }
 
