@@ -1,6 +1,6 @@
 #include "base/git_runner.h"
 
-#include "remote/trust.h"
+#include "base/trust.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -9,10 +9,10 @@ namespace {
 
 // What the git service adds to the shared environment: trust settings, then our credential
 // helper, then the caller's own variables (applied last, as before).
-std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const ServiceContext& g, const GitRun& run,
+std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const GitContext& g, const GitRun& run,
                                                                             const TrustSettings& trust) {
-  remote::EnvEdits edits;
-  remote::apply_trust_env(edits, trust);
+  EnvEdits edits;
+  apply_trust_env(edits, trust);
   if (g.credential_helper) {
     // The empty value first clears the helpers of the user's own configuration: otherwise git
     // asks them before ours, and hands them our login to store (or erase) as well.
@@ -45,14 +45,14 @@ Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
   std::vector<std::string> urls = run.pin_urls;
   for (const auto& a : run.args)
     if (looks_like_url(a)) urls.push_back(a);
-  if (auto r = remote::enforce_pinned_certs_for_urls(urls, trust); !r) return r;
+  if (auto r = enforce_pinned_certs_for_urls(urls, trust); !r) return r;
   if (git::git_subcommand(run.args) == "clone" || run.cwd.empty()) return success();
-  return remote::enforce_pinned_certs(run.cwd, trust);
+  return enforce_pinned_certs(run.cwd, trust);
 }
 
 }  // namespace
 
-GitResult run_git(const ServiceContext& g, const GitRun& run) {
+GitResult run_git(const GitContext& g, const GitRun& run) {
   GitResult result;
   // git would see such an argument cut at the NUL: another path, name or revision than the
   // caller gave.
@@ -62,7 +62,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
       return result;
     }
   }
-  TrustSettings trust = remote::load_trust_settings(g.run_dir);
+  TrustSettings trust = load_trust_settings(g.run_dir);
   if (auto pins = check_pins(run, trust); !pins) {
     result.error = pins.error().message;
     return result;
@@ -87,7 +87,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   return result;
 }
 
-Result<std::string> run_git_query_bytes(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_bytes(const GitContext& g, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
@@ -101,21 +101,21 @@ Result<std::string> run_git_query_bytes(const ServiceContext& g, const std::file
   return std::move(r.out);
 }
 
-Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_raw(const GitContext& g, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
   auto bytes = run_git_query_bytes(g, repo, std::move(args));
   if (!bytes) return std::move(bytes).error();
   return lossy_utf8(*bytes);
 }
 
-Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query(const GitContext& g, const std::filesystem::path& repo,
                                     std::vector<std::string> args) {
   auto r = run_git_query_raw(g, repo, std::move(args));
   if (!r) return r;
   return std::string(trim_unicode_white_space(*r));
 }
 
-Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
+Result<> run_git_command(const GitContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
@@ -124,7 +124,7 @@ Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& r
   return success();
 }
 
-Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
+Result<> run_git_command_in_dir(const GitContext& g, const std::optional<std::filesystem::path>& dir,
                                   std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
@@ -134,7 +134,7 @@ Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std
   return success();
 }
 
-Result<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
+Result<> run_git_command_with_input(const GitContext& g, const std::filesystem::path& repo,
                                       std::vector<std::string> args, std::string input) {
   GitRun run;
   run.args = std::move(args);

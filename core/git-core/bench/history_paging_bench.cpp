@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "history/caches.h"
 #include "history/page.h"
 #include "ostrel/common/rpc/channels.h"

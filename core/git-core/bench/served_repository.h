@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"

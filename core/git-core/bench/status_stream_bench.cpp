@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/ports.h"
 #include "status/stream.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
-#include "remote/trust.h"
+#include "service/context.h"
+#include "base/trust.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "ostrel/common/atomic_file.h"
@@ -158,7 +158,7 @@ struct Bench {
     std::vector<double> probes;
     for (int i = 0; i < 50; ++i)
       probes.push_back(time_ms([&] {
-        if (!remote::probe_pin("127.0.0.1", pin).ok()) std::exit(1);
+        if (!probe_pin("127.0.0.1", pin).ok()) std::exit(1);
       }));
     std::printf("%-34s median %.2f ms\n", "Pin probe (loopback TLS)", median(probes));
 

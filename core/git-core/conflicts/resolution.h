@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 

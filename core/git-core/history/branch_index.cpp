@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
 #include "history/caches.h"
 #include "base/libgit2.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::history {
 

@@ -1,4 +1,4 @@
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "history/commit_files.h"
 
 #include <spdlog/spdlog.h>
@@ -202,7 +202,7 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
   };
   if (non_blank_string("core.partialCloneFilter")) return true;
   std::vector<std::string> remotes;
-  if (repo::list_remote_names(repo, &remotes) != 0) return false;
+  if (list_remote_names(repo, &remotes) != 0) return false;
   for (const std::string& name : remotes) {
     int promisor = 0;
     if (git_config_get_bool(&promisor, config.get(), ("remote." + name + ".promisor").c_str()) == 0 && promisor)

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "hooks/runs.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"

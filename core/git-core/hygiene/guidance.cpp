@@ -13,7 +13,7 @@
 
 #include "base/libgit2.h"
 #include "base/text.h"
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "repo/remote_config.h"
 #include "hygiene/patterns.h"
 #include "ostrel/common/process.h"
@@ -180,7 +180,7 @@ std::vector<std::string> find_large_binaries(const fs::path& root, const std::se
 bool any_remote_supports_lfs(git_repository* repo) {
   std::vector<std::string> names;
   git_config* raw = nullptr;
-  if (repo::list_remote_names(repo, &names) != 0 || git_repository_config_snapshot(&raw, repo) != 0) {
+  if (list_remote_names(repo, &names) != 0 || git_repository_config_snapshot(&raw, repo) != 0) {
     git_error_clear();
     return false;
   }

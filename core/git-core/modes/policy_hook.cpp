@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::refs {
 

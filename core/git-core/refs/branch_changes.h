@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::refs {
 

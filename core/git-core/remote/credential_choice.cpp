@@ -1,4 +1,4 @@
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "remote/credential_choice.h"
 
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "ostrel/common/accounts.h"
@@ -84,7 +84,7 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
   auto repo = open_repository(dir);
   if (!repo) return;
   std::vector<std::string> names;
-  if (repo::list_remote_names(repo->get(), &names) != 0) return;
+  if (list_remote_names(repo->get(), &names) != 0) return;
   for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
     git_remote* raw = nullptr;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::repo {

@@ -5,7 +5,7 @@
 
 #include <git2.h>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::restore {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/restore_point_record.h"
 
 namespace ostrel::git_core::restore {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::restore {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ostrel/proto/gitclient.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "maintenance/run.h"
 
 namespace ostrel::git_core::service {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::service {

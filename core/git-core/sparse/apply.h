@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::sparse {

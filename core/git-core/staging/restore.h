@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 
 namespace ostrel::git_core::staging {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
 #include "status/hash.h"
 #include "status/index_tree.h"

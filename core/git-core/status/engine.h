@@ -13,7 +13,7 @@
 #include "status/types.h"
 #include "base/libgit2.h"
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 

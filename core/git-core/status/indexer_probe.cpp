@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "status/store.h"
 #include "base/libgit2.h"
 #include "ostrel/common/rpc/channels.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
 #include "status/engine.h"
 #include "status/store.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "status/types.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "status/indexer_probe.h"
 #include "base/libgit2.h"
 #include "status/engine.h"

@@ -17,7 +17,7 @@
 #include "status/store.h"
 #include "status/types.h"
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }

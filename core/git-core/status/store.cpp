@@ -1,6 +1,6 @@
 #include "status/store.h"
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace grpc {
 class Channel;

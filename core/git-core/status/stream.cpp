@@ -6,7 +6,7 @@
 #include <array>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "status/index_refresh.h"
 #include "status/indexer_feed.h"
 #include "status/indexer_probe.h"

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }

@@ -2,7 +2,7 @@
 // assigns its id and collects the head and remotes of the answer.
 #include <spdlog/spdlog.h>
 
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "repo/remote_config.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
@@ -47,7 +47,7 @@ bool configure_fast_git(git_repository* repo, std::string* error) {
 
 void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
   std::vector<std::string> names;
-  if (repo::list_remote_names(repo, &names) != 0) {
+  if (list_remote_names(repo, &names) != 0) {
     git_error_clear();
     return;
   }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "history/metadata.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"

@@ -8,7 +8,7 @@
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "refs/branch_listing.h"
 #include "stash/list.h"

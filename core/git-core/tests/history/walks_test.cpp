@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "history/caches.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/atomic_file.h"
 #include "repo/recovery.h"
 #include "repo/registry.h"

@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/request_checks.h"
 #include "ostrel/common/atomic_file.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "staging/hunks.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"

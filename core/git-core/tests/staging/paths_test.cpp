@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "status/store.h"
 #include "tests/support/fixture.h"

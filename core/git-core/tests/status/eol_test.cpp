@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/engine.h"
 #include "status/store.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/invalidate.h"
 #include "status/store.h"

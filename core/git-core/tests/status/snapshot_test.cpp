@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/invalidate.h"
 #include "status/engine.h"

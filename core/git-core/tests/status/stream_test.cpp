@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "status/stream.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/testing/temp_dir.h"
 
 namespace ostrel::git_core::testing {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "ostrel/common/process.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "repo/registry.h"

@@ -1,4 +1,4 @@
-#include "base/context.h"
+#include "service/context.h"
 
 #include <cstdlib>
 

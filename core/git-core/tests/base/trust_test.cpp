@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
-#include "remote/trust.h"
+#include "base/trust.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/committed_repo_test.h"
 #include "tests/support/fixture.h"
@@ -19,7 +19,6 @@
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
-using namespace ostrel::git_core::remote;
 using namespace ostrel::git_core::testing;
 using ostrel::PinnedCertSetting;
 using ostrel::TrustSettings;

@@ -1,17 +1,17 @@
-#include "repo/config_scan.h"
-#include "remote/trust.h"
+#include "base/trust.h"
 
 #include <spdlog/spdlog.h>
 
 #include <set>
 #include <vector>
 
+#include "base/config_scan.h"
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 
-namespace ostrel::git_core::remote {
+namespace ostrel::git_core {
 namespace {
 
 // Neither a silent host nor a stalled handshake may hold a git command for long; system errors
@@ -111,7 +111,7 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
   if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
   std::set<HostPort> hosts;
   std::vector<std::string> names;
-  if (repo::list_remote_names(opened->get(), &names) == 0) {
+  if (list_remote_names(opened->get(), &names) == 0) {
     for (const std::string& name : names) {
       git_remote* raw = nullptr;
       if (!is_valid_utf8(name) || git_remote_lookup(&raw, opened->get(), name.c_str()) != 0) continue;
@@ -125,4 +125,4 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
   return enforce_for_hosts(hosts, settings);
 }
 
-}  // namespace ostrel::git_core::remote
+}  // namespace ostrel::git_core
