@@ -9,18 +9,18 @@ namespace {
 
 // What the git service adds to the shared environment: trust settings, then our credential
 // helper, then the caller's own variables (applied last, as before).
-std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const GitContext& g, const GitRun& run,
+std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const GitContext& ctx, const GitRun& run,
                                                                             const TrustSettings& trust) {
   EnvEdits edits;
   apply_trust_env(edits, trust);
-  if (g.credential_helper) {
+  if (ctx.credential_helper) {
     // The empty value first clears the helpers of the user's own configuration: otherwise git
     // asks them before ours, and hands them our login to store (or erase) as well.
     edits.emplace_back("GIT_CONFIG_COUNT", "3");
     edits.emplace_back("GIT_CONFIG_KEY_0", "credential.helper");
     edits.emplace_back("GIT_CONFIG_VALUE_0", "");
     edits.emplace_back("GIT_CONFIG_KEY_1", "credential.helper");
-    edits.emplace_back("GIT_CONFIG_VALUE_1", *g.credential_helper);
+    edits.emplace_back("GIT_CONFIG_VALUE_1", *ctx.credential_helper);
     edits.emplace_back("GIT_CONFIG_KEY_2", "credential.useHttpPath");
     edits.emplace_back("GIT_CONFIG_VALUE_2", "true");
   }
@@ -52,7 +52,7 @@ Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
 
 }  // namespace
 
-GitResult run_git(const GitContext& g, const GitRun& run) {
+GitResult run_git(const GitContext& ctx, const GitRun& run) {
   GitResult result;
   // git would see such an argument cut at the NUL: another path, name or revision than the
   // caller gave.
@@ -62,7 +62,7 @@ GitResult run_git(const GitContext& g, const GitRun& run) {
       return result;
     }
   }
-  TrustSettings trust = load_trust_settings(g.run_dir);
+  TrustSettings trust = load_trust_settings(ctx.run_dir);
   if (auto pins = check_pins(run, trust); !pins) {
     result.error = pins.error().message;
     return result;
@@ -73,9 +73,9 @@ GitResult run_git(const GitContext& g, const GitRun& run) {
   shared.input = run.input;
   shared.read_only = run.read_only;
   shared.literal_pathspecs = run.literal_pathspecs;
-  shared.env = service_env(g, run, trust);
+  shared.env = service_env(ctx, run, trust);
   shared.on_output = run.on_output;
-  shared.keeper = g.child_keeper.get();
+  shared.keeper = ctx.child_keeper.get();
   git::GitResult r = git::run_git(shared);
   result.started = r.started;
   result.exit_code = r.exit_code;
@@ -87,13 +87,13 @@ GitResult run_git(const GitContext& g, const GitRun& run) {
   return result;
 }
 
-Result<std::string> run_git_query_bytes(const GitContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
   run.read_only = true;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) {
     if (!r.started && r.error == "failed to execute git command") r.error = "failed to execute git query";
     return internal_error(std::move(r.error));
@@ -101,46 +101,46 @@ Result<std::string> run_git_query_bytes(const GitContext& g, const std::filesyst
   return std::move(r.out);
 }
 
-Result<std::string> run_git_query_raw(const GitContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_raw(const GitContext& ctx, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
-  auto bytes = run_git_query_bytes(g, repo, std::move(args));
+  auto bytes = run_git_query_bytes(ctx, repo, std::move(args));
   if (!bytes) return std::move(bytes).error();
   return lossy_utf8(*bytes);
 }
 
-Result<std::string> run_git_query(const GitContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query(const GitContext& ctx, const std::filesystem::path& repo,
                                     std::vector<std::string> args) {
-  auto r = run_git_query_raw(g, repo, std::move(args));
+  auto r = run_git_query_raw(ctx, repo, std::move(args));
   if (!r) return r;
   return std::string(trim_unicode_white_space(*r));
 }
 
-Result<> run_git_command(const GitContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
+Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }
 
-Result<> run_git_command_in_dir(const GitContext& g, const std::optional<std::filesystem::path>& dir,
+Result<> run_git_command_in_dir(const GitContext& ctx, const std::optional<std::filesystem::path>& dir,
                                   std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   if (dir) run.cwd = *dir;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }
 
-Result<> run_git_command_with_input(const GitContext& g, const std::filesystem::path& repo,
+Result<> run_git_command_with_input(const GitContext& ctx, const std::filesystem::path& repo,
                                       std::vector<std::string> args, std::string input) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
   run.input = std::move(input);
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }

@@ -18,7 +18,7 @@ namespace ostrel::git_core::conflicts {
 // The report for `current` and `target` (revisions, used as given). Failures are failed
 // preconditions: "Failed to resolve current ref {}", "Current ref {} does not point to a commit",
 // the same for "target", "Failed to calculate merge base", "Failed to simulate merge in memory".
-Result<gitclient::v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& g,
+Result<gitclient::v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& ctx,
                                                                              git_repository* repo,
                                                                              const std::string& current,
                                                                              const std::string& target);

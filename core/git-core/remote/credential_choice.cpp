@@ -109,13 +109,13 @@ std::optional<std::string> from_current_repository(const modes::RequestMap& requ
   if (!dir) return std::nullopt;
   auto dir_text = dir->string();
   if (!is_valid_utf8(dir_text)) return std::nullopt;
-  ServiceContext globals;
+  ServiceContext ctx;
   try {
-    init_context(globals, run_dir_path());
+    init_context(ctx, run_dir_path());
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  auto repo_id = repo::find_repo_id_by_path(globals, *dir);
+  auto repo_id = repo::find_repo_id_by_path(ctx, *dir);
   if (!repo_id) return std::nullopt;
   auto bindings = load_bindings();
   if (!bindings) return std::nullopt;

@@ -126,26 +126,26 @@ void cleanup_pending_history_checkpoint(git_repository* repo, const PendingHisto
   delete_ref_if_exists(repo, pending.after_ref);
 }
 
-void purge_saved_rebase_checkpoint(const ServiceContext& g, git_repository* repo, std::string_view repo_id) {
-  auto record = load_rebase_checkpoint(g, repo_id);
+void purge_saved_rebase_checkpoint(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+  auto record = load_rebase_checkpoint(ctx, repo_id);
   if (!record) return;
   delete_ref_if_exists(repo, record->before_ref);
   delete_ref_if_exists(repo, record->after_ref);
-  clear_rebase_checkpoint(g, repo_id);
-  clear_index_copy(g, repo_id);
+  clear_rebase_checkpoint(ctx, repo_id);
+  clear_index_copy(ctx, repo_id);
 }
 
-Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& g, git_repository* repo) {
+Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& ctx, git_repository* repo) {
   std::string branch;
   if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
-  auto changes = status::collect_status_changes(g, repo);
+  auto changes = status::collect_status_changes(ctx, repo);
   if (!changes.ok())
     return Error{ErrorCode::kInternal, "GIT.REBASE.CHECKPOINT.STATUS_FAILED: " + branch + " (" +
                                            changes.error().message + ")"};
   return status::build_status_fingerprint(branch, *changes);
 }
 
-Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, git_repository* repo,
+Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& ctx, git_repository* repo,
                                                             std::string_view repo_id, CheckpointOperation operation,
                                                             std::string_view reflog_text,
                                                             std::optional<std::string> before_commit) {
@@ -173,19 +173,19 @@ Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, g
   p.before_ref = base + "/before";
   p.after_ref = base + "/after";
   p.before_commit = oid_hex(head);
-  purge_saved_rebase_checkpoint(g, repo, repo_id);
+  purge_saved_rebase_checkpoint(ctx, repo, repo_id);
   if (auto st = write_named_ref(repo, p.before_ref, head, reflog_text); !st.ok()) return st.error();
   return p;
 }
 
 Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_surgery(
-    ServiceContext& g, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
+    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
     std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary) {
   git_oid head;
   if (auto st = repo::current_head_oid(repo, &head); !st.ok()) return st.error();
   std::optional<std::string> after_fingerprint;
   if (pending.reset_mode) {
-    auto fp = current_history_checkpoint_status_fingerprint(g, repo);
+    auto fp = current_history_checkpoint_status_fingerprint(ctx, repo);
     if (!fp.ok()) return fp.error();
     after_fingerprint = *fp;
   }
@@ -209,11 +209,11 @@ Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_s
   if (summary)
     record = with_surgery_metadata(std::move(record), std::move(summary->kind), std::move(summary->label),
                                    std::move(summary->primary_commit), std::move(summary->affected_commits));
-  save_rebase_checkpoint(g, repo_id, record);
+  save_rebase_checkpoint(ctx, repo_id, record);
   return std::optional<RebaseCheckpointRecord>{std::move(record)};
 }
 
-Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& g, git_repository* repo,
+Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& ctx, git_repository* repo,
                                                                             std::string_view repo_id,
                                                                             const std::string& before_ref,
                                                                             CheckpointOperation operation,
@@ -228,7 +228,7 @@ Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(Serv
   p.before_commit = before_commit;
   p.before_ref = before_ref;
   p.after_ref = before_ref.substr(0, before_ref.size() - std::string_view("/before").size()) + "/after";
-  return finalize_history_checkpoint_with_surgery(g, repo, repo_id, std::move(p),
+  return finalize_history_checkpoint_with_surgery(ctx, repo, repo_id, std::move(p),
                                                   "ostrel " + std::string(operation_word(operation)) +
                                                       " checkpoint after",
                                                   {}, std::nullopt);

@@ -1,8 +1,8 @@
 // Restore points around history rewrites. Every risky operation runs inside one:
 //
-//   auto pending = prepare_history_checkpoint(g, repo, id, op, "... checkpoint before");
+//   auto pending = prepare_history_checkpoint(ctx, repo, id, op, "... checkpoint before");
 //   ... run the operation; on failure: cleanup_pending_history_checkpoint(repo, *pending) ...
-//   finalize_history_checkpoint_with_surgery(g, reopened, id, std::move(*pending), "... after", plan, summary);
+//   finalize_history_checkpoint_with_surgery(ctx, reopened, id, std::move(*pending), "... after", plan, summary);
 //
 // Prepare discards the repository's previous restore point and pins the commit before the
 // operation under "refs/ostrel/<operation>/<hex seconds>-<uuid>/before"; finalize pins the result
@@ -56,7 +56,7 @@ struct InteractiveRebasePlanStep {
 // given, is pinned instead of HEAD: a continuation pins the tip from before the whole operation.
 // Failures: "This action requires an active local branch.", HEAD errors,
 // "GIT.REBASE.CHECKPOINT.REF_FAILED".
-Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, git_repository* repo,
+Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& ctx, git_repository* repo,
                                                             std::string_view repo_id, CheckpointOperation operation,
                                                             std::string_view reflog_text,
                                                             std::optional<std::string> before_commit = std::nullopt);
@@ -64,13 +64,13 @@ Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, g
 // Completes a restore point after a successful operation: the record, or none when HEAD (and for a
 // reset, the status) did not change, in which case both references are gone.
 Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_surgery(
-    ServiceContext& g, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
+    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
     std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary);
 
 // Completes a restore point whose operation ended without the service (a killed service): the
 // before reference `before_ref` ("refs/ostrel/<operation>/<stamp>/before") is kept, HEAD becomes
 // its after state and the record is saved, as the operation itself would have done.
-Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& g, git_repository* repo,
+Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& ctx, git_repository* repo,
                                                                             std::string_view repo_id,
                                                                             const std::string& before_ref,
                                                                             CheckpointOperation operation,
@@ -80,14 +80,14 @@ Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(Serv
 void cleanup_pending_history_checkpoint(git_repository* repo, const PendingHistoryCheckpoint& pending);
 
 // Discards the saved restore point: its references and its record.
-void purge_saved_rebase_checkpoint(const ServiceContext& g, git_repository* repo, std::string_view repo_id);
+void purge_saved_rebase_checkpoint(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
 
 Result<> write_named_ref(git_repository* repo, const std::string& name, const git_oid& target,
                          std::string_view reflog_text);
 void delete_ref_if_exists(git_repository* repo, const std::string& name);
 
 // Fingerprint of the checked-out branch and the status listing.
-Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& g, git_repository* repo);
+Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& ctx, git_repository* repo);
 
 HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
                                                                  const RebasePlanSummaryRecord& counts);

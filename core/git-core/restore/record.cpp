@@ -50,8 +50,8 @@ RebaseCheckpointRecord with_surgery_metadata(RebaseCheckpointRecord record, std:
   return record;
 }
 
-std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext& g, std::string_view repo_id) {
-  auto file = repo::repo_settings_file(g, kRestorePointFolder, repo_id, ".json");
+std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext& ctx, std::string_view repo_id) {
+  auto file = repo::repo_settings_file(ctx, kRestorePointFolder, repo_id, ".json");
   if (!file) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(file->parent_path(), ec);
@@ -63,16 +63,16 @@ std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext
   return file;
 }
 
-std::optional<RebaseCheckpointRecord> load_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id) {
-  auto file = rebase_checkpoint_path(g, repo_id);
+std::optional<RebaseCheckpointRecord> load_rebase_checkpoint(const ServiceContext& ctx, std::string_view repo_id) {
+  auto file = rebase_checkpoint_path(ctx, repo_id);
   if (!file) return std::nullopt;
   auto text = read_file(*file);
   if (!text) return std::nullopt;
   return parse_rebase_checkpoint(*text);
 }
 
-void save_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id, const RebaseCheckpointRecord& record) {
-  auto file = rebase_checkpoint_path(g, repo_id);
+void save_rebase_checkpoint(const ServiceContext& ctx, std::string_view repo_id, const RebaseCheckpointRecord& record) {
+  auto file = rebase_checkpoint_path(ctx, repo_id);
   if (!file) return;
   auto bytes = serialize_rebase_checkpoint(record);
   if (!bytes) return;
@@ -83,8 +83,8 @@ void save_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id, c
   }
 }
 
-void clear_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id) {
-  auto file = rebase_checkpoint_path(g, repo_id);
+void clear_rebase_checkpoint(const ServiceContext& ctx, std::string_view repo_id) {
+  auto file = rebase_checkpoint_path(ctx, repo_id);
   if (!file) return;
   std::error_code ec;
   std::filesystem::remove(*file, ec);

@@ -41,10 +41,10 @@ RebaseCheckpointRecord with_surgery_metadata(RebaseCheckpointRecord record, std:
 
 // "<run_dir>/rebase/<repo_id>.json", creating the folder; none when the id is not one file-name
 // component or the folder cannot be made (logged).
-std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext& g, std::string_view repo_id);
-std::optional<RebaseCheckpointRecord> load_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id);
+std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext& ctx, std::string_view repo_id);
+std::optional<RebaseCheckpointRecord> load_rebase_checkpoint(const ServiceContext& ctx, std::string_view repo_id);
 // Written whole through a temporary file and a rename, so no reader ever meets half a record.
-void save_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id, const RebaseCheckpointRecord& record);
-void clear_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id);
+void save_rebase_checkpoint(const ServiceContext& ctx, std::string_view repo_id, const RebaseCheckpointRecord& record);
+void clear_rebase_checkpoint(const ServiceContext& ctx, std::string_view repo_id);
 
 }  // namespace ostrel::git_core::restore

@@ -88,7 +88,7 @@ Result<> validate_mainline_for_commit(git_object* object, uint32_t mainline, std
   return success();
 }
 
-Result<std::string> run_rebase(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                const gitclient::v1::GitRebaseRequest& req) {
   std::string upstream(trim_unicode_white_space(req.upstream()));
   if (upstream.empty()) return invalid_argument("upstream is required");
@@ -96,8 +96,8 @@ Result<std::string> run_rebase(ServiceContext& g, const std::filesystem::path& p
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  if (auto st = ensure_interactive_rebase_ready(g, repo->get()); !st.ok()) return st.error();
-  auto pending = restore::prepare_history_checkpoint(g, repo->get(), repo_id, restore::CheckpointOperation::kRebase,
+  if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
+  auto pending = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id, restore::CheckpointOperation::kRebase,
                                                      "ostrel rebase checkpoint before");
   if (!pending.ok()) return pending.error();
   auto resolved = repo::commitish_arg_for_repo(repo->get(), upstream, "rebase", &err);
@@ -105,16 +105,16 @@ Result<std::string> run_rebase(ServiceContext& g, const std::filesystem::path& p
     restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
     return invalid_argument(libgit2_error_text(err));
   }
-  if (auto run = run_git_command(g, path, {"rebase", "--end-of-options", *resolved}); !run.ok()) {
+  if (auto run = run_git_command(ctx, path, {"rebase", "--end-of-options", *resolved}); !run.ok()) {
     restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
     return internal_error(run.error().message);
   }
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
+  auto record = restore::finalize_history_checkpoint_with_surgery(ctx, reopened->get(), repo_id, std::move(*pending),
                                                                   "ostrel rebase checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
-  refresh_after_rewrite(g, path, repo_id, "GIT.REBASE.FAILED");
+  refresh_after_rewrite(ctx, path, repo_id, "GIT.REBASE.FAILED");
   return std::string("Rebased");
 }
 
@@ -130,7 +130,7 @@ Result<> check_pick_request(PickKind kind, const std::string& commit,
   return success();
 }
 
-Result<std::string> run_pick(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                              PickKind kind, const std::string& commit,
                              const google::protobuf::RepeatedPtrField<std::string>& commits, bool no_commit,
                              uint32_t mainline) {
@@ -162,7 +162,7 @@ Result<std::string> run_pick(ServiceContext& g, const std::filesystem::path& pat
   }
   std::optional<restore::PendingHistoryCheckpoint> pending;
   if (!no_commit) {
-    auto p = restore::prepare_history_checkpoint(g, repo->get(), repo_id, w.operation, w.before_log);
+    auto p = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id, w.operation, w.before_log);
     if (!p.ok()) return p.error();
     pending = std::move(*p);
   }
@@ -185,18 +185,18 @@ Result<std::string> run_pick(ServiceContext& g, const std::filesystem::path& pat
     }
     args.push_back(*resolved);
   }
-  if (auto run = run_git_command(g, path, args); !run.ok()) {
+  if (auto run = run_git_command(ctx, path, args); !run.ok()) {
     drop_pending();
     return git_failure(w.code, path.string(), run.error().message);
   }
   if (pending) {
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-    auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
+    auto record = restore::finalize_history_checkpoint_with_surgery(ctx, reopened->get(), repo_id, std::move(*pending),
                                                                     w.after_log, {}, std::nullopt);
     if (!record.ok()) return record.error();
   }
-  refresh_after_rewrite(g, path, repo_id, w.code);
+  refresh_after_rewrite(ctx, path, repo_id, w.code);
   return std::string(no_commit ? w.done_no_commit : w.done);
 }
 

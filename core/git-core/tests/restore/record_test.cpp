@@ -75,22 +75,22 @@ TEST(RestoreRecord, FileLayoutIsExact) {
 
 TEST(RestoreRecord, SavedRecordsReadBackEqual) {
   TempDir run;
-  ServiceContext g;
-  init_context(g, run.path);
-  EXPECT_FALSE(load_rebase_checkpoint(g, "repo1").has_value());
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  EXPECT_FALSE(load_rebase_checkpoint(ctx, "repo1").has_value());
   EXPECT_TRUE(std::filesystem::is_directory(run.path / "rebase"));
   for (auto r : {sample(), new_checkpoint_record("refs/heads/x", CheckpointOperation::kReset, kBefore, kAfter, "b",
                                                  "a", std::nullopt, false, false, {})}) {
-    save_rebase_checkpoint(g, "repo1", r);
-    EXPECT_EQ(load_rebase_checkpoint(g, "repo1"), r);
+    save_rebase_checkpoint(ctx, "repo1", r);
+    EXPECT_EQ(load_rebase_checkpoint(ctx, "repo1"), r);
   }
-  clear_rebase_checkpoint(g, "repo1");
+  clear_rebase_checkpoint(ctx, "repo1");
   EXPECT_FALSE(std::filesystem::exists(run.path / "rebase" / "repo1.json"));
-  clear_rebase_checkpoint(g, "repo1");
+  clear_rebase_checkpoint(ctx, "repo1");
   // An id that is not one file-name component never names a file.
-  save_rebase_checkpoint(g, "../escape", sample());
+  save_rebase_checkpoint(ctx, "../escape", sample());
   EXPECT_FALSE(std::filesystem::exists(run.path / "escape.json"));
-  EXPECT_FALSE(load_rebase_checkpoint(g, "../escape").has_value());
+  EXPECT_FALSE(load_rebase_checkpoint(ctx, "../escape").has_value());
 }
 
 std::string minimal(const std::string& extra = "", const std::string& drop = "") {

@@ -101,7 +101,7 @@ std::string answers(std::uint32_t hunk, std::optional<std::uint32_t> change) {
 }
 
 struct Service : testing::ServiceFixture {
-  std::string open(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
+  std::string open(const std::filesystem::path& repo) { return repo::register_repo(ctx, repo); }
 };
 
 template <class Req>
