@@ -15,7 +15,7 @@
 #include "conflicts/state.h"
 #include "ostrel/common/text.h"
 #include "repo/paths.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 #include "staging/worktree_path.h"
 
@@ -29,22 +29,22 @@ namespace {
 constexpr char kNoOperation[] = "No conflict operation is active.";
 
 struct OperationCommands {
-  restore::CheckpointOperation checkpoint;
+  restore::RestorePointOperation restore_point_operation;
   const char* word;
   std::vector<std::string> abort;
 };
 
 std::optional<OperationCommands> commands_for(Operation op) {
-  using restore::CheckpointOperation;
+  using restore::RestorePointOperation;
   switch (op) {
     case v1::CONFLICT_OPERATION_MERGE:
-      return OperationCommands{CheckpointOperation::kMerge, "merge", {"merge", "--abort"}};
+      return OperationCommands{RestorePointOperation::kMerge, "merge", {"merge", "--abort"}};
     case v1::CONFLICT_OPERATION_CHERRY_PICK:
-      return OperationCommands{CheckpointOperation::kCherryPick, "cherry-pick", {"cherry-pick", "--abort"}};
+      return OperationCommands{RestorePointOperation::kCherryPick, "cherry-pick", {"cherry-pick", "--abort"}};
     case v1::CONFLICT_OPERATION_REVERT:
-      return OperationCommands{CheckpointOperation::kRevert, "revert", {"revert", "--abort"}};
+      return OperationCommands{RestorePointOperation::kRevert, "revert", {"revert", "--abort"}};
     case v1::CONFLICT_OPERATION_REBASE:
-      return OperationCommands{CheckpointOperation::kRebase, "rebase", {"rebase", "--abort"}};
+      return OperationCommands{RestorePointOperation::kRebase, "rebase", {"rebase", "--abort"}};
     default:
       return std::nullopt;
   }
@@ -150,7 +150,7 @@ Result<std::string> abort_conflict_operation(ServiceContext& ctx, const fs::path
   return std::string("Conflict operation aborted");
 }
 
-Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& ctx, const fs::path& repo_path,
+Result<std::string> continue_conflict_operation_with_restore_point(ServiceContext& ctx, const fs::path& repo_path,
                                                                 std::string_view repo_id, std::string_view message) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
@@ -159,7 +159,7 @@ Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& 
   auto commands = commands_for(op);
   if (!commands) return failed_precondition(kNoOperation);
   std::string word = commands->word;
-  auto pending = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id, commands->checkpoint,
+  auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, commands->restore_point_operation,
                                                      "ostrel " + word + " checkpoint before continue",
                                                      tip_before_operation(repo->get(), op));
   if (!pending) return std::move(pending).error();
@@ -174,12 +174,12 @@ Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& 
     args = {word, "--continue"};
   auto run = run_git_command(ctx, repo_path, args);
   if (!run) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return internal_error(run.error().message);
   }
   auto reopened = open_repository(repo_path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
-  auto record = restore::finalize_history_checkpoint_with_surgery(
+  auto record = restore::finalize_restore_point(
       ctx, reopened->get(), repo_id, std::move(*pending), "ostrel " + word + " checkpoint after continue", {},
       std::nullopt);
   rewrite::refresh_after_rewrite(ctx, repo_path, repo_id, "GIT.CONFLICT.CONTINUE_FAILED");

@@ -42,7 +42,7 @@ const char* conflict_operation_name(ConflictOperation op) {
   }
 }
 
-const char* checkpoint_operation_name(RebaseOperationKind kind) {
+const char* restore_point_operation_name(RebaseOperationKind kind) {
   switch (kind) {
     case REBASE_OPERATION_KIND_REBASE: return "Rebase";
     case REBASE_OPERATION_KIND_INTERACTIVE_REBASE: return "InteractiveRebase";
@@ -83,14 +83,14 @@ std::optional<std::vector<std::string>> DefaultRadarSources::merge_conflict_path
   return std::vector<std::string>(report->conflicting_paths().begin(), report->conflicting_paths().end());
 }
 
-std::optional<CheckpointSummary> DefaultRadarSources::checkpoint(git_repository* repo, std::string_view repo_id) const {
-  auto record = restore::load_rebase_checkpoint(*ctx_, repo_id);
+std::optional<RestorePointSummary> DefaultRadarSources::restore_point(git_repository* repo, std::string_view repo_id) const {
+  auto record = restore::load_restore_point_record(*ctx_, repo_id);
   if (!record) return std::nullopt;
-  auto payload = restore::build_rebase_checkpoint_payload(*ctx_, repo, *record);
-  CheckpointSummary out;
+  auto payload = restore::restore_point_message(*ctx_, repo, *record);
+  RestorePointSummary out;
   out.can_undo = payload.can_undo();
   out.can_redo = payload.can_redo();
-  out.operation = checkpoint_operation_name(payload.operation());
+  out.operation = restore_point_operation_name(payload.operation());
   out.reset_mode = reset_mode_name(payload.reset_mode());
   return out;
 }
@@ -157,7 +157,7 @@ RepoRadarEntry collect_repo_radar_entry(ServiceContext& ctx, const RadarSources&
     entry.set_conflict_operation(conflict->operation);
   }
   if (repo) {
-    if (auto cp = sources.checkpoint(repo->get(), repo_id)) {
+    if (auto cp = sources.restore_point(repo->get(), repo_id)) {
       entry.set_checkpoint_available(true);
       entry.set_checkpoint_can_undo(cp->can_undo);
       entry.set_checkpoint_can_redo(cp->can_redo);

@@ -24,7 +24,7 @@ struct ConflictSummary {
   std::string operation;  // "Unspecified", "Merge", "CherryPick", "Revert" or "Rebase"
 };
 
-struct CheckpointSummary {
+struct RestorePointSummary {
   bool can_undo = false;
   bool can_redo = false;
   std::string operation;   // "Rebase", "InteractiveRebase", "CherryPick", "Revert", "Reset", "Merge"
@@ -40,7 +40,7 @@ class RadarSources {
   // The paths a merge of `upstream` into HEAD would leave conflicted.
   virtual std::optional<std::vector<std::string>> merge_conflict_paths(git_repository* repo,
                                                                        const std::string& upstream) const = 0;
-  virtual std::optional<CheckpointSummary> checkpoint(git_repository* repo, std::string_view repo_id) const = 0;
+  virtual std::optional<RestorePointSummary> restore_point(git_repository* repo, std::string_view repo_id) const = 0;
   virtual std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const = 0;
 };
 
@@ -52,7 +52,7 @@ class DefaultRadarSources final : public RadarSources {
   std::optional<ConflictSummary> conflict_state(const std::filesystem::path& repo) const override;
   std::optional<std::vector<std::string>> merge_conflict_paths(git_repository* repo,
                                                                const std::string& upstream) const override;
-  std::optional<CheckpointSummary> checkpoint(git_repository* repo, std::string_view repo_id) const override;
+  std::optional<RestorePointSummary> restore_point(git_repository* repo, std::string_view repo_id) const override;
   std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const override;
 
  private:

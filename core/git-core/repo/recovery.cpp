@@ -11,7 +11,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 
 namespace ostrel::git_core::repo {
 namespace fs = std::filesystem;
@@ -286,7 +286,7 @@ std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const s
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE) return done;
   for (const auto& p : unfinished_restore_points(repo)) {
     auto op = restore::operation_from_word(p.operation);
-    if (!op || *op == restore::CheckpointOperation::kReset) continue;
+    if (!op || *op == restore::RestorePointOperation::kReset) continue;
     auto head = head_commit(repo);
     if (!head) continue;
     const std::string head_id = oid_hex(*git_commit_id(head->get()));
@@ -297,7 +297,7 @@ std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const s
       continue;
     }
     if (!head_is_operation_result(repo, p.operation, p.before)) continue;
-    auto record = restore::finish_interrupted_checkpoint(ctx, repo, repo_id, p.base + "/before", *op, p.before);
+    auto record = restore::finish_interrupted_restore_point(ctx, repo, repo_id, p.base + "/before", *op, p.before);
     if (!record.ok() || !*record) {
       spdlog::warn("Failed to complete an interrupted restore point repo={} ref={} error={}", path.string(), p.base,
                    record.ok() ? "" : record.error().message);

@@ -6,7 +6,7 @@
 #include "base/libgit2.h"
 #include "history/caches.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "restore/clean_tree.h"
 #include "restore/saved_index.h"
 #include "restore/work_tree_move.h"
@@ -30,14 +30,14 @@ std::optional<std::string> current_head(git_repository* repo) {
 }
 
 // "rebase", "interactive rebase", ...: the kind as messages name it.
-std::string kind_label(CheckpointOperation op) {
+std::string kind_label(RestorePointOperation op) {
   switch (op) {
-    case CheckpointOperation::kRebase: return "rebase";
-    case CheckpointOperation::kInteractiveRebase: return "interactive rebase";
-    case CheckpointOperation::kCherryPick: return "cherry-pick";
-    case CheckpointOperation::kRevert: return "revert";
-    case CheckpointOperation::kReset: return "reset";
-    case CheckpointOperation::kMerge: return "merge";
+    case RestorePointOperation::kRebase: return "rebase";
+    case RestorePointOperation::kInteractiveRebase: return "interactive rebase";
+    case RestorePointOperation::kCherryPick: return "cherry-pick";
+    case RestorePointOperation::kRevert: return "revert";
+    case RestorePointOperation::kReset: return "reset";
+    case RestorePointOperation::kMerge: return "merge";
   }
   return "rebase";
 }
@@ -68,7 +68,7 @@ Result<> install_index_and_branch(const ServiceContext& ctx, const std::filesyst
 
 Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, const std::filesystem::path& path,
                                                          std::string_view repo_id, git_repository* repo,
-                                                         RebaseCheckpointRecord record, const std::string& code) {
+                                                         RestorePointRecord record, const std::string& code) {
   // A mixed reset rewrote the index; without the index it replaced, a reset back would leave what
   // was staged unstaged.
   auto saved = usable_index_copy(ctx, repo, repo_id);
@@ -87,7 +87,7 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
   Libgit2Error err;
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto after_fp = current_history_checkpoint_status_fingerprint(ctx, reopened->get());
+  auto after_fp = restore_point_status_fingerprint(ctx, reopened->get());
   if (!after_fp.ok()) return after_fp.error();
   if (*after_fp != *record.before_status_fingerprint) {
     // Put the reset result back, so the failure leaves things as the caller saw them.
@@ -98,14 +98,14 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
   }
   record.undone = true;
-  save_rebase_checkpoint(ctx, repo_id, record);
-  return build_rebase_checkpoint_payload(ctx, reopened->get(), record, *after_fp);
+  save_restore_point_record(ctx, repo_id, record);
+  return restore_point_message(ctx, reopened->get(), record, *after_fp);
 }
 
 }  // namespace
 
-gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& ctx, git_repository* repo,
-                                                               const RebaseCheckpointRecord& r,
+gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_repository* repo,
+                                                               const RestorePointRecord& r,
                                                                const std::optional<std::string>& current_fingerprint) {
   auto branch = current_branch(repo);
   auto head = current_head(repo);
@@ -113,7 +113,7 @@ gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& 
   if (r.reset_mode && current_fingerprint) {
     fingerprint = current_fingerprint;
   } else if (r.reset_mode) {
-    auto fp = current_history_checkpoint_status_fingerprint(ctx, repo);
+    auto fp = restore_point_status_fingerprint(ctx, repo);
     if (fp.ok()) fingerprint = *fp;
   }
   auto matches = [&](const std::optional<std::string>& expected) {
@@ -147,7 +147,7 @@ gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& 
   return c;
 }
 
-Result<> ensure_history_checkpoint_restore_ready(ServiceContext& ctx, git_repository* repo, bool* index_fresh) {
+Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool* index_fresh) {
   if (index_fresh) *index_fresh = false;
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
@@ -169,9 +169,9 @@ Result<> ensure_history_checkpoint_restore_ready(ServiceContext& ctx, git_reposi
   return success();
 }
 
-Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext& ctx, const std::filesystem::path& path,
+Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx, const std::filesystem::path& path,
                                                                  std::string_view repo_id,
-                                                                 RebaseCheckpointRecord record, bool undo) {
+                                                                 RestorePointRecord record, bool undo) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const std::string& target = undo ? record.before_commit : record.after_commit;
   const std::string& expected = undo ? record.after_commit : record.before_commit;
@@ -198,7 +198,7 @@ Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext&
   if (!git_oid_equal(&head, &expected_oid))
     return failed_precondition(undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
                                     : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
-  auto fp = current_history_checkpoint_status_fingerprint(ctx, repo->get());
+  auto fp = restore_point_status_fingerprint(ctx, repo->get());
   if (!fp.ok()) return fp.error();
   if (*fp != expected_fp)
     return failed_precondition(
@@ -226,43 +226,43 @@ Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext&
   if (auto st = repo::current_head_oid(reopened->get(), &head); !st.ok()) return st.error();
   if (oid_hex(head) != target)
     return failed_precondition("The reset checkpoint restore finished in an unexpected branch state.");
-  auto after_fp = current_history_checkpoint_status_fingerprint(ctx, reopened->get());
+  auto after_fp = restore_point_status_fingerprint(ctx, reopened->get());
   if (!after_fp.ok()) return after_fp.error();
   if (*after_fp != target_fp)
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
   record.undone = undo;
-  save_rebase_checkpoint(ctx, repo_id, record);
-  return build_rebase_checkpoint_payload(ctx, reopened->get(), record, *after_fp);
+  save_restore_point_record(ctx, repo_id, record);
+  return restore_point_message(ctx, reopened->get(), record, *after_fp);
 }
 
-Result<> latest_rebase_checkpoint(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                   gitclient::v1::GetLatestRebaseCheckpointResponse* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto record = load_rebase_checkpoint(ctx, repo_id);
-  if (record) *out->mutable_checkpoint() = build_rebase_checkpoint_payload(ctx, repo->get(), *record);
+  auto record = load_restore_point_record(ctx, repo_id);
+  if (record) *out->mutable_checkpoint() = restore_point_message(ctx, repo->get(), *record);
   return success();
 }
 
-Result<> restore_latest_checkpoint(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                    bool undo, gitclient::v1::RebaseCheckpointResponse* out) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const char* message = undo ? "History checkpoint undone" : "History checkpoint restored";
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto record = load_rebase_checkpoint(ctx, repo_id);
+  auto record = load_restore_point_record(ctx, repo_id);
   if (!record) return not_found("No history checkpoint is available.");
-  if (record->operation == CheckpointOperation::kReset) {
-    auto payload = restore_reset_checkpoint(ctx, path, repo_id, std::move(*record), undo);
+  if (record->operation == RestorePointOperation::kReset) {
+    auto payload = apply_reset_restore_point(ctx, path, repo_id, std::move(*record), undo);
     if (!payload.ok()) return payload.error();
     out->set_message(message);
     *out->mutable_checkpoint() = std::move(*payload);
     return success();
   }
   bool index_fresh = false;
-  if (auto st = ensure_history_checkpoint_restore_ready(ctx, repo->get(), &index_fresh); !st.ok()) return st;
+  if (auto st = ensure_ready_to_restore(ctx, repo->get(), &index_fresh); !st.ok()) return st;
   if (record->undone == undo)
     return failed_precondition("The latest " + kind_label(record->operation) +
                                (undo ? " checkpoint is already undone." : " checkpoint is already applied."));
@@ -290,9 +290,9 @@ Result<> restore_latest_checkpoint(ServiceContext& ctx, const std::filesystem::p
     return st;
   refresh_after_move(ctx, path, repo_id, code);
   record->undone = undo;
-  save_rebase_checkpoint(ctx, repo_id, *record);
+  save_restore_point_record(ctx, repo_id, *record);
   out->set_message(message);
-  *out->mutable_checkpoint() = build_rebase_checkpoint_payload(ctx, repo->get(), *record);
+  *out->mutable_checkpoint() = restore_point_message(ctx, repo->get(), *record);
   return success();
 }
 

@@ -158,7 +158,7 @@ struct RewriteTarget {
 // Puts HEAD, index and files back on the rebased branch and removes the rewrite branch and the
 // begun restore point. Never moves the rebased branch.
 void recover(const ServiceContext& ctx, const std::filesystem::path& path, const RewriteTarget& t,
-             const std::optional<restore::PendingHistoryCheckpoint>& pending) {
+             const std::optional<restore::PendingRestorePoint>& pending) {
   GitRun abort;
   abort.args = {"cherry-pick", "--abort"};
   abort.cwd = path;
@@ -176,7 +176,7 @@ void recover(const ServiceContext& ctx, const std::filesystem::path& path, const
       (void)run_git(ctx, reset);
       if (auto st = restore::carry_work_tree(ctx, path, oid_hex(head), t.branch_tip); !st.ok()) {
         spdlog::warn("Interactive rebase recovery could not return to {}: {}", t.branch_ref, st.error().message);
-        if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+        if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
         return;
       }
     }
@@ -189,7 +189,7 @@ void recover(const ServiceContext& ctx, const std::filesystem::path& path, const
   } else {
     git_error_clear();
   }
-  if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+  if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
 }
 
 Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
@@ -211,11 +211,11 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
   for (char c : new_uuid_v4())
     if (c != '-') uuid.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   t.rewrite_branch = "ostrel/rewrite-" + uuid;
-  auto begun = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id,
-                                                   restore::CheckpointOperation::kInteractiveRebase,
+  auto begun = restore::prepare_restore_point(ctx, repo->get(), repo_id,
+                                                   restore::RestorePointOperation::kInteractiveRebase,
                                                    "ostrel interactive rebase checkpoint before");
   if (!begun.ok()) return begun.error();
-  std::optional<restore::PendingHistoryCheckpoint> pending = std::move(*begun);
+  std::optional<restore::PendingRestorePoint> pending = std::move(*begun);
   t.branch_tip = pending->before_commit;
   auto fail = [&](Error e) {
     recover(ctx, path, t, pending);
@@ -268,7 +268,7 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
   auto pending_value = std::move(*pending);
   pending.reset();
-  auto record = restore::finalize_history_checkpoint_with_surgery(ctx, reopened->get(), repo_id,
+  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id,
                                                                   std::move(pending_value),
                                                                   "ostrel interactive rebase checkpoint after", counts,
                                                                   std::move(summary));

@@ -13,7 +13,7 @@
 #include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 
 namespace ostrel::git_core::rewrite {
 

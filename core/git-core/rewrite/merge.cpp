@@ -3,7 +3,7 @@
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 
 namespace ostrel::git_core::rewrite {
@@ -53,12 +53,12 @@ Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& 
   auto repo = open_repository(path, &err);
   if (!repo) return internal_error("Failed to open repo: " + libgit2_error_text(err));
   std::string before = head_text(repo->get());
-  auto pending = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id, restore::CheckpointOperation::kMerge,
+  auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kMerge,
                                                      "ostrel merge checkpoint before");
   if (!pending.ok()) return pending.error();
   auto source = repo::commitish_arg_for_repo(repo->get(), req.source(), "merge", &err);
   if (!source) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return invalid_argument(libgit2_error_text(err));
   }
   std::vector<std::string> merge_args{"merge"};
@@ -69,7 +69,7 @@ Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& 
   auto run = run_git_command(ctx, path, std::move(merge_args));
   if (!run.ok()) {
     auto again = open_repository(path, &err);
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     if (again && merge_in_progress(again->get())) {
       refresh_after_rewrite(ctx, path, repo_id, "GIT.MERGE.FAILED");
       return failed_precondition("Merge has conflicts and requires resolution.");
@@ -80,7 +80,7 @@ Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& 
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   std::string after = head_text(reopened->get());
-  auto record = restore::finalize_history_checkpoint_with_surgery(ctx, reopened->get(), repo_id, std::move(*pending),
+  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                                   "ostrel merge checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
   if (before != after) refresh_after_rewrite(ctx, path, repo_id, "GIT.MERGE.FAILED");

@@ -4,7 +4,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 #include "rewrite/interactive.h"
 
@@ -16,7 +16,7 @@ struct PickWords {
   const char* command;
   const char* word;
   const char* code;
-  restore::CheckpointOperation operation;
+  restore::RestorePointOperation operation;
   const char* before_log;
   const char* after_log;
   const char* batch_mainline;
@@ -27,13 +27,13 @@ struct PickWords {
 
 const PickWords& words(PickKind kind) {
   static const PickWords revert{
-      "revert", "revert", "GIT.REVERT.FAILED", restore::CheckpointOperation::kRevert,
+      "revert", "revert", "GIT.REVERT.FAILED", restore::RestorePointOperation::kRevert,
       "ostrel revert checkpoint before", "ostrel revert checkpoint after",
       "Batch revert does not take a mainline parent; revert merge commits one at a time.",
       "{} is a merge commit; batch revert does not support merges. Revert it on its own with a mainline parent.",
       "Revert applied without commit", "Revert completed"};
   static const PickWords pick{
-      "cherry-pick", "cherry-pick", "GIT.CHERRY_PICK.FAILED", restore::CheckpointOperation::kCherryPick,
+      "cherry-pick", "cherry-pick", "GIT.CHERRY_PICK.FAILED", restore::RestorePointOperation::kCherryPick,
       "ostrel cherry-pick checkpoint before", "ostrel cherry-pick checkpoint after",
       "Batch cherry-pick does not take a mainline parent; cherry-pick merge commits one at a time.",
       "{} is a merge commit; batch cherry-pick does not support merges. Cherry-pick it on its own with a mainline "
@@ -97,21 +97,21 @@ Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path&
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
-  auto pending = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id, restore::CheckpointOperation::kRebase,
+  auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kRebase,
                                                      "ostrel rebase checkpoint before");
   if (!pending.ok()) return pending.error();
   auto resolved = repo::commitish_arg_for_repo(repo->get(), upstream, "rebase", &err);
   if (!resolved) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return invalid_argument(libgit2_error_text(err));
   }
   if (auto run = run_git_command(ctx, path, {"rebase", "--end-of-options", *resolved}); !run.ok()) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return internal_error(run.error().message);
   }
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto record = restore::finalize_history_checkpoint_with_surgery(ctx, reopened->get(), repo_id, std::move(*pending),
+  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                                   "ostrel rebase checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
   refresh_after_rewrite(ctx, path, repo_id, "GIT.REBASE.FAILED");
@@ -160,14 +160,14 @@ Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& p
     auto* c = reinterpret_cast<git_commit*>(peeled);
     if (git_commit_parentcount(c) > 1) return failed_precondition(replace_braces(w.batch_merge, oid_hex(git_commit_id(c))));
   }
-  std::optional<restore::PendingHistoryCheckpoint> pending;
+  std::optional<restore::PendingRestorePoint> pending;
   if (!no_commit) {
-    auto p = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id, w.operation, w.before_log);
+    auto p = restore::prepare_restore_point(ctx, repo->get(), repo_id, w.operation, w.before_log);
     if (!p.ok()) return p.error();
     pending = std::move(*p);
   }
   auto drop_pending = [&] {
-    if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
   };
   std::vector<std::string> args{w.command};
   if (kind == PickKind::kRevert) args.emplace_back("--no-edit");
@@ -192,7 +192,7 @@ Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& p
   if (pending) {
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-    auto record = restore::finalize_history_checkpoint_with_surgery(ctx, reopened->get(), repo_id, std::move(*pending),
+    auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                                     w.after_log, {}, std::nullopt);
     if (!record.ok()) return record.error();
   }

@@ -4,7 +4,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "restore/saved_index.h"
 #include "rewrite/after_change.h"
 #include "status/engine.h"
@@ -38,11 +38,11 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
   std::string before_fp = status::build_status_fingerprint(branch, *changes);
 
-  std::optional<restore::PendingHistoryCheckpoint> pending;
+  std::optional<restore::PendingRestorePoint> pending;
   if (mode == 3 && !changes->empty()) {
-    restore::purge_saved_rebase_checkpoint(ctx, repo->get(), repo_id);
+    restore::purge_restore_point(ctx, repo->get(), repo_id);
   } else {
-    auto p = restore::prepare_history_checkpoint(ctx, repo->get(), repo_id, restore::CheckpointOperation::kReset,
+    auto p = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kReset,
                                                  "ostrel reset checkpoint before");
     if (!p.ok()) return p.error();
     p->before_status_fingerprint = before_fp;
@@ -52,13 +52,13 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
     // index, so the restore point keeps a copy for its undo.
     if (mode == 2) {
       if (auto kept = restore::save_index_copy(ctx, repo->get(), repo_id); !kept.ok()) {
-        restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+        restore::cleanup_pending_restore_point(repo->get(), *pending);
         return kept.error();
       }
     }
   }
   auto drop_pending = [&] {
-    if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
   };
   auto resolved = repo::commitish_arg_for_repo(repo->get(), target, "reset", &err);
   if (!resolved) {
@@ -73,7 +73,7 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   if (pending) {
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-    auto record = restore::finalize_history_checkpoint_with_surgery(ctx, reopened->get(), repo_id, std::move(*pending),
+    auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                                     "ostrel reset checkpoint after", {}, std::nullopt);
     if (!record.ok()) return record.error();
   }

@@ -12,12 +12,12 @@
 
 #include "service/context.h"
 #include "ostrel/common/error.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 
 namespace ostrel::git_core::sync {
 
 // A restore point taken before a history rewrite and not yet completed.
-using PendingRestorePoint = restore::PendingHistoryCheckpoint;
+using PendingRestorePoint = restore::PendingRestorePoint;
 
 class SyncSeams {
  public:

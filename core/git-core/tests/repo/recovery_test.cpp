@@ -135,12 +135,12 @@ TEST(Recovery, AMergeWhoseCommitLandedIsFinishedWithItsRestorePoint) {
   EXPECT_TRUE(find_leftovers(repo).empty());
   const std::string head = git(repo, {"rev-parse", "HEAD"});
   EXPECT_EQ(git(repo, {"rev-parse", "refs/ostrel/merge/1-abc/after"}), head);
-  auto record = ostrel::git_core::restore::load_rebase_checkpoint(ctx, "id-1");
+  auto record = ostrel::git_core::restore::load_restore_point_record(ctx, "id-1");
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->before_commit + "\n", before);
   EXPECT_EQ(record->after_commit + "\n", head);
   EXPECT_EQ(record->branch_ref, "refs/heads/main");
-  EXPECT_EQ(record->operation, ostrel::git_core::restore::CheckpointOperation::kMerge);
+  EXPECT_EQ(record->operation, ostrel::git_core::restore::RestorePointOperation::kMerge);
 }
 
 // Only a restore point whose operation plainly reached its end is completed; one that changed
@@ -193,7 +193,7 @@ TEST(Recovery, UnfinishedRestorePointsAreCompletedOnlyWhenTheOperationEnded) {
     auto done = finish_interrupted_operations(ctx, id, repo);
     EXPECT_EQ(find_what(done, "restore point completed") != nullptr, c.completed);
     EXPECT_EQ(find_what(find_leftovers(repo), "unfinished restore point") != nullptr, c.still_reported);
-    EXPECT_EQ(ostrel::git_core::restore::load_rebase_checkpoint(ctx, id).has_value(), c.completed);
+    EXPECT_EQ(ostrel::git_core::restore::load_restore_point_record(ctx, id).has_value(), c.completed);
     // A restore point is gone only when its operation changed nothing.
     const bool refs_left = !git(repo, {"for-each-ref", "refs/ostrel/"}).empty();
     EXPECT_EQ(refs_left, c.completed || c.still_reported);
