@@ -11,8 +11,8 @@ namespace ostrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kRestorePointOperationWords{"rebase", "interactive_rebase", "cherry_pick",
-                                                                    "revert", "reset", "merge"};
+constexpr std::array<std::string_view, 6> kRestorePointOperationWords{
+    "rebase", "interactive_rebase", "cherry_pick", "revert", "reset", "merge"};
 constexpr std::array<std::string_view, 3> kResetModeWords{"soft", "mixed", "hard"};
 
 nlohmann::ordered_json record_text_or_null(const std::optional<std::string>& v) {
@@ -82,7 +82,9 @@ bool record_plan(const nlohmann::json& v, RebasePlanSummaryRecord* out) {
 
 }  // namespace
 
-std::string_view operation_word(RestorePointOperation op) { return kRestorePointOperationWords[static_cast<size_t>(op)]; }
+std::string_view operation_word(RestorePointOperation op) {
+  return kRestorePointOperationWords[static_cast<size_t>(op)];
+}
 
 std::optional<RestorePointOperation> operation_from_word(std::string_view word) {
   for (size_t i = 0; i < kRestorePointOperationWords.size(); ++i)

@@ -102,14 +102,14 @@ Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesy
 }
 
 Result<std::string> run_git_query_raw(const GitContext& ctx, const std::filesystem::path& repo,
-                                        std::vector<std::string> args) {
+                                      std::vector<std::string> args) {
   auto bytes = run_git_query_bytes(ctx, repo, std::move(args));
   if (!bytes) return std::move(bytes).error();
   return lossy_utf8(*bytes);
 }
 
 Result<std::string> run_git_query(const GitContext& ctx, const std::filesystem::path& repo,
-                                    std::vector<std::string> args) {
+                                  std::vector<std::string> args) {
   auto r = run_git_query_raw(ctx, repo, std::move(args));
   if (!r) return r;
   return std::string(trim_unicode_white_space(*r));
@@ -125,7 +125,7 @@ Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& rep
 }
 
 Result<> run_git_command_in_dir(const GitContext& ctx, const std::optional<std::filesystem::path>& dir,
-                                  std::vector<std::string> args) {
+                                std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   if (dir) run.cwd = *dir;
@@ -135,7 +135,7 @@ Result<> run_git_command_in_dir(const GitContext& ctx, const std::optional<std::
 }
 
 Result<> run_git_command_with_input(const GitContext& ctx, const std::filesystem::path& repo,
-                                      std::vector<std::string> args, std::string input) {
+                                    std::vector<std::string> args, std::string input) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;

@@ -65,17 +65,18 @@ Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesy
 
 // Read-only query in `repo`; standard output as lossy UTF-8, untrimmed.
 Result<std::string> run_git_query_raw(const GitContext& ctx, const std::filesystem::path& repo,
-                                        std::vector<std::string> args);
+                                      std::vector<std::string> args);
 // The same, trimmed of white space at both ends.
-Result<std::string> run_git_query(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args);
+Result<std::string> run_git_query(const GitContext& ctx, const std::filesystem::path& repo,
+                                  std::vector<std::string> args);
 // A command in `repo` whose output is not needed.
 Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args);
 // A command in `dir` (or the service's working directory) that needs no repository (clone).
 Result<> run_git_command_in_dir(const GitContext& ctx, const std::optional<std::filesystem::path>& dir,
-                                  std::vector<std::string> args);
+                                std::vector<std::string> args);
 // A command in `repo` fed `input` on standard input.
 Result<> run_git_command_with_input(const GitContext& ctx, const std::filesystem::path& repo,
-                                      std::vector<std::string> args, std::string input);
+                                    std::vector<std::string> args, std::string input);
 
 // Name checks and the network test come with the shared runner.
 using git::git_reaches_network;

@@ -45,9 +45,9 @@ std::optional<std::string> remote_url_host(const std::string& url_in) {
   if (has_scheme) {
     std::string rest = url.substr(colon + 1);
     if (rest.rfind("//", 0) != 0) return std::nullopt;  // no authority, no host
-    std::string authority = rest.substr(2, rest.find_first_of("/?#\\", 2) == std::string::npos
-                                               ? std::string::npos
-                                               : rest.find_first_of("/?#\\", 2) - 2);
+    std::string authority =
+        rest.substr(2, rest.find_first_of("/?#\\", 2) == std::string::npos ? std::string::npos
+                                                                           : rest.find_first_of("/?#\\", 2) - 2);
     if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
     std::string host;
     if (!authority.empty() && authority.front() == '[') {
@@ -117,8 +117,7 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
       if (!is_valid_utf8(name) || git_remote_lookup(&raw, opened->get(), name.c_str()) != 0) continue;
       RemotePtr remote(raw);
       for (const char* url : {git_remote_url(remote.get()), git_remote_pushurl(remote.get())}) {
-        if (url && is_valid_utf8(url))
-          add_remote(hosts, url);
+        if (url && is_valid_utf8(url)) add_remote(hosts, url);
       }
     }
   }

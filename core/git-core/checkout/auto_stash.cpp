@@ -25,7 +25,8 @@ Result<> run_stash(const ServiceContext& ctx, const std::filesystem::path& repo,
 
 }  // namespace
 
-Result<std::optional<std::string>> auto_stash_current_branch(const ServiceContext& ctx, const std::filesystem::path& repo) {
+Result<std::optional<std::string>> auto_stash_current_branch(const ServiceContext& ctx,
+                                                             const std::filesystem::path& repo) {
   std::optional<std::string> before, after;
   if (stash::current_stash_oid(repo, before) < 0) return internal_error(git::last_libgit2_message());
   if (auto r = run_stash(ctx, repo, {"stash", "push", "-u", "-m", "Auto-stash before checkout"}); !r)

@@ -118,7 +118,8 @@ Result<std::string> checkout(ServiceContext& ctx, const sync::SyncSeams& seams, 
   if (auto r = history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.CHECKOUT_FAILED"); !r)
     spdlog::warn("Failed to refresh ref state after checkout: {}", r.error().message);
   if (req.auto_stash())
-    if (auto r = auto_pop_target_branch(ctx, path, stash_id); !r) spdlog::warn("Auto-pop failed: {}", r.error().message);
+    if (auto r = auto_pop_target_branch(ctx, path, stash_id); !r)
+      spdlog::warn("Auto-pop failed: {}", r.error().message);
   const std::string head_after = sync::head_commit_hex(repo->get());
   seams.schedule_environment_health_check(req.enable_hooks(), path, repo_id, head_before, head_after);
   return std::string("Checkout successful");

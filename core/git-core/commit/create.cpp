@@ -80,8 +80,9 @@ Result<> run_git_commit(ServiceContext& ctx, const std::filesystem::path& path, 
   std::string message = compose_commit_message(req.message(), req.description());
   bool has_signoff = commit_message_has_signoff(message);
   // The stored policy is checked before anything is written.
-  auto violations = policy::evaluate_policy(
-      policy::load_policy_from_disk(ctx, repo_id), commit_policy_input(repo->get(), repo_id, message, req.sign(), req.signoff()));
+  auto violations =
+      policy::evaluate_policy(policy::load_policy_from_disk(ctx, repo_id),
+                              commit_policy_input(repo->get(), repo_id, message, req.sign(), req.signoff()));
   if (!violations.empty()) return failed_precondition(format_policy_violations(violations));
   {
     std::ofstream f(message_file, std::ios::binary | std::ios::trunc);

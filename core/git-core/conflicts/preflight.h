@@ -19,8 +19,8 @@ namespace ostrel::git_core::conflicts {
 // preconditions: "Failed to resolve current ref {}", "Current ref {} does not point to a commit",
 // the same for "target", "Failed to calculate merge base", "Failed to simulate merge in memory".
 Result<gitclient::v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& ctx,
-                                                                             git_repository* repo,
-                                                                             const std::string& current,
-                                                                             const std::string& target);
+                                                                              git_repository* repo,
+                                                                              const std::string& current,
+                                                                              const std::string& target);
 
 }  // namespace ostrel::git_core::conflicts

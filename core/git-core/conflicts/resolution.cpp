@@ -151,7 +151,7 @@ Result<std::string> abort_conflict_operation(ServiceContext& ctx, const fs::path
 }
 
 Result<std::string> continue_conflict_operation_with_restore_point(ServiceContext& ctx, const fs::path& repo_path,
-                                                                std::string_view repo_id, std::string_view message) {
+                                                                   std::string_view repo_id, std::string_view message) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
@@ -160,8 +160,8 @@ Result<std::string> continue_conflict_operation_with_restore_point(ServiceContex
   if (!commands) return failed_precondition(kNoOperation);
   std::string word = commands->word;
   auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, commands->restore_point_operation,
-                                                     "ostrel " + word + " checkpoint before continue",
-                                                     tip_before_operation(repo->get(), op));
+                                                "ostrel " + word + " checkpoint before continue",
+                                                tip_before_operation(repo->get(), op));
   if (!pending) return std::move(pending).error();
 
   std::vector<std::string> args;
@@ -179,9 +179,8 @@ Result<std::string> continue_conflict_operation_with_restore_point(ServiceContex
   }
   auto reopened = open_repository(repo_path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
-  auto record = restore::finalize_restore_point(
-      ctx, reopened->get(), repo_id, std::move(*pending), "ostrel " + word + " checkpoint after continue", {},
-      std::nullopt);
+  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
+                                                "ostrel " + word + " checkpoint after continue", {}, std::nullopt);
   rewrite::refresh_after_rewrite(ctx, repo_path, repo_id, "GIT.CONFLICT.CONTINUE_FAILED");
   if (!record) return std::move(record).error();
   return std::string("Conflict operation completed");

@@ -32,7 +32,7 @@ Result<std::string> abort_conflict_operation(ServiceContext& ctx, const std::fil
 // Continues the operation with git inside a restore point whose before-state is the branch tip
 // from before the whole operation, so an undo returns there.
 Result<std::string> continue_conflict_operation_with_restore_point(ServiceContext& ctx,
-                                                                const std::filesystem::path& repo_path,
-                                                                std::string_view repo_id, std::string_view message);
+                                                                   const std::filesystem::path& repo_path,
+                                                                   std::string_view repo_id, std::string_view message);
 
 }  // namespace ostrel::git_core::conflicts

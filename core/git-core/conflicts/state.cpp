@@ -82,7 +82,8 @@ v1::ConflictFile make_file(std::string path, std::string base, std::string ours,
   return f;
 }
 
-std::string query_or_empty(const ServiceContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args) {
+std::string query_or_empty(const ServiceContext& ctx, const std::filesystem::path& repo,
+                           std::vector<std::string> args) {
   auto out = run_git_query(ctx, repo, std::move(args));
   return out.ok() ? std::move(*out) : std::string();
 }
@@ -133,7 +134,8 @@ std::set<std::string> fallback_paths(const ServiceContext& ctx, const std::files
       break;
     }
     case 3:
-      for (auto line : split_lines(query_or_empty(ctx, repo, {"status", "--porcelain"}))) add_porcelain_entry(set, line);
+      for (auto line : split_lines(query_or_empty(ctx, repo, {"status", "--porcelain"})))
+        add_porcelain_entry(set, line);
       break;
     case 4:
       for (auto line : split_lines(query_or_empty(ctx, repo, {"diff", "--name-only", "--diff-filter=U"})))

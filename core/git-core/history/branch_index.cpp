@@ -145,7 +145,8 @@ namespace {
 // entry of a listing in date order (the history's order): seconds on a large history, for each
 // page. With one it walks a page at a time, and lists the same commits in the same order. Opening
 // a repository already turns core.commitGraph on; this writes the file it reads, once.
-void write_missing_commit_graph(const ServiceContext& ctx, const std::filesystem::path& repo_path, git_repository* repo) {
+void write_missing_commit_graph(const ServiceContext& ctx, const std::filesystem::path& repo_path,
+                                git_repository* repo) {
   const char* common = git_repository_commondir(repo);
   if (!common || git_repository_is_shallow(repo) == 1) return;  // git uses no graph in a shallow clone
   const std::filesystem::path info = std::filesystem::path(common) / "objects" / "info";

@@ -18,7 +18,8 @@ struct BranchSequencer {
   // Drops the repository's entries; it is not ready afterwards.
   static void invalidate(ServiceContext& ctx, std::string_view repo_id);
   // The names stored for the commit (40 hex digits), or none. Never builds.
-  static std::vector<std::string> get_branches(ServiceContext& ctx, std::string_view repo_id, std::string_view commit_id);
+  static std::vector<std::string> get_branches(ServiceContext& ctx, std::string_view repo_id,
+                                               std::string_view commit_id);
   // Rebuilds the repository's entries from its references and marks it ready; a libgit2 result.
   static int index_branches(ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
   // Builds the index unless it is ready and the reference storage has not changed since it was

@@ -25,8 +25,8 @@ void invalidate_repo_ref_caches(ServiceContext& ctx, std::string_view repo_id) {
   c.metadata.erase(key);
 }
 
-Result<> refresh_repo_ref_state(ServiceContext& ctx, const std::filesystem::path& repo_path,
-                                std::string_view repo_id, std::string_view code, BranchIndexRefresh how) {
+Result<> refresh_repo_ref_state(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view repo_id,
+                                std::string_view code, BranchIndexRefresh how) {
   invalidate_repo_ref_caches(ctx, repo_id);
   if (how == BranchIndexRefresh::kRebuild) BranchSequencer::invalidate(ctx, repo_id);
   Libgit2Error err;

@@ -175,9 +175,9 @@ std::vector<v1::FileChange> parse_name_status_z(std::string_view out) {
 }
 
 Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& ctx,
-                                                                               const std::filesystem::path& path,
-                                                                               const std::string& sha,
-                                                                               const std::optional<std::string>& base) {
+                                                                             const std::filesystem::path& path,
+                                                                             const std::string& sha,
+                                                                             const std::optional<std::string>& base) {
   // NUL-separated records: names reach us unquoted, whatever their characters.
   std::vector<std::string> args;
   if (base && !is_blank(*base))
@@ -327,7 +327,7 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
 }
 
 Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& ctx, const std::filesystem::path& path,
-                                                      const std::string& first, const std::string& second) {
+                                                    const std::string& first, const std::string& second) {
   GitRun run;
   run.args = {"diff", "--name-only", "-z", "--no-color", "--no-ext-diff", "--end-of-options", first, second, "--"};
   run.cwd = path;

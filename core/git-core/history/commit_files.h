@@ -38,7 +38,8 @@ int append_diff_files(git_diff* diff, std::vector<gitclient::v1::FileChange>* fi
 
 // The changed files as git's name-status lists them (renames detected, no line counts).
 Result<std::vector<gitclient::v1::FileChange>> collect_commit_detail_files_from_git_cli(
-    const ServiceContext& ctx, const std::filesystem::path& path, const std::string& sha, const std::optional<std::string>& base);
+    const ServiceContext& ctx, const std::filesystem::path& path, const std::string& sha,
+    const std::optional<std::string>& base);
 
 // Records of git's NUL-separated name-status output, in order.
 std::vector<gitclient::v1::FileChange> parse_name_status_z(std::string_view out);
@@ -49,6 +50,6 @@ bool repo_prefers_cli_name_status(git_repository* repo);
 // The file names changed between two revisions; "Failed to run git diff --name-only" or
 // "git diff failed: <git's standard error>".
 Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& ctx, const std::filesystem::path& path,
-                                                      const std::string& first, const std::string& second);
+                                                    const std::string& first, const std::string& second);
 
 }  // namespace ostrel::git_core::history

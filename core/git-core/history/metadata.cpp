@@ -56,7 +56,7 @@ Result<std::string> build_history_fingerprint(const ServiceContext& ctx, const s
 int64_t day_start(int64_t seconds) { return seconds / 86400 * 86400; }
 
 Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::string_view repo_id,
-                                                      const std::filesystem::path& repo) {
+                                                    const std::filesystem::path& repo) {
   auto fingerprint = build_history_fingerprint(ctx, repo);
   if (!fingerprint) return internal_error(fingerprint.error().message);
   HistoryCaches& caches = history_caches(ctx);

@@ -19,6 +19,6 @@ int64_t day_start(int64_t seconds);
 
 // Cached while the fingerprint is unchanged; otherwise recomputed and stored.
 Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::string_view repo_id,
-                                                      const std::filesystem::path& repo);
+                                                    const std::filesystem::path& repo);
 
 }  // namespace ostrel::git_core::history

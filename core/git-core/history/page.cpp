@@ -391,10 +391,9 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
 }
 
 Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& ctx, git_repository* repo,
-                                                                          std::string_view repo_id,
-                                                                          uint32_t page_size,
-                                                                          std::string_view page_token,
-                                                                          std::string_view revision) {
+                                                                         std::string_view repo_id, uint32_t page_size,
+                                                                         std::string_view page_token,
+                                                                         std::string_view revision) {
   std::vector<gitclient::v1::HistoryEntry> entries;
   entries.reserve(page_size);
   auto st = stream_history_entries(ctx, repo, repo_id, page_size, page_token, revision,

@@ -92,9 +92,8 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
 
 // The same page, whole.
 Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& ctx, git_repository* repo,
-                                                                          std::string_view repo_id,
-                                                                          uint32_t page_size,
-                                                                          std::string_view page_token,
-                                                                          std::string_view revision);
+                                                                         std::string_view repo_id, uint32_t page_size,
+                                                                         std::string_view page_token,
+                                                                         std::string_view revision);
 
 }  // namespace ostrel::git_core::history

@@ -176,9 +176,8 @@ void send_initial_guidance(ServiceContext& ctx, const fs::path& repo, const std:
 void schedule_environment_health_check(ServiceContext& ctx, bool enable_hooks, const fs::path& repo,
                                        std::string_view repo_id, std::string_view before, std::string_view after) {
   if (!enable_hooks || before == after) return;
-  ctx.background.post([&ctx, repo, id = std::string(repo_id), b = std::string(before), a = std::string(after)](std::stop_token) {
-    check_environment_health(ctx, repo, id, b, a);
-  });
+  ctx.background.post([&ctx, repo, id = std::string(repo_id), b = std::string(before),
+                       a = std::string(after)](std::stop_token) { check_environment_health(ctx, repo, id, b, a); });
 }
 
 std::string redact_command_line(std::string_view line) {

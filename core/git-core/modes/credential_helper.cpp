@@ -115,7 +115,9 @@ bool connect(const std::shared_ptr<grpc::Channel>& channel) {
   return true;
 }
 
-void with_deadline(grpc::ClientContext& rpc_ctx) { rpc_ctx.set_deadline(std::chrono::system_clock::now() + kCallBound); }
+void with_deadline(grpc::ClientContext& rpc_ctx) {
+  rpc_ctx.set_deadline(std::chrono::system_clock::now() + kCallBound);
+}
 
 }  // namespace
 

@@ -46,7 +46,7 @@ std::optional<std::string> env_text(const char* name) {
 }
 
 std::optional<HookFailure> check_commit_message(const ServiceContext& ctx, const std::string& repo_path,
-                                            const std::string& message_path, std::ostream& err) {
+                                                const std::string& message_path, std::ostream& err) {
   policy::StoredPolicy p = find_policy(ctx, repo_path);
   if (!p.enforce_dco && p.allowed_signers.empty()) return std::nullopt;
   errno = 0;

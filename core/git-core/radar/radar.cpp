@@ -83,7 +83,8 @@ std::optional<std::vector<std::string>> DefaultRadarSources::merge_conflict_path
   return std::vector<std::string>(report->conflicting_paths().begin(), report->conflicting_paths().end());
 }
 
-std::optional<RestorePointSummary> DefaultRadarSources::restore_point(git_repository* repo, std::string_view repo_id) const {
+std::optional<RestorePointSummary> DefaultRadarSources::restore_point(git_repository* repo,
+                                                                      std::string_view repo_id) const {
   auto record = restore::load_restore_point_record(*ctx_, repo_id);
   if (!record) return std::nullopt;
   auto payload = restore::restore_point_message(*ctx_, repo, *record);

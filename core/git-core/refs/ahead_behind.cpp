@@ -10,7 +10,8 @@
 
 namespace ostrel::git_core::refs {
 
-std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(ServiceContext& ctx, std::string_view repo_id) {
+std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(ServiceContext& ctx,
+                                                                          std::string_view repo_id) {
   auto entry = history::history_caches(ctx).ahead_behind.get(std::string(repo_id));
   if (!entry) return std::nullopt;
   if (std::chrono::steady_clock::now() - entry->stored_at > std::chrono::milliseconds(250)) return std::nullopt;
@@ -21,12 +22,14 @@ std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(Servic
   return r;
 }
 
-void cache_ahead_behind(ServiceContext& ctx, std::string_view repo_id, const gitclient::v1::AheadBehindResponse& value) {
-  history::history_caches(ctx).ahead_behind.put(std::string(repo_id),
-                                     {value.upstream(), value.ahead(), value.behind(), std::chrono::steady_clock::now()});
+void cache_ahead_behind(ServiceContext& ctx, std::string_view repo_id,
+                        const gitclient::v1::AheadBehindResponse& value) {
+  history::history_caches(ctx).ahead_behind.put(
+      std::string(repo_id), {value.upstream(), value.ahead(), value.behind(), std::chrono::steady_clock::now()});
 }
 
-gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& ctx, const std::filesystem::path& path) {
+gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& ctx,
+                                                                 const std::filesystem::path& path) {
   gitclient::v1::AheadBehindResponse r;
   auto repo = open_repository(path);
   if (!repo) return r;

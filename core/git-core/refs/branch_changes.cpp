@@ -25,7 +25,7 @@ std::string normalize_local_branch_name(std::string_view text) { return strip_pr
 std::string normalize_remote_branch_name(std::string_view text) { return strip_prefixes(text, "refs/remotes/"); }
 
 Result<> create_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view start_point) {
+                       std::string_view name, std::string_view start_point) {
   const std::string code = "GIT.BRANCH.CREATE_FAILED";
   std::string n = std::string(trim_unicode_white_space(name)), start = std::string(trim_unicode_white_space(start_point));
   if (n.empty()) return invalid("Branch name is required.");
@@ -51,7 +51,7 @@ Result<> create_branch(ServiceContext& ctx, const std::filesystem::path& path, s
 }
 
 Result<> delete_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, bool force) {
+                       std::string_view name, bool force) {
   const std::string code = "GIT.BRANCH.DELETE_FAILED";
   std::string n = normalize_local_branch_name(name);
   if (n.empty()) return invalid("Branch name is required.");
@@ -82,7 +82,7 @@ Result<> delete_branch(ServiceContext& ctx, const std::filesystem::path& path, s
 }
 
 Result<> rename_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view new_name) {
+                       std::string_view name, std::string_view new_name) {
   const std::string code = "GIT.BRANCH.RENAME_FAILED";
   std::string from = normalize_local_branch_name(name), to = normalize_local_branch_name(new_name);
   if (from.empty() || to.empty()) return invalid("Both branch names are required.");
@@ -105,7 +105,7 @@ Result<> rename_branch(ServiceContext& ctx, const std::filesystem::path& path, s
 }
 
 Result<> set_branch_upstream(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                                 std::string_view name, std::string_view upstream, bool unset) {
+                             std::string_view name, std::string_view upstream, bool unset) {
   const std::string code = "GIT.BRANCH.SET_UPSTREAM_FAILED";
   std::string n = normalize_local_branch_name(name), up = normalize_remote_branch_name(upstream);
   if (n.empty()) return invalid("Branch name is required.");

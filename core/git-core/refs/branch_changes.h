@@ -17,12 +17,12 @@ std::string normalize_local_branch_name(std::string_view text);
 std::string normalize_remote_branch_name(std::string_view text);
 
 Result<> create_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view start_point);
+                       std::string_view name, std::string_view start_point);
 Result<> delete_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, bool force);
+                       std::string_view name, bool force);
 Result<> rename_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view new_name);
+                       std::string_view name, std::string_view new_name);
 Result<> set_branch_upstream(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                                 std::string_view name, std::string_view upstream, bool unset);
+                             std::string_view name, std::string_view upstream, bool unset);
 
 }  // namespace ostrel::git_core::refs

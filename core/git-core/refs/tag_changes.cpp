@@ -63,8 +63,8 @@ bool tag_carries_signature(git_repository* repo, const std::string& name) {
 
 }  // namespace
 
-Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
-                        std::string_view target, std::string_view message, bool is_signed) {
+Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                    std::string_view name, std::string_view target, std::string_view message, bool is_signed) {
   std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (is_signed && m.empty()) return Error{ErrorCode::kInvalidArgument, "Signed tags require an annotation message."};
@@ -83,7 +83,8 @@ Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std:
   }
   auto args = build_create_tag_args(n, t, m, is_signed);
   if (!args) return Error{ErrorCode::kInvalidArgument, args.error().message};
-  if (auto run = run_git_command(ctx, path, *args); !run) return git_failure("GIT.TAG.CREATE_FAILED", path.string(), run.error().message);
+  if (auto run = run_git_command(ctx, path, *args); !run)
+    return git_failure("GIT.TAG.CREATE_FAILED", path.string(), run.error().message);
   // git exits 0 and writes an unsigned tag when its signer cannot load the key: a tag asked to be
   // signed that carries no signature is taken back and reported, never answered as signed.
   if (is_signed && !tag_carries_signature(repo->get(), n)) {
@@ -96,7 +97,8 @@ Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std:
   return history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.TAG.CREATE_FAILED");
 }
 
-Result<> delete_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id, std::string_view name) {
+Result<> delete_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                    std::string_view name) {
   std::string n = std::string(trim_unicode_white_space(name));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};

@@ -10,7 +10,8 @@
 
 namespace ostrel::git_core::remote {
 
-Result<> add_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view name, std::string_view url);
+Result<> add_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view name,
+                    std::string_view url);
 Result<> remove_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                        std::string_view name);
 Result<> rename_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,

@@ -262,7 +262,8 @@ std::vector<Leftover> find_leftovers(const fs::path& path) {
   return found;
 }
 
-std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const std::string& repo_id, const fs::path& path) {
+std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const std::string& repo_id,
+                                                    const fs::path& path) {
   std::vector<Leftover> done;
   Libgit2Error err;
   auto opened = open_repository(path, &err);

@@ -85,7 +85,8 @@ std::string register_repo(ServiceContext& ctx, const fs::path& path) {
   return id;
 }
 
-void persist_worktree_registry(const ServiceContext& ctx, std::string_view id, const std::vector<std::string>& worktree_paths) {
+void persist_worktree_registry(const ServiceContext& ctx, std::string_view id,
+                               const std::vector<std::string>& worktree_paths) {
   if (!is_usable_repo_id(id)) return;
   fs::path dir = ctx.run_dir / "worktrees";
   std::error_code ec;

@@ -39,12 +39,13 @@ std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const
 std::string register_repo(ServiceContext& ctx, const std::filesystem::path& path);
 
 // Writes "worktrees/<id>.json" as {"worktrees":[paths...]} (compact). Failures are logged.
-void persist_worktree_registry(const ServiceContext& ctx, std::string_view id, const std::vector<std::string>& worktree_paths);
+void persist_worktree_registry(const ServiceContext& ctx, std::string_view id,
+                               const std::vector<std::string>& worktree_paths);
 
 // "<folder>/<id><extension>" under the run directory for the per-repository files
 // ("sparse_profiles", ".json"; "maintenance_status", ".json"; "indexer", ".json"); none for an id
 // that cannot be one file-name component. Creates nothing.
-std::optional<std::filesystem::path> repo_settings_file(const ServiceContext& ctx, std::string_view folder, std::string_view id,
-                                                        std::string_view extension);
+std::optional<std::filesystem::path> repo_settings_file(const ServiceContext& ctx, std::string_view folder,
+                                                        std::string_view id, std::string_view extension);
 
 }  // namespace ostrel::git_core::repo

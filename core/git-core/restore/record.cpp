@@ -21,10 +21,10 @@ int64_t now_seconds() {
 }  // namespace
 
 RestorePointRecord new_restore_point_record(std::string branch_ref, RestorePointOperation operation,
-                                             std::string before_commit, std::string after_commit,
-                                             std::string before_ref, std::string after_ref,
-                                             std::optional<std::string> upstream_ref, bool has_upstream,
-                                             bool reachable_from_upstream, RebasePlanSummaryRecord plan) {
+                                            std::string before_commit, std::string after_commit, std::string before_ref,
+                                            std::string after_ref, std::optional<std::string> upstream_ref,
+                                            bool has_upstream, bool reachable_from_upstream,
+                                            RebasePlanSummaryRecord plan) {
   RestorePointRecord r;
   r.branch_ref = std::move(branch_ref);
   r.operation = operation;
@@ -41,8 +41,8 @@ RestorePointRecord new_restore_point_record(std::string branch_ref, RestorePoint
 }
 
 RestorePointRecord with_surgery_metadata(RestorePointRecord record, std::string kind, std::string label,
-                                             std::optional<std::string> primary_commit,
-                                             std::vector<std::string> affected_commits) {
+                                         std::optional<std::string> primary_commit,
+                                         std::vector<std::string> affected_commits) {
   record.surgery_kind = std::move(kind);
   record.surgery_label = std::move(label);
   record.primary_commit = std::move(primary_commit);

@@ -17,27 +17,27 @@
 namespace ostrel::git_core::restore {
 
 // The record's fields, words and bytes are shared with the MCP sidecar.
-using ostrel::RestorePointOperation;
 using ostrel::operation_from_word;
 using ostrel::operation_word;
 using ostrel::parse_restore_point;
-using ostrel::RestorePointRecord;
 using ostrel::RebasePlanSummaryRecord;
 using ostrel::reset_mode_word;
 using ostrel::ResetModeRecord;
+using ostrel::RestorePointOperation;
+using ostrel::RestorePointRecord;
 using ostrel::serialize_restore_point;
 
 // A fresh record: version 1, created now, not undone, no reset data and no summary.
 RestorePointRecord new_restore_point_record(std::string branch_ref, RestorePointOperation operation,
-                                             std::string before_commit, std::string after_commit,
-                                             std::string before_ref, std::string after_ref,
-                                             std::optional<std::string> upstream_ref, bool has_upstream,
-                                             bool reachable_from_upstream, RebasePlanSummaryRecord plan);
+                                            std::string before_commit, std::string after_commit, std::string before_ref,
+                                            std::string after_ref, std::optional<std::string> upstream_ref,
+                                            bool has_upstream, bool reachable_from_upstream,
+                                            RebasePlanSummaryRecord plan);
 
 // Replaces the summary fields.
 RestorePointRecord with_surgery_metadata(RestorePointRecord record, std::string kind, std::string label,
-                                             std::optional<std::string> primary_commit,
-                                             std::vector<std::string> affected_commits);
+                                         std::optional<std::string> primary_commit,
+                                         std::vector<std::string> affected_commits);
 
 // "<run_dir>/rebase/<repo_id>.json", creating the folder; none when the id is not one file-name
 // component or the folder cannot be made (logged).

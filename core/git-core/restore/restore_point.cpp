@@ -32,8 +32,8 @@ std::optional<std::string> head_name_of_stopped_rebase(git_repository* repo) {
 }
 
 std::string hex_seconds_now() {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                  .count();
+  auto secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(secs < 0 ? 0 : secs));
   return buf;
@@ -140,15 +140,14 @@ Result<std::string> restore_point_status_fingerprint(ServiceContext& ctx, git_re
   if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
   auto changes = status::collect_status_changes(ctx, repo);
   if (!changes.ok())
-    return Error{ErrorCode::kInternal, "GIT.REBASE.CHECKPOINT.STATUS_FAILED: " + branch + " (" +
-                                           changes.error().message + ")"};
+    return Error{ErrorCode::kInternal,
+                 "GIT.REBASE.CHECKPOINT.STATUS_FAILED: " + branch + " (" + changes.error().message + ")"};
   return status::build_status_fingerprint(branch, *changes);
 }
 
-Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                            std::string_view repo_id, RestorePointOperation operation,
-                                                            std::string_view reflog_text,
-                                                            std::optional<std::string> before_commit) {
+Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
+                                                  RestorePointOperation operation, std::string_view reflog_text,
+                                                  std::optional<std::string> before_commit) {
   PendingRestorePoint p;
   p.operation = operation;
   if (auto st = repo::current_local_branch_ref(repo, &p.branch_ref); !st.ok()) {
@@ -169,7 +168,8 @@ Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repos
     return st.error();
   }
   upstream_of(repo, p.branch_ref, head, &p.upstream_ref, &p.before_commit_reachable_from_upstream);
-  std::string base = "refs/ostrel/" + std::string(operation_word(operation)) + "/" + hex_seconds_now() + "-" + uuid_hex();
+  std::string base =
+      "refs/ostrel/" + std::string(operation_word(operation)) + "/" + hex_seconds_now() + "-" + uuid_hex();
   p.before_ref = base + "/before";
   p.after_ref = base + "/after";
   p.before_commit = oid_hex(head);
@@ -178,9 +178,11 @@ Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repos
   return p;
 }
 
-Result<std::optional<RestorePointRecord>> finalize_restore_point(
-    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, PendingRestorePoint pending,
-    std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary) {
+Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext& ctx, git_repository* repo,
+                                                                 std::string_view repo_id, PendingRestorePoint pending,
+                                                                 std::string_view reflog_text,
+                                                                 RebasePlanSummaryRecord plan,
+                                                                 std::optional<HistorySurgeryMetadata> summary) {
   git_oid head;
   if (auto st = repo::current_head_oid(repo, &head); !st.ok()) return st.error();
   std::optional<std::string> after_fingerprint;
@@ -199,8 +201,8 @@ Result<std::optional<RestorePointRecord>> finalize_restore_point(
   if (auto st = write_named_ref(repo, pending.after_ref, head, reflog_text); !st.ok()) return st.error();
   bool has_upstream = pending.upstream_ref.has_value();
   auto record = new_restore_point_record(pending.branch_ref, pending.operation, pending.before_commit, after,
-                                      pending.before_ref, pending.after_ref, pending.upstream_ref, has_upstream,
-                                      pending.before_commit_reachable_from_upstream, plan);
+                                         pending.before_ref, pending.after_ref, pending.upstream_ref, has_upstream,
+                                         pending.before_commit_reachable_from_upstream, plan);
   if (pending.before_status_fingerprint && after_fingerprint && pending.reset_mode) {
     record.before_status_fingerprint = pending.before_status_fingerprint;
     record.after_status_fingerprint = after_fingerprint;
@@ -214,10 +216,10 @@ Result<std::optional<RestorePointRecord>> finalize_restore_point(
 }
 
 Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                                            std::string_view repo_id,
-                                                                            const std::string& before_ref,
-                                                                            RestorePointOperation operation,
-                                                                            const std::string& before_commit) {
+                                                                           std::string_view repo_id,
+                                                                           const std::string& before_ref,
+                                                                           RestorePointOperation operation,
+                                                                           const std::string& before_commit) {
   PendingRestorePoint p;
   p.operation = operation;
   if (auto st = repo::current_local_branch_ref(repo, &p.branch_ref); !st.ok()) return st.error();
@@ -229,9 +231,8 @@ Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(Servi
   p.before_ref = before_ref;
   p.after_ref = before_ref.substr(0, before_ref.size() - std::string_view("/before").size()) + "/after";
   return finalize_restore_point(ctx, repo, repo_id, std::move(p),
-                                                  "ostrel " + std::string(operation_word(operation)) +
-                                                      " checkpoint after",
-                                                  {}, std::nullopt);
+                                "ostrel " + std::string(operation_word(operation)) + " checkpoint after", {},
+                                std::nullopt);
 }
 
 HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
@@ -240,8 +241,10 @@ HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vect
   for (const auto& s : steps)
     if (s.action != RebaseAction::kPick) changed.push_back(&s);
   const InteractiveRebasePlanStep* primary = nullptr;
-  if (!changed.empty()) primary = changed.front();
-  else if (!steps.empty()) primary = &steps.front();
+  if (!changed.empty())
+    primary = changed.front();
+  else if (!steps.empty())
+    primary = &steps.front();
   HistorySurgeryMetadata m;
   if (changed.empty()) {
     for (const auto& s : steps) m.affected_commits.push_back(s.commit_id);
@@ -266,8 +269,8 @@ HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vect
     for (size_t i = 0; i < parts.size(); ++i) joined += (i ? ", " : "") + parts[i];
     m.label = "Interactive rebase: " + joined + " (" + subject + ")";
   }
-  bool only_rewords = counts.reword_count != 0 && counts.squash_count == 0 && counts.fixup_count == 0 &&
-                      counts.drop_count == 0;
+  bool only_rewords =
+      counts.reword_count != 0 && counts.squash_count == 0 && counts.fixup_count == 0 && counts.drop_count == 0;
   m.kind = only_rewords ? "reword" : "interactive_rebase";
   if (primary) m.primary_commit = primary->commit_id;
   return m;

@@ -56,25 +56,26 @@ struct InteractiveRebasePlanStep {
 // given, is pinned instead of HEAD: a continuation pins the tip from before the whole operation.
 // Failures: "This action requires an active local branch.", HEAD errors,
 // "GIT.REBASE.CHECKPOINT.REF_FAILED".
-Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                            std::string_view repo_id, RestorePointOperation operation,
-                                                            std::string_view reflog_text,
-                                                            std::optional<std::string> before_commit = std::nullopt);
+Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
+                                                  RestorePointOperation operation, std::string_view reflog_text,
+                                                  std::optional<std::string> before_commit = std::nullopt);
 
 // Completes a restore point after a successful operation: the record, or none when HEAD (and for a
 // reset, the status) did not change, in which case both references are gone.
-Result<std::optional<RestorePointRecord>> finalize_restore_point(
-    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, PendingRestorePoint pending,
-    std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary);
+Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext& ctx, git_repository* repo,
+                                                                 std::string_view repo_id, PendingRestorePoint pending,
+                                                                 std::string_view reflog_text,
+                                                                 RebasePlanSummaryRecord plan,
+                                                                 std::optional<HistorySurgeryMetadata> summary);
 
 // Completes a restore point whose operation ended without the service (a killed service): the
 // before reference `before_ref` ("refs/ostrel/<operation>/<stamp>/before") is kept, HEAD becomes
 // its after state and the record is saved, as the operation itself would have done.
 Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                                            std::string_view repo_id,
-                                                                            const std::string& before_ref,
-                                                                            RestorePointOperation operation,
-                                                                            const std::string& before_commit);
+                                                                           std::string_view repo_id,
+                                                                           const std::string& before_ref,
+                                                                           RestorePointOperation operation,
+                                                                           const std::string& before_commit);
 
 // Deletes the pending before and after references (after a failed operation).
 void cleanup_pending_restore_point(git_repository* repo, const PendingRestorePoint& pending);

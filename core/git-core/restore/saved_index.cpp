@@ -65,7 +65,8 @@ void clear_index_copy(const ServiceContext& ctx, std::string_view repo_id) {
   fs::remove(*target, ec);
 }
 
-std::optional<std::string> usable_index_copy(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+std::optional<std::string> usable_index_copy(const ServiceContext& ctx, git_repository* repo,
+                                             std::string_view repo_id) {
   auto path = saved_index_path(ctx, repo_id);
   if (!path) return std::nullopt;
   auto bytes = read_file(*path);

@@ -32,12 +32,18 @@ std::optional<std::string> current_head(git_repository* repo) {
 // "rebase", "interactive rebase", ...: the kind as messages name it.
 std::string kind_label(RestorePointOperation op) {
   switch (op) {
-    case RestorePointOperation::kRebase: return "rebase";
-    case RestorePointOperation::kInteractiveRebase: return "interactive rebase";
-    case RestorePointOperation::kCherryPick: return "cherry-pick";
-    case RestorePointOperation::kRevert: return "revert";
-    case RestorePointOperation::kReset: return "reset";
-    case RestorePointOperation::kMerge: return "merge";
+    case RestorePointOperation::kRebase:
+      return "rebase";
+    case RestorePointOperation::kInteractiveRebase:
+      return "interactive rebase";
+    case RestorePointOperation::kCherryPick:
+      return "cherry-pick";
+    case RestorePointOperation::kRevert:
+      return "revert";
+    case RestorePointOperation::kReset:
+      return "reset";
+    case RestorePointOperation::kMerge:
+      return "merge";
   }
   return "rebase";
 }
@@ -92,7 +98,8 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
   if (*after_fp != *record.before_status_fingerprint) {
     // Put the reset result back, so the failure leaves things as the caller saw them.
     if (auto back = install_index_and_branch(ctx, path, reopened->get(), **current, record.before_commit,
-                                         record.after_commit, code); !back.ok())
+                                             record.after_commit, code);
+        !back.ok())
       spdlog::warn("Failed to put back the reset result after an undo error={}", back.error().message);
     refresh_after_move(ctx, path, repo_id, code);
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
@@ -105,8 +112,8 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
 }  // namespace
 
 gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_repository* repo,
-                                                               const RestorePointRecord& r,
-                                                               const std::optional<std::string>& current_fingerprint) {
+                                                      const RestorePointRecord& r,
+                                                      const std::optional<std::string>& current_fingerprint) {
   auto branch = current_branch(repo);
   auto head = current_head(repo);
   std::optional<std::string> fingerprint;
@@ -169,9 +176,10 @@ Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool
   return success();
 }
 
-Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx, const std::filesystem::path& path,
-                                                                 std::string_view repo_id,
-                                                                 RestorePointRecord record, bool undo) {
+Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
+                                                                  const std::filesystem::path& path,
+                                                                  std::string_view repo_id, RestorePointRecord record,
+                                                                  bool undo) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const std::string& target = undo ? record.before_commit : record.after_commit;
   const std::string& expected = undo ? record.after_commit : record.before_commit;
@@ -236,7 +244,7 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
 }
 
 Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                                  gitclient::v1::GetLatestRebaseCheckpointResponse* out) {
+                              gitclient::v1::GetLatestRebaseCheckpointResponse* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
@@ -246,7 +254,7 @@ Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& 
 }
 
 Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                                   bool undo, gitclient::v1::RebaseCheckpointResponse* out) {
+                                    bool undo, gitclient::v1::RebaseCheckpointResponse* out) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const char* message = undo ? "History checkpoint undone" : "History checkpoint restored";
   Libgit2Error err;

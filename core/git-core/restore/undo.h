@@ -27,19 +27,19 @@ gitclient::v1::RebaseCheckpoint restore_point_message(
 // No operation in progress and no meaningful tracked change; untracked files never block.
 // `index_fresh`, when given, tells whether git's status found the tree clean and left the index's
 // file data refreshed (so a move right after needs no refresh of its own).
-Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo,
-                                                 bool* index_fresh = nullptr);
+Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool* index_fresh = nullptr);
 
-Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx, const std::filesystem::path& path,
-                                                                 std::string_view repo_id,
-                                                                 RestorePointRecord record, bool undo);
+Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
+                                                                  const std::filesystem::path& path,
+                                                                  std::string_view repo_id, RestorePointRecord record,
+                                                                  bool undo);
 
 // The latest restore point of the repository, absent when there is no readable one.
 Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                                  gitclient::v1::GetLatestRebaseCheckpointResponse* out);
+                              gitclient::v1::GetLatestRebaseCheckpointResponse* out);
 
 // Undo (`undo` true) or redo the latest restore point.
 Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                                   bool undo, gitclient::v1::RebaseCheckpointResponse* out);
+                                    bool undo, gitclient::v1::RebaseCheckpointResponse* out);
 
 }  // namespace ostrel::git_core::restore

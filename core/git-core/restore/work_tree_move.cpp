@@ -25,8 +25,8 @@ Result<> carry_work_tree(const ServiceContext& ctx, const std::filesystem::path&
 
 Result<> move_branch_with_work_tree(const ServiceContext& ctx, const std::filesystem::path& repo_path,
                                     git_repository* repo, const std::string& branch_ref, const std::string& from,
-                                    const std::string& to, std::string_view reflog_text,
-                                    std::string_view failure_code, bool index_fresh) {
+                                    const std::string& to, std::string_view reflog_text, std::string_view failure_code,
+                                    bool index_fresh) {
   git_oid target;
   if (int rc = git_oid_fromstr(&target, to.c_str()); rc < 0)
     return git_failure(failure_code, to, last_libgit2_error(rc));

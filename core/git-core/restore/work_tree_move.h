@@ -26,7 +26,7 @@ Result<> carry_work_tree(const ServiceContext& ctx, const std::filesystem::path&
 // back. Reference failures are INTERNAL "<failure_code>: <branch_ref> (<libgit2 error>)".
 Result<> move_branch_with_work_tree(const ServiceContext& ctx, const std::filesystem::path& repo_path,
                                     git_repository* repo, const std::string& branch_ref, const std::string& from,
-                                    const std::string& to, std::string_view reflog_text,
-                                    std::string_view failure_code, bool index_fresh = false);
+                                    const std::string& to, std::string_view reflog_text, std::string_view failure_code,
+                                    bool index_fresh = false);
 
 }  // namespace ostrel::git_core::restore

@@ -211,9 +211,9 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
   for (char c : new_uuid_v4())
     if (c != '-') uuid.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   t.rewrite_branch = "ostrel/rewrite-" + uuid;
-  auto begun = restore::prepare_restore_point(ctx, repo->get(), repo_id,
-                                                   restore::RestorePointOperation::kInteractiveRebase,
-                                                   "ostrel interactive rebase checkpoint before");
+  auto begun =
+      restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kInteractiveRebase,
+                                     "ostrel interactive rebase checkpoint before");
   if (!begun.ok()) return begun.error();
   std::optional<restore::PendingRestorePoint> pending = std::move(*begun);
   t.branch_tip = pending->before_commit;
@@ -268,10 +268,9 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
   auto pending_value = std::move(*pending);
   pending.reset();
-  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id,
-                                                                  std::move(pending_value),
-                                                                  "ostrel interactive rebase checkpoint after", counts,
-                                                                  std::move(summary));
+  auto record =
+      restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(pending_value),
+                                      "ostrel interactive rebase checkpoint after", counts, std::move(summary));
   if (!record.ok()) return record.error();
   return success();
 }

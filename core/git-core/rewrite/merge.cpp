@@ -54,7 +54,7 @@ Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& 
   if (!repo) return internal_error("Failed to open repo: " + libgit2_error_text(err));
   std::string before = head_text(repo->get());
   auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kMerge,
-                                                     "ostrel merge checkpoint before");
+                                                "ostrel merge checkpoint before");
   if (!pending.ok()) return pending.error();
   auto source = repo::commitish_arg_for_repo(repo->get(), req.source(), "merge", &err);
   if (!source) {
@@ -81,7 +81,7 @@ Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& 
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   std::string after = head_text(reopened->get());
   auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
-                                                                  "ostrel merge checkpoint after", {}, std::nullopt);
+                                                "ostrel merge checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
   if (before != after) refresh_after_rewrite(ctx, path, repo_id, "GIT.MERGE.FAILED");
   schedule_environment_health_check(ctx, req.enable_hooks(), path, repo_id, before, after);

@@ -27,18 +27,28 @@ struct PickWords {
 
 const PickWords& words(PickKind kind) {
   static const PickWords revert{
-      "revert", "revert", "GIT.REVERT.FAILED", restore::RestorePointOperation::kRevert,
-      "ostrel revert checkpoint before", "ostrel revert checkpoint after",
+      "revert",
+      "revert",
+      "GIT.REVERT.FAILED",
+      restore::RestorePointOperation::kRevert,
+      "ostrel revert checkpoint before",
+      "ostrel revert checkpoint after",
       "Batch revert does not take a mainline parent; revert merge commits one at a time.",
       "{} is a merge commit; batch revert does not support merges. Revert it on its own with a mainline parent.",
-      "Revert applied without commit", "Revert completed"};
+      "Revert applied without commit",
+      "Revert completed"};
   static const PickWords pick{
-      "cherry-pick", "cherry-pick", "GIT.CHERRY_PICK.FAILED", restore::RestorePointOperation::kCherryPick,
-      "ostrel cherry-pick checkpoint before", "ostrel cherry-pick checkpoint after",
+      "cherry-pick",
+      "cherry-pick",
+      "GIT.CHERRY_PICK.FAILED",
+      restore::RestorePointOperation::kCherryPick,
+      "ostrel cherry-pick checkpoint before",
+      "ostrel cherry-pick checkpoint after",
       "Batch cherry-pick does not take a mainline parent; cherry-pick merge commits one at a time.",
       "{} is a merge commit; batch cherry-pick does not support merges. Cherry-pick it on its own with a mainline "
       "parent.",
-      "Cherry-pick applied without commit", "Cherry-pick completed"};
+      "Cherry-pick applied without commit",
+      "Cherry-pick completed"};
   return kind == PickKind::kRevert ? revert : pick;
 }
 
@@ -98,7 +108,7 @@ Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path&
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
   auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kRebase,
-                                                     "ostrel rebase checkpoint before");
+                                                "ostrel rebase checkpoint before");
   if (!pending.ok()) return pending.error();
   auto resolved = repo::commitish_arg_for_repo(repo->get(), upstream, "rebase", &err);
   if (!resolved) {
@@ -112,7 +122,7 @@ Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path&
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
-                                                                  "ostrel rebase checkpoint after", {}, std::nullopt);
+                                                "ostrel rebase checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
   refresh_after_rewrite(ctx, path, repo_id, "GIT.REBASE.FAILED");
   return std::string("Rebased");
@@ -192,8 +202,8 @@ Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& p
   if (pending) {
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-    auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
-                                                                    w.after_log, {}, std::nullopt);
+    auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending), w.after_log, {},
+                                                  std::nullopt);
     if (!record.ok()) return record.error();
   }
   refresh_after_rewrite(ctx, path, repo_id, w.code);

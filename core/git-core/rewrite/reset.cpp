@@ -43,7 +43,7 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
     restore::purge_restore_point(ctx, repo->get(), repo_id);
   } else {
     auto p = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kReset,
-                                                 "ostrel reset checkpoint before");
+                                            "ostrel reset checkpoint before");
     if (!p.ok()) return p.error();
     p->before_status_fingerprint = before_fp;
     p->reset_mode = recorded;
@@ -74,7 +74,7 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
     auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
-                                                                    "ostrel reset checkpoint after", {}, std::nullopt);
+                                                  "ostrel reset checkpoint after", {}, std::nullopt);
     if (!record.ok()) return record.error();
   }
   refresh_after_rewrite(ctx, path, repo_id, code);

@@ -40,7 +40,8 @@ struct RepoRef {
 
 // Resolves a request's repository: `id` null (field absent) -> INVALID_ARGUMENT texts.missing;
 // not registered -> NOT_FOUND texts.unknown; else OK with *out filled.
-grpc::Status resolve_repo(ServiceContext& ctx, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts, RepoRef* out);
+grpc::Status resolve_repo(ServiceContext& ctx, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts,
+                          RepoRef* out);
 
 // The same for a request message with an optional `repo_id` field of type RepoId.
 template <class Request>

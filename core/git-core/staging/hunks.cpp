@@ -11,7 +11,7 @@ namespace ostrel::git_core::staging {
 namespace {
 
 Result<> apply_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch, bool cached,
-                         bool reverse) {
+                     bool reverse) {
   std::vector<std::string> args{"apply"};
   if (cached) args.push_back("--cached");
   args.push_back("--whitespace=nowarn");
@@ -24,7 +24,7 @@ Result<> apply_patch(const ServiceContext& ctx, const std::filesystem::path& wor
 }  // namespace
 
 Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string_view path,
-                                 bool cached, std::string* diff) {
+                             bool cached, std::string* diff) {
   if (auto direct = direct_hunk_diff(workdir, path, cached)) {
     *diff = std::move(*direct);
     return success();
@@ -54,12 +54,12 @@ Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::p
 }
 
 Result<> apply_cached_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
-                                     bool reverse) {
+                                 bool reverse) {
   return apply_patch(ctx, workdir, std::move(patch), true, reverse);
 }
 
 Result<> apply_worktree_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
-                                       bool reverse) {
+                                   bool reverse) {
   return apply_patch(ctx, workdir, std::move(patch), false, reverse);
 }
 

@@ -28,13 +28,13 @@ struct HunkRequest {
 // The diff of one path (working tree against index, or index against HEAD with `cached`) in
 // the fixed form our parser expects, whatever the user's diff settings say.
 Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string_view path,
-                                 bool cached, std::string* diff);
+                             bool cached, std::string* diff);
 
 // git apply of `patch` to the index, or to the working tree.
 Result<> apply_cached_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
-                                     bool reverse);
+                                 bool reverse);
 Result<> apply_worktree_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
-                                       bool reverse);
+                                   bool reverse);
 
 // The whole operation after the repository was resolved: path check, diff, patch, apply.
 Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::path& workdir, const HunkRequest& req);

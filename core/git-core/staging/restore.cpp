@@ -10,8 +10,9 @@
 
 namespace ostrel::git_core::staging {
 
-Result<> restore_paths(const ServiceContext& ctx, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
-                         bool staged, bool worktree, const std::optional<std::string>& source) {
+Result<> restore_paths(const ServiceContext& ctx, const std::filesystem::path& workdir,
+                       const std::vector<std::string>& paths, bool staged, bool worktree,
+                       const std::optional<std::string>& source) {
   if (paths.empty()) return internal_error("at least one path is required");
   std::vector<std::string> normalized;
   normalized.reserve(paths.size());

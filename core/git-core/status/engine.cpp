@@ -319,7 +319,7 @@ git_status_options default_status_options() {
 }
 
 Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
-                                                          const git_status_options& opts) {
+                                                       const git_status_options& opts) {
   std::vector<CandidateEntry> out;
   bool bare = git_repository_is_bare(scan.repo);
   bool git_lists = !bare && default_listing(opts) && status_caches(ctx).git_listing_min_entries == 0;
@@ -455,7 +455,8 @@ std::string worktree_probe_signature(MetaCache& meta, const std::string& root, c
   return sig;
 }
 
-uint32_t filter_eol_noise(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::string& path, uint32_t bits) {
+uint32_t filter_eol_noise(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::string& path,
+                          uint32_t bits) {
   if (!scan.eol_sensitive) return bits;
   // Only the working tree can hold line-ending noise: a staged blob that differs from HEAD is a
   // change the next commit records, whatever its line endings.
@@ -563,9 +564,8 @@ Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, 
   return seed;
 }
 
-std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(ServiceContext& ctx, StatusContext& scan,
-                                                                              const std::vector<EffectiveEntry>& entries,
-                                                                              MetaCache& meta) {
+std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(
+    ServiceContext& ctx, StatusContext& scan, const std::vector<EffectiveEntry>& entries, MetaCache& meta) {
   std::vector<gitclient::v1::FileChange> out;
   if (entries.empty()) return out;
   spdlog::debug("collect_status_changes: Found {} effective status entries", entries.size());

@@ -31,10 +31,11 @@ git_status_options default_status_options();
 // checkouts) are left out. When libgit2 cannot read the index (split or sparse index) the list
 // comes from git itself and ctx.git_fallback is set. Fails with the listing's libgit2 error.
 Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
-                                                          const git_status_options& opts);
+                                                       const git_status_options& opts);
 
 // The bits left once line-ending-only differences are removed; 0 means the entry is noise.
-uint32_t filter_eol_noise(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::string& path, uint32_t bits);
+uint32_t filter_eol_noise(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::string& path,
+                          uint32_t bits);
 
 // Kinds of the two sides of an entry's (filtered) bits.
 std::optional<ChangeKind> index_kind_of(uint32_t bits);
@@ -59,9 +60,8 @@ std::string build_entry_probe_signature(StatusContext& scan, MetaCache& meta, co
 Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, const std::string& root);
 
 // FileChange records of effective entries, in their order, staged before unstaged per path.
-std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(ServiceContext& ctx, StatusContext& scan,
-                                                                              const std::vector<EffectiveEntry>& entries,
-                                                                              MetaCache& meta);
+std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(
+    ServiceContext& ctx, StatusContext& scan, const std::vector<EffectiveEntry>& entries, MetaCache& meta);
 
 // The full list of records of a repository.
 Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& ctx, git_repository* repo);

@@ -156,9 +156,8 @@ std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& 
 PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path) {
   if (should_skip_indexer_probe(ctx, indexer_address())) return {};
   try {
-    return {std::async(std::launch::async, [&ctx, repo_id, repo_path] {
-      return fetch_indexer_entries(ctx, repo_id, repo_path);
-    })};
+    return {std::async(std::launch::async,
+                       [&ctx, repo_id, repo_path] { return fetch_indexer_entries(ctx, repo_id, repo_path); })};
   } catch (const std::system_error& e) {
     // No thread to spare: the hints are only hints, the snapshot goes without them.
     spdlog::warn("indexer probe not started: {}", e.what());

@@ -39,9 +39,9 @@ std::string indexer_address();
 
 // The indexer's non-empty change list for the repository, or nothing (never fails). The probe
 // stops at `caller_limit`; a probe cut off there leaves the cooldown state alone.
-std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& ctx, const std::string& repo_id,
-                                                                const std::optional<std::string>& path_hint,
-                                                                std::chrono::milliseconds caller_limit = kProbeCallerLimit);
+std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(
+    ServiceContext& ctx, const std::string& repo_id, const std::optional<std::string>& path_hint,
+    std::chrono::milliseconds caller_limit = kProbeCallerLimit);
 
 // A probe asked before the diff statistics of a fresh snapshot are computed, so that its wait
 // (up to the caller's limit) runs alongside them instead of after them.

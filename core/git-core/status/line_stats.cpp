@@ -291,8 +291,8 @@ void process_diff_stats(git_diff* diff, StatsMap& stats) {
   for (auto& [path, s] : counter.local) stats[path] = s;
 }
 
-void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::vector<EffectiveEntry>& entries,
-                        StatsMap& staged, StatsMap& unstaged) {
+void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
+                        const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged) {
   StatusCaches& caches = status_caches(ctx);
   SidePending staged_pending, unstaged_pending;
   for (const auto& e : entries) {

@@ -50,7 +50,8 @@ GitSnapshot build_fresh(ServiceContext& ctx, const std::string& repo_id, ProbeSe
   fresh.head_ref = seed.head_label;
   fresh.entry_fingerprints = build_snapshot_entry_fingerprints(seed.entries);
   if (auto cached = status_caches(ctx).snapshots.get(repo_id)) {
-    fresh.changes = collect_changes_reusing_cached_paths(ctx, *seed.context, seed.entries, *seed.meta, *cached->snapshot);
+    fresh.changes =
+        collect_changes_reusing_cached_paths(ctx, *seed.context, seed.entries, *seed.meta, *cached->snapshot);
   } else {
     fresh.changes = collect_changes_from_effective_entries(ctx, *seed.context, seed.entries, *seed.meta);
   }
@@ -94,9 +95,9 @@ std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceCont
   return cached->snapshot;
 }
 
-std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
-                                                         const std::string& probe_fingerprint, GitSnapshot fresh,
-                                                         PendingIndexerProbe hints) {
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, const std::string& repo_id,
+                                                         const std::string& path, const std::string& probe_fingerprint,
+                                                         GitSnapshot fresh, PendingIndexerProbe hints) {
   std::size_t before = fresh.changes.size();
   if (auto entries = finish_indexer_probe(hints)) {
     drop_settled_indexer_entries(path, *entries);
@@ -114,7 +115,7 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, co
 }
 
 Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
-                                              SnapshotOrClean* out) {
+                                          SnapshotOrClean* out) {
   StatusCaches& c = status_caches(ctx);
   const auto asked = Clock::now();
   auto shortcut = [&] {
@@ -151,7 +152,7 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string
 }
 
 Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
-                                           Summary* out) {
+                                       Summary* out) {
   StatusCaches& c = status_caches(ctx);
   const auto asked = Clock::now();
   auto shortcut = [&] {
@@ -182,7 +183,7 @@ Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& r
 }
 
 Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path, const std::string& repo_id,
-                                        const std::optional<std::string>& previous_probe, StreamTick* out) {
+                                    const std::optional<std::string>& previous_probe, StreamTick* out) {
   const ListingStart listed = begin_listing(ctx);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
@@ -225,8 +226,8 @@ std::unordered_map<std::string, std::vector<FileChange>> group_changes_by_path(c
 }
 
 std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& ctx, StatusContext& scan,
-                                                             const std::vector<EffectiveEntry>& entries, MetaCache& meta,
-                                                             const Snapshot& cached) {
+                                                             const std::vector<EffectiveEntry>& entries,
+                                                             MetaCache& meta, const Snapshot& cached) {
   // A path is reused or recomputed whole: all of its entries' signatures must match, and all of
   // its records come from one side.
   auto current = build_snapshot_entry_fingerprints(entries);
@@ -242,7 +243,8 @@ std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& ctx
     }
   }
   std::unordered_map<std::string, std::vector<FileChange>> fresh_groups;
-  if (!recompute.empty()) fresh_groups = group_changes_by_path(collect_changes_from_effective_entries(ctx, scan, recompute, meta));
+  if (!recompute.empty())
+    fresh_groups = group_changes_by_path(collect_changes_from_effective_entries(ctx, scan, recompute, meta));
   std::vector<FileChange> out;
   out.reserve(entries.size() * 2);
   std::unordered_set<std::string> emitted;

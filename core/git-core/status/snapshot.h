@@ -55,21 +55,21 @@ bool is_fresh(Clock::time_point cached_at, Clock::time_point asked = Clock::now(
 
 // GetStatusSnapshot's body after the request checks.
 Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
-                                              SnapshotOrClean* out);
+                                          SnapshotOrClean* out);
 
 // GetStatusSummary's body after the request checks.
 Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
-                                           Summary* out);
+                                       Summary* out);
 
 // One status-stream tick; takes no lock and writes no cache.
 Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path, const std::string& repo_id,
-                                        const std::optional<std::string>& previous_probe, StreamTick* out);
+                                    const std::optional<std::string>& previous_probe, StreamTick* out);
 
 // Indexer merge of the hints that `hints` gives (a probe started with the computation, 20 ms at
 // most), fingerprint and cache store of a fresh snapshot.
-std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
-                                                         const std::string& probe_fingerprint, GitSnapshot fresh,
-                                                         PendingIndexerProbe hints);
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, const std::string& repo_id,
+                                                         const std::string& path, const std::string& probe_fingerprint,
+                                                         GitSnapshot fresh, PendingIndexerProbe hints);
 
 // Stores a snapshot and the summary it implies, unless the repository's caches were invalidated
 // since `listed` (the result may predate the change that invalidated them).

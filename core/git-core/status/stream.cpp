@@ -50,7 +50,8 @@ struct StreamCounter {
 
 }  // namespace
 
-SignalPaths resolve_status_signal_paths(const ServiceContext& ctx, const std::string& repo_path, const std::string& repo_id) {
+SignalPaths resolve_status_signal_paths(const ServiceContext& ctx, const std::string& repo_path,
+                                        const std::string& repo_id) {
   SignalPaths p;
   if (auto dir = git_dir_of(repo_path)) {
     p.head = *dir / "HEAD";
@@ -69,8 +70,8 @@ FileStamp file_signal_stamp(const std::optional<fs::path>& path) {
   return std::make_pair(static_cast<uint64_t>(st.st_size), ms);
 }
 
-Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
-                               const StreamTiming& timing) {
+Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path,
+                           const StreamIo& io, const StreamTiming& timing) {
   using Clock = std::chrono::steady_clock;
   StreamCounter counter(status_caches(ctx).open_streams);
   const SignalPaths paths = resolve_status_signal_paths(ctx, repo_path, repo_id);

@@ -409,7 +409,7 @@ bool witness_holds(const TreeWitness& w, git_repository* repo) {
 }
 
 Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& ctx, const std::string& repo_id, git_repository* repo,
-                                            const std::string& root) {
+                                          const std::string& root) {
   auto& warm = status_caches(ctx).warm_seeds;
   if (auto kept = warm.get(repo_id); kept && *kept) {
     const WarmSeed& w = **kept;
@@ -443,7 +443,8 @@ Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& ctx, const std::string
     auto lock = status_lock(ctx, repo_id);
     std::lock_guard guard(*lock);
     // A record of a later computation is never replaced by an older one.
-    if (auto newer = status_caches(ctx).warm_seeds.get(repo_id); newer && *newer && (*newer)->start_ns > kept->start_ns) {
+    if (auto newer = status_caches(ctx).warm_seeds.get(repo_id);
+        newer && *newer && (*newer)->start_ns > kept->start_ns) {
       return;
     }
     kept->witness = record_witness(start, stop);

@@ -93,6 +93,6 @@ struct WarmSeed {
 // repository's status lock, so a call that comes while it runs waits for it instead of computing
 // again.
 Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& ctx, const std::string& repo_id, git_repository* repo,
-                                            const std::string& root);
+                                          const std::string& root);
 
 }  // namespace ostrel::git_core::status

@@ -239,8 +239,8 @@ class SetupRollback {
   bool kept_ = false;
 };
 
-Result<> add_submodule(const ServiceContext& ctx, const fs::path& repo_path, std::string_view url, std::string_view path,
-                       bool force) {
+Result<> add_submodule(const ServiceContext& ctx, const fs::path& repo_path, std::string_view url,
+                       std::string_view path, bool force) {
   auto t = open_target(repo_path, path);
   if (!t) return std::move(t).error();
   if (is_blank(url)) return fail("submodule url is required");
@@ -433,9 +433,8 @@ Result<> post_operation_submodule_sync(ServiceContext& ctx, const fs::path& repo
       spdlog::warn("Submodule '{}' skipped: local changes detected.", item.name);
       // Offered to the user, as a task of its own: a slow listener must not hold up the operation.
       hooks::HookRule rule{"⚠️ Submodule '" + item.name + "' skipped", {}, skipped_submodule_command(item.name), false};
-      ctx.background.post([&ctx, id = std::string(repo_id), action = hooks::proposed_action_from_rule(rule)](std::stop_token) {
-        hooks::send_proposed_actions(ctx, id, {action});
-      });
+      ctx.background.post([&ctx, id = std::string(repo_id), action = hooks::proposed_action_from_rule(rule)](
+                              std::stop_token) { hooks::send_proposed_actions(ctx, id, {action}); });
       continue;
     }
     git_oid current;

@@ -16,8 +16,7 @@ Result<std::optional<PendingRestorePoint>> ServiceSyncSeams::prepare_restore_poi
 Result<> ServiceSyncSeams::finalize_restore_point(git_repository* repo, std::string_view repo_id,
                                                        const PendingRestorePoint& pending,
                                                        std::string_view reflog_text) const {
-  auto record = restore::finalize_restore_point(ctx_, repo, repo_id, pending, reflog_text, {},
-                                                                  std::nullopt);
+  auto record = restore::finalize_restore_point(ctx_, repo, repo_id, pending, reflog_text, {}, std::nullopt);
   if (!record) return std::move(record).error();
   return success();
 }

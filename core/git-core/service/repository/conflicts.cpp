@@ -67,8 +67,8 @@ grpc::Status RepositoryServiceImpl::ContinueConflictOperation(Ctx*, const Contin
                                                               SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(
-      conflicts::continue_conflict_operation_with_restore_point(ctx_, ref.path, ref.id, req->message()), resp);
+  return answer(conflicts::continue_conflict_operation_with_restore_point(ctx_, ref.path, ref.id, req->message()),
+                resp);
 }
 
 }  // namespace ostrel::git_core::service

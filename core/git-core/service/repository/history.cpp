@@ -20,7 +20,8 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryRequest* req, grpc::ServerWriter<HistoryEntry>* writer) {
+grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryRequest* req,
+                                               grpc::ServerWriter<HistoryEntry>* writer) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
   spdlog::info("get_history called for repo_id: {}, limit: {}", req->repo_id().value(), req->limit());
   RepoRef ref;
@@ -33,13 +34,13 @@ grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryReques
   if (int rc = history::BranchSequencer::ensure_current(ctx_, repo->get(), ref.id); rc < 0)
     return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
   bool sending = true;
-  auto st = history::stream_history_entries(
-      ctx_, repo->get(), ref.id, page_size, req->page_token(), req->revision(), [&](HistoryEntry&& e) {
-        if (sending && (rpc_ctx->IsCancelled() || !writer->Write(e))) {
-          spdlog::warn("Failed to send history entry, receiver dropped");
-          sending = false;
-        }
-      });
+  auto st = history::stream_history_entries(ctx_, repo->get(), ref.id, page_size, req->page_token(), req->revision(),
+                                            [&](HistoryEntry&& e) {
+                                              if (sending && (rpc_ctx->IsCancelled() || !writer->Write(e))) {
+                                                spdlog::warn("Failed to send history entry, receiver dropped");
+                                                sending = false;
+                                              }
+                                            });
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
   if (!st) return to_grpc_status(st.error());

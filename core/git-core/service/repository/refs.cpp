@@ -80,7 +80,8 @@ grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest
 grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req, SetBranchUpstreamResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::set_branch_upstream(ctx_, ref.path, ref.id, req->name(), req->upstream(), req->unset())));
+  return bounded_status(
+      to_grpc_status(refs::set_branch_upstream(ctx_, ref.path, ref.id, req->name(), req->upstream(), req->unset())));
 }
 
 grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, ListTagsResponse* resp) {
@@ -109,7 +110,8 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
 grpc::Status RepositoryServiceImpl::CreateTag(Ctx*, const CreateTagRequest* req, CreateTagResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::create_tag(ctx_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_())));
+  return bounded_status(to_grpc_status(
+      refs::create_tag(ctx_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_())));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteTag(Ctx*, const DeleteTagRequest* req, DeleteTagResponse*) {

@@ -28,16 +28,16 @@ grpc::Status RepositoryServiceImpl::GitCherryPick(Ctx*, const GitCherryPickReque
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   return answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kCherryPick, req->commit(),
-                                  req->commits(), req->no_commit(), req->mainline()),
-                resp);
+                                       req->commits(), req->no_commit(), req->mainline()),
+                     resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitRevert(Ctx*, const GitRevertRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   return answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kRevert, req->commit(),
-                                  req->commits(), req->no_commit(), req->mainline()),
-                resp);
+                                       req->commits(), req->no_commit(), req->mainline()),
+                     resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitReset(Ctx*, const GitResetRequest* req, SyncResponse* resp) {

@@ -61,7 +61,8 @@ grpc::Status RepositoryServiceImpl::GitUnstage(Ctx*, const v1::UnstageRequest* r
 }
 
 grpc::Status RepositoryServiceImpl::GitStageHunk(Ctx*, const v1::StageHunkRequest* req, v1::StageHunkResponse*) {
-  return hunk_method(ctx_, *req, staging::HunkOp::stage_hunk, 0, staging::HunkGuard{req->old_start(), req->new_start()});
+  return hunk_method(ctx_, *req, staging::HunkOp::stage_hunk, 0,
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstageHunk(Ctx*, const v1::UnstageHunkRequest* req, v1::UnstageHunkResponse*) {
@@ -70,7 +71,8 @@ grpc::Status RepositoryServiceImpl::GitUnstageHunk(Ctx*, const v1::UnstageHunkRe
 }
 
 grpc::Status RepositoryServiceImpl::GitDiscardHunk(Ctx*, const v1::DiscardHunkRequest* req, v1::DiscardHunkResponse*) {
-  return hunk_method(ctx_, *req, staging::HunkOp::discard_hunk, 0, staging::HunkGuard{req->old_start(), req->new_start()});
+  return hunk_method(ctx_, *req, staging::HunkOp::discard_hunk, 0,
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitStageChange(Ctx*, const v1::StageChangeRequest* req, v1::StageChangeResponse*) {

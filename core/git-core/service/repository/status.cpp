@@ -48,7 +48,8 @@ grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* 
   return grpc::Status::OK;
 }
 
-grpc::Status RepositoryServiceImpl::GetStatus(Ctx* rpc_ctx, const StatusRequest* req, grpc::ServerWriter<StatusUpdate>* writer) {
+grpc::Status RepositoryServiceImpl::GetStatus(Ctx* rpc_ctx, const StatusRequest* req,
+                                              grpc::ServerWriter<StatusUpdate>* writer) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::StreamIo io{[rpc_ctx] { return rpc_ctx->IsCancelled(); },

@@ -46,15 +46,15 @@ grpc::Status RepositoryServiceImpl::UpdateSubmodule(Ctx*, const SubmodulePathReq
 grpc::Status RepositoryServiceImpl::DeinitSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(submodule::deinit_submodule(ctx_, ref.path, req->path(), req->force()),
-                "GIT.SUBMODULE.DEINIT_FAILED", ref, "Submodule deinitialized", resp);
+  return answer(submodule::deinit_submodule(ctx_, ref.path, req->path(), req->force()), "GIT.SUBMODULE.DEINIT_FAILED",
+                ref, "Submodule deinitialized", resp);
 }
 
 grpc::Status RepositoryServiceImpl::RemoveSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(submodule::remove_submodule(ctx_, ref.path, req->path(), req->force()),
-                "GIT.SUBMODULE.REMOVE_FAILED", ref, "Submodule removed", resp);
+  return answer(submodule::remove_submodule(ctx_, ref.path, req->path(), req->force()), "GIT.SUBMODULE.REMOVE_FAILED",
+                ref, "Submodule removed", resp);
 }
 
 }  // namespace ostrel::git_core::service

@@ -162,7 +162,9 @@ TEST_F(Runner, QueryTextTrimmingAndLossyUtf8) {
   EXPECT_EQ(*run_git_query_raw(ctx, repo, args), "  abc\n");
   EXPECT_EQ(*run_git_query(ctx, repo, args), "abc");
   std::vector<std::string> bad{"-c", "alias.bad=!printf 'a\\377b'", "bad"};
-  EXPECT_EQ(*run_git_query_raw(ctx, repo, bad), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(*run_git_query_raw(ctx, repo, bad),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST_F(Runner, LargeOutputsOnBothPipesAndLargeInput) {
@@ -200,8 +202,8 @@ TEST_F(Runner, InputWriteFailsWhenGitStopsReading) {
   // git ends without reading its input: the command failed (git's own message wins when it has one).
   auto r = run_git_command_with_input(ctx, repo, {"-c", "alias.nope=!exit 3", "nope"}, std::string(1 << 20, 'x'));
   EXPECT_FALSE(r.ok());
-  auto ok_but_unread = run_git_command_with_input(ctx, repo, {"-c", "alias.skip=!true", "skip"},
-                                                  std::string(4 << 20, 'x'));
+  auto ok_but_unread =
+      run_git_command_with_input(ctx, repo, {"-c", "alias.skip=!true", "skip"}, std::string(4 << 20, 'x'));
   EXPECT_FALSE(ok_but_unread.ok());
   EXPECT_EQ(ok_but_unread.error().message, "Broken pipe");
 }

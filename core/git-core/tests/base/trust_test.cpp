@@ -68,11 +68,13 @@ TEST(TrustHosts, RemoteHosts) {
 
 struct Pins : CommittedRepoTest {
   void pin(const std::string& host, int port, const std::string& digest) {
-    ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
-                              R"({"pinned_certs":[{"host":")" + host + R"(","port":)" + std::to_string(port) +
-                                  R"(,"sha256":")" + digest + R"("}]})");
+    ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json", R"({"pinned_certs":[{"host":")" + host +
+                                                                                R"(","port":)" + std::to_string(port) +
+                                                                                R"(,"sha256":")" + digest + R"("}]})");
   }
-  void remote(int port) { git(repo, {"remote", "add", "origin", "https://127.0.0.1:" + std::to_string(port) + "/r.git"}); }
+  void remote(int port) {
+    git(repo, {"remote", "add", "origin", "https://127.0.0.1:" + std::to_string(port) + "/r.git"});
+  }
 };
 
 TEST_F(Pins, MatchingPinLetsGitRun) {

@@ -18,9 +18,10 @@ const std::string kBefore(40, 'a');
 const std::string kAfter(40, 'b');
 
 RestorePointRecord sample() {
-  auto r = new_restore_point_record("refs/heads/main", RestorePointOperation::kInteractiveRebase, kBefore, kAfter,
-                                 "refs/ostrel/interactive_rebase/1-x/before", "refs/ostrel/interactive_rebase/1-x/after",
-                                 std::string("refs/remotes/origin/main"), true, false, {3, 1, 0, 2, 1});
+  auto r =
+      new_restore_point_record("refs/heads/main", RestorePointOperation::kInteractiveRebase, kBefore, kAfter,
+                               "refs/ostrel/interactive_rebase/1-x/before", "refs/ostrel/interactive_rebase/1-x/after",
+                               std::string("refs/remotes/origin/main"), true, false, {3, 1, 0, 2, 1});
   r.created_at = 1700000000;
   return with_surgery_metadata(std::move(r), "interactive_rebase", "Interactive rebase: 1 \"q\"\n",
                                kAfter, {kAfter, kBefore});
@@ -66,7 +67,7 @@ TEST(RestoreRecord, FileLayoutIsExact) {
   EXPECT_EQ(serialize_restore_point(r).value(), golden);
 
   auto plain = new_restore_point_record("refs/heads/main", RestorePointOperation::kMerge, kBefore, kAfter, "b", "a",
-                                     std::nullopt, false, false, {});
+                                        std::nullopt, false, false, {});
   auto text = serialize_restore_point(plain).value();
   EXPECT_NE(text.find("  \"upstream_ref\": null,\n"), std::string::npos);
   EXPECT_NE(text.find("  \"reset_mode\": null,\n"), std::string::npos);
@@ -80,7 +81,7 @@ TEST(RestoreRecord, SavedRecordsReadBackEqual) {
   EXPECT_FALSE(load_restore_point_record(ctx, "repo1").has_value());
   EXPECT_TRUE(std::filesystem::is_directory(run.path / "rebase"));
   for (auto r : {sample(), new_restore_point_record("refs/heads/x", RestorePointOperation::kReset, kBefore, kAfter, "b",
-                                                 "a", std::nullopt, false, false, {})}) {
+                                                    "a", std::nullopt, false, false, {})}) {
     save_restore_point_record(ctx, "repo1", r);
     EXPECT_EQ(load_restore_point_record(ctx, "repo1"), r);
   }

@@ -96,8 +96,8 @@ TEST_F(SnapshotTest, APathWithTwoEntriesKeepsBothWhenAnotherFileChanges) {
     StreamTick tick;
     ASSERT_TRUE(collect_status_stream_tick(ctx, dir.path.string(), "id", std::nullopt, &tick).ok());
     ASSERT_EQ(tick.kind, StreamTick::Kind::Computed);
-    auto streamed = finalize_status_snapshot(ctx, "id", dir.path.string(), tick.probe_fingerprint, std::move(tick.fresh),
-                                             std::move(tick.hints));
+    auto streamed = finalize_status_snapshot(ctx, "id", dir.path.string(), tick.probe_fingerprint,
+                                             std::move(tick.fresh), std::move(tick.hints));
     EXPECT_EQ(serialized(streamed->changes), from_scratch()) << "after a.txt became " << next;
     EXPECT_EQ(streamed->changes.size(), 3u);
   }

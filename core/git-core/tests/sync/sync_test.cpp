@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <sstream>
 
-
 #include "service/context.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
@@ -496,7 +495,8 @@ TEST(Remotes, EditsMatchGitRemoteOnTheTwin) {
   rid(ren);
   ren.set_name(" extra");
   ren.set_new_name("spare ");
-  ASSERT_TRUE(f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).ok()) << f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).error_message();
+  ASSERT_TRUE(f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).ok())
+      << f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).error_message();
   git(f.twin, {"remote", "rename", "extra", "spare"});
   ren.set_name("");
   EXPECT_EQ(f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).error_message(), "Both remote names are required.");
