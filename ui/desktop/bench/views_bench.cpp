@@ -74,7 +74,15 @@ int history_bench(test::Session& s) {
           return 1;
         }
         got += static_cast<int>(r.result.size());
-        token = r.result.back()["commit_id"].get<std::string>() + "^";
+        // The page goes on from the last entry's own token, as the history view does: the listing
+        // left resting there. "<commit>^" would begin a new listing, and the whole history walk
+        // that the listing's order needs, on every page.
+        const auto& next = r.result.back()["page_token"];
+        if (!next.is_string()) {
+          std::cerr << "history: a page's last entry has no page token\n";
+          return 1;
+        }
+        token = next.get<std::string>();
       }
       ours.push_back(ms_since(t));
       t = Clock::now();
