@@ -71,10 +71,14 @@ void walk_ref_files(RefsStamp& out, const std::string& dir) {
   for (const auto& s : subdirs) walk_ref_files(out, s);
 }
 
-std::string common_dir(git_repository* repo) {
+// "packed-refs", then what `walk` records below "refs".
+RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::string&)) {
   std::string common = git_repository_commondir(repo);
   if (!common.empty() && common.back() == '/') common.pop_back();
-  return common;
+  RefsStamp out;
+  out.entries.emplace_back(common + "/packed-refs", stat_summary(common + "/packed-refs"));
+  walk(out, common + "/refs");
+  return out;
 }
 
 // Appends (commit, full name) for every branch of `kind`; a libgit2 result.
@@ -99,21 +103,9 @@ int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::p
 
 }  // namespace
 
-RefsStamp refs_storage_stamp(git_repository* repo) {
-  const std::string common = common_dir(repo);
-  RefsStamp out;
-  out.entries.emplace_back(common + "/packed-refs", stat_summary(common + "/packed-refs"));
-  walk_ref_dirs(out, common + "/refs");
-  return out;
-}
+RefsStamp refs_storage_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_dirs); }
 
-RefsStamp ref_files_stamp(git_repository* repo) {
-  const std::string common = common_dir(repo);
-  RefsStamp out;
-  out.entries.emplace_back(common + "/packed-refs", stat_summary(common + "/packed-refs"));
-  walk_ref_files(out, common + "/refs");
-  return out;
-}
+RefsStamp ref_files_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_files); }
 
 bool refs_storage_unchanged(const RefsStamp& stamp) {
   if (stamp.entries.empty()) return false;
