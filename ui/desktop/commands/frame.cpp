@@ -1,11 +1,8 @@
 #include "commands/frame.h"
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace ostrel::desktop::commands {
-
 
 std::string arg_error(std::string_view key, std::string_view command, std::string_view reason) {
   std::string out = "invalid args `";
@@ -29,99 +26,16 @@ Result<const Json*> Args::required(std::string_view key) const {
   return fail(key, "command " + command_ + " missing required key " + std::string(key));
 }
 
+Result<const Json*> Args::non_null(std::string_view key) const {
+  if (const Json* v = optional(key)) return v;
+  return fail(key, "command " + command_ + " missing required key " + std::string(key));
+}
+
 const Json* Args::optional(std::string_view key) const {
   if (!object_.is_object()) return nullptr;
   auto it = object_.find(key);
   if (it == object_.end() || it->is_null()) return nullptr;
   return &*it;
-}
-
-Result<std::string> Args::text(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return v.error();
-  if (!(*v)->is_string()) return fail(key, "invalid type: " + describe_json(**v) + ", expected a string");
-  return (*v)->get<std::string>();
-}
-
-Result<bool> Args::boolean(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return v.error();
-  if (!(*v)->is_boolean()) return fail(key, "invalid type: " + describe_json(**v) + ", expected a boolean");
-  return (*v)->get<bool>();
-}
-
-template <class T>
-Result<T> Args::integer(std::string_view key, const Json& v, std::string_view expected) const {
-  // Only JSON integers: 2.0 and 1e3 are floating point to the reader.
-  if (!v.is_number_integer())
-    return fail(key, "invalid type: " + describe_json(v) + ", expected " + std::string(expected));
-  if (v.is_number_unsigned()) {
-    auto u = v.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(u);
-  } else {
-    auto i = v.get<std::int64_t>();
-    if constexpr (std::is_signed_v<T>) {
-      if (i >= std::numeric_limits<T>::min() && i <= std::numeric_limits<T>::max()) return static_cast<T>(i);
-    } else {
-      if (i >= 0 && static_cast<std::uint64_t>(i) <= std::numeric_limits<T>::max()) return static_cast<T>(i);
-    }
-  }
-  return fail(key, "invalid value: integer `" + v.dump() + "`, expected " + std::string(expected));
-}
-
-Result<std::int64_t> Args::i64(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return v.error();
-  return integer<std::int64_t>(key, **v, "i64");
-}
-Result<std::uint64_t> Args::u64(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return v.error();
-  return integer<std::uint64_t>(key, **v, "u64");
-}
-Result<std::int32_t> Args::i32(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return v.error();
-  return integer<std::int32_t>(key, **v, "i32");
-}
-Result<std::uint32_t> Args::u32(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return v.error();
-  return integer<std::uint32_t>(key, **v, "u32");
-}
-
-Result<std::optional<std::string>> Args::optional_text(std::string_view key) const {
-  const Json* v = optional(key);
-  if (!v) return std::optional<std::string>();
-  if (!v->is_string()) return fail(key, "invalid type: " + describe_json(*v) + ", expected a string");
-  return std::optional<std::string>(v->get<std::string>());
-}
-
-Result<std::optional<bool>> Args::optional_boolean(std::string_view key) const {
-  const Json* v = optional(key);
-  if (!v) return std::optional<bool>();
-  if (!v->is_boolean()) return fail(key, "invalid type: " + describe_json(*v) + ", expected a boolean");
-  return std::optional<bool>(v->get<bool>());
-}
-
-Result<std::optional<std::uint32_t>> Args::optional_u32(std::string_view key) const {
-  const Json* v = optional(key);
-  if (!v) return std::optional<std::uint32_t>();
-  auto r = integer<std::uint32_t>(key, *v, "u32");
-  if (!r) return r.error();
-  return std::optional<std::uint32_t>(*r);
-}
-
-Result<std::vector<std::string>> Args::text_list(std::string_view key) const {
-  auto v = required(key);
-  if (!v) return v.error();
-  if (!(*v)->is_array()) return fail(key, "invalid type: " + describe_json(**v) + ", expected a sequence");
-  std::vector<std::string> out;
-  for (const Json& e : **v) {
-    if (!e.is_string()) return fail(key, "invalid type: " + describe_json(e) + ", expected a string");
-    out.push_back(e.get<std::string>());
-  }
-  return out;
 }
 
 // ---- status text ----

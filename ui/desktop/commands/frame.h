@@ -19,6 +19,8 @@
 #include "ostrel/common/json_reader.h"
 #include "commands/bridge.h"
 #include "commands/clients.h"
+#include "commands/record.h"
+#include "ostrel/common/record_fields.h"
 #include "ostrel/common/rpc/channels.h"
 
 namespace ostrel::desktop::commands {
@@ -28,30 +30,70 @@ namespace ostrel::desktop::commands {
 // "invalid args `{key}` for command `{command}`: {reason}".
 std::string arg_error(std::string_view key, std::string_view command, std::string_view reason);
 
-// Reads one argument of a command; errors carry the whole argument error text.
+// Reads the arguments of a command: each value with the words of the one JSON reader
+// (ostrel/common/record_fields.h), every problem wrapped in the command's argument error text.
 class Args {
  public:
   Args(const Json& object, std::string_view command) : object_(object), command_(command) {}
 
-  Result<std::string> text(std::string_view key) const;
-  Result<bool> boolean(std::string_view key) const;
-  Result<std::int64_t> i64(std::string_view key) const;
-  Result<std::uint64_t> u64(std::string_view key) const;
-  Result<std::int32_t> i32(std::string_view key) const;
-  Result<std::uint32_t> u32(std::string_view key) const;
-  Result<std::optional<std::string>> optional_text(std::string_view key) const;
-  Result<std::optional<bool>> optional_boolean(std::string_view key) const;
-  Result<std::optional<std::uint32_t>> optional_u32(std::string_view key) const;
-  Result<std::vector<std::string>> text_list(std::string_view key) const;
+  // A required key: missing, null or of another type is refused.
+  template <class T>
+  Result<T> value(std::string_view key) const {
+    auto v = required(key);
+    if (!v) return v.error();
+    T out{};
+    if (auto problem = record_fields::read_value(**v, out)) return fail(key, *problem);
+    return out;
+  }
+  // A key that may be left out or null.
+  template <class T>
+  Result<std::optional<T>> optional_value(std::string_view key) const {
+    const Json* v = optional(key);
+    if (!v) return std::optional<T>();
+    T out{};
+    if (auto problem = record_fields::read_value(*v, out)) return fail(key, *problem);
+    return std::optional<T>(std::move(out));
+  }
+  // A record under a required key, read in the arguments' form (see ReadRules) unless other
+  // rules are given; `name` is the struct's name in the texts.
+  template <Record R>
+  Result<R> record(std::string_view key, std::string_view name) const {
+    return record<R>(key, ReadRules{.name = name, .argument_form = true});
+  }
+  template <Record R>
+  Result<R> record(std::string_view key, const ReadRules& rules) const {
+    auto v = required(key);
+    if (!v) return v.error();
+    auto r = read_record<R>(**v, rules);
+    if (!r) return fail(key, r.error().message);
+    return r;
+  }
+  // The value of a required key as it is (null too), or the missing-key error.
+  Result<const Json*> required(std::string_view key) const;
+  // The value of a key that must be there and not null, or the missing-key error.
+  Result<const Json*> non_null(std::string_view key) const;
+
+  Result<std::string> text(std::string_view key) const { return value<std::string>(key); }
+  Result<bool> boolean(std::string_view key) const { return value<bool>(key); }
+  Result<std::int64_t> i64(std::string_view key) const { return value<std::int64_t>(key); }
+  Result<std::uint64_t> u64(std::string_view key) const { return value<std::uint64_t>(key); }
+  Result<std::int32_t> i32(std::string_view key) const { return value<std::int32_t>(key); }
+  Result<std::uint32_t> u32(std::string_view key) const { return value<std::uint32_t>(key); }
+  Result<std::optional<std::string>> optional_text(std::string_view key) const {
+    return optional_value<std::string>(key);
+  }
+  Result<std::optional<bool>> optional_boolean(std::string_view key) const { return optional_value<bool>(key); }
+  Result<std::optional<std::uint32_t>> optional_u32(std::string_view key) const {
+    return optional_value<std::uint32_t>(key);
+  }
+  Result<std::vector<std::string>> text_list(std::string_view key) const {
+    return value<std::vector<std::string>>(key);
+  }
 
  private:
-  // The value of a required key, or the missing-key error.
-  Result<const Json*> required(std::string_view key) const;
   // Null when absent or null.
   const Json* optional(std::string_view key) const;
   Error fail(std::string_view key, std::string_view reason) const;
-  template <class T>
-  Result<T> integer(std::string_view key, const Json& v, std::string_view expected) const;
 
   const Json& object_;
   std::string command_;

@@ -8,11 +8,21 @@
 #include <vector>
 
 #include "commands/clients.h"
-#include "commands/repo_records.h"
+#include "commands/record.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/fifo_mutex.h"
 
 namespace ostrel::desktop::commands {
+
+struct RemoteRefPayload {
+  std::string name;
+  std::vector<std::string> urls;
+  bool operator==(const RemoteRefPayload&) const = default;
+  static constexpr auto fields() {
+    using R = RemoteRefPayload;
+    return std::tuple{field("name", &R::name), field("urls", &R::urls)};
+  }
+};
 
 // Repository id (exactly as stored, untrimmed) -> its remotes in reported order.
 struct RepoRemotesState {

@@ -33,28 +33,10 @@ namespace {
 Error settings_error(std::string text) { return Error{ErrorCode::kInternal, std::move(text)}; }
 Error record_error(std::string text) { return Error{ErrorCode::kInvalidArgument, std::move(text)}; }
 
-using record_fields::get_bool;
-using record_fields::get_text;
-using record_fields::get_texts;
 using record_fields::member;
 using record_fields::missing;
 using record_fields::require_object;
 using record_fields::wrong_type;
-
-Result<UiSparseProfile> read_sparse_profile(const Json& v) {
-  if (auto e = require_object(v, "UiSparseProfile")) return record_error(*e);
-  UiSparseProfile out;
-  const Json* include = member(v, "include");
-  const Json* exclude = member(v, "exclude");
-  const Json* cone = member(v, "cone");
-  if (!include) return record_error(missing("include"));
-  if (auto e = get_texts(*include, "include", out.include)) return record_error(*e);
-  if (!exclude) return record_error(missing("exclude"));
-  if (auto e = get_texts(*exclude, "exclude", out.exclude)) return record_error(*e);
-  if (!cone) return record_error(missing("cone"));
-  if (auto e = get_bool(*cone, "cone", out.cone)) return record_error(*e);
-  return out;
-}
 
 Result<std::map<std::string, UiSparseProfile>> read_profiles_map(std::string_view text) {
   auto parsed = json::parse_strict(text);
@@ -66,7 +48,7 @@ Result<std::map<std::string, UiSparseProfile>> read_profiles_map(std::string_vie
   if (!profiles->is_object()) return record_error(wrong_type(*profiles, "a map", "profiles"));
   std::map<std::string, UiSparseProfile> out;
   for (auto it = profiles->begin(); it != profiles->end(); ++it) {
-    auto p = read_sparse_profile(it.value());
+    auto p = read_record<UiSparseProfile>(it.value(), settings_file_rules("UiSparseProfile"));
     if (!p) return record_error(p.error().message + " in profile `" + it.key() + "`");
     out.emplace(it.key(), std::move(*p));
   }
@@ -151,23 +133,10 @@ Result<std::string> read_whole_file(const fs::path& file) {
   return data;
 }
 
-// ---- lock ------------------------------------------------------------------------------------
-
 // ---- readers ---------------------------------------------------------------------------------
 
 Result<PartialUiConfig> read_partial_ui_config(const Json& v) {
-  if (auto e = require_object(v, "PartialUiConfig")) return record_error(*e);
-  PartialUiConfig out;
-  const Json* remote = member(v, "remote");
-  const Json* filter = member(v, "filter");
-  const Json* fetch_now = member(v, "fetch_now");
-  if (!remote) return record_error(missing("remote"));
-  if (auto e = get_text(*remote, "remote", out.remote)) return record_error(*e);
-  if (!filter) return record_error(missing("filter"));
-  if (auto e = get_text(*filter, "filter", out.filter)) return record_error(*e);
-  if (!fetch_now) return record_error(missing("fetch_now"));
-  if (auto e = get_bool(*fetch_now, "fetch_now", out.fetch_now)) return record_error(*e);
-  return out;
+  return read_record<PartialUiConfig>(v, settings_file_rules("PartialUiConfig"));
 }
 
 Result<PartialUiConfig> parse_partial_ui_config(std::string_view text) {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "commands/bridge.h"
-#include "commands/integration_records.h"
+#include "commands/maintenance/records.h"
+#include "commands/sparse/records.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/file_lock.h"
 #include "ostrel/common/hook_audit_log.h"
@@ -28,6 +29,9 @@ using ostrel::FileLock;
 Result<std::string> read_whole_file(const std::filesystem::path& file);
 
 // ---- record readers (shared by the files and the command arguments) -------------------------
+
+// The settings files' form of a record: an object, its problems naming their keys.
+constexpr ReadRules settings_file_rules(std::string_view name) { return ReadRules{.name = name, .key_in_problem = true}; }
 
 // Object readers with the frame's texts: "missing field `fetch_now`", "invalid type: ...".
 Result<PartialUiConfig> read_partial_ui_config(const Json& value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/bridge.h"
+#include "commands/record.h"
 #include "commands/clients.h"
 #include "commands/remotes.h"
 #include "commands/tasks.h"
@@ -29,6 +30,14 @@ struct StatusChangePayload {
   std::optional<std::int32_t> deletions;
   std::optional<bool> binary;
   bool operator==(const StatusChangePayload&) const = default;
+  static constexpr auto fields() {
+    using R = StatusChangePayload;
+    return std::tuple{field("path", &R::path), omitted_when_absent("fromPath", &R::from_path),
+                      field("change", &R::change), field("staged", &R::staged),
+                      omitted_when_absent("tracked", &R::tracked), omitted_when_absent("conflicted", &R::conflicted),
+                      omitted_when_absent("additions", &R::additions), omitted_when_absent("deletions", &R::deletions),
+                      omitted_when_absent("binary", &R::binary)};
+  }
 };
 
 // Path -> every record of that path, each list in a fixed order.

@@ -42,20 +42,6 @@ StatusChangePayload map_status_change_payload(const v1::FileChange& c) {
   return p;
 }
 
-Json to_json(const StatusChangePayload& c) {
-  Json j = Json::object();
-  j["path"] = c.path;
-  if (c.from_path) j["fromPath"] = *c.from_path;
-  j["change"] = c.change;
-  j["staged"] = c.staged;
-  if (c.tracked) j["tracked"] = *c.tracked;
-  if (c.conflicted) j["conflicted"] = *c.conflicted;
-  if (c.additions) j["additions"] = *c.additions;
-  if (c.deletions) j["deletions"] = *c.deletions;
-  if (c.binary) j["binary"] = *c.binary;
-  return j;
-}
-
 ChangeSet group_status_changes_by_path(const std::vector<StatusChangePayload>& changes) {
   ChangeSet set;
   for (const auto& c : changes) set[c.path].push_back(c);

@@ -16,7 +16,6 @@ namespace ostrel::desktop::commands {
 namespace v1 = ::gitclient::v1;
 
 StatusChangePayload map_status_change_payload(const v1::FileChange& change);
-Json to_json(const StatusChangePayload& change);
 
 ChangeSet group_status_changes_by_path(const std::vector<StatusChangePayload>& changes);
 

@@ -1,5 +1,6 @@
 #include "shell/bridge.h"
 
+#include "ostrel/common/json_reader.h"
 
 namespace ostrel::desktop::shell {
 using commands::Json;
@@ -90,6 +91,10 @@ bool is_app_uri(std::string_view uri, std::string_view app_origin, std::string_v
 Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name, bool name_is_string,
                                           std::string_view args_json) {
   if (!name || !name_is_string) return Error{ErrorCode::kInvalidArgument, "invoke needs the command name as text"};
+  // The harness's nesting limit holds here too: a value nested deeper is refused before any
+  // command could copy or write it recursively.
+  if (auto checked = json::parse_limited(args_json); !checked && checked.error().message.starts_with("nesting"))
+    return Error{ErrorCode::kInvalidArgument, checked.error().message};
   Json args = Json::parse(args_json, nullptr, false);
   if (args.is_discarded() || !args.is_object())
     return Error{ErrorCode::kInvalidArgument, "invoke needs the arguments as an object"};

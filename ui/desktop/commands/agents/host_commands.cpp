@@ -10,7 +10,8 @@
 #include "backend/launch.h"
 #include "commands/agents/host_config.h"
 #include "commands/answer.h"
-#include "commands/integration_records.h"
+#include "commands/agents/records.h"
+#include "commands/record.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -39,6 +40,8 @@ bool exists_following_links(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
+}  // namespace
+
 void detect(AppState&, CommandRequest req) {
   Json out = Json::array();
   for (const auto& host : mcp_host_candidates(home_folder())) {
@@ -49,12 +52,16 @@ void detect(AppState&, CommandRequest req) {
   req.responder.ok(std::move(out));
 }
 
+namespace {
+
 // Where the file's bytes live: a symbolic link's final target is rewritten, the link stays.
 fs::path write_target(const fs::path& config) {
   std::error_code ec;
   fs::path target = fs::canonical(config, ec);
   return ec ? config : target;
 }
+
+}  // namespace
 
 void connect(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -120,13 +127,6 @@ void connect(AppState& app, CommandRequest req) {
   out["config_path"] = config_text;
   out["backed_up"] = backed_up;
   req.responder.ok(std::move(out));
-}
-
-}  // namespace
-
-void install_hosts(Dispatcher& dispatcher) {
-  dispatcher.add("mcp_detect_hosts", detect);
-  dispatcher.add("mcp_connect_host", connect);
 }
 
 }  // namespace ostrel::desktop::commands::agents

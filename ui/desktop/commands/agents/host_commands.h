@@ -6,6 +6,8 @@
 
 namespace ostrel::desktop::commands::agents {
 
-void install_hosts(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void detect(AppState& app, CommandRequest req);
+void connect(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::agents

@@ -55,6 +55,8 @@ void post_decision(CommandRequest& req, const std::string& route, const std::str
   req.responder.ok(nullptr);
 }
 
+}  // namespace
+
 void pending(AppState&, CommandRequest req) {
   auto r = bridge_request("GET", "/v1/internal/mcp/pending", "");
   if (!r) return req.responder.fail(req.name + " request failed: " + r.error().message);
@@ -85,13 +87,9 @@ void reject(AppState&, CommandRequest req) {
 void complete(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(id, args.text("previewId"), req);
-  auto it = req.args.find("result");
-  if (it == req.args.end())
-    return req.responder.fail(arg_error("result", req.name, "command " + req.name + " missing required key result"));
-  post_decision(req, "/v1/internal/mcp/complete/", *id, completion_body(*it));
+  OSTREL_READ_ARG(result, args.required("result"), req);
+  post_decision(req, "/v1/internal/mcp/complete/", *id, completion_body(**result));
 }
-
-}  // namespace
 
 std::string mcp_handshake_base_url() {
   const char* raw = std::getenv("OSTREL_MCP_HANDSHAKE_ADDR");
@@ -156,13 +154,6 @@ Json completion_body(const Json& result) {
   body["success"] = success;
   body["result"] = std::move(details);
   return body;
-}
-
-void install_proposals(Dispatcher& dispatcher) {
-  dispatcher.add("mcp_pending_agent_proposals", pending);
-  dispatcher.add("mcp_approve_agent_proposal", approve);
-  dispatcher.add("mcp_reject_agent_proposal", reject);
-  dispatcher.add("mcp_complete_agent_proposal", complete);
 }
 
 }  // namespace ostrel::desktop::commands::agents

@@ -26,6 +26,10 @@ std::string status_with_reason(int status);
 // The bridge's completion body for the interface's outcome record.
 Json completion_body(const Json& result);
 
-void install_proposals(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void pending(AppState& app, CommandRequest req);
+void approve(AppState& app, CommandRequest req);
+void reject(AppState& app, CommandRequest req);
+void complete(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::agents

@@ -182,26 +182,30 @@ Json snapshot(std::vector<AgentMcpAuditEventPayload> extra, const AgentMcpPolicy
 
 AgentMcpPolicyPayload all_on() { return AgentMcpPolicyPayload{true, true, true, true, true}; }
 
+}  // namespace
+
 void get_runtime(AppState&, CommandRequest req) { req.responder.ok(snapshot({}, all_on())); }
+
+namespace {
 
 void lifecycle(CommandRequest& req, std::string_view action) {
   req.responder.ok(snapshot({agent_mcp_lifecycle_audit_event(action, req.name)}, all_on()));
 }
 
+}  // namespace
+
 void start(AppState&, CommandRequest req) { lifecycle(req, "start"); }
+
 void stop(AppState&, CommandRequest req) { lifecycle(req, "stop"); }
+
 void restart(AppState&, CommandRequest req) { lifecycle(req, "restart"); }
 
 void set_policy(AppState&, CommandRequest req) {
-  auto it = req.args.find("policy");
-  if (it == req.args.end() || it->is_null())
-    return req.responder.fail(arg_error("policy", req.name, "command " + req.name + " missing required key policy"));
-  auto policy = read_agent_mcp_policy(*it);
+  OSTREL_READ_ARG(value, Args(req.args, req.name).non_null("policy"), req);
+  auto policy = read_agent_mcp_policy(**value);
   if (!policy) return req.responder.fail(arg_error("policy", req.name, policy.error().message));
   req.responder.ok(snapshot({}, *policy));
 }
-
-}  // namespace
 
 std::vector<AgentMcpAuditEventPayload> read_audit_events_file(const fs::path& file) {
   std::vector<AgentMcpAuditEventPayload> out;
@@ -245,15 +249,15 @@ Result<AgentMcpPolicyPayload> read_agent_mcp_policy(const Json& value) {
                    &p.destructive_checkpoint_required, &p.credential_access_blocked};
   static constexpr const char* kKeys[] = {"readOnlyAutoRun", "preferSemanticDiffs", "writePreviewRequired",
                                           "destructiveCheckpointRequired", "credentialAccessBlocked"};
-  auto bad = [](const Json& v) {
-    return Error{ErrorCode::kInvalidArgument, "invalid type: " + describe_json(v) + ", expected a boolean"};
+  auto read = [](const Json& v, bool& slot) -> Result<> {
+    if (auto e = record_fields::read_value(v, slot)) return Error{ErrorCode::kInvalidArgument, std::move(*e)};
+    return success();
   };
   if (value.is_object()) {
     for (std::size_t i = 0; i < 5; ++i) {
       auto it = value.find(kKeys[i]);
       if (it == value.end()) continue;
-      if (!it->is_boolean()) return bad(*it);
-      *slots[i] = it->get<bool>();
+      if (auto r = read(*it, *slots[i]); !r) return r.error();
     }
     return p;
   }
@@ -262,21 +266,11 @@ Result<AgentMcpPolicyPayload> read_agent_mcp_policy(const Json& value) {
       return Error{ErrorCode::kInvalidArgument,
                    "invalid length " + std::to_string(value.size()) + ", expected struct AgentMcpPolicyPayload with 5 elements"};
     for (std::size_t i = 0; i < value.size(); ++i) {
-      if (!value[i].is_boolean()) return bad(value[i]);
-      *slots[i] = value[i].get<bool>();
+      if (auto r = read(value[i], *slots[i]); !r) return r.error();
     }
     return p;
   }
-  return Error{ErrorCode::kInvalidArgument,
-               "invalid type: " + describe_json(value) + ", expected struct AgentMcpPolicyPayload"};
-}
-
-void install_runtime(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_agent_mcp_get_runtime", get_runtime);
-  dispatcher.add("rpc_agent_mcp_start", start);
-  dispatcher.add("rpc_agent_mcp_stop", stop);
-  dispatcher.add("rpc_agent_mcp_restart", restart);
-  dispatcher.add("rpc_agent_mcp_set_policy", set_policy);
+  return Error{ErrorCode::kInvalidArgument, record_fields::invalid_type(value, "struct AgentMcpPolicyPayload")};
 }
 
 }  // namespace ostrel::desktop::commands::agents

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/agents/records.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::desktop::commands::agents {
@@ -26,6 +26,11 @@ AgentMcpAuditEventPayload agent_mcp_lifecycle_audit_event(std::string_view actio
 // five. The error is the reader's own text.
 Result<AgentMcpPolicyPayload> read_agent_mcp_policy(const Json& value);
 
-void install_runtime(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void get_runtime(AppState& app, CommandRequest req);
+void start(AppState& app, CommandRequest req);
+void stop(AppState& app, CommandRequest req);
+void restart(AppState& app, CommandRequest req);
+void set_policy(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::agents

@@ -1,7 +1,8 @@
 #include "commands/ai/ai_relays.h"
 
 #include "commands/answer.h"
-#include "commands/integration_records.h"
+#include "commands/ai/records.h"
+#include "commands/record.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::desktop::commands::ai {
@@ -16,24 +17,14 @@ Result<std::string> text_or_empty(const Args& args, std::string_view key) {
   return v->value_or("");
 }
 
-// Any JSON number, carried as a 32-bit float.
-Result<float> number(const Json& object, std::string_view key, std::string_view command) {
-  auto it = object.find(std::string(key));
-  if (it == object.end())
-    return Error{ErrorCode::kInvalidArgument,
-                 arg_error(key, command, "command " + std::string(command) + " missing required key " + std::string(key))};
-  if (!it->is_number())
-    return Error{ErrorCode::kInvalidArgument,
-                 arg_error(key, command, "invalid type: " + describe_json(*it) + ", expected f32")};
-  return static_cast<float>(it->get<double>());
-}
-
 Json success_message(bool success, const std::string& message) {
   Json out = Json::object();
   out["success"] = success;
   out["message"] = message;
   return out;
 }
+
+}  // namespace
 
 void explain_code(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -76,7 +67,7 @@ void set_config(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(provider, args.text("provider"), req);
   OSTREL_READ_ARG(api_key, text_or_empty(args, "apiKey"), req);
   OSTREL_READ_ARG(model, args.text("model"), req);
-  OSTREL_READ_ARG(temperature, number(req.args, "temperature", req.name), req);
+  OSTREL_READ_ARG(temperature, args.value<float>("temperature"), req);
   OSTREL_READ_ARG(endpoint, args.text("endpoint"), req);
   OSTREL_READ_ARG(auth_mode, text_or_empty(args, "authMode"), req);
   OSTREL_READ_ARG(prompt_template, text_or_empty(args, "promptTemplate"), req);
@@ -144,8 +135,12 @@ void logout_auth(AppState& app, CommandRequest req) {
                [](const v1::LogoutAiAuthResponse& r) { return success_message(r.success(), r.message()); });
 }
 
+namespace {
+
 // Only starts the sign-in: the engine waits for the browser on its own, so the client's lock is
 // held just for this call.
+}  // namespace
+
 void start_browser_auth(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(provider, args.text("provider"), req);
@@ -214,21 +209,6 @@ void list_models(AppState& app, CommandRequest req) {
                  out["message"] = r.message();
                  return out;
                });
-}
-
-}  // namespace
-
-void install_relays(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_ai_explain_code", explain_code);
-  dispatcher.add("rpc_ai_generate_resolution", generate_resolution);
-  dispatcher.add("rpc_ai_set_config", set_config);
-  dispatcher.add("rpc_ai_test_connection", test_connection);
-  dispatcher.add("rpc_ai_get_auth_status", get_auth_status);
-  dispatcher.add("rpc_ai_logout_auth", logout_auth);
-  dispatcher.add("rpc_ai_start_browser_auth", start_browser_auth);
-  dispatcher.add("rpc_ai_generate_commit_message", generate_commit_message);
-  dispatcher.add("rpc_ai_get_config", get_config);
-  dispatcher.add("rpc_ai_list_models", list_models);
 }
 
 }  // namespace ostrel::desktop::commands::ai

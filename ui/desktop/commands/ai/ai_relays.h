@@ -7,6 +7,16 @@
 
 namespace ostrel::desktop::commands::ai {
 
-void install_relays(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void explain_code(AppState& app, CommandRequest req);
+void generate_resolution(AppState& app, CommandRequest req);
+void set_config(AppState& app, CommandRequest req);
+void test_connection(AppState& app, CommandRequest req);
+void get_auth_status(AppState& app, CommandRequest req);
+void logout_auth(AppState& app, CommandRequest req);
+void start_browser_auth(AppState& app, CommandRequest req);
+void generate_commit_message(AppState& app, CommandRequest req);
+void get_config(AppState& app, CommandRequest req);
+void list_models(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::ai

@@ -2,7 +2,8 @@
 
 #include "commands/answer.h"
 #include "commands/forge/refresh.h"
-#include "commands/input_records.h"
+#include "commands/credentials/records.h"
+#include "commands/record.h"
 #include "ostrel/common/text.h"
 #include "ostrel/proto/gitclient.h"
 
@@ -21,8 +22,10 @@ void refresh_after_change(AppState& app, std::string_view warning) {
   if (auto r = forge::refresh_forge_adapters(app.clients); !r) forge::log_warning(warning, r.error().message);
 }
 
+}  // namespace
+
 void save(AppState& app, CommandRequest req) {
-  OSTREL_READ_ARG(input, credential_input_arg(req.args, "input", req.name), req);
+  OSTREL_READ_ARG(input, Args(req.args, req.name).record<CredentialInputPayload>("input", "CredentialInputPayload"), req);
   if (is_blank(input->label) || is_blank(input->secret)) return req.responder.fail("Label and secret are required");
   v1::SaveCredentialRequest request;
   auto* c = request.mutable_credential();
@@ -86,8 +89,6 @@ void storage_status(AppState& app, CommandRequest req) {
                });
 }
 
-}  // namespace
-
 CredentialEntryPayload map_credential_entry(v1::CredentialMetadata m) {
   CredentialEntryPayload out;
   out.id = std::move(*m.mutable_id());
@@ -99,14 +100,6 @@ CredentialEntryPayload map_credential_entry(v1::CredentialMetadata m) {
   out.service = present_text(m.mutable_service());
   out.host = present_text(m.mutable_host());
   return out;
-}
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_credentials_save", save);
-  dispatcher.add("rpc_credentials_delete", remove);
-  dispatcher.add("rpc_credentials_list", list);
-  dispatcher.add("rpc_credentials_reveal", reveal);
-  dispatcher.add("rpc_credentials_storage_status", storage_status);
 }
 
 }  // namespace ostrel::desktop::commands::credentials

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/credentials/records.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::credentials {
@@ -11,6 +11,11 @@ namespace ostrel::desktop::commands::credentials {
 // The interface's entry: service and host left out when blank, otherwise exactly as received.
 CredentialEntryPayload map_credential_entry(gitclient::v1::CredentialMetadata metadata);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void save(AppState& app, CommandRequest req);
+void remove(AppState& app, CommandRequest req);
+void list(AppState& app, CommandRequest req);
+void reveal(AppState& app, CommandRequest req);
+void storage_status(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::credentials

@@ -14,7 +14,8 @@
 #include "commands/answer.h"
 #include "commands/clients.h"
 #include "commands/diagnostics/redaction.h"
-#include "commands/integration_records.h"
+#include "commands/diagnostics/records.h"
+#include "commands/record.h"
 #include "commands/progress_answer.h"
 #include "ostrel/common/utf8.h"
 
@@ -32,6 +33,8 @@ struct DiagnosticSource {
   std::string label;
   std::string bundle_name;
 };
+
+}  // namespace
 
 void get_health(AppState& app, CommandRequest req) {
   v1::Empty request;
@@ -52,6 +55,8 @@ void set_telemetry(AppState& app, CommandRequest req) {
   request.set_enabled(*enabled);
   answer_progress(req.responder, *app.clients.system, &v1::SystemService::Stub::SetTelemetry, request);
 }
+
+namespace {
 
 std::optional<std::string> home_folder() {
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h);
@@ -113,6 +118,8 @@ Result<> make_private_dirs(const fs::path& base, const fs::path& relative) {
   return success();
 }
 
+}  // namespace
+
 void export_diagnostics(AppState&, CommandRequest req) {
   auto run_dir = ui_run_dir();
   if (!run_dir) return req.responder.fail(run_dir.error().message);
@@ -173,19 +180,11 @@ void export_diagnostics(AppState&, CommandRequest req) {
   req.responder.ok(std::move(o));
 }
 
-}  // namespace
-
 Result<std::string> diagnostics_export_folder_name(std::chrono::system_clock::time_point time, pid_t pid) {
   auto since = time.time_since_epoch();
   if (since.count() < 0) return Error{ErrorCode::kInternal, "second time provided was later than self"};
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
   return "ostrel-diagnostics-" + std::to_string(ms) + "-" + std::to_string(pid);
-}
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_system_get_health", get_health);
-  dispatcher.add("rpc_system_set_telemetry", set_telemetry);
-  dispatcher.add("rpc_system_export_diagnostics", export_diagnostics);
 }
 
 }  // namespace ostrel::desktop::commands::diagnostics

@@ -14,6 +14,9 @@ namespace ostrel::desktop::commands::diagnostics {
 // "ostrel-diagnostics-{milliseconds since the epoch}-{pid}"; an error before the epoch.
 Result<std::string> diagnostics_export_folder_name(std::chrono::system_clock::time_point time, pid_t pid);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void get_health(AppState& app, CommandRequest req);
+void set_telemetry(AppState& app, CommandRequest req);
+void export_diagnostics(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::diagnostics

@@ -1,7 +1,8 @@
 #include "commands/diff/diff_commands.h"
 
 #include "commands/answer.h"
-#include "commands/repo_records.h"
+#include "commands/diff/records.h"
+#include "commands/record.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::desktop::commands::diff {
@@ -79,34 +80,33 @@ Json semantic_diff_payload(const v1::SemanticDiffResponse& reply) {
   return out;
 }
 
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_diff_get", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    OSTREL_READ_ARG(request, diff_request<v1::DiffRequest>(args), req);
-    OSTREL_READ_ARG(patch, args.optional_boolean("patch"), req);
-    if (!patch->value_or(false)) {
-      return answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetDiff, *request, diff_payload);
-    }
-    OSTREL_READ_ARG(from_path, args.optional_text("fromPath"), req);
-    request->set_git_patch(true);
-    if (from_path->has_value() && !(*from_path)->empty()) {
-      request->mutable_from_path()->set_raw(**from_path);
-      request->mutable_from_path()->set_display_hint(**from_path);
-    }
-    auto reply = unary_call(*app.clients.diff, &v1::DiffService::Stub::GetDiff, *request);
-    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(status_text(*f));
-    auto payload = patch_payload(std::get<v1::DiffResponse>(reply), request->path().raw());
-    if (!payload) return req.responder.fail(payload.error().message);
-    req.responder.ok(std::move(*payload));
-  });
-  dispatcher.add("rpc_diff_semantic_get", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    OSTREL_READ_ARG(request, diff_request<v1::SemanticDiffRequest>(args), req);
-    OSTREL_READ_ARG(language, args.optional_text("language"), req);
-    request->set_language(language->value_or(""));
-    answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetSemanticDiff, *request,
-                 semantic_diff_payload);
-  });
+void diff_get(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(request, diff_request<v1::DiffRequest>(args), req);
+  OSTREL_READ_ARG(patch, args.optional_boolean("patch"), req);
+  if (!patch->value_or(false)) {
+    return answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetDiff, *request, diff_payload);
+  }
+  OSTREL_READ_ARG(from_path, args.optional_text("fromPath"), req);
+  request->set_git_patch(true);
+  if (from_path->has_value() && !(*from_path)->empty()) {
+    request->mutable_from_path()->set_raw(**from_path);
+    request->mutable_from_path()->set_display_hint(**from_path);
+  }
+  auto reply = unary_call(*app.clients.diff, &v1::DiffService::Stub::GetDiff, *request);
+  if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(status_text(*f));
+  auto payload = patch_payload(std::get<v1::DiffResponse>(reply), request->path().raw());
+  if (!payload) return req.responder.fail(payload.error().message);
+  req.responder.ok(std::move(*payload));
+}
+
+void diff_semantic_get(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(request, diff_request<v1::SemanticDiffRequest>(args), req);
+  OSTREL_READ_ARG(language, args.optional_text("language"), req);
+  request->set_language(language->value_or(""));
+  answer_unary(req.responder, *app.clients.diff, &v1::DiffService::Stub::GetSemanticDiff, *request,
+               semantic_diff_payload);
 }
 
 }  // namespace ostrel::desktop::commands::diff

@@ -12,6 +12,8 @@ Json semantic_diff_payload(const gitclient::v1::SemanticDiffResponse& reply);
 // git's patch of one file ({"patch": text}); an error when its bytes are not UTF-8 text.
 Result<Json> patch_payload(const gitclient::v1::DiffResponse& reply, const std::string& path);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void diff_get(AppState& app, CommandRequest req);
+void diff_semantic_get(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::diff

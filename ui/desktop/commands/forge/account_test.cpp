@@ -25,6 +25,8 @@ std::vector<const char*> hint_keys(const std::string& provider) {
   return {};
 }
 
+}  // namespace
+
 void test_account(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(provider_id, args.text("providerId"), req);
@@ -39,17 +41,6 @@ void test_account(AppState&, CommandRequest req) {
   }
   if (!r) return req.responder.fail(r.error().message);
   req.responder.ok(to_json(*r));
-}
-
-}  // namespace
-
-Json to_json(const ForgeAccountTestPayload& p) {
-  Json out = Json::object();
-  out["provider_id"] = p.provider_id;
-  out["host"] = p.host;
-  out["account_hint"] = p.account_hint ? Json(*p.account_hint) : Json(nullptr);
-  out["message"] = p.message;
-  return out;
 }
 
 Result<std::string> resolve_forge_account_test_host(std::string_view provider_id, std::string_view host) {
@@ -138,7 +129,5 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
   std::string message = "Validated " + display + " account for " + *target + (hint ? " as " + *hint : "") + ".";
   return ForgeAccountTestPayload{provider, *target, hint, message};
 }
-
-void install_account_test(Dispatcher& dispatcher) { dispatcher.add("rpc_forge_accounts_test", test_account); }
 
 }  // namespace ostrel::desktop::commands::forge

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "commands/dispatcher.h"
+#include "commands/record.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::desktop::commands::forge {
@@ -21,8 +22,12 @@ struct ForgeAccountTestPayload {
   std::string host;
   std::optional<std::string> account_hint;
   std::string message;
+  static constexpr auto fields() {
+    using R = ForgeAccountTestPayload;
+    return std::tuple{field("provider_id", &R::provider_id), field("host", &R::host),
+                      field("account_hint", &R::account_hint), field("message", &R::message)};
+  }
 };
-Json to_json(const ForgeAccountTestPayload& payload);
 
 // The normalised host, else the provider's public host, else "Unsupported forge provider".
 Result<std::string> resolve_forge_account_test_host(std::string_view provider_id, std::string_view host);
@@ -35,6 +40,7 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
                                                                 std::optional<std::string> username,
                                                                 std::string secret);
 
-void install_account_test(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void test_account(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::forge

@@ -4,7 +4,8 @@
 
 #include "commands/answer.h"
 #include "commands/forge/refresh.h"
-#include "commands/integration_records.h"
+#include "commands/forge/records.h"
+#include "commands/record.h"
 #include "ostrel/common/account_writers.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
@@ -23,6 +24,8 @@ Json preferences_json(const std::vector<ForgeAccountPreference>& records) {
 }
 
 Error failure(std::string text) { return Error{ErrorCode::kFailedPrecondition, std::move(text)}; }
+
+}  // namespace
 
 void set_default(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -73,8 +76,6 @@ void refresh(AppState& app, CommandRequest req) {
   req.responder.ok(nullptr);
 }
 
-}  // namespace
-
 Result<> validate_forge_default_credential(const v1::CredentialMetadata& credential, std::string_view provider_id,
                                            std::string_view host) {
   if (credential.kind() != 1) return failure("The default forge account must reference a token credential");
@@ -105,12 +106,6 @@ std::string default_forge_host(std::string_view provider_id) {
   if (id == "bitbucket") return "bitbucket.org";
   if (id == "azure") return "dev.azure.com";
   return "";
-}
-
-void install_accounts(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_forge_accounts_set_default", set_default);
-  dispatcher.add("rpc_forge_accounts_list_preferences", list_preferences);
-  dispatcher.add("rpc_system_refresh_forge_adapters", refresh);
 }
 
 }  // namespace ostrel::desktop::commands::forge

@@ -21,6 +21,9 @@ std::string forge_provider_display_name(std::string_view provider_id);
 // The forge's public host, or empty for an unknown provider.
 std::string default_forge_host(std::string_view provider_id);
 
-void install_accounts(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void set_default(AppState& app, CommandRequest req);
+void list_preferences(AppState& app, CommandRequest req);
+void refresh(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::forge

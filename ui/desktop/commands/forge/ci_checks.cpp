@@ -19,6 +19,8 @@ std::optional<std::uint64_t> unless_zero(std::uint64_t v) {
   return v;
 }
 
+}  // namespace
+
 void get_status(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -48,8 +50,6 @@ void rerun(AppState& app, CommandRequest req) {
   req.responder.ok(nullptr);
 }
 
-}  // namespace
-
 CiCheckPayload map_ci_check(v1::CiCheck c) {
   CiCheckPayload out;
   out.id = std::move(*c.mutable_id());
@@ -61,11 +61,6 @@ CiCheckPayload map_ci_check(v1::CiCheck c) {
   out.started_unix = unless_zero(c.started_unix());
   out.completed_unix = unless_zero(c.completed_unix());
   return out;
-}
-
-void install_ci(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_ci_get_status", get_status);
-  dispatcher.add("rpc_ci_rerun", rerun);
 }
 
 }  // namespace ostrel::desktop::commands::forge

@@ -2,13 +2,15 @@
 #pragma once
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/forge/records.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::forge {
 
 CiCheckPayload map_ci_check(gitclient::v1::CiCheck check);
 
-void install_ci(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void get_status(AppState& app, CommandRequest req);
+void rerun(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::forge

@@ -1,7 +1,8 @@
 #include "commands/forge/pull_requests.h"
 
 #include "commands/answer.h"
-#include "commands/record_json.h"
+#include "commands/forge/records.h"
+#include "commands/record.h"
 #include "ostrel/common/text.h"
 #include "ostrel/proto/gitclient.h"
 
@@ -51,6 +52,8 @@ void answer_progress(Responder& responder, CallResult<Resp> r) {
   if (auto e = progress_error(reply.progress())) return responder.fail(*e);
   responder.ok(nullptr);
 }
+
+}  // namespace
 
 void list(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -144,8 +147,6 @@ void comment(AppState& app, CommandRequest req) {
                   parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Comment, request));
 }
 
-}  // namespace
-
 std::optional<std::string> progress_error(const v1::OperationProgress& progress) {
   if (!progress.has_error()) return std::nullopt;
   const auto& e = progress.error();
@@ -202,14 +203,6 @@ std::optional<Json> detail_payload(v1::PullRequestDetail d) {
   }
   out["threads"] = std::move(threads);
   return out;
-}
-
-void install_pull_requests(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_pr_list", list);
-  dispatcher.add("rpc_pr_view", view);
-  dispatcher.add("rpc_pr_merge", merge);
-  dispatcher.add("rpc_pr_review", review);
-  dispatcher.add("rpc_pr_comment", comment);
 }
 
 }  // namespace ostrel::desktop::commands::forge

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/forge/records.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::forge {
@@ -18,6 +18,11 @@ std::optional<Json> detail_payload(gitclient::v1::PullRequestDetail detail);
 // The text of an error a forge operation's progress carries, or nothing when it carries none.
 std::optional<std::string> progress_error(const gitclient::v1::OperationProgress& progress);
 
-void install_pull_requests(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void list(AppState& app, CommandRequest req);
+void view(AppState& app, CommandRequest req);
+void merge(AppState& app, CommandRequest req);
+void review(AppState& app, CommandRequest req);
+void comment(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::forge

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/integration_records.h"
+#include "commands/security/records.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::desktop::commands::forge {

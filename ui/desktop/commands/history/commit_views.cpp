@@ -1,7 +1,8 @@
 #include "commands/history/commit_views.h"
 
 #include "commands/answer.h"
-#include "commands/repo_records.h"
+#include "commands/history/records.h"
+#include "commands/record.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::desktop::commands::history {
@@ -10,6 +11,8 @@ namespace v1 = ::gitclient::v1;
 namespace {
 
 constexpr std::uint32_t kReflogLimit = 12;
+
+}  // namespace
 
 void commit_details(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -73,8 +76,6 @@ void commit_distribution(AppState& app, CommandRequest req) {
                });
 }
 
-}  // namespace
-
 std::string file_change_status_label(std::int32_t change) {
   switch (change) {
     case 1: return "added";
@@ -101,13 +102,6 @@ Json commit_details_payload(const std::string& sha, const v1::CommitDetailsRespo
   out["timestamp"] = reply.timestamp();
   out["files"] = to_json_array(files);
   return out;
-}
-
-void install_commit_views(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_commit_details", commit_details);
-  dispatcher.add("rpc_repo_list_reflog", list_reflog);
-  dispatcher.add("rpc_get_tree_list", tree_list);
-  dispatcher.add("rpc_get_commit_distribution", commit_distribution);
 }
 
 }  // namespace ostrel::desktop::commands::history

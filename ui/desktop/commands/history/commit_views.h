@@ -14,6 +14,10 @@ Json commit_details_payload(const std::string& sha, const gitclient::v1::CommitD
 // "added", "deleted", "renamed", else "modified".
 std::string file_change_status_label(std::int32_t change);
 
-void install_commit_views(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void commit_details(AppState& app, CommandRequest req);
+void list_reflog(AppState& app, CommandRequest req);
+void tree_list(AppState& app, CommandRequest req);
+void commit_distribution(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::history

@@ -46,6 +46,8 @@ Result<HistoryArgs> read_history_args(const CommandRequest& req) {
   return out;
 }
 
+}  // namespace
+
 void subscribe_status(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -105,8 +107,6 @@ void fetch_page(AppState& app, CommandRequest req) {
   req.responder.ok(std::move(list));
 }
 
-}  // namespace
-
 std::string history_subscription_key(const std::string& repo_id, std::optional<std::uint32_t> limit,
                                      const std::optional<std::string>& page_token,
                                      const std::optional<std::string>& revision) {
@@ -118,12 +118,6 @@ std::string history_subscription_key(const std::string& repo_id, std::optional<s
   key += '\0';
   key += revision.value_or("");
   return key;
-}
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("subscribe_status", subscribe_status);
-  dispatcher.add("subscribe_history", subscribe_history);
-  dispatcher.add("rpc_history_fetch_page", fetch_page);
 }
 
 }  // namespace ostrel::desktop::commands::history

@@ -16,6 +16,9 @@ std::string history_subscription_key(const std::string& repo_id, std::optional<s
                                      const std::optional<std::string>& page_token,
                                      const std::optional<std::string>& revision);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void subscribe_status(AppState& app, CommandRequest req);
+void subscribe_history(AppState& app, CommandRequest req);
+void fetch_page(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::history

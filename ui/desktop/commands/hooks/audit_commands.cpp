@@ -1,3 +1,5 @@
+#include "commands/hooks/audit_commands.h"
+
 // The hook audit log of one repository: listed by the git service, cleared and exported here on
 // the log file, under the same lock as the git service's appends.
 #include <cerrno>
@@ -35,6 +37,8 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 Result<std::string> read_log(const fs::path& file) { return read_whole_file(file); }
+
+}  // namespace
 
 void list_audit(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -97,19 +101,11 @@ void export_audit(AppState&, CommandRequest req) {
   req.responder.ok(lossy_utf8(file.string()));
 }
 
-}  // namespace
-
 std::string audit_export_file_name(std::string_view repo_id, std::uint64_t unix_seconds) {
   std::string name(repo_id);
   for (char& c : name)
     if (c == '/' || c == '\\' || c == ':') c = '-';
   return "hooks-audit-" + name + "-" + std::to_string(unix_seconds) + ".jsonl";
-}
-
-void install_audit(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_hooks_list_audit", list_audit);
-  dispatcher.add("rpc_hooks_clear_audit", clear_audit);
-  dispatcher.add("rpc_hooks_export_audit", export_audit);
 }
 
 }  // namespace ostrel::desktop::commands::hooks

@@ -16,6 +16,8 @@ std::optional<std::string> empty_to_null(const std::string& text) {
   return text;
 }
 
+}  // namespace
+
 void list_hooks(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -77,7 +79,11 @@ void diff_hook(AppState& app, CommandRequest req) {
                });
 }
 
+namespace {
+
 Json entry_json(const v1::HookEntry& e) { return to_json(map_hook_entry(e)); }
+
+}  // namespace
 
 void set_enabled(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -116,8 +122,6 @@ void manage_pre_commit(AppState& app, CommandRequest req) {
   answer_progress(req.responder, *app.clients.hook, &v1::HookService::Stub::ManagePreCommit, request);
 }
 
-}  // namespace
-
 HookEntryPayload map_hook_entry(const v1::HookEntry& e) {
   HookEntryPayload p;
   p.kind = static_cast<std::int32_t>(e.kind());
@@ -145,18 +149,6 @@ Json map_hooks_list(const v1::ListHooksResponse& r) {
     samples.push_back(to_json(HookSamplePayload{s.id(), s.name(), s.description(), s.file_name(), s.content()}));
   o["samples"] = std::move(samples);
   return o;
-}
-
-void install_audit(Dispatcher& dispatcher);
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_hooks_list", list_hooks);
-  dispatcher.add("rpc_hooks_run", run_hook);
-  dispatcher.add("rpc_hooks_diff", diff_hook);
-  dispatcher.add("rpc_hooks_set_enabled", set_enabled);
-  dispatcher.add("rpc_hooks_install_sample", install_sample);
-  dispatcher.add("rpc_hooks_manage_pre_commit", manage_pre_commit);
-  install_audit(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands::hooks

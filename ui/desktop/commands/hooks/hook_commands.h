@@ -4,7 +4,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/hooks/records.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::hooks {
@@ -15,6 +15,12 @@ Json map_hooks_list(const ::gitclient::v1::ListHooksResponse& reply);
 // "hooks-audit-{id with / \ : as -}-{seconds}.jsonl".
 std::string audit_export_file_name(std::string_view repo_id, std::uint64_t unix_seconds);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void list_hooks(AppState& app, CommandRequest req);
+void run_hook(AppState& app, CommandRequest req);
+void diff_hook(AppState& app, CommandRequest req);
+void set_enabled(AppState& app, CommandRequest req);
+void install_sample(AppState& app, CommandRequest req);
+void manage_pre_commit(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::hooks

@@ -8,8 +8,6 @@
 namespace ostrel::desktop::commands::maintenance {
 namespace v1 = ::gitclient::v1;
 
-namespace {
-
 void run_maintenance(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -34,16 +32,6 @@ void maintenance_status(AppState&, CommandRequest req) {
   auto status = read_maintenance_status(*repo_id);
   if (!status) return req.responder.fail(status.error().message);
   req.responder.ok(*status ? to_json(**status) : Json(nullptr));
-}
-
-}  // namespace
-
-void install_checkout(Dispatcher& dispatcher);
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_maintenance_run", run_maintenance);
-  dispatcher.add("rpc_maintenance_get_status", maintenance_status);
-  install_checkout(dispatcher);
 }
 
 }  // namespace ostrel::desktop::commands::maintenance

@@ -1,11 +1,12 @@
-// Repository upkeep commands: maintenance runs and their status record, sparse checkout with the
-// interface's saved profiles, and partial-clone remotes with the interface's saved settings.
+// Repository upkeep commands: maintenance runs and their status record.
 #pragma once
 
 #include "commands/dispatcher.h"
 
 namespace ostrel::desktop::commands::maintenance {
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void run_maintenance(AppState& app, CommandRequest req);
+void maintenance_status(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::maintenance

@@ -1,7 +1,8 @@
 #include "commands/policy/policy_commands.h"
 
 #include "commands/answer.h"
-#include "commands/input_records.h"
+#include "commands/policy/records.h"
+#include "commands/record.h"
 #include "commands/repo_path.h"
 #include "commands/settings_files.h"
 #include "ostrel/common/text.h"
@@ -16,6 +17,8 @@ Json policy_response(const v1::PolicyResponse& r) {
   o["policy"] = r.has_policy() ? to_json(map_policy(r.policy())) : Json(nullptr);
   return o;
 }
+
+}  // namespace
 
 void get_policy(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -33,7 +36,7 @@ void get_policy(AppState& app, CommandRequest req) {
 void set_policy(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  OSTREL_READ_ARG(config, policy_config_arg(req.args, "policy", req.name), req);
+  OSTREL_READ_ARG(config, args.record<UiPolicyConfig>("policy", "UiPolicyConfig"), req);
   if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before editing policies.");
   v1::SetPolicyRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
@@ -65,7 +68,7 @@ void list_policies(AppState& app, CommandRequest req) {
 void validate_commit(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  OSTREL_READ_ARG(input, commit_validation_input_arg(req.args, "input", req.name), req);
+  OSTREL_READ_ARG(input, args.record<UiCommitValidationInput>("input", "UiCommitValidationInput"), req);
   if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before validating policies.");
   v1::CommitValidationRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
@@ -104,8 +107,6 @@ void get_enforcement(AppState&, CommandRequest req) {
   req.responder.ok(std::move(o));
 }
 
-}  // namespace
-
 UiPolicyConfig default_ui_policy() {
   UiPolicyConfig p;
   p.allow_unsigned_merges = true;
@@ -121,14 +122,6 @@ UiPolicyConfig map_policy(const v1::Policy& p) {
   out.allowed_signers.assign(p.allowed_signers().begin(), p.allowed_signers().end());
   out.protected_branches.assign(p.protected_branches().begin(), p.protected_branches().end());
   return out;
-}
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_policy_get", get_policy);
-  dispatcher.add("rpc_policy_set", set_policy);
-  dispatcher.add("rpc_policy_list_all", list_policies);
-  dispatcher.add("rpc_policy_validate_commit", validate_commit);
-  dispatcher.add("rpc_policy_get_enforcement", get_enforcement);
 }
 
 }  // namespace ostrel::desktop::commands::policy

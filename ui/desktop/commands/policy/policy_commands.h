@@ -3,7 +3,7 @@
 #pragma once
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/policy/records.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::policy {
@@ -12,6 +12,11 @@ namespace ostrel::desktop::commands::policy {
 UiPolicyConfig default_ui_policy();
 UiPolicyConfig map_policy(const ::gitclient::v1::Policy& policy);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void get_policy(AppState& app, CommandRequest req);
+void set_policy(AppState& app, CommandRequest req);
+void list_policies(AppState& app, CommandRequest req);
+void validate_commit(AppState& app, CommandRequest req);
+void get_enforcement(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::policy

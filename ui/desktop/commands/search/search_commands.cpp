@@ -106,6 +106,8 @@ StreamEnd<Msg> read_locked(AppClient<Service>& client,
   return end;
 }
 
+}  // namespace
+
 void search_global(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -173,8 +175,6 @@ void indexer_get_snapshot(AppState& app, CommandRequest req) {
   req.responder.ok(to_json(merged));
 }
 
-}  // namespace
-
 std::optional<SearchResultPayload> map_search_result(const v1::SearchResult& r) {
   switch (r.result_type_case()) {
     case v1::SearchResult::kFile:
@@ -197,11 +197,6 @@ IndexerSnapshotPayload map_indexer_snapshot(const v1::IndexerSnapshot& s) {
   out.changes.reserve(static_cast<std::size_t>(s.changes_size()));
   for (const auto& c : s.changes()) out.changes.push_back({c.path(), static_cast<std::int32_t>(c.kind())});
   return out;
-}
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_search_global", search_global);
-  dispatcher.add("rpc_indexer_get_snapshot", indexer_get_snapshot);
 }
 
 }  // namespace ostrel::desktop::commands::search

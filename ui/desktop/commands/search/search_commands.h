@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "commands/dispatcher.h"
-#include "commands/repo_records.h"
+#include "commands/search/records.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::search {
@@ -16,6 +16,8 @@ std::optional<SearchResultPayload> map_search_result(const gitclient::v1::Search
 IndexerSnapshotPayload map_indexer_snapshot(const gitclient::v1::IndexerSnapshot& snapshot);
 
 // rpc_search_global and rpc_indexer_get_snapshot.
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void search_global(AppState& app, CommandRequest req);
+void indexer_get_snapshot(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::search

@@ -27,6 +27,8 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+}  // namespace
+
 void get_avatar(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(url, args.text("url"), req);
@@ -65,9 +67,5 @@ void get_avatar(AppState&, CommandRequest req) {
   for (unsigned char b : d.body) out.push_back(b);
   req.responder.ok(std::move(out));
 }
-
-}  // namespace
-
-void install_avatar(Dispatcher& dispatcher) { dispatcher.add("rpc_get_avatar", get_avatar); }
 
 }  // namespace ostrel::desktop::commands::security

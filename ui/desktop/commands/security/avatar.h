@@ -10,6 +10,7 @@ namespace ostrel::desktop::commands::security {
 
 inline constexpr std::size_t kMaxAvatarBytes = 4 * 1024 * 1024;
 
-void install_avatar(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void get_avatar(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::security

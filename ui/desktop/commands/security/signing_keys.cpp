@@ -82,6 +82,8 @@ void change_keys(AppState& app, CommandRequest& req, const std::string& kind, Ch
   req.responder.ok(nullptr);
 }
 
+}  // namespace
+
 void list_keys(AppState&, CommandRequest req) { req.responder.ok(to_json(load_keys_file())); }
 
 void add_key(AppState& app, CommandRequest req) {
@@ -109,8 +111,6 @@ void get_agents(AppState&, CommandRequest req) {
   out["gpg_agent"] = to_json(detect_gpg_agent());
   req.responder.ok(std::move(out));
 }
-
-}  // namespace
 
 Result<fs::path> keys_file_path() {
   auto run = ui_run_dir();
@@ -196,13 +196,6 @@ AgentInfoPayload detect_gpg_agent() {
       return AgentInfoPayload{true, lossy_utf8(legacy.string()), std::nullopt, std::nullopt};
   }
   return AgentInfoPayload{false, std::nullopt, std::nullopt, "GPG agent socket not detected."};
-}
-
-void install_keys(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_security_list_keys", list_keys);
-  dispatcher.add("rpc_security_add_key", add_key);
-  dispatcher.add("rpc_security_remove_key", remove_key);
-  dispatcher.add("rpc_security_get_agents", get_agents);
 }
 
 }  // namespace ostrel::desktop::commands::security

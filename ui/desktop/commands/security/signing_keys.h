@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/security/records.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::desktop::commands::security {
@@ -29,6 +29,10 @@ std::optional<UiKeysPayload> parse_keys_text(std::string_view text);
 AgentInfoPayload detect_ssh_agent();
 AgentInfoPayload detect_gpg_agent();
 
-void install_keys(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void list_keys(AppState& app, CommandRequest req);
+void add_key(AppState& app, CommandRequest req);
+void remove_key(AppState& app, CommandRequest req);
+void get_agents(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::security

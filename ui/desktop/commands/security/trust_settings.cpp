@@ -33,48 +33,36 @@ UiTrustConfig from_settings(const TrustSettings& s) {
 
 Error reader_error(std::string text) { return Error{ErrorCode::kInvalidArgument, std::move(text)}; }
 
-std::string wrong_type(const Json& found, std::string_view expected) {
-  return "invalid type: " + describe_json(found) + ", expected " + std::string(expected);
-}
+using record_fields::invalid_type;
+using record_fields::read_value;
 
 Result<UiPinnedCert> read_pin(const Json& v) {
-  if (!v.is_object()) return reader_error(wrong_type(v, "struct UiPinnedCert"));
+  if (!v.is_object()) return reader_error(invalid_type(v, "struct UiPinnedCert"));
   UiPinnedCert pin;
   auto host = v.find("host");
   if (host == v.end()) return reader_error("missing field `host`");
-  if (!host->is_string()) return reader_error(wrong_type(*host, "a string"));
-  pin.host = host->get<std::string>();
-  auto port = v.find("port");
-  if (port != v.end()) {
-    if (!port->is_number_integer()) return reader_error(wrong_type(*port, "u16"));
-    if (port->is_number_unsigned() ? port->get<std::uint64_t>() > 65535
-                                   : port->get<std::int64_t>() < 0 || port->get<std::int64_t>() > 65535)
-      return reader_error("invalid value: integer `" + port->dump() + "`, expected u16");
-    pin.port = static_cast<std::uint16_t>(port->get<std::int64_t>());
-  } else {
-    pin.port = 443;
-  }
+  if (auto e = read_value(*host, pin.host)) return reader_error(*e);
+  pin.port = 443;
+  if (auto port = v.find("port"); port != v.end())
+    if (auto e = read_value(*port, pin.port)) return reader_error(*e);
   auto digest = v.find("sha256");
   if (digest == v.end()) return reader_error("missing field `sha256`");
-  if (!digest->is_string()) return reader_error(wrong_type(*digest, "a string"));
-  pin.sha256 = digest->get<std::string>();
+  if (auto e = read_value(*digest, pin.sha256)) return reader_error(*e);
   return pin;
 }
+
+}  // namespace
 
 void get_trust(AppState&, CommandRequest req) { req.responder.ok(to_json(load_trust_config())); }
 
 void set_trust(AppState&, CommandRequest req) {
-  auto it = req.args.find("config");
-  if (it == req.args.end() || it->is_null())
-    return req.responder.fail(arg_error("config", req.name, "command " + req.name + " missing required key config"));
-  auto config = read_trust_config(*it);
+  OSTREL_READ_ARG(value, Args(req.args, req.name).non_null("config"), req);
+  auto config = read_trust_config(**value);
   if (!config) return req.responder.fail(arg_error("config", req.name, config.error().message));
   auto saved = save_trust_config(*config);
   if (!saved) return req.responder.fail(saved.error().message);
   req.responder.ok(nullptr);
 }
-
-}  // namespace
 
 Result<std::filesystem::path> trust_config_path() {
   auto run = ui_run_dir();
@@ -127,15 +115,16 @@ Result<> save_trust_config(const UiTrustConfig& config) {
 }
 
 Result<UiTrustConfig> read_trust_config(const Json& v) {
-  if (!v.is_object()) return reader_error(wrong_type(v, "struct UiTrustConfig"));
+  if (!v.is_object()) return reader_error(invalid_type(v, "struct UiTrustConfig"));
   UiTrustConfig out;
   out.use_system_ca = true;
   out.use_system_proxy = true;
   for (const char* key : {"ca_bundle_path", "proxy_url"}) {
     auto it = v.find(key);
     if (it == v.end() || it->is_null()) continue;
-    if (!it->is_string()) return reader_error(wrong_type(*it, "a string"));
-    (std::string_view(key) == "ca_bundle_path" ? out.ca_bundle_path : out.proxy_url) = it->get<std::string>();
+    std::string text;
+    if (auto e = read_value(*it, text)) return reader_error(*e);
+    (std::string_view(key) == "ca_bundle_path" ? out.ca_bundle_path : out.proxy_url) = std::move(text);
   }
   struct Flag {
     const char* key;
@@ -145,12 +134,11 @@ Result<UiTrustConfig> read_trust_config(const Json& v) {
                  Flag{"disable_cert_validation", &out.disable_cert_validation}}) {
     auto it = v.find(f.key);
     if (it == v.end()) continue;
-    if (!it->is_boolean()) return reader_error(wrong_type(*it, "a boolean"));
-    *f.slot = it->get<bool>();
+    if (auto e = read_value(*it, *f.slot)) return reader_error(*e);
   }
   auto pins = v.find("pinned_certs");
   if (pins != v.end()) {
-    if (!pins->is_array()) return reader_error(wrong_type(*pins, "a sequence"));
+    if (!pins->is_array()) return reader_error(invalid_type(*pins, "a sequence"));
     for (const Json& p : *pins) {
       auto pin = read_pin(p);
       if (!pin) return pin.error();
@@ -158,11 +146,6 @@ Result<UiTrustConfig> read_trust_config(const Json& v) {
     }
   }
   return out;
-}
-
-void install_trust(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_security_get_trust", get_trust);
-  dispatcher.add("rpc_security_set_trust", set_trust);
 }
 
 }  // namespace ostrel::desktop::commands::security

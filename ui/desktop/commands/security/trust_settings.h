@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "commands/dispatcher.h"
-#include "commands/integration_records.h"
+#include "commands/security/records.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::desktop::commands::security {
@@ -30,6 +30,8 @@ std::optional<UiPinnedCert> normalize_ui_pin(UiPinnedCert pin);
 // The error is the reader's own text.
 Result<UiTrustConfig> read_trust_config(const Json& value);
 
-void install_trust(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void get_trust(AppState& app, CommandRequest req);
+void set_trust(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::security

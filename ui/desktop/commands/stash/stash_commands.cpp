@@ -19,6 +19,8 @@ void answer_stash_action(AppState& app, CommandRequest& req,
   req.responder.ok(nullptr);
 }
 
+}  // namespace
+
 void list_stashes(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -49,6 +51,8 @@ void create(AppState& app, CommandRequest req) {
   answer_stash_action(app, req, &v1::RepositoryService::Stub::CreateStash, r);
 }
 
+namespace {
+
 template <auto Method>
 void indexed_action(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -59,6 +63,8 @@ void indexed_action(AppState& app, CommandRequest req) {
   r.set_index(*index);
   answer_stash_action(app, req, Method, r);
 }
+
+}  // namespace
 
 void branch(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -72,20 +78,21 @@ void branch(AppState& app, CommandRequest req) {
   answer_stash_action(app, req, &v1::RepositoryService::Stub::BranchFromStash, r);
 }
 
-}  // namespace
-
 std::optional<std::string> stash_reply_failure(const v1::StashActionResponse& reply) {
   if (reply.success()) return std::nullopt;
   return reply.message().empty() ? std::string("Stash action failed") : reply.message();
 }
 
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_repo_list_stashes", list_stashes);
-  dispatcher.add("rpc_repo_stash_create", create);
-  dispatcher.add("rpc_repo_stash_apply", indexed_action<&v1::RepositoryService::Stub::ApplyStash>);
-  dispatcher.add("rpc_repo_stash_pop", indexed_action<&v1::RepositoryService::Stub::PopStash>);
-  dispatcher.add("rpc_repo_stash_drop", indexed_action<&v1::RepositoryService::Stub::DropStash>);
-  dispatcher.add("rpc_repo_stash_branch", branch);
+void repo_stash_apply(AppState& app, CommandRequest req) {
+  indexed_action<&v1::RepositoryService::Stub::ApplyStash>(app, std::move(req));
+}
+
+void repo_stash_pop(AppState& app, CommandRequest req) {
+  indexed_action<&v1::RepositoryService::Stub::PopStash>(app, std::move(req));
+}
+
+void repo_stash_drop(AppState& app, CommandRequest req) {
+  indexed_action<&v1::RepositoryService::Stub::DropStash>(app, std::move(req));
 }
 
 }  // namespace ostrel::desktop::commands::stash

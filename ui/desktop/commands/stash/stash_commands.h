@@ -9,6 +9,12 @@ namespace ostrel::desktop::commands::stash {
 // text when it carries none.
 std::optional<std::string> stash_reply_failure(const gitclient::v1::StashActionResponse& reply);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void list_stashes(AppState& app, CommandRequest req);
+void create(AppState& app, CommandRequest req);
+void repo_stash_apply(AppState& app, CommandRequest req);
+void repo_stash_pop(AppState& app, CommandRequest req);
+void repo_stash_drop(AppState& app, CommandRequest req);
+void branch(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::stash

@@ -1,7 +1,8 @@
 #include "commands/status/radar.h"
 
 #include "commands/answer.h"
-#include "commands/repo_records.h"
+#include "commands/record.h"
+#include "commands/status/records.h"
 
 namespace ostrel::desktop::commands::status {
 namespace v1 = ::gitclient::v1;
@@ -51,25 +52,24 @@ Json ahead_behind_reply_body(const v1::AheadBehindResponse& reply) {
   return out;
 }
 
-void install_radar(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_repo_get_radar", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    OSTREL_READ_ARG(ids, args.text_list("repoIds"), req);
-    OSTREL_READ_ARG(max, args.optional_u32("maxConcurrency"), req);
-    v1::RepoRadarRequest request;
-    for (const auto& id : *ids) request.add_repo_ids()->set_value(id);
-    request.set_max_concurrency(max->value_or(0));
-    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoRadar, request,
-                 [](v1::RepoRadarResponse r) { return map_repo_radar_payload(std::move(r)); });
-  });
-  dispatcher.add("rpc_get_ahead_behind", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-    v1::AheadBehindRequest request;
-    request.mutable_repo_id()->set_value(*repo_id);
-    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetAheadBehind, request,
-                 ahead_behind_reply_body);
-  });
+void repo_get_radar(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(ids, args.text_list("repoIds"), req);
+  OSTREL_READ_ARG(max, args.optional_u32("maxConcurrency"), req);
+  v1::RepoRadarRequest request;
+  for (const auto& id : *ids) request.add_repo_ids()->set_value(id);
+  request.set_max_concurrency(max->value_or(0));
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoRadar, request,
+               [](v1::RepoRadarResponse r) { return map_repo_radar_payload(std::move(r)); });
+}
+
+void get_ahead_behind(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  v1::AheadBehindRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetAheadBehind, request,
+               ahead_behind_reply_body);
 }
 
 }  // namespace ostrel::desktop::commands::status

@@ -10,6 +10,8 @@ namespace ostrel::desktop::commands::status {
 Json map_repo_radar_payload(gitclient::v1::RepoRadarResponse reply);
 Json ahead_behind_reply_body(const gitclient::v1::AheadBehindResponse& reply);
 
-void install_radar(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void repo_get_radar(AppState& app, CommandRequest req);
+void get_ahead_behind(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::status

@@ -19,6 +19,8 @@ Result<v1::StatusRequest> status_request(const CommandRequest& req) {
 
 Json nullable_repo_id(bool has, const v1::RepoId& id) { return has ? Json(id.value()) : Json(nullptr); }
 
+}  // namespace
+
 void get_status(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(request, status_request(req), req);
   const std::string repo_id = request->repo_id().value();
@@ -58,8 +60,6 @@ void get_status(AppState& app, CommandRequest req) {
   req.responder.ok(std::move(payload));
 }
 
-}  // namespace
-
 Json status_summary_reply_body(const v1::StatusSummary& reply) {
   Json out = Json::object();
   out["repoId"] = nullable_repo_id(reply.has_repo_id(), reply.repo_id());
@@ -69,29 +69,28 @@ Json status_summary_reply_body(const v1::StatusSummary& reply) {
   return out;
 }
 
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_repo_get_status", get_status);
-  dispatcher.add("rpc_repo_get_status_summary", [](AppState& app, CommandRequest req) {
-    OSTREL_READ_ARG(request, status_request(req), req);
-    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetStatusSummary, *request,
-                 status_summary_reply_body);
-  });
-  dispatcher.add("rpc_get_repo_epoch", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-    v1::GetRepoEpochRequest request;
-    request.mutable_repo_id()->set_value(*repo_id);
-    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoEpoch, request,
-                 [](const v1::GetRepoEpochResponse& r) { return Json(r.timestamp()); });
-  });
-  dispatcher.add("rpc_get_history_fingerprint", [](AppState& app, CommandRequest req) {
-    Args args(req.args, req.name);
-    OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-    v1::GetHistoryFingerprintRequest request;
-    request.mutable_repo_id()->set_value(*repo_id);
-    answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetHistoryFingerprint,
-                 request, [](const v1::GetHistoryFingerprintResponse& r) { return Json(r.fingerprint()); });
-  });
+void repo_get_status_summary(AppState& app, CommandRequest req) {
+  OSTREL_READ_ARG(request, status_request(req), req);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetStatusSummary, *request,
+               status_summary_reply_body);
+}
+
+void get_repo_epoch(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  v1::GetRepoEpochRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoEpoch, request,
+               [](const v1::GetRepoEpochResponse& r) { return Json(r.timestamp()); });
+}
+
+void get_history_fingerprint(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  v1::GetHistoryFingerprintRequest request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetHistoryFingerprint,
+               request, [](const v1::GetHistoryFingerprintResponse& r) { return Json(r.fingerprint()); });
 }
 
 }  // namespace ostrel::desktop::commands::status

@@ -11,6 +11,10 @@ namespace ostrel::desktop::commands::status {
 // The summary record: "repoId", "headRef", "changeCount", "dirty".
 Json status_summary_reply_body(const gitclient::v1::StatusSummary& reply);
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void get_status(AppState& app, CommandRequest req);
+void repo_get_status_summary(AppState& app, CommandRequest req);
+void get_repo_epoch(AppState& app, CommandRequest req);
+void get_history_fingerprint(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::status

@@ -9,6 +9,8 @@ namespace {
 
 Json sync_message(const v1::SyncResponse& reply) { return Json{{"message", reply.message()}}; }
 
+}  // namespace
+
 void pull(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -49,13 +51,6 @@ void push(AppState& app, CommandRequest req) {
   r.set_tag(tag->value_or(""));
   r.set_delete_remote_tag(delete_tag->value_or(false));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Push, r, sync_message);
-}
-
-}  // namespace
-
-void install(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_git_pull", pull);
-  dispatcher.add("rpc_git_push", push);
 }
 
 }  // namespace ostrel::desktop::commands::sync

@@ -6,6 +6,8 @@
 
 namespace ostrel::desktop::commands::sync {
 
-void install(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void pull(AppState& app, CommandRequest req);
+void push(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::sync

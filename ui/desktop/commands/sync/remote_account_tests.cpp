@@ -45,6 +45,8 @@ bool usable_token(const v1::CredentialSecret& secret) {
   return secret.credential().kind() == 1 && !is_blank(secret.secret());
 }
 
+}  // namespace
+
 void account_test(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_arg, args.text("repoId"), req);
@@ -80,7 +82,7 @@ void account_test(AppState& app, CommandRequest req) {
     return req.responder.fail(std::string("Failed to validate the linked remote account: ") + e.what());
   }
   if (!r) return req.responder.fail(r.error().message);
-  req.responder.ok(forge::to_json(*r));
+  req.responder.ok(to_json(*r));
 }
 
 void transport_test(AppState& app, CommandRequest req) {
@@ -113,14 +115,7 @@ void transport_test(AppState& app, CommandRequest req) {
     return req.responder.fail(std::string("Failed to test Git transport: ") + e.what());
   }
   if (!r) return req.responder.fail(r.error().message);
-  req.responder.ok(forge::to_json(*r));
-}
-
-}  // namespace
-
-void install_remote_account_tests(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_repo_remote_account_test", account_test);
-  dispatcher.add("rpc_repo_remote_transport_test", transport_test);
+  req.responder.ok(to_json(*r));
 }
 
 }  // namespace ostrel::desktop::commands::sync

@@ -6,6 +6,8 @@
 
 namespace ostrel::desktop::commands::sync {
 
-void install_remote_account_tests(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void account_test(AppState& app, CommandRequest req);
+void transport_test(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::sync

@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "commands/answer.h"
-#include "commands/integration_records.h"
+#include "commands/record.h"
+#include "commands/sync/records.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
 
@@ -52,6 +53,8 @@ std::string_view public_forge_host(std::string_view provider) {
   if (provider == "azure") return "dev.azure.com";
   return {};
 }
+
+}  // namespace
 
 void set_binding(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
@@ -116,8 +119,6 @@ void list_bindings(AppState& app, CommandRequest req) {
   req.responder.ok(bindings_payload(*bindings, *repo_id, names, items));
 }
 
-}  // namespace
-
 Result<> clear_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& remote) {
   auto r = update_repo_remote_account_bindings(locks, [&](std::vector<RepoRemoteAccountBinding>& records) {
     remove_repo_remote_account_binding(records, repo_id, remote);
@@ -142,12 +143,6 @@ Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_i
   std::string_view fallback = public_forge_host(normalize_provider_id(provider_id));
   if (fallback.empty()) return Error{ErrorCode::kInvalidArgument, "Unsupported forge provider"};
   return std::string(fallback);
-}
-
-
-void install_bindings(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_repo_remote_account_bindings_list", list_bindings);
-  dispatcher.add("rpc_repo_remote_account_binding_set", set_binding);
 }
 
 }  // namespace ostrel::desktop::commands::sync

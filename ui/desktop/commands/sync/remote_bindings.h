@@ -20,6 +20,8 @@ Result<> rename_bound_remote_account(AccountFileLocks& locks, const std::string&
 Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_id, std::string_view host,
                                                      std::string_view credential_host);
 
-void install_bindings(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void list_bindings(AppState& app, CommandRequest req);
+void set_binding(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::sync

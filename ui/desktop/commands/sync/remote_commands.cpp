@@ -42,6 +42,8 @@ void sync_copy(AppState& app, const std::string& repo_id, const std::optional<Re
   if (copy) (void)sync_repo_remotes_with_gateway(app.clients, repo_id, *copy);
 }
 
+}  // namespace
+
 void add_remote(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -134,17 +136,6 @@ void fetch(AppState& app, CommandRequest req) {
   r.set_remote(remote->value_or(""));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Fetch, r,
                [](const v1::SyncResponse& reply) { return Json{{"message", reply.message()}}; });
-}
-
-}  // namespace
-
-void install_remotes(Dispatcher& dispatcher) {
-  dispatcher.add("rpc_repo_add_remote", add_remote);
-  dispatcher.add("rpc_repo_remove_remote", remove_remote);
-  dispatcher.add("rpc_repo_rename_remote", rename_remote);
-  dispatcher.add("rpc_repo_set_remote_url", set_remote_url);
-  dispatcher.add("rpc_repo_prune_remote", prune_remote);
-  dispatcher.add("rpc_git_fetch", fetch);
 }
 
 }  // namespace ostrel::desktop::commands::sync

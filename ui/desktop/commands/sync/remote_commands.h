@@ -7,6 +7,12 @@
 
 namespace ostrel::desktop::commands::sync {
 
-void install_remotes(Dispatcher& dispatcher);
+// The commands' handlers, listed in the folder's table.
+void add_remote(AppState& app, CommandRequest req);
+void remove_remote(AppState& app, CommandRequest req);
+void rename_remote(AppState& app, CommandRequest req);
+void set_remote_url(AppState& app, CommandRequest req);
+void prune_remote(AppState& app, CommandRequest req);
+void fetch(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::sync

@@ -5,7 +5,8 @@
 
 #include <limits>
 
-#include "commands/integration_records.h"
+#include "commands/ai/records.h"
+#include "commands/record.h"
 #include "support/session.h"
 
 namespace ostrel::desktop::test {

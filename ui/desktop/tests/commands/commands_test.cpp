@@ -13,6 +13,7 @@
 
 #include "commands/clients.h"
 #include "commands/dispatcher.h"
+#include "commands/handlers.h"
 #include "commands/frame.h"
 #include "commands/streams.h"
 #include "ostrel/common/testing/temp_dir.h"
@@ -100,9 +101,11 @@ struct Collected {
 };
 
 TEST(Dispatcher, TableHoldsEveryNameOnceWithinItsLengths) {
-  std::set<std::string_view> unique(kCommandNames.begin(), kCommandNames.end());
+  std::set<std::string_view> unique;
+  for (const Command& c : command_table()) unique.insert(c.name);
   EXPECT_EQ(unique.size(), 164u);
-  for (auto n : kCommandNames) {
+  EXPECT_EQ(command_table().size(), 164u);
+  for (auto n : unique) {
     EXPECT_GE(n.size(), 9u);
     EXPECT_LE(n.size(), 37u);
   }

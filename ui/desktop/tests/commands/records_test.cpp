@@ -6,11 +6,29 @@
 
 #include <limits>
 
-#include "commands/input_records.h"
-#include "commands/integration_records.h"
+#include "commands/agents/records.h"
+#include "commands/ai/records.h"
+#include "commands/credentials/records.h"
+#include "commands/diff/records.h"
+#include "commands/forge/records.h"
+#include "commands/frame.h"
+#include "commands/history/records.h"
+#include "commands/hooks/records.h"
+#include "commands/labels.h"
+#include "commands/maintenance/records.h"
+#include "commands/policy/records.h"
+#include "commands/record.h"
+#include "commands/refs/records.h"
+#include "commands/repo/records.h"
+#include "commands/rewrite/records.h"
+#include "commands/search/records.h"
+#include "commands/security/records.h"
+#include "commands/sparse/records.h"
+#include "commands/status/records.h"
+#include "commands/sync/records.h"
+#include "commands/worktree/records.h"
 #include "commands/proto_conversions.h"
 #include "commands/remotes.h"
-#include "commands/repo_records.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/proto/wire.h"
@@ -35,6 +53,7 @@ TEST(RecordsRepo, GoldenTexts) {
   remote_branch.full_ref = "refs/remotes/origin/main";
   remote_branch.short_name = branch_short_name(remote_branch.full_ref);
   remote_branch.relation = branch_relation_label(9);
+  remote_branch.is_remote = true;
   BranchDetailsPayload local;
   local.full_ref = "refs/heads/dev";
   local.short_name = "dev";
@@ -231,12 +250,12 @@ TEST(RecordsIntegration, GoldenTexts) {
 
   UiTrustConfig trust;
   trust.pinned_certs = {UiPinnedCert{"h", 8443, "ff"}};
-  EXPECT_EQ(trust_config_reply_body(trust),
+  EXPECT_EQ(compact_text(to_json(trust)),
             R"({"ca_bundle_path":null,"use_system_ca":false,"proxy_url":null,"use_system_proxy":false,)"
             R"("disable_cert_validation":false,"pinned_certs":[{"host":"h","port":8443,"sha256":"ff"}]})");
   AiAuthStatusPayload auth;
   auth.provider = "p";
-  EXPECT_EQ(ai_auth_status_reply_body(auth),
+  EXPECT_EQ(compact_text(to_json(auth)),
             R"({"provider":"p","auth_mode":"","pending":false,"authenticated":false,"has_api_key":false,)"
             R"("message":"","account_label":"","auth_state":"","token_persistence":""})");
 }
@@ -271,6 +290,12 @@ TEST(RecordsIntegration, EscapedTextsReadBackByPython) {
 
 // ---- record arguments ------------------------------------------------------------------------
 
+// A record in the command arguments' form.
+template <class R>
+Result<R> read_argument(std::string_view name, const Json& value) {
+  return read_record<R>(value, ReadRules{.name = name, .argument_form = true});
+}
+
 TEST(InputRecords, ReaderTexts) {
   const std::string allowed = R"("allowed_signers":[],"protected_branches":[])";
   struct Case {
@@ -279,9 +304,9 @@ TEST(InputRecords, ReaderTexts) {
     std::string input;
     std::string expected;  // empty: read
   };
-  auto policy = [](const Json& v) -> Result<> { if (auto r = read_policy_config(v); !r) return r.error(); return success(); };
-  auto commit = [](const Json& v) -> Result<> { if (auto r = read_commit_validation_input(v); !r) return r.error(); return success(); };
-  auto credential = [](const Json& v) -> Result<> { if (auto r = read_credential_input(v); !r) return r.error(); return success(); };
+  auto policy = [](const Json& v) -> Result<> { if (auto r = read_argument<UiPolicyConfig>("UiPolicyConfig", v); !r) return r.error(); return success(); };
+  auto commit = [](const Json& v) -> Result<> { if (auto r = read_argument<UiCommitValidationInput>("UiCommitValidationInput", v); !r) return r.error(); return success(); };
+  auto credential = [](const Json& v) -> Result<> { if (auto r = read_argument<CredentialInputPayload>("CredentialInputPayload", v); !r) return r.error(); return success(); };
   std::vector<Case> cases = {
       {"empty policy", policy, "{}", "missing field `require_signed_commits`"},
       {"policy lacking last", policy,
@@ -328,21 +353,21 @@ TEST(InputRecords, ReaderTexts) {
 }
 
 TEST(InputRecords, ValuesReadAndArgumentText) {
-  auto credential = read_credential_input(Json::parse(R"({"host":null,"kind":-3,"label":" l ","secret":"","username":"u"})"));
+  auto credential = read_argument<CredentialInputPayload>("CredentialInputPayload", Json::parse(R"({"host":null,"kind":-3,"label":" l ","secret":"","username":"u"})"));
   ASSERT_TRUE(credential);
   EXPECT_EQ(*credential, (CredentialInputPayload{std::nullopt, " l ", "u", -3, "", std::nullopt, std::nullopt}));
-  auto positional = read_policy_config(Json::parse(R"([true,false,true,false,["s"],["main"]])"));
+  auto positional = read_argument<UiPolicyConfig>("UiPolicyConfig", Json::parse(R"([true,false,true,false,["s"],["main"]])"));
   ASSERT_TRUE(positional);
   EXPECT_EQ(*positional, (UiPolicyConfig{true, false, true, false, {"s"}, {"main"}}));
-  auto commit = read_commit_validation_input(Json::parse(R"({"branch":"","has_signoff":true})"));
+  auto commit = read_argument<UiCommitValidationInput>("UiCommitValidationInput", Json::parse(R"({"branch":"","has_signoff":true})"));
   ASSERT_TRUE(commit);
   EXPECT_EQ(*commit, (UiCommitValidationInput{"", std::nullopt, std::nullopt, std::nullopt, true}));
 
-  auto arg = policy_config_arg(Json::parse(R"({"policy":{}})"), "policy", "rpc_policy_set");
+  auto arg = Args(Json::parse(R"({"policy":{}})"), "rpc_policy_set").record<UiPolicyConfig>("policy", "UiPolicyConfig");
   ASSERT_FALSE(arg);
   EXPECT_EQ(arg.error().message,
             "invalid args `policy` for command `rpc_policy_set`: missing field `require_signed_commits`");
-  auto missing = credential_input_arg(Json::object(), "input", "rpc_credentials_save");
+  auto missing = Args(Json::object(), "rpc_credentials_save").record<CredentialInputPayload>("input", "CredentialInputPayload");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message,
             "invalid args `input` for command `rpc_credentials_save`: command rpc_credentials_save missing required key input");

@@ -11,6 +11,7 @@
 #include "commands/dispatcher.h"
 #include "commands/forge/ci_checks.h"
 #include "commands/forge/pull_requests.h"
+#include "commands/forge/table.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/proto/gitclient.h"
 #include "support/session.h"
@@ -209,7 +210,7 @@ TEST(ForgeCalls, ASlowForgeDoesNotHoldACallToAnother) {
       grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
   app.tasks = &tasks;
   commands::Dispatcher dispatcher{app};
-  commands::forge::install_pull_requests(dispatcher);
+  for (const auto& c : commands::forge::table()) dispatcher.add(c.name, c.handler);
 
   std::mutex mu;
   std::condition_variable cv;

@@ -14,6 +14,7 @@
 #include "commands/clients.h"
 #include "commands/dispatcher.h"
 #include "commands/search/search_commands.h"
+#include "commands/search/table.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/proto/gitclient.h"
 #include "support/session.h"
@@ -114,7 +115,7 @@ class SearchCommands : public ::testing::Test {
         grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
     app.tasks = &tasks;
     app.events = &sink;
-    commands::search::install(dispatcher);
+    for (const auto& c : commands::search::table()) dispatcher.add(c.name, c.handler);
     fs::create_directories(dir.path / "run" / "repos");
     if (const char* old = std::getenv("OSTREL_RUN_DIR")) saved_run_dir = old;
     ::setenv("OSTREL_RUN_DIR", (dir.path / "run").c_str(), 1);

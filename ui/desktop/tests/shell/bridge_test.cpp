@@ -58,6 +58,8 @@ TEST_F(ShellBridge, RefusalsArriveAsPlainTexts) {
       {"42", "{}", "invoke needs the command name as text"},
       {js("rpc_repo_get_status"), "[1]", "invoke needs the arguments as an object"},
       {js("rpc_repo_get_status"), "'text'", "invoke needs the arguments as an object"},
+      {js("rpc_repo_get_status"), "{repoId: 'x', deep: JSON.parse('['.repeat(300) + ']'.repeat(300))}",
+       "nesting deeper than 256 levels at line 1, column 277"},
       {js("shell:set_title"), "{}", "Shell operation shell:set_title is not allowed"},
       {js("shell:execute"), "{program: 'sh'}", "Shell operation shell:execute is not allowed"},
       {js("shell:updater_check"), "{}", "Updater is not available"},

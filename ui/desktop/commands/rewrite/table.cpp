@@ -1,0 +1,33 @@
+#include "commands/rewrite/table.h"
+
+#include "commands/rewrite/checkpoints.h"
+#include "commands/rewrite/conflicts.h"
+#include "commands/rewrite/history_operations.h"
+#include "commands/rewrite/interactive_rebase.h"
+#include "commands/rewrite/proposed_actions.h"
+
+namespace ostrel::desktop::commands::rewrite {
+
+CommandTable table() {
+  return {
+      {"rpc_get_latest_rebase_checkpoint", latest},
+      {"rpc_undo_latest_rebase", undo},
+      {"rpc_redo_latest_rebase", redo},
+      {"rpc_git_conflict_preflight", preflight},
+      {"rpc_git_get_conflict_state", conflict_state},
+      {"rpc_git_resolve_conflict_file", resolve_file},
+      {"rpc_git_continue_conflict_operation", continue_operation},
+      {"rpc_git_abort_conflict_operation", abort_operation},
+      {"rpc_git_merge", merge},
+      {"rpc_git_rebase", rebase},
+      {"rpc_git_cherry_pick", cherry_pick},
+      {"rpc_git_revert", revert},
+      {"rpc_git_reset", reset},
+      {"rpc_preview_interactive_rebase", preview},
+      {"rpc_start_interactive_rebase", start},
+      {"subscribe_proposed_actions", subscribe},
+      {"rpc_run_proposed_action", run_action},
+  };
+}
+
+}  // namespace ostrel::desktop::commands::rewrite

@@ -1,0 +1,18 @@
+#include "commands/stash/table.h"
+
+#include "commands/stash/stash_commands.h"
+
+namespace ostrel::desktop::commands::stash {
+
+CommandTable table() {
+  return {
+      {"rpc_repo_list_stashes", list_stashes},
+      {"rpc_repo_stash_create", create},
+      {"rpc_repo_stash_apply", repo_stash_apply},
+      {"rpc_repo_stash_pop", repo_stash_pop},
+      {"rpc_repo_stash_drop", repo_stash_drop},
+      {"rpc_repo_stash_branch", branch},
+  };
+}
+
+}  // namespace ostrel::desktop::commands::stash

@@ -1,0 +1,16 @@
+// Linked worktrees: list, create and delete through the worktree service.
+#pragma once
+
+#include "commands/dispatcher.h"
+
+namespace ostrel::desktop::commands::worktree {
+
+// A progress reply that carries an error is a failure: the error's reason, else its code.
+std::optional<std::string> progress_failure(const gitclient::v1::OperationProgress& progress);
+
+// The commands' handlers, listed in the folder's table.
+void list(AppState& app, CommandRequest req);
+void create(AppState& app, CommandRequest req);
+void remove(AppState& app, CommandRequest req);
+
+}  // namespace ostrel::desktop::commands::worktree
