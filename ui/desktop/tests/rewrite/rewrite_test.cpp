@@ -117,15 +117,18 @@ TEST_F(RewriteCommands, BadPlansSendNothing) {
     Json steps;
     std::string error;  // exact, or a prefix when it ends in ": "
   };
+  const std::string kStepsArg = "invalid args `steps` for command `rpc_start_interactive_rebase`: ";
   const Case cases[] = {
       {Json::array({Json{{"commit_id", id}, {"action", "p"}}}), "Unsupported interactive rebase action: p"},
       {Json::array({Json{{"commit_id", id}, {"action", " Edit "}}, Json{{"commit_id", id}, {"action", "exec"}}}),
        "Unsupported interactive rebase action:  Edit "},
       {Json::array({Json{{"commit_id", id}, {"action", ""}}}), "Unsupported interactive rebase action: "},
-      {Json::array({Json{{"action", "pick"}}}), "invalid args `steps` for command `rpc_start_interactive_rebase`: "},
+      {Json::array({Json{{"action", "pick"}}}), kStepsArg + "missing field `commit_id`"},
+      {Json::array({Json{{"commit_id", id}, {"action", 1}}}), kStepsArg + "invalid type: integer `1`, expected a string"},
       {Json::array({Json{{"commit_id", id}, {"action", "pick"}, {"new_message", 3}}}),
-       "invalid args `steps` for command `rpc_start_interactive_rebase`: "},
-      {Json("pick"), "invalid args `steps` for command `rpc_start_interactive_rebase`: "},
+       kStepsArg + "invalid type: integer `3`, expected a string"},
+      {Json::array({5}), kStepsArg + "invalid type: integer `5`, expected struct InteractiveRebaseStepInputPayload"},
+      {Json("pick"), kStepsArg + "invalid type: string \"pick\", expected a sequence"},
       {Json::array({Json{{"commit_id", "--exec=touch x"}, {"action", "pick"}}}), "status: "},
   };
   for (const auto& c : cases) {
