@@ -2,6 +2,10 @@
 
 #include "commands/agents/table.h"
 #include "commands/ai/table.h"
+#include "commands/clone/table.h"
+#include "commands/commit/table.h"
+#include "commands/config/table.h"
+#include "commands/conflicts/table.h"
 #include "commands/credentials/table.h"
 #include "commands/diagnostics/table.h"
 #include "commands/diff/table.h"
@@ -28,7 +32,11 @@ namespace ostrel::desktop::commands {
 const CommandTable& command_table() {
   static const CommandTable all = [] {
     CommandTable out;
-    for (auto* table : {&agents::table, &ai::table, &credentials::table, &diagnostics::table, &diff::table, &forge::table, &history::table, &hooks::table, &maintenance::table, &policy::table, &refs::table, &repo::table, &rewrite::table, &search::table, &security::table, &sparse::table, &staging::table, &stash::table, &status::table, &submodule::table, &sync::table, &worktree::table})
+    for (auto* table : {&agents::table, &ai::table, &clone::table, &commit::table, &config::table, &conflicts::table,
+                        &credentials::table, &diagnostics::table, &diff::table, &forge::table, &history::table,
+                        &hooks::table, &maintenance::table, &policy::table, &refs::table, &repo::table, &rewrite::table,
+                        &search::table, &security::table, &sparse::table, &staging::table, &stash::table,
+                        &status::table, &submodule::table, &sync::table, &worktree::table})
       for (Command& c : table()) out.push_back(std::move(c));
     return out;
   }();

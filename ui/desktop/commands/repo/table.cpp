@@ -1,8 +1,6 @@
 #include "commands/repo/table.h"
 
-#include "commands/repo/clone_command.h"
 #include "commands/repo/hygiene_commands.h"
-#include "commands/repo/identity_config.h"
 #include "commands/repo/open_commands.h"
 #include "commands/repo/open_path_commands.h"
 
@@ -10,11 +8,8 @@ namespace ostrel::desktop::commands::repo {
 
 CommandTable table() {
   return {
-      {"rpc_clone_repo", clone_repo},
       {"rpc_repo_hygiene_get", get_hygiene},
       {"rpc_repo_hygiene_save", save_hygiene},
-      {"rpc_repo_get_config", get_config},
-      {"rpc_repo_set_config", set_config},
       {"rpc_repo_open", repo_open},
       {"rpc_repo_init", repo_init},
       {"rpc_open_path", open_path},

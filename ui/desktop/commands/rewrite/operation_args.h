@@ -1,4 +1,4 @@
-// Small argument and reply shapes the integration commands share.
+// Small argument and reply shapes the rewrite and conflict commands share.
 #pragma once
 
 #include <string>
@@ -12,9 +12,9 @@ namespace ostrel::desktop::commands::rewrite {
 
 // An optional list of texts: absent or null is the empty list.
 inline Result<std::vector<std::string>> optional_text_list(const CommandRequest& req, std::string_view key) {
-  auto it = req.args.find(std::string(key));
-  if (it == req.args.end() || it->is_null()) return std::vector<std::string>{};
-  return Args(req.args, req.name).text_list(key);
+  auto list = Args(req.args, req.name).optional_value<std::vector<std::string>>(key);
+  if (!list) return list.error();
+  return std::move(*list).value_or(std::vector<std::string>{});
 }
 
 // The operation result object {"message": text} of a SyncResponse.

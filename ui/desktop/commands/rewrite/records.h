@@ -1,5 +1,5 @@
-// The records of the history rewrites: conflicted files with their three revisions, rebase
-// checkpoints and the commits of an interactive rebase.
+// The records of the history rewrites: rebase checkpoints and the commits of an interactive
+// rebase.
 #pragma once
 
 #include <cstdint>
@@ -10,31 +10,6 @@
 #include "commands/record.h"
 
 namespace ostrel::desktop::commands {
-
-struct ConflictRevisionPayload {
-  std::string author;
-  std::string hash;
-  std::string message;
-  std::int64_t timestamp = 0;
-  std::string content;
-  static constexpr auto fields() {
-    using R = ConflictRevisionPayload;
-    return std::tuple{field("author", &R::author), field("hash", &R::hash), field("message", &R::message),
-                      field("timestamp", &R::timestamp), field("content", &R::content)};
-  }
-};
-
-struct ConflictFilePayload {
-  std::string path;
-  ConflictRevisionPayload base;
-  ConflictRevisionPayload ours;
-  ConflictRevisionPayload theirs;
-  static constexpr auto fields() {
-    using R = ConflictFilePayload;
-    return std::tuple{field("path", &R::path), field("base", &R::base), field("ours", &R::ours),
-                      field("theirs", &R::theirs)};
-  }
-};
 
 struct RebasePlanSummaryPayload {
   std::uint32_t pick_count = 0;

@@ -1,7 +1,6 @@
 #include "commands/rewrite/table.h"
 
 #include "commands/rewrite/checkpoints.h"
-#include "commands/rewrite/conflicts.h"
 #include "commands/rewrite/history_operations.h"
 #include "commands/rewrite/interactive_rebase.h"
 #include "commands/rewrite/proposed_actions.h"
@@ -13,11 +12,6 @@ CommandTable table() {
       {"rpc_get_latest_rebase_checkpoint", latest},
       {"rpc_undo_latest_rebase", undo},
       {"rpc_redo_latest_rebase", redo},
-      {"rpc_git_conflict_preflight", preflight},
-      {"rpc_git_get_conflict_state", conflict_state},
-      {"rpc_git_resolve_conflict_file", resolve_file},
-      {"rpc_git_continue_conflict_operation", continue_operation},
-      {"rpc_git_abort_conflict_operation", abort_operation},
       {"rpc_git_merge", merge},
       {"rpc_git_rebase", rebase},
       {"rpc_git_cherry_pick", cherry_pick},

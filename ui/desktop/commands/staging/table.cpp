@@ -1,6 +1,5 @@
 #include "commands/staging/table.h"
 
-#include "commands/staging/commit.h"
 #include "commands/staging/hunks.h"
 #include "commands/staging/patch.h"
 #include "commands/staging/staged_diff.h"
@@ -10,7 +9,6 @@ namespace ostrel::desktop::commands::staging {
 
 CommandTable table() {
   return {
-      {"rpc_git_commit", git_commit},
       {"rpc_stage_hunk", stage_hunk},
       {"rpc_unstage_hunk", unstage_hunk},
       {"rpc_discard_hunk", discard_hunk},

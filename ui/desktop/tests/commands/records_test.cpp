@@ -21,6 +21,7 @@
 #include "commands/refs/records.h"
 #include "commands/repo/records.h"
 #include "commands/rewrite/records.h"
+#include "commands/conflicts/records.h"
 #include "commands/search/records.h"
 #include "commands/security/records.h"
 #include "commands/sparse/records.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "commands/rewrite/conflicts.h"
+#include "commands/conflicts/conflicts.h"
 #include "commands/rewrite/history_operations.h"
 #include "support/session.h"
 
@@ -274,6 +274,7 @@ TEST_F(IntegrationCommands, ManualResolutionAndAbort) {
 }
 
 TEST(IntegrationLabels, TablesAndFallbacks) {
+  using namespace commands::conflicts;
   using namespace commands::rewrite;
   const std::pair<int, const char*> statuses[] = {{0, "unknown"}, {1, "already-up-to-date"}, {2, "fast-forward"},
                                                   {3, "clean-merge"}, {4, "conflicts"}, {5, "unrelated-histories"},

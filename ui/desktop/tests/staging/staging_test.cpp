@@ -7,7 +7,7 @@
 #include <iterator>
 #include <map>
 
-#include "commands/staging/commit.h"
+#include "commands/commit/commit.h"
 #include "ostrel/common/process.h"
 #include "support/session.h"
 
@@ -467,8 +467,8 @@ TEST(ChangesPatchPrograms, NoGitOnThePathAndAGitThatExitsAtOnce) {
 // one that never went out, or that the service refused, says only what happened.
 TEST(CommitFailure, SaysTheCommitMayHaveLandedOnlyWhenTheCallBrokeInTransit) {
   using commands::CallFailure;
-  using commands::staging::commit_failure_text;
-  using commands::staging::kCommitMayHaveLanded;
+  using commands::commit::commit_failure_text;
+  using commands::commit::kCommitMayHaveLanded;
   struct Case {
     grpc::StatusCode code;
     const char* message;

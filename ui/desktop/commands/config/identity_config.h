@@ -5,7 +5,7 @@
 #include "commands/dispatcher.h"
 #include "ostrel/proto/messages.h"
 
-namespace ostrel::desktop::commands::repo {
+namespace ostrel::desktop::commands::config {
 
 // "global" for 2, "repository" for 3, "default" for anything else.
 std::string config_origin_label(std::int32_t origin);
@@ -15,4 +15,4 @@ Json map_config_payload(const gitclient::v1::GetConfigResponse& reply);
 void get_config(AppState& app, CommandRequest req);
 void set_config(AppState& app, CommandRequest req);
 
-}  // namespace ostrel::desktop::commands::repo
+}  // namespace ostrel::desktop::commands::config

@@ -1,10 +1,10 @@
-#include "commands/staging/commit.h"
+#include "commands/commit/commit.h"
 
 #include "commands/answer.h"
 #include "commands/frame.h"
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::desktop::commands::staging {
+namespace ostrel::desktop::commands::commit {
 namespace v1 = ::gitclient::v1;
 
 std::string commit_failure_text(const CallFailure& failure) {
@@ -39,4 +39,4 @@ void git_commit(AppState& app, CommandRequest req) {
   req.responder.ok(Json(std::get<v1::CommitResponse>(r).commit_id()));
 }
 
-}  // namespace ostrel::desktop::commands::staging
+}  // namespace ostrel::desktop::commands::commit

@@ -1,8 +1,8 @@
-#include "commands/repo/identity_config.h"
+#include "commands/config/identity_config.h"
 
 #include "commands/answer.h"
 
-namespace ostrel::desktop::commands::repo {
+namespace ostrel::desktop::commands::config {
 namespace v1 = ::gitclient::v1;
 
 namespace {
@@ -78,4 +78,4 @@ Json map_config_payload(const v1::GetConfigResponse& r) {
   return out;
 }
 
-}  // namespace ostrel::desktop::commands::repo
+}  // namespace ostrel::desktop::commands::config

@@ -1,4 +1,4 @@
-#include "commands/repo/clone_command.h"
+#include "commands/clone/clone_command.h"
 
 #include "commands/answer.h"
 #include "commands/remotes.h"
@@ -9,7 +9,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::desktop::commands::repo {
+namespace ostrel::desktop::commands::clone {
 namespace v1 = ::gitclient::v1;
 
 void clone_repo(AppState& app, CommandRequest req) {
@@ -96,4 +96,4 @@ Result<v1::CloneRequest> clone_request_from_args(const Json& json, std::string_v
   return request;
 }
 
-}  // namespace ostrel::desktop::commands::repo
+}  // namespace ostrel::desktop::commands::clone

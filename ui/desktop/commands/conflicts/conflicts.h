@@ -7,9 +7,9 @@
 #include <string>
 
 #include "commands/dispatcher.h"
-#include "commands/rewrite/records.h"
+#include "commands/conflicts/records.h"
 
-namespace ostrel::desktop::commands::rewrite {
+namespace ostrel::desktop::commands::conflicts {
 
 // "unknown", "already-up-to-date", ... "unrelated-histories"; "unknown" outside 0 to 5.
 std::string conflict_preflight_status_label(std::int32_t status);
@@ -28,4 +28,4 @@ void resolve_file(AppState& app, CommandRequest req);
 void continue_operation(AppState& app, CommandRequest req);
 void abort_operation(AppState& app, CommandRequest req);
 
-}  // namespace ostrel::desktop::commands::rewrite
+}  // namespace ostrel::desktop::commands::conflicts

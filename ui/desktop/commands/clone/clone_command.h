@@ -5,7 +5,7 @@
 #include "commands/dispatcher.h"
 #include "ostrel/proto/messages.h"
 
-namespace ostrel::desktop::commands::repo {
+namespace ostrel::desktop::commands::clone {
 
 // The request of a clone's arguments: filter and patterns trimmed, blank patterns dropped,
 // patterns switching sparse checkout on; the argument error text on a bad value.
@@ -14,4 +14,4 @@ Result<::gitclient::v1::CloneRequest> clone_request_from_args(const Json& args, 
 // The commands' handlers, listed in the folder's table.
 void clone_repo(AppState& app, CommandRequest req);
 
-}  // namespace ostrel::desktop::commands::repo
+}  // namespace ostrel::desktop::commands::clone

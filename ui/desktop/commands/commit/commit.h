@@ -7,7 +7,7 @@
 #include "commands/dispatcher.h"
 #include "commands/frame.h"
 
-namespace ostrel::desktop::commands::staging {
+namespace ostrel::desktop::commands::commit {
 
 // What a commit that failed in transit says first: the request reached the service, which may
 // have made the commit before the connection broke.
@@ -22,4 +22,4 @@ std::string commit_failure_text(const CallFailure& failure);
 // The commands' handlers, listed in the folder's table.
 void git_commit(AppState& app, CommandRequest req);
 
-}  // namespace ostrel::desktop::commands::staging
+}  // namespace ostrel::desktop::commands::commit

@@ -1,10 +1,10 @@
-#include "commands/rewrite/conflicts.h"
+#include "commands/conflicts/conflicts.h"
 
 #include "commands/answer.h"
 #include "commands/rewrite/operation_args.h"
 #include "ostrel/common/text.h"
 
-namespace ostrel::desktop::commands::rewrite {
+namespace ostrel::desktop::commands::conflicts {
 namespace v1 = ::gitclient::v1;
 
 namespace {
@@ -88,7 +88,7 @@ void continue_operation(AppState& app, CommandRequest req) {
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_message(message->value_or(""));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ContinueConflictOperation, r,
-               message_object);
+               rewrite::message_object);
 }
 
 void abort_operation(AppState& app, CommandRequest req) {
@@ -97,7 +97,7 @@ void abort_operation(AppState& app, CommandRequest req) {
   v1::AbortConflictOperationRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::AbortConflictOperation, r,
-               message_object);
+               rewrite::message_object);
 }
 
 std::string conflict_preflight_status_label(std::int32_t status) {
@@ -135,4 +135,4 @@ std::optional<std::int32_t> resolution_side_from_text(std::string_view side) {
   return std::nullopt;
 }
 
-}  // namespace ostrel::desktop::commands::rewrite
+}  // namespace ostrel::desktop::commands::conflicts
