@@ -40,6 +40,13 @@ bool exists_following_links(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
+// Where the file's bytes live: a symbolic link's final target is rewritten, the link stays.
+fs::path write_target(const fs::path& config) {
+  std::error_code ec;
+  fs::path target = fs::canonical(config, ec);
+  return ec ? config : target;
+}
+
 }  // namespace
 
 void detect(AppState&, CommandRequest req) {
@@ -51,17 +58,6 @@ void detect(AppState&, CommandRequest req) {
   }
   req.responder.ok(std::move(out));
 }
-
-namespace {
-
-// Where the file's bytes live: a symbolic link's final target is rewritten, the link stays.
-fs::path write_target(const fs::path& config) {
-  std::error_code ec;
-  fs::path target = fs::canonical(config, ec);
-  return ec ? config : target;
-}
-
-}  // namespace
 
 void connect(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);

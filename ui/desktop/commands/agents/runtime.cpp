@@ -182,17 +182,13 @@ Json snapshot(std::vector<AgentMcpAuditEventPayload> extra, const AgentMcpPolicy
 
 AgentMcpPolicyPayload all_on() { return AgentMcpPolicyPayload{true, true, true, true, true}; }
 
-}  // namespace
-
-void get_runtime(AppState&, CommandRequest req) { req.responder.ok(snapshot({}, all_on())); }
-
-namespace {
-
 void lifecycle(CommandRequest& req, std::string_view action) {
   req.responder.ok(snapshot({agent_mcp_lifecycle_audit_event(action, req.name)}, all_on()));
 }
 
 }  // namespace
+
+void get_runtime(AppState&, CommandRequest req) { req.responder.ok(snapshot({}, all_on())); }
 
 void start(AppState&, CommandRequest req) { lifecycle(req, "start"); }
 

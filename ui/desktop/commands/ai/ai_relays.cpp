@@ -24,6 +24,9 @@ Json success_message(bool success, const std::string& message) {
   return out;
 }
 
+// Only starts the sign-in: the engine waits for the browser on its own, so the client's lock is
+// held just for this call.
+
 }  // namespace
 
 void explain_code(AppState& app, CommandRequest req) {
@@ -134,12 +137,6 @@ void logout_auth(AppState& app, CommandRequest req) {
   answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::LogoutAuth, request,
                [](const v1::LogoutAiAuthResponse& r) { return success_message(r.success(), r.message()); });
 }
-
-namespace {
-
-// Only starts the sign-in: the engine waits for the browser on its own, so the client's lock is
-// held just for this call.
-}  // namespace
 
 void start_browser_auth(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);

@@ -34,30 +34,6 @@ struct DiagnosticSource {
   std::string bundle_name;
 };
 
-}  // namespace
-
-void get_health(AppState& app, CommandRequest req) {
-  v1::Empty request;
-  answer_unary(req.responder, *app.clients.system, &v1::SystemService::Stub::Health, request,
-               [](const v1::HealthInfo& r) {
-                 Json o = Json::object();
-                 o["ok"] = r.ok();
-                 o["warnings"] = std::vector<std::string>(r.warnings().begin(), r.warnings().end());
-                 o["telemetry_enabled"] = r.telemetry_enabled();
-                 return o;
-               });
-}
-
-void set_telemetry(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(enabled, args.boolean("enabled"), req);
-  v1::TelemetryRequest request;
-  request.set_enabled(*enabled);
-  answer_progress(req.responder, *app.clients.system, &v1::SystemService::Stub::SetTelemetry, request);
-}
-
-namespace {
-
 std::optional<std::string> home_folder() {
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h);
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return std::string(pw->pw_dir);
@@ -119,6 +95,26 @@ Result<> make_private_dirs(const fs::path& base, const fs::path& relative) {
 }
 
 }  // namespace
+
+void get_health(AppState& app, CommandRequest req) {
+  v1::Empty request;
+  answer_unary(req.responder, *app.clients.system, &v1::SystemService::Stub::Health, request,
+               [](const v1::HealthInfo& r) {
+                 Json o = Json::object();
+                 o["ok"] = r.ok();
+                 o["warnings"] = std::vector<std::string>(r.warnings().begin(), r.warnings().end());
+                 o["telemetry_enabled"] = r.telemetry_enabled();
+                 return o;
+               });
+}
+
+void set_telemetry(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(enabled, args.boolean("enabled"), req);
+  v1::TelemetryRequest request;
+  request.set_enabled(*enabled);
+  answer_progress(req.responder, *app.clients.system, &v1::SystemService::Stub::SetTelemetry, request);
+}
 
 void export_diagnostics(AppState&, CommandRequest req) {
   auto run_dir = ui_run_dir();

@@ -16,6 +16,8 @@ std::optional<std::string> empty_to_null(const std::string& text) {
   return text;
 }
 
+Json entry_json(const v1::HookEntry& e) { return to_json(map_hook_entry(e)); }
+
 }  // namespace
 
 void list_hooks(AppState& app, CommandRequest req) {
@@ -78,12 +80,6 @@ void diff_hook(AppState& app, CommandRequest req) {
                  return o;
                });
 }
-
-namespace {
-
-Json entry_json(const v1::HookEntry& e) { return to_json(map_hook_entry(e)); }
-
-}  // namespace
 
 void set_enabled(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);

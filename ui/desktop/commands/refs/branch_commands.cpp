@@ -29,6 +29,18 @@ void list_branches_with(AppState& app, CommandRequest& req, Convert convert) {
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ListBranches, r, convert);
 }
 
+// The local checks the three branch changes share: the repository, then the name(s), before any
+// lock or call.
+std::optional<std::string> blank_check(const std::string& repo_id, const char* repo_message,
+                                       std::initializer_list<const std::string*> names, const char* name_message) {
+  if (is_blank(repo_id)) return repo_message;
+  for (const std::string* n : names)
+    if (is_blank(*n)) return name_message;
+  return std::nullopt;
+}
+
+std::string trimmed(const std::string& text) { return std::string(trim_unicode_white_space(text)); }
+
 }  // namespace
 
 void list_branches(AppState& app, CommandRequest req) {
@@ -91,22 +103,6 @@ void delete_tag(AppState& app, CommandRequest req) {
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::DeleteTag, r,
                [](const v1::DeleteTagResponse&) { return Json(nullptr); });
 }
-
-namespace {
-
-// The local checks the three branch changes share: the repository, then the name(s), before any
-// lock or call.
-std::optional<std::string> blank_check(const std::string& repo_id, const char* repo_message,
-                                       std::initializer_list<const std::string*> names, const char* name_message) {
-  if (is_blank(repo_id)) return repo_message;
-  for (const std::string* n : names)
-    if (is_blank(*n)) return name_message;
-  return std::nullopt;
-}
-
-std::string trimmed(const std::string& text) { return std::string(trim_unicode_white_space(text)); }
-
-}  // namespace
 
 void rename_branch(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);

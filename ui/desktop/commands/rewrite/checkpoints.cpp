@@ -17,19 +17,6 @@ v1::RebaseCheckpointRequest checkpoint_request(const std::string& repo_id) {
   return r;
 }
 
-}  // namespace
-
-void latest(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetLatestRebaseCheckpoint,
-               checkpoint_request(*repo_id), [](const v1::GetLatestRebaseCheckpointResponse& reply) {
-                 return reply.has_checkpoint() ? to_json(rebase_checkpoint_payload(reply.checkpoint())) : Json(nullptr);
-               });
-}
-
-namespace {
-
 // Undo and redo: a reply without the checkpoint is an error of its own.
 template <auto Method>
 void move_checkpoint(AppState& app, CommandRequest req, const char* missing) {
@@ -43,6 +30,15 @@ void move_checkpoint(AppState& app, CommandRequest req, const char* missing) {
 }
 
 }  // namespace
+
+void latest(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetLatestRebaseCheckpoint,
+               checkpoint_request(*repo_id), [](const v1::GetLatestRebaseCheckpointResponse& reply) {
+                 return reply.has_checkpoint() ? to_json(rebase_checkpoint_payload(reply.checkpoint())) : Json(nullptr);
+               });
+}
 
 void undo(AppState& app, CommandRequest req) {
   move_checkpoint<&v1::RepositoryService::Stub::UndoLatestRebase>(

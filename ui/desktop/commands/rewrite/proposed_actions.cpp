@@ -52,6 +52,9 @@ std::optional<Open> reopen_after_restart(AppState& app, const v1::ProposedAction
   }
 }
 
+// The action goes back as the page holds it; the git service matches it against its own
+// proposals and runs only what it proposed.
+
 }  // namespace
 
 void subscribe(AppState& app, CommandRequest req) {
@@ -92,12 +95,6 @@ void subscribe(AppState& app, CommandRequest req) {
   remember_subscription(app, req.name, req.args);
   req.responder.ok(nullptr);
 }
-
-namespace {
-
-// The action goes back as the page holds it; the git service matches it against its own
-// proposals and runs only what it proposed.
-}  // namespace
 
 void run_action(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);

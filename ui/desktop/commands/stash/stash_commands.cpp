@@ -19,6 +19,17 @@ void answer_stash_action(AppState& app, CommandRequest& req,
   req.responder.ok(nullptr);
 }
 
+template <auto Method>
+void indexed_action(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(index, args.u32("index"), req);
+  v1::StashActionRequest r;
+  r.mutable_repo_id()->set_value(*repo_id);
+  r.set_index(*index);
+  answer_stash_action(app, req, Method, r);
+}
+
 }  // namespace
 
 void list_stashes(AppState& app, CommandRequest req) {
@@ -51,21 +62,6 @@ void create(AppState& app, CommandRequest req) {
   answer_stash_action(app, req, &v1::RepositoryService::Stub::CreateStash, r);
 }
 
-namespace {
-
-template <auto Method>
-void indexed_action(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  OSTREL_READ_ARG(index, args.u32("index"), req);
-  v1::StashActionRequest r;
-  r.mutable_repo_id()->set_value(*repo_id);
-  r.set_index(*index);
-  answer_stash_action(app, req, Method, r);
-}
-
-}  // namespace
-
 void branch(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -83,15 +79,15 @@ std::optional<std::string> stash_reply_failure(const v1::StashActionResponse& re
   return reply.message().empty() ? std::string("Stash action failed") : reply.message();
 }
 
-void repo_stash_apply(AppState& app, CommandRequest req) {
+void apply_stash(AppState& app, CommandRequest req) {
   indexed_action<&v1::RepositoryService::Stub::ApplyStash>(app, std::move(req));
 }
 
-void repo_stash_pop(AppState& app, CommandRequest req) {
+void pop_stash(AppState& app, CommandRequest req) {
   indexed_action<&v1::RepositoryService::Stub::PopStash>(app, std::move(req));
 }
 
-void repo_stash_drop(AppState& app, CommandRequest req) {
+void drop_stash(AppState& app, CommandRequest req) {
   indexed_action<&v1::RepositoryService::Stub::DropStash>(app, std::move(req));
 }
 

@@ -12,9 +12,9 @@ std::optional<std::string> stash_reply_failure(const gitclient::v1::StashActionR
 // The commands' handlers, listed in the folder's table.
 void list_stashes(AppState& app, CommandRequest req);
 void create(AppState& app, CommandRequest req);
-void repo_stash_apply(AppState& app, CommandRequest req);
-void repo_stash_pop(AppState& app, CommandRequest req);
-void repo_stash_drop(AppState& app, CommandRequest req);
+void apply_stash(AppState& app, CommandRequest req);
+void pop_stash(AppState& app, CommandRequest req);
+void drop_stash(AppState& app, CommandRequest req);
 void branch(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::stash

@@ -8,9 +8,9 @@ CommandTable table() {
   return {
       {"rpc_repo_list_stashes", list_stashes},
       {"rpc_repo_stash_create", create},
-      {"rpc_repo_stash_apply", repo_stash_apply},
-      {"rpc_repo_stash_pop", repo_stash_pop},
-      {"rpc_repo_stash_drop", repo_stash_drop},
+      {"rpc_repo_stash_apply", apply_stash},
+      {"rpc_repo_stash_pop", pop_stash},
+      {"rpc_repo_stash_drop", drop_stash},
       {"rpc_repo_stash_branch", branch},
   };
 }

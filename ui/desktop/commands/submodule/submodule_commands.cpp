@@ -19,6 +19,24 @@ Json submodule_json(const v1::Submodule& s) {
 
 Json null_reply(const v1::SyncResponse&) { return nullptr; }
 
+// Update takes no "force": it always sends false.
+template <auto Method, bool TakesForce>
+void path_action(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(path, args.text("path"), req);
+  bool force = false;
+  if constexpr (TakesForce) {
+    OSTREL_READ_ARG(f, args.optional_boolean("force"), req);
+    force = f->value_or(false);
+  }
+  v1::SubmodulePathRequest r;
+  r.mutable_repo_id()->set_value(*repo_id);
+  r.set_path(*path);
+  r.set_force(force);
+  answer_unary(req.responder, *app.clients.repository, Method, r, null_reply);
+}
+
 }  // namespace
 
 void list(AppState& app, CommandRequest req) {
@@ -47,28 +65,6 @@ void add(AppState& app, CommandRequest req) {
   r.set_force(force->value_or(false));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::AddSubmodule, r, null_reply);
 }
-
-namespace {
-
-// Update takes no "force": it always sends false.
-template <auto Method, bool TakesForce>
-void path_action(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  OSTREL_READ_ARG(path, args.text("path"), req);
-  bool force = false;
-  if constexpr (TakesForce) {
-    OSTREL_READ_ARG(f, args.optional_boolean("force"), req);
-    force = f->value_or(false);
-  }
-  v1::SubmodulePathRequest r;
-  r.mutable_repo_id()->set_value(*repo_id);
-  r.set_path(*path);
-  r.set_force(force);
-  answer_unary(req.responder, *app.clients.repository, Method, r, null_reply);
-}
-
-}  // namespace
 
 void submodule_update(AppState& app, CommandRequest req) {
   path_action<&v1::RepositoryService::Stub::UpdateSubmodule, false>(app, std::move(req));
