@@ -38,7 +38,7 @@ using record_fields::missing;
 using record_fields::require_object;
 using record_fields::wrong_type;
 
-Result<std::map<std::string, UiSparseProfile>> read_profiles_map(std::string_view text) {
+Result<std::map<std::string, sparse::UiSparseProfile>> read_profiles_map(std::string_view text) {
   auto parsed = json::parse_strict(text);
   if (!parsed) return record_error(parsed.error().message);
   Json root = Json(*parsed);
@@ -46,9 +46,9 @@ Result<std::map<std::string, UiSparseProfile>> read_profiles_map(std::string_vie
   const Json* profiles = member(root, "profiles");
   if (!profiles) return record_error(missing("profiles"));
   if (!profiles->is_object()) return record_error(wrong_type(*profiles, "a map", "profiles"));
-  std::map<std::string, UiSparseProfile> out;
+  std::map<std::string, sparse::UiSparseProfile> out;
   for (auto it = profiles->begin(); it != profiles->end(); ++it) {
-    auto p = read_record<UiSparseProfile>(it.value(), settings_file_rules("UiSparseProfile"));
+    auto p = read_record<sparse::UiSparseProfile>(it.value(), settings_file_rules("UiSparseProfile"));
     if (!p) return record_error(p.error().message + " in profile `" + it.key() + "`");
     out.emplace(it.key(), std::move(*p));
   }
@@ -135,27 +135,27 @@ Result<std::string> read_whole_file(const fs::path& file) {
 
 // ---- readers ---------------------------------------------------------------------------------
 
-Result<PartialUiConfig> read_partial_ui_config(const Json& v) {
-  return read_record<PartialUiConfig>(v, settings_file_rules("PartialUiConfig"));
+Result<sparse::PartialUiConfig> read_partial_ui_config(const Json& v) {
+  return read_record<sparse::PartialUiConfig>(v, settings_file_rules("PartialUiConfig"));
 }
 
-Result<PartialUiConfig> parse_partial_ui_config(std::string_view text) {
+Result<sparse::PartialUiConfig> parse_partial_ui_config(std::string_view text) {
   auto parsed = json::parse_strict(text);
   if (!parsed) return record_error(parsed.error().message);
   return read_partial_ui_config(Json(*parsed));
 }
 
-Result<std::vector<UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text) {
+Result<std::vector<sparse::UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text) {
   auto map = read_profiles_map(text);
   if (!map) return map.error();
-  std::vector<UiSparseProfilePayload> out;
+  std::vector<sparse::UiSparseProfilePayload> out;
   for (auto& [name, p] : *map) out.push_back({name, std::move(p.include), std::move(p.exclude), p.cone});
   sort_profiles_by_name(out);
   return out;
 }
 
-void sort_profiles_by_name(std::vector<UiSparseProfilePayload>& profiles) {
-  std::vector<std::pair<std::string, UiSparseProfilePayload>> keyed;
+void sort_profiles_by_name(std::vector<sparse::UiSparseProfilePayload>& profiles) {
+  std::vector<std::pair<std::string, sparse::UiSparseProfilePayload>> keyed;
   keyed.reserve(profiles.size());
   for (auto& p : profiles) keyed.emplace_back(lower_for_sort(p.name), std::move(p));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -169,18 +169,18 @@ Result<fs::path> partial_config_path(std::string_view repo_id) {
   return repo_settings_file("ui_partial_configs", repo_id);
 }
 
-Result<std::optional<PartialUiConfig>> read_partial_config(std::string_view repo_id) {
+Result<std::optional<sparse::PartialUiConfig>> read_partial_config(std::string_view repo_id) {
   auto path = partial_config_path(repo_id);
   if (!path) return path.error();
-  if (!file_exists(*path)) return std::optional<PartialUiConfig>();
+  if (!file_exists(*path)) return std::optional<sparse::PartialUiConfig>();
   auto text = read_text_file(*path);
   if (!text) return text.error();
   auto config = parse_partial_ui_config(*text);
   if (!config) return config.error();
-  return std::optional<PartialUiConfig>(std::move(*config));
+  return std::optional<sparse::PartialUiConfig>(std::move(*config));
 }
 
-Result<> persist_partial_config(std::string_view repo_id, const PartialUiConfig& config) {
+Result<> persist_partial_config(std::string_view repo_id, const sparse::PartialUiConfig& config) {
   auto path = partial_config_path(repo_id);
   if (!path) return path.error();
   auto lock = FileLock::acquire(*path);
@@ -192,21 +192,21 @@ Result<fs::path> ui_sparse_profiles_path(std::string_view repo_id) {
   return repo_settings_file("ui_sparse_profiles", repo_id);
 }
 
-Result<std::vector<UiSparseProfilePayload>> read_ui_sparse_profiles(std::string_view repo_id) {
+Result<std::vector<sparse::UiSparseProfilePayload>> read_ui_sparse_profiles(std::string_view repo_id) {
   auto path = ui_sparse_profiles_path(repo_id);
   if (!path) return path.error();
-  if (!file_exists(*path)) return std::vector<UiSparseProfilePayload>();
+  if (!file_exists(*path)) return std::vector<sparse::UiSparseProfilePayload>();
   auto text = read_text_file(*path);
   if (!text) return text.error();
   return parse_ui_sparse_profiles(*text);
 }
 
-Result<> persist_ui_sparse_profile(std::string_view repo_id, const UiSparseProfilePayload& profile) {
+Result<> persist_ui_sparse_profile(std::string_view repo_id, const sparse::UiSparseProfilePayload& profile) {
   auto path = ui_sparse_profiles_path(repo_id);
   if (!path) return path.error();
   auto lock = FileLock::acquire(*path);
   if (!lock) return lock.error();
-  std::map<std::string, UiSparseProfile> profiles;
+  std::map<std::string, sparse::UiSparseProfile> profiles;
   if (file_exists(*path)) {
     auto text = read_text_file(*path);
     if (!text) return text.error();
@@ -214,7 +214,7 @@ Result<> persist_ui_sparse_profile(std::string_view repo_id, const UiSparseProfi
     if (!map) return map.error();  // a broken file is reported, never replaced
     profiles = std::move(*map);
   }
-  profiles[profile.name] = UiSparseProfile{profile.include, profile.exclude, profile.cone};
+  profiles[profile.name] = sparse::UiSparseProfile{profile.include, profile.exclude, profile.cone};
   return write_whole(*path, sparse_profiles_file_text(profiles));
 }
 

@@ -34,23 +34,23 @@ Result<std::string> read_whole_file(const std::filesystem::path& file);
 constexpr ReadRules settings_file_rules(std::string_view name) { return ReadRules{.name = name, .key_in_problem = true}; }
 
 // Object readers with the frame's texts: "missing field `fetch_now`", "invalid type: ...".
-Result<PartialUiConfig> read_partial_ui_config(const Json& value);
+Result<sparse::PartialUiConfig> read_partial_ui_config(const Json& value);
 // A file's text: strict JSON (duplicate keys refused, positions named) then the record.
-Result<PartialUiConfig> parse_partial_ui_config(std::string_view text);
-Result<std::vector<UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text);
+Result<sparse::PartialUiConfig> parse_partial_ui_config(std::string_view text);
+Result<std::vector<sparse::UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text);
 
 // Stable sort by the names' lower-case forms, compared byte by byte.
-void sort_profiles_by_name(std::vector<UiSparseProfilePayload>& profiles);
+void sort_profiles_by_name(std::vector<sparse::UiSparseProfilePayload>& profiles);
 
 // ---- settings files ------------------------------------------------------------------------
 
 Result<std::filesystem::path> partial_config_path(std::string_view repo_id);
-Result<std::optional<PartialUiConfig>> read_partial_config(std::string_view repo_id);
-Result<> persist_partial_config(std::string_view repo_id, const PartialUiConfig& config);
+Result<std::optional<sparse::PartialUiConfig>> read_partial_config(std::string_view repo_id);
+Result<> persist_partial_config(std::string_view repo_id, const sparse::PartialUiConfig& config);
 
 Result<std::filesystem::path> ui_sparse_profiles_path(std::string_view repo_id);
-Result<std::vector<UiSparseProfilePayload>> read_ui_sparse_profiles(std::string_view repo_id);
-Result<> persist_ui_sparse_profile(std::string_view repo_id, const UiSparseProfilePayload& profile);
+Result<std::vector<sparse::UiSparseProfilePayload>> read_ui_sparse_profiles(std::string_view repo_id);
+Result<> persist_ui_sparse_profile(std::string_view repo_id, const sparse::UiSparseProfilePayload& profile);
 Result<> delete_ui_sparse_profile(std::string_view repo_id, std::string_view name);
 
 Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::string_view repo_id);

@@ -9,7 +9,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::agents {
 
 struct McpHostInfoPayload {
   std::string id;
@@ -91,4 +91,4 @@ struct AgentMcpAuditEventPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::agents

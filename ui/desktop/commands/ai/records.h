@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::ai {
 
 struct AiProviderConfigPayload {
   std::string provider;
@@ -50,4 +50,4 @@ struct AiAuthStatusPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::ai

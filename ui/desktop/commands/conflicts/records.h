@@ -6,7 +6,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::conflicts {
 
 struct ConflictRevisionPayload {
   std::string author;
@@ -33,4 +33,4 @@ struct ConflictFilePayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::conflicts

@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::credentials {
 
 struct CredentialEntryPayload {
   std::string id;
@@ -45,4 +45,4 @@ struct CredentialInputPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::credentials

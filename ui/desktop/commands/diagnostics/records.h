@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::diagnostics {
 
 struct DiagnosticFilePayload {
   std::string label;
@@ -20,4 +20,4 @@ struct DiagnosticFilePayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::diagnostics

@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::diff {
 
 struct DiffHunkOpPayload {
   std::int32_t kind = 0;
@@ -68,4 +68,4 @@ struct SemanticHunkPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::diff

@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::forge {
 
 struct ForgeAccountPreferencePayload {
   std::string provider_id;
@@ -98,4 +98,4 @@ struct CiCheckPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::forge

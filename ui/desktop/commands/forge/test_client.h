@@ -13,6 +13,8 @@
 
 namespace ostrel::desktop::commands::forge {
 
+using security::UiTrustConfig;
+
 struct ForgeTestRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value"

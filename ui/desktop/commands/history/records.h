@@ -9,7 +9,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::history {
 
 struct ReflogEntryPayload {
   std::uint32_t index = 0;
@@ -62,4 +62,4 @@ struct FileChangePayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::history

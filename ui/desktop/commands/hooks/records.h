@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::hooks {
 
 struct HookEntryPayload {
   std::int32_t kind = 0;
@@ -55,4 +55,4 @@ struct HookAuditEntryPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::hooks

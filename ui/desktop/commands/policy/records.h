@@ -9,7 +9,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::policy {
 
 struct UiPolicyConfig {
   bool require_signed_commits = false;
@@ -62,4 +62,4 @@ struct UiCommitValidationInput {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::policy

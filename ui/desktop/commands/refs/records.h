@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::refs {
 
 struct BranchDetailsPayload {
   std::string full_ref;
@@ -49,4 +49,4 @@ struct TagEntryPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::refs

@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::repo {
 
 struct RepoHygieneFilePayload {
   bool exists = false;
@@ -22,4 +22,4 @@ struct RepoHygieneFilePayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::repo

@@ -9,7 +9,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::rewrite {
 
 struct RebasePlanSummaryPayload {
   std::uint32_t pick_count = 0;
@@ -70,4 +70,4 @@ struct InteractiveRebaseCommitPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::rewrite

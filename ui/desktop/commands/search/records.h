@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::search {
 
 struct SearchResultPayload {
   std::string kind;
@@ -43,4 +43,4 @@ struct IndexerSnapshotPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::search

@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::security {
 
 struct UiKeyEntry {
   std::string id;
@@ -69,4 +69,4 @@ struct AgentInfoPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::security

@@ -1,6 +1,6 @@
 #include "commands/sparse/records.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::sparse {
 
 std::string sparse_profiles_file_text(const std::map<std::string, UiSparseProfile>& profiles) {
   Json by_name = Json::object();
@@ -10,4 +10,4 @@ std::string sparse_profiles_file_text(const std::map<std::string, UiSparseProfil
   return indented_text(root);
 }
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::sparse

@@ -10,7 +10,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::sparse {
 
 struct UiSparseProfilePayload {
   std::string name;
@@ -48,4 +48,4 @@ struct PartialUiConfig {
 // A repository's sparse profiles file: {"profiles": {name: profile, ...}}.
 std::string sparse_profiles_file_text(const std::map<std::string, UiSparseProfile>& profiles);
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::sparse

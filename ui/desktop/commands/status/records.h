@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::status {
 
 struct RepoRadarEntryPayload {
   std::optional<std::string> repo_id;
@@ -55,4 +55,4 @@ struct RepoRadarEntryPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::status

@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::submodule {
 
 struct SubmodulePayload {
   std::string name;
@@ -23,4 +23,4 @@ struct SubmodulePayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::submodule

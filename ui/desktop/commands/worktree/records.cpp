@@ -1,6 +1,6 @@
 #include "commands/worktree/records.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::worktree {
 
 WorktreeEntryPayload map_worktree_entry(gitclient::v1::WorktreeEntry entry) {
   WorktreeEntryPayload out;
@@ -17,4 +17,4 @@ WorktreeEntryPayload map_worktree_entry(gitclient::v1::WorktreeEntry entry) {
   return out;
 }
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::worktree

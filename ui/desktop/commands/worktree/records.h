@@ -8,7 +8,7 @@
 #include "commands/record.h"
 #include "ostrel/proto/messages.h"
 
-namespace ostrel::desktop::commands {
+namespace ostrel::desktop::commands::worktree {
 
 struct WorktreeEntryPayload {
   std::string name;
@@ -34,4 +34,4 @@ struct WorktreeEntryPayload {
 // absent or empty head and an empty commit.
 WorktreeEntryPayload map_worktree_entry(gitclient::v1::WorktreeEntry entry);
 
-}  // namespace ostrel::desktop::commands
+}  // namespace ostrel::desktop::commands::worktree

@@ -80,7 +80,7 @@ TEST_F(AiRelays, ArgumentsAreRefusedBeforeAnyCall) {
 }
 
 TEST(AiRecords, TemperatureIsWrittenAsTheShortestSinglePrecisionDecimal) {
-  commands::AiProviderConfigPayload p;
+  commands::ai::AiProviderConfigPayload p;
   p.temperature = 0.7f;
   EXPECT_EQ(commands::to_json(p)["temperature"].dump(), "0.7");
   p.temperature = std::numeric_limits<float>::quiet_NaN();

@@ -37,6 +37,26 @@
 namespace ostrel::desktop::commands {
 namespace {
 
+// Every folder's records, by their own names.
+using namespace agents;
+using namespace ai;
+using namespace conflicts;
+using namespace credentials;
+using namespace diff;
+using namespace forge;
+using namespace history;
+using namespace hooks;
+using namespace policy;
+using namespace refs;
+using namespace repo;
+using namespace rewrite;
+using namespace search;
+using namespace security;
+using namespace sparse;
+using namespace status;
+using namespace sync;
+using namespace worktree;
+
 // ---- payload records: golden compact texts ---------------------------------------------------
 
 struct Golden {

@@ -13,6 +13,9 @@
 namespace ostrel::desktop::commands {
 namespace {
 
+using sparse::PartialUiConfig;
+using sparse::UiSparseProfilePayload;
+
 namespace fs = std::filesystem;
 
 // Points the run directory at a fresh folder for one test.
