@@ -15,6 +15,7 @@
 #include "commands/maintenance/table.h"
 #include "commands/policy/table.h"
 #include "commands/refs/table.h"
+#include "commands/remote/table.h"
 #include "commands/repo/table.h"
 #include "commands/rewrite/table.h"
 #include "commands/search/table.h"
@@ -34,9 +35,9 @@ const CommandTable& command_table() {
     CommandTable out;
     for (auto* table : {&agents::table, &ai::table, &clone::table, &commit::table, &config::table, &conflicts::table,
                         &credentials::table, &diagnostics::table, &diff::table, &forge::table, &history::table,
-                        &hooks::table, &maintenance::table, &policy::table, &refs::table, &repo::table, &rewrite::table,
-                        &search::table, &security::table, &sparse::table, &staging::table, &stash::table,
-                        &status::table, &submodule::table, &sync::table, &worktree::table})
+                        &hooks::table, &maintenance::table, &policy::table, &refs::table, &remote::table, &repo::table,
+                        &rewrite::table, &search::table, &security::table, &sparse::table, &staging::table,
+                        &stash::table, &status::table, &submodule::table, &sync::table, &worktree::table})
       for (Command& c : table()) out.push_back(std::move(c));
     return out;
   }();

@@ -53,4 +53,15 @@ void push(AppState& app, CommandRequest req) {
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Push, r, sync_message);
 }
 
+void fetch(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(remote, args.optional_text("remote"), req);
+  v1::SyncRequest r;
+  r.mutable_repo_id()->set_value(*repo_id);
+  r.set_remote(remote->value_or(""));
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Fetch, r,
+               sync_message);
+}
+
 }  // namespace ostrel::desktop::commands::sync

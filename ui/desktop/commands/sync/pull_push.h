@@ -1,5 +1,5 @@
-// Pull and push: the page's keys mapped onto one sync request; the git service picks the remote,
-// the branch and the git command.
+// Fetch, pull and push: the page's keys mapped onto one sync request; the git service picks the
+// remote, the branch and the git command.
 #pragma once
 
 #include "commands/dispatcher.h"
@@ -9,5 +9,6 @@ namespace ostrel::desktop::commands::sync {
 // The commands' handlers, listed in the folder's table.
 void pull(AppState& app, CommandRequest req);
 void push(AppState& app, CommandRequest req);
+void fetch(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::sync

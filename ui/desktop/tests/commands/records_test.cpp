@@ -26,7 +26,7 @@
 #include "commands/security/records.h"
 #include "commands/sparse/records.h"
 #include "commands/status/records.h"
-#include "commands/sync/records.h"
+#include "commands/remote/records.h"
 #include "commands/worktree/records.h"
 #include "commands/proto_conversions.h"
 #include "commands/remotes.h"
@@ -54,7 +54,7 @@ using namespace search;
 using namespace security;
 using namespace sparse;
 using namespace status;
-using namespace sync;
+using namespace remote;
 using namespace worktree;
 
 // ---- payload records: golden compact texts ---------------------------------------------------

@@ -8,7 +8,7 @@
 
 #include "commands/record.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 
 struct RepoRemoteAccountBindingPayload {
   std::string remote_name;
@@ -26,4 +26,4 @@ struct RepoRemoteAccountBindingPayload {
   }
 };
 
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

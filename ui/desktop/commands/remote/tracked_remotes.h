@@ -9,7 +9,7 @@
 
 #include "commands/remotes.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 
 using RemoteList = std::vector<RemoteRefPayload>;
 
@@ -39,4 +39,4 @@ std::optional<RemoteList> edit_tracked_remotes(RepoRemotesState& state, const st
   return it->second;
 }
 
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

@@ -7,7 +7,7 @@
 #include "commands/dispatcher.h"
 #include "ostrel/common/account_writers.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 
 // Both load, change and save the bindings file under its lock; a file that cannot be read is
 // reported and left as it was. The error is the reading or writing error's text.
@@ -24,4 +24,4 @@ Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_i
 void list_bindings(AppState& app, CommandRequest req);
 void set_binding(AppState& app, CommandRequest req);
 
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

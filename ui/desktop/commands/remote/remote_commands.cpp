@@ -1,11 +1,11 @@
-#include "commands/sync/remote_commands.h"
+#include "commands/remote/remote_commands.h"
 
 #include "commands/answer.h"
-#include "commands/sync/remote_bindings.h"
-#include "commands/sync/tracked_remotes.h"
+#include "commands/remote/remote_bindings.h"
+#include "commands/remote/tracked_remotes.h"
 #include "ostrel/common/text.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 namespace v1 = ::gitclient::v1;
 
 namespace {
@@ -127,15 +127,4 @@ void prune_remote(AppState& app, CommandRequest req) {
                [](const v1::PruneRemoteResponse&) { return Json(nullptr); });
 }
 
-void fetch(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  OSTREL_READ_ARG(remote, args.optional_text("remote"), req);
-  v1::SyncRequest r;
-  r.mutable_repo_id()->set_value(*repo_id);
-  r.set_remote(remote->value_or(""));
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Fetch, r,
-               [](const v1::SyncResponse& reply) { return Json{{"message", reply.message()}}; });
-}
-
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

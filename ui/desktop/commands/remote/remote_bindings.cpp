@@ -1,4 +1,4 @@
-#include "commands/sync/remote_bindings.h"
+#include "commands/remote/remote_bindings.h"
 
 #include "commands/forge/accounts.h"
 
@@ -7,11 +7,11 @@
 
 #include "commands/answer.h"
 #include "commands/record.h"
-#include "commands/sync/records.h"
+#include "commands/remote/records.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 namespace v1 = ::gitclient::v1;
 
 namespace {
@@ -145,4 +145,4 @@ Result<std::string> resolve_repo_remote_binding_host(std::string_view provider_i
   return std::string(fallback);
 }
 
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

@@ -1,10 +1,10 @@
-#include "commands/sync/tracked_remotes.h"
+#include "commands/remote/tracked_remotes.h"
 
 #include <algorithm>
 
 #include "ostrel/common/text.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::optional<std::string> resolve_tracked_remote_url(const RepoRemotesState& st
   return std::nullopt;
 }
 
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

@@ -4,10 +4,10 @@
 
 #include "commands/dispatcher.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 
 // The commands' handlers, listed in the folder's table.
 void account_test(AppState& app, CommandRequest req);
 void transport_test(AppState& app, CommandRequest req);
 
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

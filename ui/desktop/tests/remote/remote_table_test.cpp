@@ -12,13 +12,13 @@
 
 #include "commands/dispatcher.h"
 #include "commands/handlers.h"
-#include "commands/sync/remote_bindings.h"
-#include "commands/sync/tracked_remotes.h"
+#include "commands/remote/remote_bindings.h"
+#include "commands/remote/tracked_remotes.h"
 #include "ostrel/common/account_writers.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 namespace {
 
 namespace v1 = ::gitclient::v1;
@@ -350,4 +350,4 @@ TEST_F(RemoteFollowUps, ConcurrentSetsAndRenamesLoseNothing) {
 }
 
 }  // namespace
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote

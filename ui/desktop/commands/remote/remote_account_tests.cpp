@@ -1,4 +1,4 @@
-#include "commands/sync/remote_account_tests.h"
+#include "commands/remote/remote_account_tests.h"
 
 #include <exception>
 #include <system_error>
@@ -6,13 +6,13 @@
 #include "backend/launch.h"
 #include "commands/answer.h"
 #include "commands/forge/remote_tests.h"
-#include "commands/sync/tracked_remotes.h"
+#include "commands/remote/tracked_remotes.h"
 #include "ostrel/common/accounts.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
 #include "ostrel/proto/gitclient.h"
 
-namespace ostrel::desktop::commands::sync {
+namespace ostrel::desktop::commands::remote {
 namespace v1 = ::gitclient::v1;
 
 namespace {
@@ -118,4 +118,4 @@ void transport_test(AppState& app, CommandRequest req) {
   req.responder.ok(to_json(*r));
 }
 
-}  // namespace ostrel::desktop::commands::sync
+}  // namespace ostrel::desktop::commands::remote
