@@ -28,6 +28,10 @@ void answer_parallel_unary(Responder& responder, ServiceClient<Service>& client,
   responder.ok(convert(std::get<Resp>(r)));
 }
 
+// The result object {"message": text} of a fetch, pull, push, merge, rebase or other operation
+// the git service answers with a SyncResponse.
+inline Json message_object(const ::gitclient::v1::SyncResponse& reply) { return Json{{"message", reply.message()}}; }
+
 // Reads one argument or answers its error: `READ_ARG(value, args.text("repoId"), req)`.
 #define OSTREL_READ_ARG(name, expr, req)                              \
   auto name = (expr);                                                 \

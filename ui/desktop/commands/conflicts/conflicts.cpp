@@ -88,7 +88,7 @@ void continue_operation(AppState& app, CommandRequest req) {
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_message(message->value_or(""));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ContinueConflictOperation, r,
-               rewrite::message_object);
+               message_object);
 }
 
 void abort_operation(AppState& app, CommandRequest req) {
@@ -97,7 +97,7 @@ void abort_operation(AppState& app, CommandRequest req) {
   v1::AbortConflictOperationRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::AbortConflictOperation, r,
-               rewrite::message_object);
+               message_object);
 }
 
 std::string conflict_preflight_status_label(std::int32_t status) {

@@ -1,4 +1,4 @@
-// Small argument and reply shapes the rewrite and conflict commands share.
+// An argument shape the rewrite and conflict commands share.
 #pragma once
 
 #include <string>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands/frame.h"
-#include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands::rewrite {
 
@@ -16,8 +15,5 @@ inline Result<std::vector<std::string>> optional_text_list(const CommandRequest&
   if (!list) return list.error();
   return std::move(*list).value_or(std::vector<std::string>{});
 }
-
-// The operation result object {"message": text} of a SyncResponse.
-inline Json message_object(const ::gitclient::v1::SyncResponse& reply) { return Json{{"message", reply.message()}}; }
 
 }  // namespace ostrel::desktop::commands::rewrite

@@ -5,12 +5,6 @@
 namespace ostrel::desktop::commands::sync {
 namespace v1 = ::gitclient::v1;
 
-namespace {
-
-Json sync_message(const v1::SyncResponse& reply) { return Json{{"message", reply.message()}}; }
-
-}  // namespace
-
 void pull(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
@@ -28,7 +22,7 @@ void pull(AppState& app, CommandRequest req) {
   r.set_enable_hooks(hooks->value_or(false));
   r.set_submodule_autopilot(autopilot->value_or(false));
   r.set_rebase(rebase->value_or(r.force()));
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Pull, r, sync_message);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Pull, r, message_object);
 }
 
 void push(AppState& app, CommandRequest req) {
@@ -50,7 +44,7 @@ void push(AppState& app, CommandRequest req) {
   r.set_push_tags(push_tags->value_or(false));
   r.set_tag(tag->value_or(""));
   r.set_delete_remote_tag(delete_tag->value_or(false));
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Push, r, sync_message);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Push, r, message_object);
 }
 
 void fetch(AppState& app, CommandRequest req) {
@@ -61,7 +55,7 @@ void fetch(AppState& app, CommandRequest req) {
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_remote(remote->value_or(""));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Fetch, r,
-               sync_message);
+               message_object);
 }
 
 }  // namespace ostrel::desktop::commands::sync
