@@ -13,6 +13,7 @@
 #include "commands/history/table.h"
 #include "commands/hooks/table.h"
 #include "commands/maintenance/table.h"
+#include "commands/partial/table.h"
 #include "commands/policy/table.h"
 #include "commands/refs/table.h"
 #include "commands/remote/table.h"
@@ -35,9 +36,10 @@ const CommandTable& command_table() {
     CommandTable out;
     for (auto* table : {&agents::table, &ai::table, &clone::table, &commit::table, &config::table, &conflicts::table,
                         &credentials::table, &diagnostics::table, &diff::table, &forge::table, &history::table,
-                        &hooks::table, &maintenance::table, &policy::table, &refs::table, &remote::table, &repo::table,
-                        &rewrite::table, &search::table, &security::table, &sparse::table, &staging::table,
-                        &stash::table, &status::table, &submodule::table, &sync::table, &worktree::table})
+                        &hooks::table, &maintenance::table, &partial::table, &policy::table, &refs::table,
+                        &remote::table, &repo::table, &rewrite::table, &search::table, &security::table, &sparse::table,
+                        &staging::table, &stash::table, &status::table, &submodule::table, &sync::table,
+                        &worktree::table})
       for (Command& c : table()) out.push_back(std::move(c));
     return out;
   }();

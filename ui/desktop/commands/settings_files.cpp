@@ -135,11 +135,11 @@ Result<std::string> read_whole_file(const fs::path& file) {
 
 // ---- readers ---------------------------------------------------------------------------------
 
-Result<sparse::PartialUiConfig> read_partial_ui_config(const Json& v) {
-  return read_record<sparse::PartialUiConfig>(v, settings_file_rules("PartialUiConfig"));
+Result<partial::PartialUiConfig> read_partial_ui_config(const Json& v) {
+  return read_record<partial::PartialUiConfig>(v, settings_file_rules("PartialUiConfig"));
 }
 
-Result<sparse::PartialUiConfig> parse_partial_ui_config(std::string_view text) {
+Result<partial::PartialUiConfig> parse_partial_ui_config(std::string_view text) {
   auto parsed = json::parse_strict(text);
   if (!parsed) return record_error(parsed.error().message);
   return read_partial_ui_config(Json(*parsed));
@@ -169,18 +169,18 @@ Result<fs::path> partial_config_path(std::string_view repo_id) {
   return repo_settings_file("ui_partial_configs", repo_id);
 }
 
-Result<std::optional<sparse::PartialUiConfig>> read_partial_config(std::string_view repo_id) {
+Result<std::optional<partial::PartialUiConfig>> read_partial_config(std::string_view repo_id) {
   auto path = partial_config_path(repo_id);
   if (!path) return path.error();
-  if (!file_exists(*path)) return std::optional<sparse::PartialUiConfig>();
+  if (!file_exists(*path)) return std::optional<partial::PartialUiConfig>();
   auto text = read_text_file(*path);
   if (!text) return text.error();
   auto config = parse_partial_ui_config(*text);
   if (!config) return config.error();
-  return std::optional<sparse::PartialUiConfig>(std::move(*config));
+  return std::optional<partial::PartialUiConfig>(std::move(*config));
 }
 
-Result<> persist_partial_config(std::string_view repo_id, const sparse::PartialUiConfig& config) {
+Result<> persist_partial_config(std::string_view repo_id, const partial::PartialUiConfig& config) {
   auto path = partial_config_path(repo_id);
   if (!path) return path.error();
   auto lock = FileLock::acquire(*path);

@@ -12,6 +12,7 @@
 
 #include "commands/bridge.h"
 #include "commands/maintenance/records.h"
+#include "commands/partial/records.h"
 #include "commands/sparse/records.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/file_lock.h"
@@ -34,9 +35,9 @@ Result<std::string> read_whole_file(const std::filesystem::path& file);
 constexpr ReadRules settings_file_rules(std::string_view name) { return ReadRules{.name = name, .key_in_problem = true}; }
 
 // Object readers with the frame's texts: "missing field `fetch_now`", "invalid type: ...".
-Result<sparse::PartialUiConfig> read_partial_ui_config(const Json& value);
+Result<partial::PartialUiConfig> read_partial_ui_config(const Json& value);
 // A file's text: strict JSON (duplicate keys refused, positions named) then the record.
-Result<sparse::PartialUiConfig> parse_partial_ui_config(std::string_view text);
+Result<partial::PartialUiConfig> parse_partial_ui_config(std::string_view text);
 Result<std::vector<sparse::UiSparseProfilePayload>> parse_ui_sparse_profiles(std::string_view text);
 
 // Stable sort by the names' lower-case forms, compared byte by byte.
@@ -45,8 +46,8 @@ void sort_profiles_by_name(std::vector<sparse::UiSparseProfilePayload>& profiles
 // ---- settings files ------------------------------------------------------------------------
 
 Result<std::filesystem::path> partial_config_path(std::string_view repo_id);
-Result<std::optional<sparse::PartialUiConfig>> read_partial_config(std::string_view repo_id);
-Result<> persist_partial_config(std::string_view repo_id, const sparse::PartialUiConfig& config);
+Result<std::optional<partial::PartialUiConfig>> read_partial_config(std::string_view repo_id);
+Result<> persist_partial_config(std::string_view repo_id, const partial::PartialUiConfig& config);
 
 Result<std::filesystem::path> ui_sparse_profiles_path(std::string_view repo_id);
 Result<std::vector<sparse::UiSparseProfilePayload>> read_ui_sparse_profiles(std::string_view repo_id);

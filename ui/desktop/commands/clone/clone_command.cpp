@@ -3,7 +3,7 @@
 #include "commands/answer.h"
 #include "commands/remotes.h"
 #include "commands/record.h"
-#include "commands/sparse/records.h"
+#include "commands/partial/records.h"
 #include "commands/settings_files.h"
 #include "ostrel/common/rpc/reply_metadata.h"
 #include "ostrel/common/text.h"
@@ -42,7 +42,7 @@ void clone_repo(AppState& app, CommandRequest req) {
     if (reply.has_repo_id()) {
       const std::string& id = reply.repo_id().value();
       if (!request->partial_filter().empty())
-        (void)persist_partial_config(id, sparse::PartialUiConfig{"origin", request->partial_filter(), false});
+        (void)persist_partial_config(id, partial::PartialUiConfig{"origin", request->partial_filter(), false});
       auto remembered = remember_repo_remotes(app.remotes, id, remotes);
       (void)sync_repo_remotes_with_gateway(app.clients, id, remembered);  // never fails the clone
     }

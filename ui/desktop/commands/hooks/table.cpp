@@ -2,6 +2,7 @@
 
 #include "commands/hooks/audit_commands.h"
 #include "commands/hooks/hook_commands.h"
+#include "commands/hooks/proposed_actions.h"
 
 namespace ostrel::desktop::commands::hooks {
 
@@ -16,6 +17,8 @@ CommandTable table() {
       {"rpc_hooks_set_enabled", set_enabled},
       {"rpc_hooks_install_sample", install_sample},
       {"rpc_hooks_manage_pre_commit", manage_pre_commit},
+      {"subscribe_proposed_actions", subscribe},
+      {"rpc_run_proposed_action", run_action},
   };
 }
 

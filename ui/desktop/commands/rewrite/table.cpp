@@ -3,7 +3,6 @@
 #include "commands/rewrite/checkpoints.h"
 #include "commands/rewrite/history_operations.h"
 #include "commands/rewrite/interactive_rebase.h"
-#include "commands/rewrite/proposed_actions.h"
 
 namespace ostrel::desktop::commands::rewrite {
 
@@ -19,8 +18,6 @@ CommandTable table() {
       {"rpc_git_reset", reset},
       {"rpc_preview_interactive_rebase", preview},
       {"rpc_start_interactive_rebase", start},
-      {"subscribe_proposed_actions", subscribe},
-      {"rpc_run_proposed_action", run_action},
   };
 }
 

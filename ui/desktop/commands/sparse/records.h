@@ -1,5 +1,4 @@
-// The interface's saved sparse profiles and partial-clone settings, as the commands answer them and
-// as their files hold them.
+// The interface's saved sparse profiles, as the commands answer them and as their file holds them.
 #pragma once
 
 #include <cstdint>
@@ -32,16 +31,6 @@ struct UiSparseProfile {
   static constexpr auto fields() {
     using R = UiSparseProfile;
     return std::tuple{field("include", &R::include), field("exclude", &R::exclude), field("cone", &R::cone)};
-  }
-};
-
-struct PartialUiConfig {
-  std::string remote;
-  std::string filter;
-  bool fetch_now = false;
-  static constexpr auto fields() {
-    using R = PartialUiConfig;
-    return std::tuple{field("remote", &R::remote), field("filter", &R::filter), field("fetch_now", &R::fetch_now)};
   }
 };
 

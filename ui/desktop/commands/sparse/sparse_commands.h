@@ -1,6 +1,5 @@
-// Sparse checkout with the interface's saved profiles, and partial-clone remotes with the
-// interface's saved settings: the git service applies them; the saved forms live in the run
-// directory.
+// Sparse checkout with the interface's saved profiles: the git service applies a profile; the
+// saved ones live in the run directory.
 #pragma once
 
 #include "commands/dispatcher.h"
@@ -14,8 +13,5 @@ void list_sparse_profiles(AppState& app, CommandRequest req);
 void load_saved_profiles(AppState& app, CommandRequest req);
 void save_profile(AppState& app, CommandRequest req);
 void delete_profile(AppState& app, CommandRequest req);
-void configure_partial(AppState& app, CommandRequest req);
-void get_partial_config(AppState& app, CommandRequest req);
-void save_partial_config(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::sparse

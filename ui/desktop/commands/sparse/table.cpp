@@ -12,9 +12,6 @@ CommandTable table() {
       {"rpc_sparse_profiles_load", load_saved_profiles},
       {"rpc_sparse_profiles_save", save_profile},
       {"rpc_sparse_profiles_delete", delete_profile},
-      {"rpc_partial_configure", configure_partial},
-      {"rpc_partial_get_config", get_partial_config},
-      {"rpc_partial_save_config", save_partial_config},
   };
 }
 

@@ -16,6 +16,7 @@
 #include "commands/hooks/records.h"
 #include "commands/labels.h"
 #include "commands/maintenance/records.h"
+#include "commands/partial/records.h"
 #include "commands/policy/records.h"
 #include "commands/record.h"
 #include "commands/refs/records.h"
@@ -46,6 +47,7 @@ using namespace diff;
 using namespace forge;
 using namespace history;
 using namespace hooks;
+using namespace partial;
 using namespace policy;
 using namespace refs;
 using namespace repo;

@@ -13,7 +13,7 @@
 namespace ostrel::desktop::commands {
 namespace {
 
-using sparse::PartialUiConfig;
+using partial::PartialUiConfig;
 using sparse::UiSparseProfilePayload;
 
 namespace fs = std::filesystem;

@@ -4,10 +4,10 @@
 
 #include "commands/dispatcher.h"
 
-namespace ostrel::desktop::commands::rewrite {
+namespace ostrel::desktop::commands::hooks {
 
 // The commands' handlers, listed in the folder's table.
 void subscribe(AppState& app, CommandRequest req);
 void run_action(AppState& app, CommandRequest req);
 
-}  // namespace ostrel::desktop::commands::rewrite
+}  // namespace ostrel::desktop::commands::hooks

@@ -1,4 +1,4 @@
-#include "commands/rewrite/proposed_actions.h"
+#include "commands/hooks/proposed_actions.h"
 
 #include <spdlog/spdlog.h>
 
@@ -13,7 +13,7 @@
 #include "commands/resubscribe.h"
 #include "commands/streams.h"
 
-namespace ostrel::desktop::commands::rewrite {
+namespace ostrel::desktop::commands::hooks {
 namespace v1 = ::gitclient::v1;
 
 namespace {
@@ -127,4 +127,4 @@ void run_action(AppState& app, CommandRequest req) {
                });
 }
 
-}  // namespace ostrel::desktop::commands::rewrite
+}  // namespace ostrel::desktop::commands::hooks
