@@ -99,9 +99,6 @@ class Args {
   std::string command_;
 };
 
-// The reader's description of what it found: "integer `5`", "null", "string \"x\"", "map".
-inline std::string describe_json(const Json& value) { return json::describe_found(value); }
-
 // ---- calls -----------------------------------------------------------------------------------
 
 // A failed call: its status with the metadata that came with it.

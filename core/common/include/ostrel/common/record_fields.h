@@ -130,11 +130,6 @@ std::optional<std::string> get_text(const J& v, std::string_view key, std::strin
 }
 
 template <class J>
-std::optional<std::string> get_bool(const J& v, std::string_view key, bool& out) {
-  return get_member(v, key, out);
-}
-
-template <class J>
 std::optional<std::string> get_texts(const J& v, std::string_view key, std::vector<std::string>& out) {
   return get_member(v, key, out);
 }
