@@ -10,19 +10,13 @@
 #include <cstring>
 
 #include "ostrel/common/text.h"
+#include "ostrel/common/unique_fd.h"
 #include "signin/pkce.h"
 
 namespace ostrel::ai_engine::signin {
 namespace {
 
 constexpr char kFailedTitle[] = "OpenAI sign-in failed";
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string escape_html(std::string_view text) {
   std::string out;
@@ -145,7 +139,7 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
       case Ready::Yes:
         break;
     }
-    Fd conn{::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC)};
+    UniqueFd conn{::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC)};
     if (conn.fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return internal_error(std::string("Failed to accept auth callback: ") + std::strerror(errno));
