@@ -179,10 +179,10 @@ export function RepoToolbar() {
   );
 
   return (
-    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 items-center border-b border-border bg-surface text-text ${clean ? 'min-h-12' : 'min-h-14'}`}>
+    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 flex-col border-b border-border bg-surface text-text ${clean ? 'min-h-12' : 'min-h-14'}`}>
       {/* In a narrow column the actions wrap onto another row, in view and never under the panel
-          beside it; the dropdown and the guide are placed against the toolbar. */}
-      <div data-testid="repo-toolbar-strip" className="flex min-w-0 flex-1 flex-wrap items-center gap-x-3 gap-y-1 px-3 py-1.5">
+          beside it; the dropdown is placed against the toolbar. */}
+      <div data-testid="repo-toolbar-strip" className={`flex min-w-0 flex-wrap items-center gap-x-3 gap-y-1 px-3 py-1.5 ${clean ? 'min-h-12' : 'min-h-14'}`}>
         {group(
           t('repoToolbar.section.context', 'Repository context'),
           <>
@@ -329,20 +329,25 @@ export function RepoToolbar() {
         )}
       </div>
       {showHelp && !clean ? (
-        <div className="absolute end-3 top-full z-20 mt-1 w-80 rounded-lg border border-border bg-surface p-3 text-xs shadow">
-          <div className="flex items-center">
-            <p className="flex-1 font-semibold">{t('repoToolbar.syncGuide.title', 'Sync guide')}</p>
-            <button type="button" data-testid="sync-guide-hide" className="text-text-muted" onClick={() => layout.setToolbarShowHelp(false)}>
-              {t('repoToolbar.syncGuide.hide', 'Hide')}
-            </button>
-          </div>
+        // A band in the toolbar's own flow: it takes its room instead of floating over the panel below.
+        <div data-testid="sync-guide" className="flex flex-wrap items-center gap-x-2 gap-y-1 border-t border-border px-3 py-1 text-xs">
+          <p className="font-semibold">{t('repoToolbar.syncGuide.title', 'Sync guide')}</p>
           <p className="text-text-muted">{t('repoToolbar.syncGuide.heading', 'Fetch first, then decide how to bring remote work in.')}</p>
-          <ul className="mt-1 space-y-0.5">
-            <li>{t('repoToolbar.syncGuide.fetch', 'Fetch: download remote refs; nothing local changes.')}</li>
-            <li>{t('repoToolbar.syncGuide.pull', 'Pull: bring the upstream into the current branch.')}</li>
-            <li>{t('repoToolbar.syncGuide.push', 'Push: send local commits to the upstream.')}</li>
-            <li>{t('repoToolbar.syncGuide.stash', 'Stash: park uncommitted work before switching.')}</li>
+          <ul className="contents">
+            {[
+              t('repoToolbar.syncGuide.fetch', 'Fetch: download remote refs; nothing local changes.'),
+              t('repoToolbar.syncGuide.pull', 'Pull: bring the upstream into the current branch.'),
+              t('repoToolbar.syncGuide.push', 'Push: send local commits to the upstream.'),
+              t('repoToolbar.syncGuide.stash', 'Stash: park uncommitted work before switching.'),
+            ].map((chip) => (
+              <li key={chip} className="rounded-full border border-border px-2 py-0.5">
+                {chip}
+              </li>
+            ))}
           </ul>
+          <button type="button" data-testid="sync-guide-hide" className="ms-auto text-text-muted hover:text-text" onClick={() => layout.setToolbarShowHelp(false)}>
+            {t('repoToolbar.syncGuide.hide', 'Hide')}
+          </button>
         </div>
       ) : null}
 

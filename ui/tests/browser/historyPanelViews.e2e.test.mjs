@@ -241,9 +241,19 @@ describe('history panel views on the real core', { skip }, () => {
     await page.keyboard.press('Alt+0');
     await until(() => layoutStored(page), (state) => state.layoutPreset === 'classic' && state.inspectorWidth === 450 && state.layoutMode === 'default');
     // The reset brings back the guided presentation's help: the history's guide, and the toolbar's
-    // sync guide, which floats over the panel's buttons until it is hidden.
+    // sync guide, which takes its own room so the panel's buttons below it stay in reach.
     assert.equal((await layoutStored(page)).historyPanelShowHelp, true);
     await page.getByTestId('history-guide').waitFor();
+    await page.getByTestId('sync-guide-hide').waitFor();
+    for (const button of ['history-legend-button', 'history-layout-button']) {
+      const cover = await page.getByTestId(button).evaluate((element) => {
+        const at = element.getBoundingClientRect();
+        const hit = document.elementFromPoint(at.left + at.width / 2, at.top + at.height / 2);
+        return element.contains(hit) ? null : (hit?.outerHTML.slice(0, 80) ?? 'nothing');
+      });
+      assert.equal(cover, null, `${button} is covered by ${cover}`);
+    }
+    await page.screenshot({ path: `${shots}/sync-guide.png` });
     await page.getByTestId('sync-guide-hide').click();
 
     // The legend names every kind of badge the rows carry, with the rows' own colours.

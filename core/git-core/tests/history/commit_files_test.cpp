@@ -232,16 +232,19 @@ TEST_F(CommitFiles, AttributesFromTheIndexInEveryIndexForm) {
   struct Case {
     const char* name;
     std::vector<std::string> update;
-  } cases[] = {{"version 2", {"--index-version", "2"}},
-               {"version 3", {"--index-version", "3"}},
-               {"version 4", {"--index-version", "4"}}};
+    bool library_reads_it;
+  } cases[] = {{"version 2", {"--index-version", "2"}, true},
+               {"version 3", {"--index-version", "3"}, true},
+               {"version 4", {"--index-version", "4"}, true},
+               // The library cannot read a split index at all; the details must still come.
+               {"split index", {"--index-version", "2", "--split-index"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args{"update-index"};
     args.insert(args.end(), c.update.begin(), c.update.end());
     git(repo_, args);
     EXPECT_EQ(our_view(details(sha).files), expected);
-    EXPECT_EQ(whole_index_view(), expected);
+    if (c.library_reads_it) EXPECT_EQ(whole_index_view(), expected);
   }
 }
 
