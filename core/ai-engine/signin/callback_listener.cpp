@@ -67,7 +67,8 @@ Ready wait_readable(int fd, std::chrono::steady_clock::time_point until, const C
 }  // namespace
 
 Result<CallbackListener> CallbackListener::bind(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int fd = socket.fd;
   if (fd < 0) return internal_error(std::strerror(errno));
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -76,24 +77,13 @@ Result<CallbackListener> CallbackListener::bind(std::uint16_t port) {
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-    int err = errno;
-    ::close(fd);
-    return failed_precondition(std::strerror(err));
+    return failed_precondition(std::strerror(errno));
   }
   socklen_t len = sizeof addr;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    int err = errno;
-    ::close(fd);
-    return internal_error(std::string("Failed to resolve local auth callback port: ") + std::strerror(err));
+    return internal_error(std::string("Failed to resolve local auth callback port: ") + std::strerror(errno));
   }
-  return CallbackListener(fd, ntohs(addr.sin_port));
-}
-
-CallbackListener::~CallbackListener() { close(); }
-
-void CallbackListener::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  return CallbackListener(std::move(socket), ntohs(addr.sin_port));
 }
 
 std::string loopback_html_page(std::string_view title, std::string_view body) {
