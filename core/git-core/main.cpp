@@ -20,7 +20,7 @@
 #include "service/policy_service.h"
 #include "service/repository_service.h"
 #include "modes/credential_helper.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "modes/policy_hook.h"
 #include "repo/recovery.h"
 #include "ostrel/common/child_keeper.h"
@@ -59,17 +59,17 @@ int serve() {
   std::string addr = parsed->text();
   spdlog::info("git-core listening addr={}", addr);
   try {
-    ServiceContext context;
-    init_process_context(context);
+    ServiceContext ctx;
+    init_process_context(ctx);
     // Before the first call: a retried clone must find its path free again.
-    repo::recover_after_restart(context);
-    service::RepositoryServiceImpl repository(context);
-    service::WorktreeServiceImpl worktrees(context);
-    service::SparseServiceImpl sparse(context);
-    service::PartialCloneServiceImpl partial(context);
-    service::MaintenanceServiceImpl maintenance(context);
-    service::HookServiceImpl hooks(context);
-    service::PolicyServiceImpl policy(context);
+    repo::recover_after_restart(ctx);
+    service::RepositoryServiceImpl repository(ctx);
+    service::WorktreeServiceImpl worktrees(ctx);
+    service::SparseServiceImpl sparse(ctx);
+    service::PartialCloneServiceImpl partial(ctx);
+    service::MaintenanceServiceImpl maintenance(ctx);
+    service::HookServiceImpl hooks(ctx);
+    service::PolicyServiceImpl policy(ctx);
     auto server = ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
     // context stops and joins its background work as it goes out of scope.

@@ -49,9 +49,9 @@ const std::string kRecordBytes =
     "}";
 
 TEST(FileFormats, RestorePointRecordRoundTripsByteForByte) {
-  auto record = parse_rebase_checkpoint(kRecordBytes);
+  auto record = parse_restore_point(kRecordBytes);
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->operation, CheckpointOperation::kInteractiveRebase);
+  EXPECT_EQ(record->operation, RestorePointOperation::kInteractiveRebase);
   EXPECT_EQ(record->created_at, 1700000000);
   EXPECT_TRUE(record->undone);
   EXPECT_EQ(record->plan, (RebasePlanSummaryRecord{3, 1, 0, 2, 1}));
@@ -62,11 +62,11 @@ TEST(FileFormats, RestorePointRecordRoundTripsByteForByte) {
   // nlohmann writes U+00E9 as its two bytes, not as the escape the sample holds.
   std::string expected = kRecordBytes;
   expected.replace(expected.find("\\u00e9"), 6, "\xC3\xA9");
-  EXPECT_EQ(serialize_rebase_checkpoint(*record), expected);
-  EXPECT_EQ(parse_rebase_checkpoint(expected), record);
+  EXPECT_EQ(serialize_restore_point(*record), expected);
+  EXPECT_EQ(parse_restore_point(expected), record);
 
   // The empty record: every optional text null, an empty list.
-  EXPECT_EQ(serialize_rebase_checkpoint(RebaseCheckpointRecord{}),
+  EXPECT_EQ(serialize_restore_point(RestorePointRecord{}),
             "{\n  \"version\": 1,\n  \"branch_ref\": \"\",\n  \"operation\": \"rebase\",\n  \"before_commit\": \"\",\n"
             "  \"after_commit\": \"\",\n  \"before_ref\": \"\",\n  \"after_ref\": \"\",\n  \"created_at\": 0,\n"
             "  \"undone\": false,\n  \"upstream_ref\": null,\n  \"branch_has_upstream\": false,\n"
@@ -75,9 +75,9 @@ TEST(FileFormats, RestorePointRecordRoundTripsByteForByte) {
             "  \"reset_mode\": null,\n  \"before_status_fingerprint\": null,\n  \"after_status_fingerprint\": null,\n"
             "  \"surgery_kind\": null,\n  \"surgery_label\": null,\n  \"primary_commit\": null,\n"
             "  \"affected_commits\": []\n}");
-  RebaseCheckpointRecord bad;
+  RestorePointRecord bad;
   bad.branch_ref = "refs/heads/\xff";
-  EXPECT_EQ(serialize_rebase_checkpoint(bad), std::nullopt);
+  EXPECT_EQ(serialize_restore_point(bad), std::nullopt);
 }
 
 TEST(FileFormats, TheSidecarsViewOfARestorePointReadsEachKeyOnItsOwn) {

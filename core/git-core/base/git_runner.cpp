@@ -1,6 +1,6 @@
 #include "base/git_runner.h"
 
-#include "remote/trust.h"
+#include "base/trust.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -9,18 +9,18 @@ namespace {
 
 // What the git service adds to the shared environment: trust settings, then our credential
 // helper, then the caller's own variables (applied last, as before).
-std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const ServiceContext& g, const GitRun& run,
+std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const GitContext& ctx, const GitRun& run,
                                                                             const TrustSettings& trust) {
-  remote::EnvEdits edits;
-  remote::apply_trust_env(edits, trust);
-  if (g.credential_helper) {
+  EnvEdits edits;
+  apply_trust_env(edits, trust);
+  if (ctx.credential_helper) {
     // The empty value first clears the helpers of the user's own configuration: otherwise git
     // asks them before ours, and hands them our login to store (or erase) as well.
     edits.emplace_back("GIT_CONFIG_COUNT", "3");
     edits.emplace_back("GIT_CONFIG_KEY_0", "credential.helper");
     edits.emplace_back("GIT_CONFIG_VALUE_0", "");
     edits.emplace_back("GIT_CONFIG_KEY_1", "credential.helper");
-    edits.emplace_back("GIT_CONFIG_VALUE_1", *g.credential_helper);
+    edits.emplace_back("GIT_CONFIG_VALUE_1", *ctx.credential_helper);
     edits.emplace_back("GIT_CONFIG_KEY_2", "credential.useHttpPath");
     edits.emplace_back("GIT_CONFIG_VALUE_2", "true");
   }
@@ -45,14 +45,14 @@ Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
   std::vector<std::string> urls = run.pin_urls;
   for (const auto& a : run.args)
     if (looks_like_url(a)) urls.push_back(a);
-  if (auto r = remote::enforce_pinned_certs_for_urls(urls, trust); !r) return r;
+  if (auto r = enforce_pinned_certs_for_urls(urls, trust); !r) return r;
   if (git::git_subcommand(run.args) == "clone" || run.cwd.empty()) return success();
-  return remote::enforce_pinned_certs(run.cwd, trust);
+  return enforce_pinned_certs(run.cwd, trust);
 }
 
 }  // namespace
 
-GitResult run_git(const ServiceContext& g, const GitRun& run) {
+GitResult run_git(const GitContext& ctx, const GitRun& run) {
   GitResult result;
   // git would see such an argument cut at the NUL: another path, name or revision than the
   // caller gave.
@@ -62,7 +62,7 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
       return result;
     }
   }
-  TrustSettings trust = remote::load_trust_settings(g.run_dir);
+  TrustSettings trust = load_trust_settings(ctx.run_dir);
   if (auto pins = check_pins(run, trust); !pins) {
     result.error = pins.error().message;
     return result;
@@ -73,9 +73,9 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   shared.input = run.input;
   shared.read_only = run.read_only;
   shared.literal_pathspecs = run.literal_pathspecs;
-  shared.env = service_env(g, run, trust);
+  shared.env = service_env(ctx, run, trust);
   shared.on_output = run.on_output;
-  shared.keeper = g.child_keeper.get();
+  shared.keeper = ctx.child_keeper.get();
   git::GitResult r = git::run_git(shared);
   result.started = r.started;
   result.exit_code = r.exit_code;
@@ -87,13 +87,13 @@ GitResult run_git(const ServiceContext& g, const GitRun& run) {
   return result;
 }
 
-Result<std::string> run_git_query_bytes(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesystem::path& repo,
                                         std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
   run.read_only = true;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) {
     if (!r.started && r.error == "failed to execute git command") r.error = "failed to execute git query";
     return internal_error(std::move(r.error));
@@ -101,46 +101,46 @@ Result<std::string> run_git_query_bytes(const ServiceContext& g, const std::file
   return std::move(r.out);
 }
 
-Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
-                                        std::vector<std::string> args) {
-  auto bytes = run_git_query_bytes(g, repo, std::move(args));
+Result<std::string> run_git_query_raw(const GitContext& ctx, const std::filesystem::path& repo,
+                                      std::vector<std::string> args) {
+  auto bytes = run_git_query_bytes(ctx, repo, std::move(args));
   if (!bytes) return std::move(bytes).error();
   return lossy_utf8(*bytes);
 }
 
-Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo,
-                                    std::vector<std::string> args) {
-  auto r = run_git_query_raw(g, repo, std::move(args));
+Result<std::string> run_git_query(const GitContext& ctx, const std::filesystem::path& repo,
+                                  std::vector<std::string> args) {
+  auto r = run_git_query_raw(ctx, repo, std::move(args));
   if (!r) return r;
   return std::string(trim_unicode_white_space(*r));
 }
 
-Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
+Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }
 
-Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
-                                  std::vector<std::string> args) {
+Result<> run_git_command_in_dir(const GitContext& ctx, const std::optional<std::filesystem::path>& dir,
+                                std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
   if (dir) run.cwd = *dir;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }
 
-Result<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
-                                      std::vector<std::string> args, std::string input) {
+Result<> run_git_command_with_input(const GitContext& ctx, const std::filesystem::path& repo,
+                                    std::vector<std::string> args, std::string input) {
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
   run.input = std::move(input);
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(std::move(r.error));
   return success();
 }

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/context.h"
+#include "base/git_context.h"
 #include "base/libgit2.h"
 #include "ostrel/git/runner.h"
 #include "ostrel/git/ref_names.h"
@@ -57,25 +57,26 @@ struct GitResult {
 };
 
 // Runs git as described; never throws for git's own failures.
-GitResult run_git(const ServiceContext& g, const GitRun& run);
+GitResult run_git(const GitContext& ctx, const GitRun& run);
 
 // Read-only query in `repo`; standard output as git wrote its bytes.
-Result<std::string> run_git_query_bytes(const ServiceContext& g, const std::filesystem::path& repo,
+Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesystem::path& repo,
                                         std::vector<std::string> args);
 
 // Read-only query in `repo`; standard output as lossy UTF-8, untrimmed.
-Result<std::string> run_git_query_raw(const ServiceContext& g, const std::filesystem::path& repo,
-                                        std::vector<std::string> args);
+Result<std::string> run_git_query_raw(const GitContext& ctx, const std::filesystem::path& repo,
+                                      std::vector<std::string> args);
 // The same, trimmed of white space at both ends.
-Result<std::string> run_git_query(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
-// A command in `repo` whose output is not needed.
-Result<> run_git_command(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args);
-// A command in `dir` (or the service's working directory) that needs no repository (clone).
-Result<> run_git_command_in_dir(const ServiceContext& g, const std::optional<std::filesystem::path>& dir,
+Result<std::string> run_git_query(const GitContext& ctx, const std::filesystem::path& repo,
                                   std::vector<std::string> args);
+// A command in `repo` whose output is not needed.
+Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args);
+// A command in `dir` (or the service's working directory) that needs no repository (clone).
+Result<> run_git_command_in_dir(const GitContext& ctx, const std::optional<std::filesystem::path>& dir,
+                                std::vector<std::string> args);
 // A command in `repo` fed `input` on standard input.
-Result<> run_git_command_with_input(const ServiceContext& g, const std::filesystem::path& repo,
-                                      std::vector<std::string> args, std::string input);
+Result<> run_git_command_with_input(const GitContext& ctx, const std::filesystem::path& repo,
+                                    std::vector<std::string> args, std::string input);
 
 // Name checks and the network test come with the shared runner.
 using git::git_reaches_network;

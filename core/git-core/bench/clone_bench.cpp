@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "ostrel/common/testing/bench_timing.h"
@@ -58,10 +58,10 @@ void report(const std::string& name, double ours, double theirs) {
 struct Bench {
   testing::TempDir dir;
   testing::TempDir run;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
 
-  Bench() { init_context(g, run.path); }
+  Bench() { init_context(ctx, run.path); }
 
   void clone(const std::string& label, const std::string& url) {
     std::vector<double> ours, theirs;
@@ -84,7 +84,7 @@ struct Bench {
   void push(const fs::path& origin) {
     fs::path work = dir.path / "push-work", twin = dir.path / "push-twin";
     for (const auto& repo : {work, twin}) testing::git(dir.path, {"clone", "-q", "--", origin.string(), repo.string()});
-    std::string id = repo::register_repo(g, work);
+    std::string id = repo::register_repo(ctx, work);
     std::vector<double> ours, theirs;
     for (int i = 0; i < 3; ++i) {
       fs::path dest = dir.path / ("dest-" + std::to_string(i) + ".git"), twin_dest = dir.path / ("twin-dest-" + std::to_string(i) + ".git");

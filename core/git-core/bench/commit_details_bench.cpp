@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/testing/bench_timing.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
   }
   const std::string head = testing::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 
-  ServiceContext g;
-  init_context(g, run.path);
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  service::RepositoryServiceImpl svc{ctx};
   v1::OpenRepoRequest open;
   open.set_path(repo.string());
   v1::OpenRepoResponse opened;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
   testing::git(repo, {"fast-import", "--quiet"}, s);
   testing::git(repo, {"checkout", "-q", "-f", "main"});
 
-  ServiceContext g;
-  init_context(g, run_dir.path);
-  service::RepositoryServiceImpl svc{g};
-  std::string id = repo::register_repo(g, repo);
+  ServiceContext ctx;
+  init_context(ctx, run_dir.path);
+  service::RepositoryServiceImpl svc{ctx};
+  std::string id = repo::register_repo(ctx, repo);
 
   v1::GetConflictPreflightRequest pre;
   pre.mutable_repo_id()->set_value(id);

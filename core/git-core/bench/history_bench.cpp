@@ -14,7 +14,7 @@
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "history/page.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
@@ -88,10 +88,10 @@ int main(int argc, char** argv) {
   std::printf("repository: %d commits, %d branches (made in %.1f s)\n", commits, branches,
               std::chrono::duration<double>(Clock::now() - start).count());
 
-  ServiceContext g;
-  init_context(g, run_dir.path);
-  std::string id = repo::register_repo(g, repo);
-  service::RepositoryServiceImpl svc(g);
+  ServiceContext ctx;
+  init_context(ctx, run_dir.path);
+  std::string id = repo::register_repo(ctx, repo);
+  service::RepositoryServiceImpl svc(ctx);
   auto opened = open_repository(repo);
   git_repository* handle = opened->get();
 
@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
   std::string deep = testing::run({"git", "rev-parse", "main~" + std::to_string(commits * 9 / 10)}, repo).out.substr(0, 40);
 
   double cold_index = median_ms(runs, [&] {
-    history::BranchSequencer::invalidate(g, id);
-    history::BranchSequencer::ensure_current(g, handle, id);
+    history::BranchSequencer::invalidate(ctx, id);
+    history::BranchSequencer::ensure_current(ctx, handle, id);
   });
   std::printf("%-34s ours %8.2f ms\n", "branch index build (cold)", cold_index);
 
-  double stamp = median_ms(runs, [&] { history::BranchSequencer::ensure_current(g, handle, id); });
+  double stamp = median_ms(runs, [&] { history::BranchSequencer::ensure_current(ctx, handle, id); });
   std::printf("%-34s ours %8.2f ms\n", "index freshness check", stamp);
   double runner = median_ms(runs, [&] {
     GitRun run;
@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
     run.read_only = true;
     run.check_pins = false;
     run.cwd = repo;
-    run_git(g, run);
+    run_git(ctx, run);
   });
   std::printf("%-34s ours %8.2f ms\n", "git log through the runner", runner);
 
   auto page = [&](const std::string& token) {
-    history::BranchSequencer::ensure_current(g, handle, id);
-    auto entries = history::collect_history_entries(g, handle, id, 200, token, "");
+    history::BranchSequencer::ensure_current(ctx, handle, id);
+    auto entries = history::collect_history_entries(ctx, handle, id, 200, token, "");
     if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error().message.c_str());
   };
   auto [ours_first, git_first] = median_pair(
@@ -129,11 +129,11 @@ int main(int argc, char** argv) {
   report("page of 200 at depth 90%", ours_deep, git_deep);
 
   auto list_ours = [&] {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     v1::ListBranchesRequest req;
     req.mutable_repo_id()->set_value(id);
     v1::ListBranchesResponse resp;
-    svc.ListBranches(&ctx, &req, &resp);
+    svc.ListBranches(&rpc_ctx, &req, &resp);
   };
   auto list_git = [&] {
     testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads",
@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
   // The same with every reference packed, as a clone or `git gc` leaves them.
   testing::run({"git", "pack-refs", "--all"}, repo);
   double packed_index = median_ms(runs, [&] {
-    history::BranchSequencer::invalidate(g, id);
-    history::BranchSequencer::ensure_current(g, handle, id);
+    history::BranchSequencer::invalidate(ctx, id);
+    history::BranchSequencer::ensure_current(ctx, handle, id);
   });
   std::printf("%-34s ours %8.2f ms\n", "branch index build, packed (cold)", packed_index);
   auto [ours_packed, git_packed] = median_pair(runs, list_ours, list_git);

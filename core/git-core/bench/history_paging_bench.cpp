@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "history/caches.h"
 #include "history/page.h"
 #include "ostrel/common/rpc/channels.h"
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
       auto t = Clock::now();
       svc.history_page(page, token, "", &next);
       regained.push_back(ms_since(t));
-      while (history::history_caches(svc.globals).walks.take(svc.id + '\0' + next)) {
+      while (history::history_caches(svc.ctx).walks.take(svc.id + '\0' + next)) {
       }
       token = next;
     }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "history/page.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   svc.history_page(page, "");  // the commit-to-branch index is built once per repository, not per page
   // The warm-up that opening starts (branch index, commit-graph) is over before the timing: its
   // work is once per repository.
-  svc.globals.background.wait_idle();
+  svc.ctx.background.wait_idle();
   auto compare = [&](const char* what, const std::string& token) {
     std::vector<std::string> git_args = {"git", "log", std::string(history::kHistoryLogFormat),
                                          "-n" + std::to_string(page), token.empty() ? "HEAD" : token};

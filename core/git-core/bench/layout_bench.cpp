@@ -73,26 +73,26 @@ int main(int argc, char** argv) {
              repo),
          "worktree add");
 
-  ServiceContext globals;
+  ServiceContext ctx;
   testing::TempDir run_dir;
-  init_context(globals, run_dir.path);
-  service::WorktreeServiceImpl worktree_svc(globals);
-  service::SparseServiceImpl sparse_svc(globals);
+  init_context(ctx, run_dir.path);
+  service::WorktreeServiceImpl worktree_svc(ctx);
+  service::SparseServiceImpl sparse_svc(ctx);
   int port = 0;
   auto server = ostrel::start_backend_server("127.0.0.1:0", {&worktree_svc, &sparse_svc}, &port);
   auto channel = ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port));
   ostrel::WorktreeServiceClient worktree_client(channel);
   ostrel::SparseServiceClient sparse_client(channel);
-  const std::string id = repo::register_repo(globals, repo);
+  const std::string id = repo::register_repo(ctx, repo);
 
   std::vector<double> ours, theirs;
   for (int r = 0; r < runs; ++r) {
     auto t0 = Clock::now();
-    grpc::ClientContext ctx;
+    grpc::ClientContext rpc_ctx;
     v1::ListWorktreesRequest req;
     req.mutable_repo_id()->set_value(id);
     v1::ListWorktreesResponse resp;
-    auto st = worktree_client.call([&](auto& stub) { return stub.ListWorktrees(&ctx, req, &resp); });
+    auto st = worktree_client.call([&](auto& stub) { return stub.ListWorktrees(&rpc_ctx, req, &resp); });
     if (!st.ok() || resp.worktrees_size() != worktrees + 1) throw std::runtime_error("ListWorktrees: " + st.error_message());
     ours.push_back(ms_since(t0));
     t0 = Clock::now();
@@ -121,13 +121,13 @@ int main(int argc, char** argv) {
   theirs.clear();
   for (int r = 0; r < runs; ++r) {
     auto t0 = Clock::now();
-    grpc::ClientContext ctx;
+    grpc::ClientContext rpc_ctx;
     v1::SetSparseProfileRequest req;
     req.mutable_repo_id()->set_value(id);
     for (const auto& p : a) req.add_patterns(p);
     req.set_cone(true);
     v1::OperationProgress resp;
-    auto st = sparse_client.call([&](auto& stub) { return stub.SetProfile(&ctx, req, &resp); });
+    auto st = sparse_client.call([&](auto& stub) { return stub.SetProfile(&rpc_ctx, req, &resp); });
     if (!st.ok()) throw std::runtime_error("SetProfile: " + st.error_message());
     ours.push_back(ms_since(t0));
     t0 = Clock::now();

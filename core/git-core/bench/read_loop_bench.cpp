@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
 
@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::atoi(argv[1]) : 5000;
   const std::string filter = argc > 2 ? argv[2] : "";
   testing::TempDir dir, run;
-  ServiceContext g;
-  init_context(g, run.path);
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  service::RepositoryServiceImpl svc{ctx};
 
   fs::path origin = dir.path / "origin", repo = dir.path / "repo";
   testing::init_repo(origin);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
   testing::git(repo, {"fast-import", "--quiet"}, import_stream(files, commits));
   testing::git(repo, {"checkout", "-q", "-f", "main"});
   testing::run({"cp", "-a", repo.string(), twin.string()});
-  ServiceContext g;
-  init_context(g, run.path);
-  service::RepositoryServiceImpl svc{g};
-  std::string id = repo::register_repo(g, repo);
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  service::RepositoryServiceImpl svc{ctx};
+  std::string id = repo::register_repo(ctx, repo);
   v1::RepoId rid;
   rid.set_value(id);
   v1::RebaseCheckpointRequest cp;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"
@@ -19,15 +19,15 @@ namespace ostrel::git_core::bench {
 
 struct ServedRepository {
   testing::TempDir run;
-  ServiceContext globals;
+  ServiceContext ctx;
   std::unique_ptr<service::RepositoryServiceImpl> svc;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<ostrel::RepositoryServiceClient> client;
   std::string id;
 
   explicit ServedRepository(const std::filesystem::path& repo) {
-    init_context(globals, run.path);
-    svc = std::make_unique<service::RepositoryServiceImpl>(globals);
+    init_context(ctx, run.path);
+    svc = std::make_unique<service::RepositoryServiceImpl>(ctx);
     int port = 0;
     server = ostrel::start_backend_server("127.0.0.1:0", {svc.get()}, &port);
     client = std::make_unique<ostrel::RepositoryServiceClient>(
@@ -35,8 +35,8 @@ struct ServedRepository {
     gitclient::v1::OpenRepoRequest req;
     req.set_path(repo.string());
     gitclient::v1::OpenRepoResponse resp;
-    grpc::ClientContext ctx;
-    if (!client->stub().OpenRepo(&ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
+    grpc::ClientContext rpc_ctx;
+    if (!client->stub().OpenRepo(&rpc_ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
     id = resp.repo_id().value();
   }
   ~ServedRepository() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
@@ -49,8 +49,8 @@ struct ServedRepository {
     req.set_limit(limit);
     req.set_page_token(token);
     req.set_revision(revision);
-    grpc::ClientContext ctx;
-    auto reader = client->stub().GetHistory(&ctx, req);
+    grpc::ClientContext rpc_ctx;
+    auto reader = client->stub().GetHistory(&rpc_ctx, req);
     gitclient::v1::HistoryEntry e;
     int n = 0;
     while (reader->Read(&e)) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "staging/patch.h"
 #include "staging/hunks.h"
 #include "repo/registry.h"
@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "ostrel-staging-bench";
   fs::remove_all(root);
   fs::create_directories(root / "run");
-  ServiceContext g;
-  init_context(g, root / "run");
-  service::RepositoryServiceImpl svc(g);
+  ServiceContext ctx;
+  init_context(ctx, root / "run");
+  service::RepositoryServiceImpl svc(ctx);
 
   // 1,000 hunks: every tenth line of 10,000 changes, leaving nine lines of context between.
   fs::path hunks = root / "hunks";
@@ -95,12 +95,12 @@ int main(int argc, char** argv) {
   git_child(hunks, {"add", "big.txt"});
   git_child(hunks, {"commit", "-qm", "base"});
   std::ofstream(hunks / "big.txt", std::ios::binary) << edited;
-  const std::string id = repo::register_repo(g, hunks);
+  const std::string id = repo::register_repo(ctx, hunks);
   const std::string clean_index = read_all(hunks / ".git" / "index");
   auto restore_index = [&] { std::ofstream(hunks / ".git" / "index", std::ios::binary) << clean_index; };
 
   std::string diff;
-  if (!staging::diff_patch_for_hunk(g, hunks, "big.txt", false, &diff).ok()) return 1;
+  if (!staging::diff_patch_for_hunk(ctx, hunks, "big.txt", false, &diff).ok()) return 1;
   std::string patch;
   if (!staging::extract_selected_hunk_patch_at(diff, 999, {}, &patch).ok()) return 1;
   std::vector<double> ours, git, git_both;
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < 50; ++r)
     diffs.push_back(time_ms([&] {
       std::string d;
-      if (!staging::diff_patch_for_hunk(g, hunks, "big.txt", false, &d).ok()) std::abort();
+      if (!staging::diff_patch_for_hunk(ctx, hunks, "big.txt", false, &d).ok()) std::abort();
     }));
   std::printf("%-44s ours %8.3f ms   (the diff of the file alone, best of 50)\n", "diff of big.txt",
               *std::min_element(diffs.begin(), diffs.end()));
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       path_list += rel + "\n";
     }
   }
-  const std::string many_id = repo::register_repo(g, many);
+  const std::string many_id = repo::register_repo(ctx, many);
   const std::string many_index = read_all(many / ".git" / "index");
   auto restore_many = [&] { std::ofstream(many / ".git" / "index", std::ios::binary) << many_index; };
   gitclient::v1::StageRequest sreq;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "bench/served_repository.h"
@@ -59,8 +59,8 @@ struct Service : ostrel::git_core::bench::ServedRepository {
     v1::StatusRequest req;
     req.mutable_repo_id()->set_value(id);
     v1::StatusUpdate resp;
-    grpc::ClientContext ctx;
-    auto st = client->stub().GetStatusSnapshot(&ctx, req, &resp);
+    grpc::ClientContext rpc_ctx;
+    auto st = client->stub().GetStatusSnapshot(&rpc_ctx, req, &resp);
     if (!st.ok()) throw std::runtime_error(st.error_message());
     return resp.changes_size();
   }
@@ -68,8 +68,8 @@ struct Service : ostrel::git_core::bench::ServedRepository {
     v1::StatusRequest req;
     req.mutable_repo_id()->set_value(id);
     v1::StatusSummary resp;
-    grpc::ClientContext ctx;
-    auto st = client->stub().GetStatusSummary(&ctx, req, &resp);
+    grpc::ClientContext rpc_ctx;
+    auto st = client->stub().GetStatusSummary(&rpc_ctx, req, &resp);
     if (!st.ok()) throw std::runtime_error(st.error_message());
     return resp.change_count();
   }
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     changes = cold.snapshot();
     cold_ms.push_back(ms_since(t));
     // The record that makes the next call warm is taken after the answer, in the background.
-    cold.globals.background.wait_idle();
+    cold.ctx.background.wait_idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the 150 ms freshness window
     t = Clock::now();
     cold.snapshot();

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/ports.h"
 #include "status/stream.h"
@@ -108,8 +108,8 @@ struct Subscription {
     Clock::time_point at;
     gitclient::v1::StatusUpdate update;
   };
-  Subscription(ServiceContext& g, const fs::path& repo) {
-    thread = std::jthread([&g, repo, this](std::stop_token stop) {
+  Subscription(ServiceContext& ctx, const fs::path& repo) {
+    thread = std::jthread([&ctx, repo, this](std::stop_token stop) {
       status::StreamIo io{[stop] { return stop.stop_requested(); },
                           [this](const gitclient::v1::StatusUpdate& u) {
                             std::lock_guard lock(mu);
@@ -117,7 +117,7 @@ struct Subscription {
                             cv.notify_all();
                             return true;
                           }};
-      auto st = status::run_status_stream(g, "bench", repo.string(), io);
+      auto st = status::run_status_stream(ctx, "bench", repo.string(), io);
       if (!st.ok()) std::fprintf(stderr, "stream failed: %s\n", st.error().message.c_str());
     });
   }
@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
 
   {  // Without an indexer: the stream's timer.
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);
-    ServiceContext g;
-    init_context(g, run.path);
-    Subscription sub(g, repo);
+    ServiceContext ctx;
+    init_context(ctx, run.path);
+    Subscription sub(ctx, repo);
     sub.wait_for(0, [](const auto&) { return true; });
     std::this_thread::sleep_for(std::chrono::seconds(3));
     auto [self, _] = idle_window(-1, seconds);
@@ -191,9 +191,9 @@ int main(int argc, char** argv) {
   }
   Indexer indexer(indexer_bin, run.path, port);
   ::setenv("OSTREL_INDEXER_ADDR", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
-  ServiceContext g;
-  init_context(g, run.path);
-  Subscription sub(g, repo);
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  Subscription sub(ctx, repo);
   sub.wait_for(0, [](const auto&) { return true; });
   // The indexer's first listing of a large tree takes a while on a busy machine; until the feed is
   // live the stream re-checks on its timer.

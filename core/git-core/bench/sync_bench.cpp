@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
-#include "remote/trust.h"
+#include "service/context.h"
+#include "base/trust.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "ostrel/common/atomic_file.h"
@@ -64,10 +64,10 @@ void report(const std::string& name, double ours, double theirs, double target) 
 struct Bench {
   testing::TempDir dir;
   testing::TempDir run;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
 
-  Bench() { init_context(g, run.path); }
+  Bench() { init_context(ctx, run.path); }
 
   v1::SyncRequest sync(const std::string& id, const std::string& branch = {}) {
     v1::SyncRequest r;
@@ -84,7 +84,7 @@ struct Bench {
       testing::init_repo(repo);
       testing::git(repo, {"remote", "add", "origin", url});
     }
-    std::string id = repo::register_repo(g, work);
+    std::string id = repo::register_repo(ctx, work);
     v1::SyncResponse reply;
     auto fetch = sync(id);
     double a = time_ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); });
@@ -120,7 +120,7 @@ struct Bench {
       testing::commit_file(r, "ahead1.txt", "1\n", "ahead 1");
       testing::commit_file(r, "ahead2.txt", "2\n", "ahead 2");
       testing::write(r / "f1.txt", "dirty\n");
-      req.add_repo_ids()->set_value(repo::register_repo(g, r));
+      req.add_repo_ids()->set_value(repo::register_repo(ctx, r));
       repos.push_back(r);
     }
     v1::RepoRadarResponse resp;
@@ -150,7 +150,7 @@ struct Bench {
     setenv("GIT_SSL_CAINFO", front.cert().c_str(), 1);
     testing::git(dir.path, {"clone", "-q", "https://bench:pw@127.0.0.1:" + std::to_string(front.port()) + "/small.git",
                             work.string()});
-    std::string id = repo::register_repo(g, work);
+    std::string id = repo::register_repo(ctx, work);
     ostrel::PinnedCertSetting pin{"127.0.0.1", static_cast<uint16_t>(front.port()), ""};
     for (char c : front.fingerprint())
       if (c != ':') pin.sha256.push_back(c);
@@ -158,7 +158,7 @@ struct Bench {
     std::vector<double> probes;
     for (int i = 0; i < 50; ++i)
       probes.push_back(time_ms([&] {
-        if (!remote::probe_pin("127.0.0.1", pin).ok()) std::exit(1);
+        if (!probe_pin("127.0.0.1", pin).ok()) std::exit(1);
       }));
     std::printf("%-34s median %.2f ms\n", "Pin probe (loopback TLS)", median(probes));
 

@@ -93,7 +93,7 @@ Result<std::vector<std::string>> build_checkout_args(git_repository* repo, std::
   return args;
 }
 
-Result<std::string> checkout(ServiceContext& g, const sync::SyncSeams& seams, const std::filesystem::path& path,
+Result<std::string> checkout(ServiceContext& ctx, const sync::SyncSeams& seams, const std::filesystem::path& path,
                              std::string_view repo_id, const gitclient::v1::CheckoutRequest& req) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
@@ -104,7 +104,7 @@ Result<std::string> checkout(ServiceContext& g, const sync::SyncSeams& seams, co
   if (!args) return std::move(args).error();
   std::optional<std::string> stash_id;
   if (req.auto_stash()) {
-    auto stashed = auto_stash_current_branch(g, path);
+    auto stashed = auto_stash_current_branch(ctx, path);
     if (stashed) {
       stash_id = std::move(*stashed);
     } else if (req.force()) {
@@ -114,11 +114,12 @@ Result<std::string> checkout(ServiceContext& g, const sync::SyncSeams& seams, co
       spdlog::warn("Auto-stash failed: {}", stashed.error().message);
     }
   }
-  if (auto r = run_git_command(g, path, *args); !r) return internal_error(r.error().message);
-  if (auto r = history::refresh_repo_ref_state(g, path, repo_id, "GIT.CHECKOUT_FAILED"); !r)
+  if (auto r = run_git_command(ctx, path, *args); !r) return internal_error(r.error().message);
+  if (auto r = history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.CHECKOUT_FAILED"); !r)
     spdlog::warn("Failed to refresh ref state after checkout: {}", r.error().message);
   if (req.auto_stash())
-    if (auto r = auto_pop_target_branch(g, path, stash_id); !r) spdlog::warn("Auto-pop failed: {}", r.error().message);
+    if (auto r = auto_pop_target_branch(ctx, path, stash_id); !r)
+      spdlog::warn("Auto-pop failed: {}", r.error().message);
   const std::string head_after = sync::head_commit_hex(repo->get());
   seams.schedule_environment_health_check(req.enable_hooks(), path, repo_id, head_before, head_after);
   return std::string("Checkout successful");

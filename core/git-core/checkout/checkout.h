@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 #include "sync/seams.h"
@@ -32,7 +32,7 @@ Result<std::vector<std::string>> build_checkout_args(git_repository* repo, std::
                                                      bool create_branch);
 
 // "Checkout successful".
-Result<std::string> checkout(ServiceContext& g, const sync::SyncSeams& seams, const std::filesystem::path& path,
+Result<std::string> checkout(ServiceContext& ctx, const sync::SyncSeams& seams, const std::filesystem::path& path,
                              std::string_view repo_id, const gitclient::v1::CheckoutRequest& req);
 
 }  // namespace ostrel::git_core::checkout

@@ -20,11 +20,11 @@ namespace {
 Error clone_failed(const std::string& why) { return internal_error("Git clone failed: " + why); }
 
 // Whether `path` itself holds a repository with a checked-out commit (not a repository around it).
-bool checked_out_repository(const ServiceContext& g, const std::filesystem::path& path) {
+bool checked_out_repository(const ServiceContext& ctx, const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_directory(path / ".git", ec) && !std::filesystem::is_regular_file(path / ".git", ec))
     return false;
-  auto top = run_git_query_raw(g, path, {"rev-parse", "--show-toplevel", "--verify", "-q", "HEAD^{commit}"});
+  auto top = run_git_query_raw(ctx, path, {"rev-parse", "--show-toplevel", "--verify", "-q", "HEAD^{commit}"});
   if (!top) return false;
   std::string_view first(*top);
   first = first.substr(0, first.find('\n'));
@@ -35,12 +35,12 @@ bool checked_out_repository(const ServiceContext& g, const std::filesystem::path
 
 Result<> GitCloneFollowUps::configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
                                                     const std::string& filter, bool fetch_now) const {
-  return partial::configure_partial_clone(g_, repo, remote, filter, fetch_now);
+  return partial::configure_partial_clone(ctx_, repo, remote, filter, fetch_now);
 }
 
 Result<> GitCloneFollowUps::apply_sparse_profile(const std::filesystem::path& repo,
                                                  const std::vector<std::string>& patterns, bool cone) const {
-  return sparse::apply_sparse_profile(g_, repo, patterns, cone);
+  return sparse::apply_sparse_profile(ctx_, repo, patterns, cone);
 }
 
 Result<ClonePlan> plan_clone(const gitclient::v1::CloneRequest& req) {
@@ -106,10 +106,10 @@ std::string git_failure_cause(std::string_view standard_error) {
   return bounded_quote(lossy_utf8(text), kGitErrorTextLimit);
 }
 
-Result<CloneOutcome> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan) {
+Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& follow_ups, const ClonePlan& plan) {
   spdlog::info("Cloning {} to {}", redact_url(plan.url), plan.path.string());
   // A clone the service is killed in the middle of is removed when the service starts again.
-  repo::CloneMarker begun(g, plan.path);
+  repo::CloneMarker begun(ctx, plan.path);
   std::optional<std::filesystem::path> base;
   std::error_code ec;
   if (plan.path.has_parent_path() && std::filesystem::exists(plan.path.parent_path(), ec)) base = plan.path.parent_path();
@@ -119,12 +119,12 @@ Result<CloneOutcome> run_clone(const ServiceContext& g, const CloneFollowUps& fo
   // A source on this machine has no certificate to probe.
   run.check_pins = !resolve_local_clone_source(plan.url, base).has_value();
   CloneOutcome outcome;
-  if (GitResult r = run_git(g, run); !r.ok()) {
+  if (GitResult r = run_git(ctx, run); !r.ok()) {
     std::string cause = r.started ? git_failure_cause(r.err) : r.error;
     if (cause.empty()) cause = r.error;
     // git keeps a clone whose checkout finished when only its submodules fail: that clone is
     // usable, and the person is told which submodule failed and why.
-    if (!r.started || !plan.recurse_submodules || !checked_out_repository(g, plan.path)) return clone_failed(cause);
+    if (!r.started || !plan.recurse_submodules || !checked_out_repository(ctx, plan.path)) return clone_failed(cause);
     spdlog::warn("Cloned {} but a submodule failed: {}", plan.path.string(), cause);
     outcome.submodule_failure = std::move(cause);
   }

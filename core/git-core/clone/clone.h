@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -29,14 +29,14 @@ class CloneFollowUps {
 // The real steps: partial::configure_partial_clone and sparse::apply_sparse_profile.
 class GitCloneFollowUps final : public CloneFollowUps {
  public:
-  explicit GitCloneFollowUps(const ServiceContext& g) : g_(g) {}
+  explicit GitCloneFollowUps(const ServiceContext& ctx) : ctx_(ctx) {}
   Result<> configure_partial_clone(const std::filesystem::path& repo, const std::string& remote,
                                    const std::string& filter, bool fetch_now) const override;
   Result<> apply_sparse_profile(const std::filesystem::path& repo, const std::vector<std::string>& patterns,
                                 bool cone) const override;
 
  private:
-  const ServiceContext& g_;
+  const ServiceContext& ctx_;
 };
 
 // The request taken apart: the filter trimmed, blank patterns dropped, cone and sparse derived,
@@ -70,7 +70,7 @@ struct CloneOutcome {
 };
 
 // Runs the clone; errors are "Git clone failed: <why>".
-Result<CloneOutcome> run_clone(const ServiceContext& g, const CloneFollowUps& follow_ups, const ClonePlan& plan);
+Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& follow_ups, const ClonePlan& plan);
 
 // Why git failed, from its standard error as a terminal shows it: each line at its last progress
 // state, and only git's "fatal:" and "error:" lines when it wrote any, so the cause is never cut

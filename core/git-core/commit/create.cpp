@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "history/caches.h"
 #include "base/text.h"
 #include "base/libgit2.h"
@@ -70,18 +70,19 @@ std::vector<std::string> build_commit_args(const std::string& message_file, bool
   return args;
 }
 
-Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> run_git_commit(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                         const gitclient::v1::CommitRequest& req, gitclient::v1::CommitResponse* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return Error{ErrorCode::kInternal, "Failed to open repo: " + libgit2_error_text(err)};
-  if (g.run_dir.empty()) return Error{ErrorCode::kInternal, "run dir not found"};
-  std::filesystem::path message_file = g.run_dir / ("COMMIT_EDITMSG_" + new_uuid_v4());
+  if (ctx.run_dir.empty()) return Error{ErrorCode::kInternal, "run dir not found"};
+  std::filesystem::path message_file = ctx.run_dir / ("COMMIT_EDITMSG_" + new_uuid_v4());
   std::string message = compose_commit_message(req.message(), req.description());
   bool has_signoff = commit_message_has_signoff(message);
   // The stored policy is checked before anything is written.
-  auto violations = policy::evaluate_policy(
-      policy::load_policy_from_disk(g, repo_id), commit_policy_input(repo->get(), repo_id, message, req.sign(), req.signoff()));
+  auto violations =
+      policy::evaluate_policy(policy::load_policy_from_disk(ctx, repo_id),
+                              commit_policy_input(repo->get(), repo_id, message, req.sign(), req.signoff()));
   if (!violations.empty()) return failed_precondition(format_policy_violations(violations));
   {
     std::ofstream f(message_file, std::ios::binary | std::ios::trunc);
@@ -102,14 +103,14 @@ Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, st
   GitRun commit_run;
   commit_run.args = args;
   commit_run.cwd = path;
-  commit_run.env = {{"OSTREL_RUN_DIR", lossy_utf8(g.run_dir.native())}};
-  GitResult ran = run_git(g, commit_run);
+  commit_run.env = {{"OSTREL_RUN_DIR", lossy_utf8(ctx.run_dir.native())}};
+  GitResult ran = run_git(ctx, commit_run);
   Result<> run = ran.ok() ? success() : Result<>(internal_error(ran.error));
   std::error_code ec;
   std::filesystem::remove(message_file, ec);
   if (!run) return Error{ErrorCode::kInternal, run.error().message};
-  status::invalidate_status(g, repo_id);
-  if (auto st = history::refresh_repo_ref_state(g, path, repo_id, "GIT.COMMIT.FAILED"); !st.ok())
+  status::invalidate_status(ctx, repo_id);
+  if (auto st = history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.COMMIT.FAILED"); !st.ok())
     spdlog::warn("Failed to refresh ref state after commit: {}", st.error().message);
   auto reopened = open_repository(path, &err);
   if (!reopened) return Error{ErrorCode::kInternal, libgit2_error_text(err)};

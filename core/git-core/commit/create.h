@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 
 namespace ostrel::git_core::commit {
@@ -34,7 +34,7 @@ std::vector<std::string> build_commit_args(const std::string& message_file, bool
 
 // GitCommit after the repository was resolved: writes the message file in the run directory,
 // runs `git commit`, refreshes caches and answers the new HEAD id.
-Result<> run_git_commit(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> run_git_commit(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                         const gitclient::v1::CommitRequest& req, gitclient::v1::CommitResponse* out);
 
 }  // namespace ostrel::git_core::commit

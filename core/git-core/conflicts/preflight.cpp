@@ -34,7 +34,7 @@ Result<git_oid> resolve_commit(git_repository* repo, const std::string& rev, con
 
 }  // namespace
 
-Result<v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& g, git_repository* repo,
+Result<v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& ctx, git_repository* repo,
                                                                    const std::string& current,
                                                                    const std::string& target) {
   auto ours = resolve_commit(repo, current, "Current", "current");
@@ -70,7 +70,7 @@ Result<v1::GetConflictPreflightResponse> preflight_merge_conflicts(const Service
   run.args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z", out.current_oid(),
               out.target_oid()};
   run.cwd = git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
-  auto merged = run_git(g, run);
+  auto merged = run_git(ctx, run);
   if (!merged.started || (merged.exit_code != 0 && merged.exit_code != 1))
     return failed_precondition("Failed to simulate merge in memory");
   std::set<std::string> paths;

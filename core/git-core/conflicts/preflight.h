@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -18,9 +18,9 @@ namespace ostrel::git_core::conflicts {
 // The report for `current` and `target` (revisions, used as given). Failures are failed
 // preconditions: "Failed to resolve current ref {}", "Current ref {} does not point to a commit",
 // the same for "target", "Failed to calculate merge base", "Failed to simulate merge in memory".
-Result<gitclient::v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& g,
-                                                                             git_repository* repo,
-                                                                             const std::string& current,
-                                                                             const std::string& target);
+Result<gitclient::v1::GetConflictPreflightResponse> preflight_merge_conflicts(const ServiceContext& ctx,
+                                                                              git_repository* repo,
+                                                                              const std::string& current,
+                                                                              const std::string& target);
 
 }  // namespace ostrel::git_core::conflicts

@@ -15,7 +15,7 @@
 #include "conflicts/state.h"
 #include "ostrel/common/text.h"
 #include "repo/paths.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 #include "staging/worktree_path.h"
 
@@ -29,22 +29,22 @@ namespace {
 constexpr char kNoOperation[] = "No conflict operation is active.";
 
 struct OperationCommands {
-  restore::CheckpointOperation checkpoint;
+  restore::RestorePointOperation restore_point_operation;
   const char* word;
   std::vector<std::string> abort;
 };
 
 std::optional<OperationCommands> commands_for(Operation op) {
-  using restore::CheckpointOperation;
+  using restore::RestorePointOperation;
   switch (op) {
     case v1::CONFLICT_OPERATION_MERGE:
-      return OperationCommands{CheckpointOperation::kMerge, "merge", {"merge", "--abort"}};
+      return OperationCommands{RestorePointOperation::kMerge, "merge", {"merge", "--abort"}};
     case v1::CONFLICT_OPERATION_CHERRY_PICK:
-      return OperationCommands{CheckpointOperation::kCherryPick, "cherry-pick", {"cherry-pick", "--abort"}};
+      return OperationCommands{RestorePointOperation::kCherryPick, "cherry-pick", {"cherry-pick", "--abort"}};
     case v1::CONFLICT_OPERATION_REVERT:
-      return OperationCommands{CheckpointOperation::kRevert, "revert", {"revert", "--abort"}};
+      return OperationCommands{RestorePointOperation::kRevert, "revert", {"revert", "--abort"}};
     case v1::CONFLICT_OPERATION_REBASE:
-      return OperationCommands{CheckpointOperation::kRebase, "rebase", {"rebase", "--abort"}};
+      return OperationCommands{RestorePointOperation::kRebase, "rebase", {"rebase", "--abort"}};
     default:
       return std::nullopt;
   }
@@ -88,7 +88,7 @@ std::optional<std::string> tip_before_operation(git_repository* repo, Operation 
 
 }  // namespace
 
-Result<> resolve_conflict_file(const ServiceContext& g, const fs::path& repo_path,
+Result<> resolve_conflict_file(const ServiceContext& ctx, const fs::path& repo_path,
                                const v1::ResolveConflictFileRequest& req) {
   std::string path(trim_unicode_white_space(req.path()));
   int side = static_cast<int>(req.side());
@@ -97,20 +97,20 @@ Result<> resolve_conflict_file(const ServiceContext& g, const fs::path& repo_pat
   if (side == 3) {
     if (is_blank(req.merged_content()))
       return invalid_argument("merged_content is required for manual resolution");
-    return resolve_conflict_with_content(g, repo_path, path, req.merged_content());
+    return resolve_conflict_with_content(ctx, repo_path, path, req.merged_content());
   }
   // Normalised as for a merged text, and passed as a literal pathspec: a "*" or ":(glob)" in the
   // name never checks out or stages more than the one file.
   auto rel = conflict_path(repo_path, path);
   if (!rel) return std::move(rel).error();
-  auto checkout = run_git_command(g, repo_path, {"checkout", side == 1 ? "--ours" : "--theirs", "--", *rel});
+  auto checkout = run_git_command(ctx, repo_path, {"checkout", side == 1 ? "--ours" : "--theirs", "--", *rel});
   if (!checkout) return internal_error(checkout.error().message);
-  auto add = run_git_command(g, repo_path, {"add", "--", *rel});
+  auto add = run_git_command(ctx, repo_path, {"add", "--", *rel});
   if (!add) return internal_error(add.error().message);
   return success();
 }
 
-Result<> resolve_conflict_with_content(const ServiceContext& g, const fs::path& repo_path, std::string_view path,
+Result<> resolve_conflict_with_content(const ServiceContext& ctx, const fs::path& repo_path, std::string_view path,
                                        const std::string& merged) {
   auto rel = conflict_path(repo_path, path);
   if (!rel) return std::move(rel).error();
@@ -133,25 +133,25 @@ Result<> resolve_conflict_with_content(const ServiceContext& g, const fs::path& 
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) return internal_error(std::string("Failed to write resolved file: ") + std::strerror(errno));
-  auto add = run_git_command(g, repo_path, {"add", "--", *rel});
+  auto add = run_git_command(ctx, repo_path, {"add", "--", *rel});
   if (!add) return internal_error(add.error().message);
   return success();
 }
 
-Result<std::string> abort_conflict_operation(ServiceContext& g, const fs::path& repo_path, std::string_view repo_id) {
+Result<std::string> abort_conflict_operation(ServiceContext& ctx, const fs::path& repo_path, std::string_view repo_id) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
   auto commands = commands_for(detect_conflict_operation(repo->get()));
   if (!commands) return failed_precondition(kNoOperation);
-  auto run = run_git_command(g, repo_path, commands->abort);
+  auto run = run_git_command(ctx, repo_path, commands->abort);
   if (!run) return internal_error(run.error().message);
-  rewrite::refresh_after_rewrite(g, repo_path, repo_id, "GIT.CONFLICT.ABORT_FAILED");
+  rewrite::refresh_after_rewrite(ctx, repo_path, repo_id, "GIT.CONFLICT.ABORT_FAILED");
   return std::string("Conflict operation aborted");
 }
 
-Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& g, const fs::path& repo_path,
-                                                                std::string_view repo_id, std::string_view message) {
+Result<std::string> continue_conflict_operation_with_restore_point(ServiceContext& ctx, const fs::path& repo_path,
+                                                                   std::string_view repo_id, std::string_view message) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
@@ -159,9 +159,9 @@ Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& 
   auto commands = commands_for(op);
   if (!commands) return failed_precondition(kNoOperation);
   std::string word = commands->word;
-  auto pending = restore::prepare_history_checkpoint(g, repo->get(), repo_id, commands->checkpoint,
-                                                     "ostrel " + word + " checkpoint before continue",
-                                                     tip_before_operation(repo->get(), op));
+  auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, commands->restore_point_operation,
+                                                "ostrel " + word + " checkpoint before continue",
+                                                tip_before_operation(repo->get(), op));
   if (!pending) return std::move(pending).error();
 
   std::vector<std::string> args;
@@ -172,17 +172,16 @@ Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& 
                            : std::vector<std::string>{"commit", "-m", trimmed};
   else
     args = {word, "--continue"};
-  auto run = run_git_command(g, repo_path, args);
+  auto run = run_git_command(ctx, repo_path, args);
   if (!run) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return internal_error(run.error().message);
   }
   auto reopened = open_repository(repo_path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
-  auto record = restore::finalize_history_checkpoint_with_surgery(
-      g, reopened->get(), repo_id, std::move(*pending), "ostrel " + word + " checkpoint after continue", {},
-      std::nullopt);
-  rewrite::refresh_after_rewrite(g, repo_path, repo_id, "GIT.CONFLICT.CONTINUE_FAILED");
+  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
+                                                "ostrel " + word + " checkpoint after continue", {}, std::nullopt);
+  rewrite::refresh_after_rewrite(ctx, repo_path, repo_id, "GIT.CONFLICT.CONTINUE_FAILED");
   if (!record) return std::move(record).error();
   return std::string("Conflict operation completed");
 }

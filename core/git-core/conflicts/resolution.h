@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -17,22 +17,22 @@ namespace ostrel::git_core::conflicts {
 // The checks and work of a file resolution: "path is required", "side is required",
 // "merged_content is required for manual resolution", "Invalid conflict path: …",
 // "Failed to write resolved file: …", or the runner's text of a failed checkout or add.
-Result<> resolve_conflict_file(const ServiceContext& g, const std::filesystem::path& repo_path,
+Result<> resolve_conflict_file(const ServiceContext& ctx, const std::filesystem::path& repo_path,
                                const gitclient::v1::ResolveConflictFileRequest& req);
 
 // Writes `merged` as the whole file at the normalised path (never through a symbolic link) and
 // stages it.
-Result<> resolve_conflict_with_content(const ServiceContext& g, const std::filesystem::path& repo_path,
+Result<> resolve_conflict_with_content(const ServiceContext& ctx, const std::filesystem::path& repo_path,
                                        std::string_view path, const std::string& merged);
 
 // "git <op> --abort"; "No conflict operation is active." when nothing is in progress.
-Result<std::string> abort_conflict_operation(ServiceContext& g, const std::filesystem::path& repo_path,
+Result<std::string> abort_conflict_operation(ServiceContext& ctx, const std::filesystem::path& repo_path,
                                              std::string_view repo_id);
 
 // Continues the operation with git inside a restore point whose before-state is the branch tip
 // from before the whole operation, so an undo returns there.
-Result<std::string> continue_conflict_operation_with_checkpoint(ServiceContext& g,
-                                                                const std::filesystem::path& repo_path,
-                                                                std::string_view repo_id, std::string_view message);
+Result<std::string> continue_conflict_operation_with_restore_point(ServiceContext& ctx,
+                                                                   const std::filesystem::path& repo_path,
+                                                                   std::string_view repo_id, std::string_view message);
 
 }  // namespace ostrel::git_core::conflicts

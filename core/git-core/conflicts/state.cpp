@@ -82,21 +82,22 @@ v1::ConflictFile make_file(std::string path, std::string base, std::string ours,
   return f;
 }
 
-std::string query_or_empty(const ServiceContext& g, const std::filesystem::path& repo, std::vector<std::string> args) {
-  auto out = run_git_query(g, repo, std::move(args));
+std::string query_or_empty(const ServiceContext& ctx, const std::filesystem::path& repo,
+                           std::vector<std::string> args) {
+  auto out = run_git_query(ctx, repo, std::move(args));
   return out.ok() ? std::move(*out) : std::string();
 }
 
-void append_conflict_files_from_paths(const ServiceContext& g, const std::filesystem::path& repo_path,
+void append_conflict_files_from_paths(const ServiceContext& ctx, const std::filesystem::path& repo_path,
                                       const std::set<std::string>& paths, const Sides& sides,
                                       v1::GetConflictStateResponse& out) {
   std::set<std::string> known;
   for (const auto& f : out.conflicts()) known.insert(f.path());
   for (const auto& p : paths) {
     if (p.empty() || !known.insert(p).second) continue;
-    std::string base = query_or_empty(g, repo_path, {"show", ":1:" + p});
-    std::string ours = query_or_empty(g, repo_path, {"show", ":2:" + p});
-    std::string theirs = query_or_empty(g, repo_path, {"show", ":3:" + p});
+    std::string base = query_or_empty(ctx, repo_path, {"show", ":1:" + p});
+    std::string ours = query_or_empty(ctx, repo_path, {"show", ":2:" + p});
+    std::string theirs = query_or_empty(ctx, repo_path, {"show", ":3:" + p});
     *out.add_conflicts() = make_file(p, std::move(base), std::move(ours), std::move(theirs), sides);
   }
 }
@@ -112,17 +113,17 @@ void add_porcelain_entry(std::set<std::string>& set, std::string_view entry) {
 }
 
 // The fallback candidates of step `step` (1 to 5) from git's output.
-std::set<std::string> fallback_paths(const ServiceContext& g, const std::filesystem::path& repo, int step) {
+std::set<std::string> fallback_paths(const ServiceContext& ctx, const std::filesystem::path& repo, int step) {
   std::set<std::string> set;
   switch (step) {
     case 1:
-      for (auto line : split_lines(query_or_empty(g, repo, {"ls-files", "-u"}))) {
+      for (auto line : split_lines(query_or_empty(ctx, repo, {"ls-files", "-u"}))) {
         auto tab = line.find('\t');
         if (tab != std::string_view::npos) add_candidate(set, line.substr(tab + 1));
       }
       break;
     case 2: {
-      std::string out = query_or_empty(g, repo, {"status", "--porcelain=v1", "-z"});
+      std::string out = query_or_empty(ctx, repo, {"status", "--porcelain=v1", "-z"});
       std::string_view rest(out);
       while (!rest.empty()) {
         auto nul = rest.find('\0');
@@ -133,14 +134,15 @@ std::set<std::string> fallback_paths(const ServiceContext& g, const std::filesys
       break;
     }
     case 3:
-      for (auto line : split_lines(query_or_empty(g, repo, {"status", "--porcelain"}))) add_porcelain_entry(set, line);
+      for (auto line : split_lines(query_or_empty(ctx, repo, {"status", "--porcelain"})))
+        add_porcelain_entry(set, line);
       break;
     case 4:
-      for (auto line : split_lines(query_or_empty(g, repo, {"diff", "--name-only", "--diff-filter=U"})))
+      for (auto line : split_lines(query_or_empty(ctx, repo, {"diff", "--name-only", "--diff-filter=U"})))
         add_candidate(set, line);
       break;
     case 5:
-      for (auto line : split_lines(query_or_empty(g, repo, {"grep", "-Il", "^<<<<<<< ", "--", "."})))
+      for (auto line : split_lines(query_or_empty(ctx, repo, {"grep", "-Il", "^<<<<<<< ", "--", "."})))
         add_candidate(set, line);
       break;
   }
@@ -189,7 +191,7 @@ Operation detect_conflict_operation(git_repository* repo) {
   return v1::CONFLICT_OPERATION_UNSPECIFIED;
 }
 
-Result<v1::GetConflictStateResponse> collect_conflict_state(const ServiceContext& g,
+Result<v1::GetConflictStateResponse> collect_conflict_state(const ServiceContext& ctx,
                                                             const std::filesystem::path& repo_path) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
@@ -198,7 +200,7 @@ Result<v1::GetConflictStateResponse> collect_conflict_state(const ServiceContext
 
   v1::GetConflictStateResponse out;
   out.set_operation(detect_conflict_operation(r));
-  out.set_current_ref(repo::current_head_ref(g, r));
+  out.set_current_ref(repo::current_head_ref(ctx, r));
 
   // Every name is tried, so a leftover MERGE_HEAD wins over CHERRY_PICK_HEAD whatever the state.
   std::optional<git_oid> incoming;
@@ -244,7 +246,7 @@ Result<v1::GetConflictStateResponse> collect_conflict_state(const ServiceContext
 
   for (int step = 1; step <= 5 && out.conflicts_size() == 0; ++step) {
     if (step == 5 && out.operation() == v1::CONFLICT_OPERATION_UNSPECIFIED) break;
-    append_conflict_files_from_paths(g, repo_path, fallback_paths(g, repo_path, step), sides, out);
+    append_conflict_files_from_paths(ctx, repo_path, fallback_paths(ctx, repo_path, step), sides, out);
   }
   out.set_active(out.conflicts_size() > 0 || out.operation() != v1::CONFLICT_OPERATION_UNSPECIFIED);
   return out;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -24,8 +24,8 @@ Operation detect_conflict_operation(git_repository* repo);
 
 // The conflict state of the repository at exactly `repo_path`. Failures: "GIT.REPO.OPEN_FAILED",
 // "GIT.CONFLICT.STATE_FAILED" (index unreadable or its conflicts not walkable).
-Result<gitclient::v1::GetConflictStateResponse> collect_conflict_state(const ServiceContext& g,
-                                                                      const std::filesystem::path& repo_path);
+Result<gitclient::v1::GetConflictStateResponse> collect_conflict_state(const ServiceContext& ctx,
+                                                                       const std::filesystem::path& repo_path);
 
 // A path as git printed it: NULs and white space off both ends, every leading "./" removed.
 std::string normalize_conflict_path_from_git_output(std::string_view text);

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
@@ -82,25 +82,25 @@ bool refs_storage_unchanged(const RefsStamp& stamp) {
   return true;
 }
 
-void BranchSequencer::invalidate(ServiceContext& g, std::string_view repo_id) {
-  history_caches(g).commit_branches.erase(std::string(repo_id));
+void BranchSequencer::invalidate(ServiceContext& ctx, std::string_view repo_id) {
+  history_caches(ctx).commit_branches.erase(std::string(repo_id));
 }
 
-bool BranchSequencer::is_ready(ServiceContext& g, std::string_view repo_id) {
-  return history_caches(g).commit_branches.get(std::string(repo_id)).has_value();
+bool BranchSequencer::is_ready(ServiceContext& ctx, std::string_view repo_id) {
+  return history_caches(ctx).commit_branches.get(std::string(repo_id)).has_value();
 }
 
-std::vector<std::string> BranchSequencer::get_branches(ServiceContext& g, std::string_view repo_id,
+std::vector<std::string> BranchSequencer::get_branches(ServiceContext& ctx, std::string_view repo_id,
                                                        std::string_view commit_id) {
-  auto index = history_caches(g).commit_branches.get(std::string(repo_id));
+  auto index = history_caches(ctx).commit_branches.get(std::string(repo_id));
   if (!index || !*index) return {};
   auto it = (*index)->names_by_commit.find(std::string(commit_id));
   if (it == (*index)->names_by_commit.end()) return {};
   return it->second;
 }
 
-int BranchSequencer::index_branches(ServiceContext& g, git_repository* repo, std::string_view repo_id) {
-  invalidate(g, repo_id);
+int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+  invalidate(ctx, repo_id);
   auto index = std::make_shared<BranchIndex>();
   // Stamp first: a reference that moves during the build changes the storage again, so the
   // next check rebuilds rather than trusting a half-old index.
@@ -129,14 +129,14 @@ int BranchSequencer::index_branches(ServiceContext& g, git_repository* repo, std
     auto& names = index->names_by_commit[commit];
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
-  history_caches(g).commit_branches.put(std::string(repo_id), std::move(index));
+  history_caches(ctx).commit_branches.put(std::string(repo_id), std::move(index));
   return 0;
 }
 
-int BranchSequencer::ensure_current(ServiceContext& g, git_repository* repo, std::string_view repo_id) {
-  auto index = history_caches(g).commit_branches.get(std::string(repo_id));
+int BranchSequencer::ensure_current(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+  auto index = history_caches(ctx).commit_branches.get(std::string(repo_id));
   if (index && *index && refs_storage_unchanged((*index)->refs_stamp)) return 0;
-  return index_branches(g, repo, repo_id);
+  return index_branches(ctx, repo, repo_id);
 }
 
 namespace {
@@ -145,7 +145,8 @@ namespace {
 // entry of a listing in date order (the history's order): seconds on a large history, for each
 // page. With one it walks a page at a time, and lists the same commits in the same order. Opening
 // a repository already turns core.commitGraph on; this writes the file it reads, once.
-void write_missing_commit_graph(const ServiceContext& g, const std::filesystem::path& repo_path, git_repository* repo) {
+void write_missing_commit_graph(const ServiceContext& ctx, const std::filesystem::path& repo_path,
+                                git_repository* repo) {
   const char* common = git_repository_commondir(repo);
   if (!common || git_repository_is_shallow(repo) == 1) return;  // git uses no graph in a shallow clone
   const std::filesystem::path info = std::filesystem::path(common) / "objects" / "info";
@@ -153,24 +154,24 @@ void write_missing_commit_graph(const ServiceContext& g, const std::filesystem::
   if (std::filesystem::exists(info / "commit-graph", ec) ||
       std::filesystem::exists(info / "commit-graphs" / "commit-graph-chain", ec))
     return;
-  auto written = run_git_command(g, repo_path, {"commit-graph", "write", "--reachable", "--no-progress"});
+  auto written = run_git_command(ctx, repo_path, {"commit-graph", "write", "--reachable", "--no-progress"});
   if (!written) spdlog::warn("Failed to write the commit-graph of {}: {}", repo_path.string(), written.error().message);
 }
 
 }  // namespace
 
-void BranchSequencer::warm_up(ServiceContext& g, const std::filesystem::path& repo_path, std::string repo_id) {
-  invalidate(g, repo_id);
+void BranchSequencer::warm_up(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string repo_id) {
+  invalidate(ctx, repo_id);
   // The context owns the worker, so the job never outlives the tables it fills.
-  g.background.post([&g, repo_path, repo_id = std::move(repo_id)](std::stop_token stop) {
+  ctx.background.post([&ctx, repo_path, repo_id = std::move(repo_id)](std::stop_token stop) {
     if (stop.stop_requested()) return;
     auto repo = open_repository(repo_path);
     if (!repo) return;
-    if (int rc = index_branches(g, repo->get(), repo_id); rc < 0) {
+    if (int rc = index_branches(ctx, repo->get(), repo_id); rc < 0) {
       spdlog::warn("Failed to warm up branch cache for {}: {}", repo_id, libgit2_error_text(last_libgit2_error(rc)));
-      invalidate(g, repo_id);
+      invalidate(ctx, repo_id);
     }
-    if (!stop.stop_requested()) write_missing_commit_graph(g, repo_path, repo->get());
+    if (!stop.stop_requested()) write_missing_commit_graph(ctx, repo_path, repo->get());
   });
 }
 

@@ -10,23 +10,24 @@
 #include <utility>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::history {
 
 struct BranchSequencer {
   // Drops the repository's entries; it is not ready afterwards.
-  static void invalidate(ServiceContext& g, std::string_view repo_id);
+  static void invalidate(ServiceContext& ctx, std::string_view repo_id);
   // The names stored for the commit (40 hex digits), or none. Never builds.
-  static std::vector<std::string> get_branches(ServiceContext& g, std::string_view repo_id, std::string_view commit_id);
+  static std::vector<std::string> get_branches(ServiceContext& ctx, std::string_view repo_id,
+                                               std::string_view commit_id);
   // Rebuilds the repository's entries from its references and marks it ready; a libgit2 result.
-  static int index_branches(ServiceContext& g, git_repository* repo, std::string_view repo_id);
+  static int index_branches(ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
   // Builds the index unless it is ready and the reference storage has not changed since it was
   // built (references moved by git itself or another program count too).
-  static int ensure_current(ServiceContext& g, git_repository* repo, std::string_view repo_id);
-  static bool is_ready(ServiceContext& g, std::string_view repo_id);
+  static int ensure_current(ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
+  static bool is_ready(ServiceContext& ctx, std::string_view repo_id);
   // Marks the repository not ready and builds its index on the context's background executor.
-  static void warm_up(ServiceContext& g, const std::filesystem::path& repo_path, std::string repo_id);
+  static void warm_up(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string repo_id);
 };
 
 // A stamp of a repository's reference storage: the folders under "refs" and "packed-refs" with

@@ -3,37 +3,37 @@
 #include <atomic>
 
 #include "history/branch_index.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 
 namespace ostrel::git_core::history {
 
-HistoryCaches& history_caches(ServiceContext& globals) {
+HistoryCaches& history_caches(ServiceContext& ctx) {
   // The atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&globals.history);
+  auto current = std::atomic_load(&ctx.history);
   if (current) return *current;
   auto fresh = std::make_shared<HistoryCaches>();
   std::shared_ptr<HistoryCaches> expected;
-  if (std::atomic_compare_exchange_strong(&globals.history, &expected, fresh)) return *fresh;
+  if (std::atomic_compare_exchange_strong(&ctx.history, &expected, fresh)) return *fresh;
   return *expected;
 }
 
-void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_id) {
-  HistoryCaches& c = history_caches(globals);
+void invalidate_repo_ref_caches(ServiceContext& ctx, std::string_view repo_id) {
+  HistoryCaches& c = history_caches(ctx);
   std::string key(repo_id);
   c.ahead_behind.erase(key);
   c.metadata.erase(key);
 }
 
-Result<> refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
-                                std::string_view repo_id, std::string_view code, BranchIndexRefresh how) {
-  invalidate_repo_ref_caches(globals, repo_id);
-  if (how == BranchIndexRefresh::kRebuild) BranchSequencer::invalidate(globals, repo_id);
+Result<> refresh_repo_ref_state(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view repo_id,
+                                std::string_view code, BranchIndexRefresh how) {
+  invalidate_repo_ref_caches(ctx, repo_id);
+  if (how == BranchIndexRefresh::kRebuild) BranchSequencer::invalidate(ctx, repo_id);
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
-  const int rc = how == BranchIndexRefresh::kRebuild ? BranchSequencer::index_branches(globals, repo->get(), repo_id)
-                                                     : BranchSequencer::ensure_current(globals, repo->get(), repo_id);
+  const int rc = how == BranchIndexRefresh::kRebuild ? BranchSequencer::index_branches(ctx, repo->get(), repo_id)
+                                                     : BranchSequencer::ensure_current(ctx, repo->get(), repo_id);
   if (rc < 0) return git_failure(code, repo_path.string(), last_libgit2_error(rc));
   return success();
 }

@@ -50,10 +50,10 @@ struct HistoryCaches {
   HistoryWalks walks;
 };
 
-HistoryCaches& history_caches(ServiceContext& globals);
+HistoryCaches& history_caches(ServiceContext& ctx);
 
 // Drops the repository's ahead/behind and history metadata entries.
-void invalidate_repo_ref_caches(ServiceContext& globals, std::string_view repo_id);
+void invalidate_repo_ref_caches(ServiceContext& ctx, std::string_view repo_id);
 
 // How the commit-to-branch index is brought up to date after an operation.
 enum class BranchIndexRefresh {
@@ -64,8 +64,7 @@ enum class BranchIndexRefresh {
 
 // After references changed: drops the caches and brings the commit-to-branch index up to date.
 // Failures: "GIT.REPO.OPEN_FAILED", or `code` when the rebuild fails.
-Result<> refresh_repo_ref_state(ServiceContext& globals, const std::filesystem::path& repo_path,
-                                std::string_view repo_id, std::string_view code,
-                                BranchIndexRefresh how = BranchIndexRefresh::kRebuild);
+Result<> refresh_repo_ref_state(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view repo_id,
+                                std::string_view code, BranchIndexRefresh how = BranchIndexRefresh::kRebuild);
 
 }  // namespace ostrel::git_core::history

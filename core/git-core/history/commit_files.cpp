@@ -1,4 +1,4 @@
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "history/commit_files.h"
 
 #include <spdlog/spdlog.h>
@@ -174,10 +174,10 @@ std::vector<v1::FileChange> parse_name_status_z(std::string_view out) {
   return files;
 }
 
-Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& g,
-                                                                               const std::filesystem::path& path,
-                                                                               const std::string& sha,
-                                                                               const std::optional<std::string>& base) {
+Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& ctx,
+                                                                             const std::filesystem::path& path,
+                                                                             const std::string& sha,
+                                                                             const std::optional<std::string>& base) {
   // NUL-separated records: names reach us unquoted, whatever their characters.
   std::vector<std::string> args;
   if (base && !is_blank(*base))
@@ -186,7 +186,7 @@ Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(con
   else
     args = {"diff-tree", "--root", "--no-commit-id", "-r", "--no-color", "--no-ext-diff", "--find-renames",
             "--name-status", "-z", "--end-of-options", sha, "--"};
-  auto out = run_git_query_raw(g, path, std::move(args));
+  auto out = run_git_query_raw(ctx, path, std::move(args));
   if (!out) return internal_error(out.error().message);
   return parse_name_status_z(*out);
 }
@@ -202,7 +202,7 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
   };
   if (non_blank_string("core.partialCloneFilter")) return true;
   std::vector<std::string> remotes;
-  if (repo::list_remote_names(repo, &remotes) != 0) return false;
+  if (list_remote_names(repo, &remotes) != 0) return false;
   for (const std::string& name : remotes) {
     int promisor = 0;
     if (git_config_get_bool(&promisor, config.get(), ("remote." + name + ".promisor").c_str()) == 0 && promisor)
@@ -212,7 +212,7 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
   return false;
 }
 
-std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, const std::filesystem::path& path,
+std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, const std::filesystem::path& path,
                                                     const std::string& sha, const std::optional<std::string>& base,
                                                     Libgit2Error* error) {
   auto fail = [&](int rc) {
@@ -278,7 +278,7 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   bool cli_ran = false;
   if (repo_prefers_cli_name_status(repo->get()) && !is_stash) {
     cli_ran = true;
-    auto listed = collect_commit_detail_files_from_git_cli(g, path, sha, cli_base);
+    auto listed = collect_commit_detail_files_from_git_cli(ctx, path, sha, cli_base);
     if (listed) {
       spdlog::info("collect_commit_details: sha={} used_partial_clone_name_status_path files_changed={}", sha,
                    listed->size());
@@ -312,7 +312,7 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   }
 
   if (!cli_ran && (tree_unavailable || details.files.empty())) {
-    auto listed = collect_commit_detail_files_from_git_cli(g, path, sha, cli_base);
+    auto listed = collect_commit_detail_files_from_git_cli(ctx, path, sha, cli_base);
     if (!listed) {
       spdlog::warn("collect_commit_details: sha={} cli_name_status_fallback_failed={}", sha, listed.error().message);
       if (tree_unavailable) return unavailable(listed.error().message);
@@ -326,13 +326,13 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, con
   return details;
 }
 
-Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
-                                                      const std::string& first, const std::string& second) {
+Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& ctx, const std::filesystem::path& path,
+                                                    const std::string& first, const std::string& second) {
   GitRun run;
   run.args = {"diff", "--name-only", "-z", "--no-color", "--no-ext-diff", "--end-of-options", first, second, "--"};
   run.cwd = path;
   run.read_only = true;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.started) return internal_error("Failed to run git diff --name-only");
   if (r.exit_code != 0) return internal_error("git diff failed: " + lossy_utf8(r.err));
   std::vector<std::string> names;

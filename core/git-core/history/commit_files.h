@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "ostrel/proto/messages.h"
 
@@ -28,7 +28,7 @@ struct CommitDetails {
 // Details of revision `sha` in the repository at `path`. `base`, when not blank, replaces the
 // first parent as the comparison side. On failure returns none with the libgit2 error (or a
 // plain message error) in *error.
-std::optional<CommitDetails> collect_commit_details(const ServiceContext& g, const std::filesystem::path& path,
+std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, const std::filesystem::path& path,
                                                     const std::string& sha, const std::optional<std::string>& base,
                                                     Libgit2Error* error);
 
@@ -38,7 +38,8 @@ int append_diff_files(git_diff* diff, std::vector<gitclient::v1::FileChange>* fi
 
 // The changed files as git's name-status lists them (renames detected, no line counts).
 Result<std::vector<gitclient::v1::FileChange>> collect_commit_detail_files_from_git_cli(
-    const ServiceContext& g, const std::filesystem::path& path, const std::string& sha, const std::optional<std::string>& base);
+    const ServiceContext& ctx, const std::filesystem::path& path, const std::string& sha,
+    const std::optional<std::string>& base);
 
 // Records of git's NUL-separated name-status output, in order.
 std::vector<gitclient::v1::FileChange> parse_name_status_z(std::string_view out);
@@ -48,7 +49,7 @@ bool repo_prefers_cli_name_status(git_repository* repo);
 
 // The file names changed between two revisions; "Failed to run git diff --name-only" or
 // "git diff failed: <git's standard error>".
-Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& g, const std::filesystem::path& path,
-                                                      const std::string& first, const std::string& second);
+Result<std::vector<std::string>> git_diff_filenames(const ServiceContext& ctx, const std::filesystem::path& path,
+                                                    const std::string& first, const std::string& second);
 
 }  // namespace ostrel::git_core::history

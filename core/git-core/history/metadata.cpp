@@ -23,27 +23,27 @@ std::optional<int64_t> first_field_i64(std::string_view line) {
 
 }  // namespace
 
-Result<std::string> build_history_fingerprint(const ServiceContext& g, const std::filesystem::path& repo) {
-  auto refs = run_git_query_raw(g, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"});
+Result<std::string> build_history_fingerprint(const ServiceContext& ctx, const std::filesystem::path& repo) {
+  auto refs = run_git_query_raw(ctx, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"});
   if (!refs) return internal_error(refs.error().message);
-  auto head_name = run_git_query(g, repo, {"rev-parse", "--abbrev-ref", "HEAD"});
-  auto head_oid = run_git_query(g, repo, {"rev-parse", "--verify", "HEAD"});
+  auto head_name = run_git_query(ctx, repo, {"rev-parse", "--abbrev-ref", "HEAD"});
+  auto head_oid = run_git_query(ctx, repo, {"rev-parse", "--verify", "HEAD"});
   std::string b = head_name ? *head_name : std::string("HEAD");
   std::string c = head_oid ? *head_oid : std::string();
 
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md_ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(md_ctx.get(), EVP_sha256(), nullptr);
   static constexpr char kHeadName[] = "\0HEAD_NAME\0";
   static constexpr char kHeadOid[] = "\0HEAD_OID\0";
   std::string bt = std::string(trim_unicode_white_space(b)), ct = std::string(trim_unicode_white_space(c));
-  EVP_DigestUpdate(ctx.get(), refs->data(), refs->size());
-  EVP_DigestUpdate(ctx.get(), kHeadName, sizeof kHeadName - 1);
-  EVP_DigestUpdate(ctx.get(), bt.data(), bt.size());
-  EVP_DigestUpdate(ctx.get(), kHeadOid, sizeof kHeadOid - 1);
-  EVP_DigestUpdate(ctx.get(), ct.data(), ct.size());
+  EVP_DigestUpdate(md_ctx.get(), refs->data(), refs->size());
+  EVP_DigestUpdate(md_ctx.get(), kHeadName, sizeof kHeadName - 1);
+  EVP_DigestUpdate(md_ctx.get(), bt.data(), bt.size());
+  EVP_DigestUpdate(md_ctx.get(), kHeadOid, sizeof kHeadOid - 1);
+  EVP_DigestUpdate(md_ctx.get(), ct.data(), ct.size());
   unsigned char digest[32];
   unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &len);
+  EVP_DigestFinal_ex(md_ctx.get(), digest, &len);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (unsigned i = 0; i < len; ++i) {
@@ -55,15 +55,15 @@ Result<std::string> build_history_fingerprint(const ServiceContext& g, const std
 
 int64_t day_start(int64_t seconds) { return seconds / 86400 * 86400; }
 
-Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::string_view repo_id,
-                                                      const std::filesystem::path& repo) {
-  auto fingerprint = build_history_fingerprint(g, repo);
+Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::string_view repo_id,
+                                                    const std::filesystem::path& repo) {
+  auto fingerprint = build_history_fingerprint(ctx, repo);
   if (!fingerprint) return internal_error(fingerprint.error().message);
-  HistoryCaches& caches = history_caches(g);
+  HistoryCaches& caches = history_caches(ctx);
   std::string key(repo_id);
   if (auto cached = caches.metadata.get(key); cached && cached->history_fingerprint == *fingerprint) return *cached;
 
-  auto roots = run_git_query_raw(g, repo, {"rev-list", "--max-parents=0", "--timestamp", "HEAD"});
+  auto roots = run_git_query_raw(ctx, repo, {"rev-list", "--max-parents=0", "--timestamp", "HEAD"});
   if (!roots) return internal_error(roots.error().message);
   CachedHistoryMetadata meta;
   meta.history_fingerprint = *fingerprint;
@@ -76,7 +76,7 @@ Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& g, std::stri
   std::vector<std::string> args{"rev-list", "--timestamp"};
   for (std::string_view hidden : kHiddenFromAllRefs) args.push_back("--exclude=" + std::string(hidden));
   args.push_back("--all");
-  auto all = run_git_query_raw(g, repo, std::move(args));
+  auto all = run_git_query_raw(ctx, repo, std::move(args));
   if (!all) return internal_error(all.error().message);
   std::map<int64_t, uint32_t> days;
   for (std::string_view line : split_lines(*all))

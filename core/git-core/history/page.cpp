@@ -202,8 +202,8 @@ struct EntryMaker {
   WalkToken token;  // position and last commit follow the entries made
   std::size_t count = 0;
 
-  EntryMaker(ServiceContext& g, std::string_view id, WalkToken base) : repo_id(id), token(std::move(base)) {
-    index = history_caches(g).commit_branches.get(std::string(repo_id));
+  EntryMaker(ServiceContext& ctx, std::string_view id, WalkToken base) : repo_id(id), token(std::move(base)) {
+    index = history_caches(ctx).commit_branches.get(std::string(repo_id));
     labels = index && *index ? index->get() : nullptr;
   }
 
@@ -266,7 +266,7 @@ Error listing_changed() { return failed_precondition(std::string(kHistoryListing
 // Starts the listing's `git log` again and passes over the entries already handed out; fails
 // when the listing no longer holds the token's commit at its place.
 // Starts the `git log` of a whole listing, to be read as far as pages ask.
-Result<HistoryWalk> start_walk(ServiceContext& g, git_repository* repo, std::vector<std::string> args) {
+Result<HistoryWalk> start_walk(ServiceContext& ctx, git_repository* repo, std::vector<std::string> args) {
   log_args(args);
   git::GitRun run;
   run.args = std::move(args);
@@ -275,7 +275,7 @@ Result<HistoryWalk> start_walk(ServiceContext& g, git_repository* repo, std::vec
   process.argv = git::git_argv(run);
   process.env = environment_entries(git::git_environment(run));
   process.cwd = git_cwd(repo);
-  process.keeper = g.child_keeper.get();
+  process.keeper = ctx.child_keeper.get();
   int start_errno = 0;
   HistoryWalk walk;
   walk.git = StreamedProcess::start(process, &start_errno);
@@ -283,11 +283,11 @@ Result<HistoryWalk> start_walk(ServiceContext& g, git_repository* repo, std::vec
   return walk;
 }
 
-Result<HistoryWalk> restart_walk(ServiceContext& g, git_repository* repo, const WalkToken& token) {
+Result<HistoryWalk> restart_walk(ServiceContext& ctx, git_repository* repo, const WalkToken& token) {
   auto args = token.from_start ? build_history_log_args(std::nullopt, token.listing, "")
                                : build_history_log_args(std::nullopt, "", token.listing);
   if (!args) return internal_error("Git log failed");
-  auto started = start_walk(g, repo, std::move(*args));
+  auto started = start_walk(ctx, repo, std::move(*args));
   if (!started) return started.error();
   HistoryWalk walk = std::move(*started);
   bool ended = false;
@@ -310,7 +310,7 @@ Result<HistoryWalk> restart_walk(ServiceContext& g, git_repository* repo, const 
 
 // Hands the walk's next `page_size` entries to `sink`, then leaves the walk resting under the
 // token after the last of them, or waits for git at the listing's end.
-Result<> read_page(ServiceContext& g, std::string_view repo_id, HistoryWalk walk, EntryMaker& maker,
+Result<> read_page(ServiceContext& ctx, std::string_view repo_id, HistoryWalk walk, EntryMaker& maker,
                    uint32_t page_size, const Sink& sink) {
   bool ended = false;
   while (maker.count < page_size) {
@@ -326,36 +326,36 @@ Result<> read_page(ServiceContext& g, std::string_view repo_id, HistoryWalk walk
     return success();
   }
   // A page that ended exactly at the listing's end rests too: the next page finds the end.
-  history_caches(g).walks.rest(walk_key(repo_id, format_walk_token(maker.token)), std::move(walk));
+  history_caches(ctx).walks.rest(walk_key(repo_id, format_walk_token(maker.token)), std::move(walk));
   return success();
 }
 
 // A page of a listing that goes on where the token stopped: from the walk resting under the
 // token, or, when none rests there, from a new walk when the references are as they were.
-Result<> continue_listing(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                           std::string_view page_token, const Sink& sink) {
   auto token = parse_walk_token(page_token);
   if (!token) return internal_error("Git log failed");
-  std::optional<HistoryWalk> walk = history_caches(g).walks.take(walk_key(repo_id, page_token));
+  std::optional<HistoryWalk> walk = history_caches(ctx).walks.take(walk_key(repo_id, page_token));
   if (!walk) {
     // Another state of the references lists other commits, or the same in another order: the
     // place the token names no longer exists, and the listing must begin again.
     if (listing_snapshot(repo) != token->snapshot) return listing_changed();
-    auto restarted = restart_walk(g, repo, *token);
+    auto restarted = restart_walk(ctx, repo, *token);
     if (!restarted) return restarted.error();
     walk = std::move(*restarted);
   }
-  EntryMaker maker(g, repo_id, *token);
-  return read_page(g, repo_id, std::move(*walk), maker, page_size, sink);
+  EntryMaker maker(ctx, repo_id, *token);
+  return read_page(ctx, repo_id, std::move(*walk), maker, page_size, sink);
 }
 
 }  // namespace
 
-Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                                 std::string_view page_token, std::string_view revision, const Sink& sink) {
   auto started = std::chrono::steady_clock::now();
   if (page_token.starts_with(kHistoryWalkPrefix)) {
-    auto st = continue_listing(g, repo, repo_id, page_size, page_token, sink);
+    auto st = continue_listing(ctx, repo, repo_id, page_size, page_token, sink);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     spdlog::info("Continued history listing in {}ms", ms.count());
     return st;
@@ -380,24 +380,23 @@ Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::st
   // the listing again.
   auto args = build_history_log_args(std::nullopt, page_token, revision);
   if (!args) return internal_error("Git log failed");
-  auto walk = start_walk(g, repo, std::move(*args));
+  auto walk = start_walk(ctx, repo, std::move(*args));
   if (!walk) return walk.error();
   walk->position = base.position;
-  EntryMaker maker(g, repo_id, std::move(base));
-  auto st = read_page(g, repo_id, std::move(*walk), maker, page_size, sink);
+  EntryMaker maker(ctx, repo_id, std::move(base));
+  auto st = read_page(ctx, repo_id, std::move(*walk), maker, page_size, sink);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), maker.count);
   return st;
 }
 
-Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
-                                                                          std::string_view repo_id,
-                                                                          uint32_t page_size,
-                                                                          std::string_view page_token,
-                                                                          std::string_view revision) {
+Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& ctx, git_repository* repo,
+                                                                         std::string_view repo_id, uint32_t page_size,
+                                                                         std::string_view page_token,
+                                                                         std::string_view revision) {
   std::vector<gitclient::v1::HistoryEntry> entries;
   entries.reserve(page_size);
-  auto st = stream_history_entries(g, repo, repo_id, page_size, page_token, revision,
+  auto st = stream_history_entries(ctx, repo, repo_id, page_size, page_token, revision,
                                    [&](gitclient::v1::HistoryEntry&& e) { entries.push_back(std::move(e)); });
   if (!st) return st.error();
   return entries;

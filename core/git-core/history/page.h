@@ -75,7 +75,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 #include <functional>
 
 #include "base/libgit2.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::history {
 
@@ -86,15 +86,14 @@ namespace ostrel::git_core::history {
 // Failure texts: "Failed to spawn git log: ...", "Git log failed", and FAILED_PRECONDITION
 // kHistoryListingChangedText; a failure of git after it printed some entries comes after those
 // entries went to `sink`.
-Result<> stream_history_entries(ServiceContext& g, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                                 std::string_view page_token, std::string_view revision,
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
 
 // The same page, whole.
-Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& g, git_repository* repo,
-                                                                          std::string_view repo_id,
-                                                                          uint32_t page_size,
-                                                                          std::string_view page_token,
-                                                                          std::string_view revision);
+Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& ctx, git_repository* repo,
+                                                                         std::string_view repo_id, uint32_t page_size,
+                                                                         std::string_view page_token,
+                                                                         std::string_view revision);
 
 }  // namespace ostrel::git_core::history

@@ -42,11 +42,11 @@ std::size_t HistoryWalks::size() {
 std::string listing_snapshot(git_repository* repo) {
   RefsStamp stamp = refs_storage_stamp(repo);
   std::string head = read_file(std::filesystem::path(git_repository_path(repo)) / "HEAD").value_or("-");
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md_ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(md_ctx.get(), EVP_sha256(), nullptr);
   auto add = [&](std::string_view s) {
-    EVP_DigestUpdate(ctx.get(), s.data(), s.size());
-    EVP_DigestUpdate(ctx.get(), "\0", 1);
+    EVP_DigestUpdate(md_ctx.get(), s.data(), s.size());
+    EVP_DigestUpdate(md_ctx.get(), "\0", 1);
   };
   for (const auto& [path, summary] : stamp.entries) {
     add(path);
@@ -55,7 +55,7 @@ std::string listing_snapshot(git_repository* repo) {
   add(head);
   unsigned char digest[32];
   unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &len);
+  EVP_DigestFinal_ex(md_ctx.get(), digest, &len);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (unsigned i = 0; i < 8; ++i) {

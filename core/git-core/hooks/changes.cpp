@@ -101,9 +101,9 @@ std::string range(std::size_t before, std::size_t count) {
 
 }  // namespace
 
-Result<> apply_hook_state(const ServiceContext& g, const fs::path& repo, const KnownHook& row, bool enabled,
+Result<> apply_hook_state(const ServiceContext& ctx, const fs::path& repo, const KnownHook& row, bool enabled,
                           bool force_refresh) {
-  auto dir = policy::hook_directory_for_repo(g, repo);
+  auto dir = policy::hook_directory_for_repo(ctx, repo);
   if (!dir) return dir.error();
   const std::string name = row.name;
   fs::path file = *dir / name;
@@ -128,7 +128,7 @@ Result<> apply_hook_state(const ServiceContext& g, const fs::path& repo, const K
   return success();
 }
 
-Result<gitclient::v1::HookEntry> install_marketplace_sample(const ServiceContext& g, const fs::path& repo,
+Result<gitclient::v1::HookEntry> install_marketplace_sample(const ServiceContext& ctx, const fs::path& repo,
                                                             std::string_view sample_id) {
   const HookSampleRow* sample = nullptr;
   for (const auto& row : HOOK_SAMPLES)
@@ -136,7 +136,7 @@ Result<gitclient::v1::HookEntry> install_marketplace_sample(const ServiceContext
   if (!sample) return not_found("sample not found");
   auto opened = open_repository(repo);
   if (!opened) return internal_error("Failed to open repo: " + opened.error().message);
-  auto dir = policy::hook_directory_for_repo(g, repo);
+  auto dir = policy::hook_directory_for_repo(ctx, repo);
   if (!dir) return dir.error();
   if (auto written = replace_hook(*dir, sample->file_name, sample->content); !written) return written.error();
   return build_hook_entry(*known_hook_named(sample->file_name), *dir, find_pre_commit_config(repo).has_value());
@@ -212,9 +212,9 @@ std::string unified_diff(std::string_view old_text, std::string_view new_text) {
   return out;
 }
 
-Result<gitclient::v1::HookDiffResponse> build_hook_diff(const ServiceContext& g, const fs::path& repo,
+Result<gitclient::v1::HookDiffResponse> build_hook_diff(const ServiceContext& ctx, const fs::path& repo,
                                                         std::string_view name) {
-  auto dir = policy::locate_hook_directory(g, repo);
+  auto dir = policy::locate_hook_directory(ctx, repo);
   if (!dir) return dir.error();
   fs::path hook = *dir / std::string(name);
   fs::path sample = *dir / (std::string(name) + ".sample");

@@ -98,8 +98,8 @@ gitclient::v1::HookEntry build_hook_entry(const KnownHook& row, const fs::path& 
   return e;
 }
 
-Result<HookInventory> collect_hook_entries(const ServiceContext& g, const fs::path& repo) {
-  auto dir = policy::locate_hook_directory(g, repo);
+Result<HookInventory> collect_hook_entries(const ServiceContext& ctx, const fs::path& repo) {
+  auto dir = policy::locate_hook_directory(ctx, repo);
   if (!dir) return dir.error();
   HookInventory inv;
   inv.pre_commit_config = find_pre_commit_config(repo);

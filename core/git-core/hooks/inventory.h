@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -81,6 +81,6 @@ struct HookInventory {
 
 // Lists the hooks of `repo` from the folder git runs hooks from; creates nothing. Fails only
 // when the repository cannot be opened (the error text alone).
-Result<HookInventory> collect_hook_entries(const ServiceContext& g, const std::filesystem::path& repo);
+Result<HookInventory> collect_hook_entries(const ServiceContext& ctx, const std::filesystem::path& repo);
 
 }  // namespace ostrel::git_core::hooks

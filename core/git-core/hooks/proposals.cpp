@@ -124,20 +124,20 @@ std::vector<gitclient::v1::ProposedAction> ProposalStreams::sent(const std::stri
   return it == sent_.end() ? std::vector<gitclient::v1::ProposedAction>{} : it->second;
 }
 
-void send_proposed_actions(ServiceContext& g, const std::string& repo_id,
+void send_proposed_actions(ServiceContext& ctx, const std::string& repo_id,
                            const std::vector<gitclient::v1::ProposedAction>& actions) {
-  if (!g.proposals || !g.proposals->send(repo_id, actions))
+  if (!ctx.proposals || !ctx.proposals->send(repo_id, actions))
     spdlog::info("No active UI listener for proposed actions for repo {}", repo_id);
 }
 
-void check_environment_health(ServiceContext& g, const fs::path& repo, const std::string& repo_id,
+void check_environment_health(ServiceContext& ctx, const fs::path& repo, const std::string& repo_id,
                               const std::string& before, const std::string& after) {
   spdlog::info("Running environment health check for {} ({} -> {})", repo_id, before, after);
   GitRun diff;
   diff.args = {"diff", "--name-only", "--no-renames", "--end-of-options", before, after};
   diff.cwd = repo;
   diff.read_only = true;
-  GitResult listed = run_git(g, diff);
+  GitResult listed = run_git(ctx, diff);
   if (!listed.ok()) {
     spdlog::warn("Failed to get changed files for health check: git diff failed: {}", listed.error);
     return;
@@ -160,25 +160,24 @@ void check_environment_health(ServiceContext& g, const fs::path& repo, const std
   for (auto& a : hygiene::collect_repo_guidance_actions(repo, changed)) actions.push_back(std::move(a));
   if (actions.empty()) return;
   spdlog::info("Proposing interactive actions to UI for repo {}", repo_id);
-  send_proposed_actions(g, repo_id, actions);
+  send_proposed_actions(ctx, repo_id, actions);
 }
 
-void send_initial_guidance(ServiceContext& g, const fs::path& repo, const std::string& repo_id) {
-  g.background.post([&g, repo, repo_id](std::stop_token) {
+void send_initial_guidance(ServiceContext& ctx, const fs::path& repo, const std::string& repo_id) {
+  ctx.background.post([&ctx, repo, repo_id](std::stop_token) {
     // What a killed service left in the repository comes first: it needs the person before any advice.
     std::vector<gitclient::v1::ProposedAction> actions;
-    if (g.recovery) actions = repo::recovery_actions(g.recovery->current(repo_id, repo));
+    if (ctx.recovery) actions = repo::recovery_actions(ctx.recovery->current(repo_id, repo));
     for (auto& a : hygiene::collect_repo_guidance_actions(repo, {})) actions.push_back(std::move(a));
-    if (!actions.empty()) send_proposed_actions(g, repo_id, actions);
+    if (!actions.empty()) send_proposed_actions(ctx, repo_id, actions);
   });
 }
 
-void schedule_environment_health_check(ServiceContext& g, bool enable_hooks, const fs::path& repo,
+void schedule_environment_health_check(ServiceContext& ctx, bool enable_hooks, const fs::path& repo,
                                        std::string_view repo_id, std::string_view before, std::string_view after) {
   if (!enable_hooks || before == after) return;
-  g.background.post([&g, repo, id = std::string(repo_id), b = std::string(before), a = std::string(after)](std::stop_token) {
-    check_environment_health(g, repo, id, b, a);
-  });
+  ctx.background.post([&ctx, repo, id = std::string(repo_id), b = std::string(before),
+                       a = std::string(after)](std::stop_token) { check_environment_health(ctx, repo, id, b, a); });
 }
 
 std::string redact_command_line(std::string_view line) {
@@ -228,7 +227,7 @@ Result<CommandOutput> spawn_background_command(const fs::path& repo, const std::
   return internal_error("Command failed: " + status + "\nStdout: " + out.out + "\nStderr: " + out.err);
 }
 
-Result<std::string> proposed_command(ServiceContext& g, const fs::path& repo, const std::string& repo_id,
+Result<std::string> proposed_command(ServiceContext& ctx, const fs::path& repo, const std::string& repo_id,
                                      const gitclient::v1::ProposedAction& action) {
   // A current rule of that name decides, then the current guidance; an action sent to the stream
   // only when neither has it.
@@ -247,8 +246,8 @@ Result<std::string> proposed_command(ServiceContext& g, const fs::path& repo, co
       }
     }
   }
-  if (!proposed && g.proposals) {
-    for (const auto& sent : g.proposals->sent(repo_id))
+  if (!proposed && ctx.proposals) {
+    for (const auto& sent : ctx.proposals->sent(repo_id))
       if (sent.name() == action.name() && sent.run() == action.run()) proposed = sent.run();
   }
   if (!proposed || *proposed != action.run())

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "hooks/runs.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
@@ -63,21 +63,21 @@ class ProposalStreams {
 };
 
 // Sends `actions` to the repository's stream, logging when nobody listens.
-void send_proposed_actions(ServiceContext& g, const std::string& repo_id,
+void send_proposed_actions(ServiceContext& ctx, const std::string& repo_id,
                            const std::vector<gitclient::v1::ProposedAction>& actions);
 
 // After HEAD moved from `before` to `after`: every rule whose trigger matches a changed path is
 // proposed (automatic ones too: nothing runs here), followed by the repository's guidance, then
 // sent to the repository's stream.
-void check_environment_health(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id,
+void check_environment_health(ServiceContext& ctx, const std::filesystem::path& repo, const std::string& repo_id,
                               const std::string& before, const std::string& after);
 
 // Sends a new subscriber, in the background and when there is any, what the start-up found a
 // killed service had left in the repository (still so), then the repository's current guidance.
-void send_initial_guidance(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id);
+void send_initial_guidance(ServiceContext& ctx, const std::filesystem::path& repo, const std::string& repo_id);
 
 // Starts the check on the service's background executor when `enable_hooks` and HEAD moved.
-void schedule_environment_health_check(ServiceContext& g, bool enable_hooks, const std::filesystem::path& repo,
+void schedule_environment_health_check(ServiceContext& ctx, bool enable_hooks, const std::filesystem::path& repo,
                                        std::string_view repo_id, std::string_view before, std::string_view after);
 
 struct CommandOutput {
@@ -95,7 +95,7 @@ Result<CommandOutput> spawn_background_command(const std::filesystem::path& repo
 // service proposes now under that name (a current rule, else the current guidance, else an action
 // sent to the stream);
 // FAILED_PRECONDITION otherwise.
-Result<std::string> proposed_command(ServiceContext& g, const std::filesystem::path& repo, const std::string& repo_id,
+Result<std::string> proposed_command(ServiceContext& ctx, const std::filesystem::path& repo, const std::string& repo_id,
                                      const gitclient::v1::ProposedAction& action);
 
 // Log text of a command line with the user-info of every URL in it removed.

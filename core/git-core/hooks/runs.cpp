@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 namespace ostrel::git_core::hooks {
 
-Result<gitclient::v1::RunHookResponse> run_named_hook(const ServiceContext& g, const fs::path& repo,
+Result<gitclient::v1::RunHookResponse> run_named_hook(const ServiceContext& ctx, const fs::path& repo,
                                                       std::string_view name, const RunLimits& limits) {
-  auto dir = policy::locate_hook_directory(g, repo);
+  auto dir = policy::locate_hook_directory(ctx, repo);
   if (!dir) return dir.error();
   fs::path file = *dir / std::string(name);
   gitclient::v1::RunHookResponse r;
@@ -31,7 +31,7 @@ Result<gitclient::v1::RunHookResponse> run_named_hook(const ServiceContext& g, c
   run.input = std::string();  // a hook that reads its input sees the end at once
   run.time_limit = limits.time;
   run.output_limit = limits.output;
-  run.keeper = g.child_keeper.get();
+  run.keeper = ctx.child_keeper.get();
   auto started_at = std::chrono::steady_clock::now();
   ProcessResult p = run_process(run);
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -28,7 +28,7 @@ struct RunLimits {
 // Runs hook `name` from the hooks folder git uses, in the working directory, with empty input.
 // Fails only when the repository cannot be opened (its error text); a missing hook answers
 // "Hook not enabled" and starts nothing.
-Result<gitclient::v1::RunHookResponse> run_named_hook(const ServiceContext& g, const std::filesystem::path& repo,
+Result<gitclient::v1::RunHookResponse> run_named_hook(const ServiceContext& ctx, const std::filesystem::path& repo,
                                                       std::string_view name, const RunLimits& limits = {});
 
 // Runs "pre-commit install" (action 1) or "pre-commit autoupdate" (action 2) in the working

@@ -13,7 +13,7 @@
 
 #include "base/libgit2.h"
 #include "base/text.h"
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "repo/remote_config.h"
 #include "hygiene/patterns.h"
 #include "ostrel/common/process.h"
@@ -180,7 +180,7 @@ std::vector<std::string> find_large_binaries(const fs::path& root, const std::se
 bool any_remote_supports_lfs(git_repository* repo) {
   std::vector<std::string> names;
   git_config* raw = nullptr;
-  if (repo::list_remote_names(repo, &names) != 0 || git_repository_config_snapshot(&raw, repo) != 0) {
+  if (list_remote_names(repo, &names) != 0 || git_repository_config_snapshot(&raw, repo) != 0) {
     git_error_clear();
     return false;
   }
@@ -264,7 +264,7 @@ std::vector<std::string> meaningful_lines(std::string_view text) {
 }
 
 RepoGuidanceContext collect_repo_guidance_context(const fs::path& repo, const std::vector<std::string>& changed) {
-  RepoGuidanceContext ctx;
+  RepoGuidanceContext facts;
   const fs::path attributes_file = repo / ".gitattributes";
   const fs::path ignore_file = repo / ".gitignore";
   const std::string attributes = read_root_file(attributes_file).value_or("");
@@ -279,53 +279,53 @@ RepoGuidanceContext collect_repo_guidance_context(const fs::path& repo, const st
       }
     }
   }
-  ctx.lfs_tracked_patterns.assign(tracked.begin(), tracked.end());
+  facts.lfs_tracked_patterns.assign(tracked.begin(), tracked.end());
   std::set<std::string> existing_ignore;
   for (auto& line : meaningful_lines(ignore)) existing_ignore.insert(std::move(line));
-  ctx.gitattributes_exists = root_file_exists(attributes_file);
-  ctx.gitignore_exists = root_file_exists(ignore_file);
+  facts.gitattributes_exists = root_file_exists(attributes_file);
+  facts.gitignore_exists = root_file_exists(ignore_file);
   ensure_libgit2();
   auto opened = open_repository(repo);
   if (!opened) {
-    ctx.gitignore_suggestions = collect_gitignore_suggestions(repo, existing_ignore);
-    return ctx;
+    facts.gitignore_suggestions = collect_gitignore_suggestions(repo, existing_ignore);
+    return facts;
   }
   git_repository* r = opened->get();
-  ctx.lfs_available = lfs_version_runs();
-  ctx.lfs_initialized = lfs_filter_configured(r);
+  facts.lfs_available = lfs_version_runs();
+  facts.lfs_initialized = lfs_filter_configured(r);
   std::set<std::string> candidates;
   gather_candidates(r, changed, candidates);
-  ctx.large_binary_patterns = find_large_binaries(repo, candidates, ctx.lfs_tracked_patterns);
-  ctx.gitignore_suggestions = collect_gitignore_suggestions(repo, existing_ignore);
-  ctx.remote_likely_supports_lfs = any_remote_supports_lfs(r);
-  return ctx;
+  facts.large_binary_patterns = find_large_binaries(repo, candidates, facts.lfs_tracked_patterns);
+  facts.gitignore_suggestions = collect_gitignore_suggestions(repo, existing_ignore);
+  facts.remote_likely_supports_lfs = any_remote_supports_lfs(r);
+  return facts;
 }
 
 std::vector<ProposedAction> collect_repo_guidance_actions(const fs::path& repo, const std::vector<std::string>& changed) {
-  const RepoGuidanceContext ctx = collect_repo_guidance_context(repo, changed);
-  const std::string binaries = summarize_patterns(ctx.large_binary_patterns);
-  const std::string ignores = summarize_patterns(ctx.gitignore_suggestions);
+  const RepoGuidanceContext facts = collect_repo_guidance_context(repo, changed);
+  const std::string binaries = summarize_patterns(facts.large_binary_patterns);
+  const std::string ignores = summarize_patterns(facts.gitignore_suggestions);
   const std::string remote_hint =
-      ctx.remote_likely_supports_lfs
+      facts.remote_likely_supports_lfs
           ? "The configured remote is likely to support Git LFS."
           : "If your remote supports Git LFS, this is a good moment to enable it before the files grow further.";
-  const bool tracked = !ctx.lfs_tracked_patterns.empty();
-  const bool large = !ctx.large_binary_patterns.empty();
+  const bool tracked = !facts.lfs_tracked_patterns.empty();
+  const bool large = !facts.large_binary_patterns.empty();
   std::vector<ProposedAction> out;
-  if (!ctx.gitignore_suggestions.empty()) {
+  if (!facts.gitignore_suggestions.empty()) {
     out.push_back(guidance_action(
         "Review .gitignore patterns for generated files", "",
         "Ostrel found common generated or machine-local paths (" + ignores +
             ") that are not covered by the repository ignore rules yet. Add them before they start polluting status "
             "and diffs.",
-        "repo-hygiene", ctx.gitignore_exists ? "medium" : "high", "", true));
-  } else if (!ctx.gitignore_exists) {
+        "repo-hygiene", facts.gitignore_exists ? "medium" : "high", "", true));
+  } else if (!facts.gitignore_exists) {
     out.push_back(guidance_action("Add a repository .gitignore baseline", "",
                                   "This repository has no .gitignore file yet, so generated artifacts and "
                                   "machine-local files can leak into status and commits.",
                                   "repo-hygiene", "medium", "", true));
   }
-  if (!ctx.gitattributes_exists) {
+  if (!facts.gitattributes_exists) {
     out.push_back(guidance_action(
         "Add a repository .gitattributes baseline", "",
         large ? "This repository has no .gitattributes file yet, and Ostrel already sees likely binary patterns (" +
@@ -336,21 +336,21 @@ std::vector<ProposedAction> collect_repo_guidance_actions(const fs::path& repo, 
                 "depend on each developer machine or global Git config.",
         "repo-hygiene", large ? "high" : "medium", "", true));
   }
-  if (tracked && !ctx.lfs_available) {
+  if (tracked && !facts.lfs_available) {
     out.push_back(guidance_action("Install Git LFS for this repository", "",
                                   "This repository already tracks files with Git LFS (" +
-                                      summarize_patterns(ctx.lfs_tracked_patterns) +
+                                      summarize_patterns(facts.lfs_tracked_patterns) +
                                       ") but Git LFS is not available on this machine. Install it, then reopen the "
                                       "repository or retry the operation.",
                                   "git-lfs", "high", "", true));
-  } else if (!ctx.lfs_available) {
+  } else if (!facts.lfs_available) {
     if (large)
       out.push_back(guidance_action("Install Git LFS before committing large binaries", "",
                                     "Ostrel detected likely large binary files (" + binaries +
                                         ") that would be safer in Git LFS. " + remote_hint,
                                     "git-lfs", "high", "", true));
   } else {
-    if (!ctx.lfs_initialized && (tracked || large))
+    if (!facts.lfs_initialized && (tracked || large))
       out.push_back(guidance_action("Initialize Git LFS in this Git environment", "git lfs install",
                                     "Git LFS is available, but the current Git configuration does not expose the LFS "
                                     "clean/smudge filters yet. Running this once keeps LFS-backed files behaving "
@@ -358,7 +358,7 @@ std::vector<ProposedAction> collect_repo_guidance_actions(const fs::path& repo, 
                                     "git-lfs", "medium", "Run git lfs install", false));
     if (large)
       out.push_back(guidance_action("Track large binary files with Git LFS",
-                                    "git lfs track " + join_spaces(ctx.large_binary_patterns),
+                                    "git lfs track " + join_spaces(facts.large_binary_patterns),
                                     "Ostrel detected likely large binary files (" + binaries +
                                         ") that are not tracked by LFS yet. This will update .gitattributes so future "
                                         "commits use Git LFS for those patterns.",

@@ -89,25 +89,25 @@ gitclient::v1::GetRepoHygieneResponse get_repo_hygiene_snapshot(const fs::path& 
   gitclient::v1::GetRepoHygieneResponse out;
   const fs::path ignore_file = repo / ".gitignore";
   const fs::path attributes_file = repo / ".gitattributes";
-  const RepoGuidanceContext ctx = collect_repo_guidance_context(repo, {});
+  const RepoGuidanceContext facts = collect_repo_guidance_context(repo, {});
   fill_file(out.mutable_gitignore(), ignore_file);
-  for (const auto& line : ctx.gitignore_suggestions) out.mutable_gitignore()->add_suggested_lines(line);
+  for (const auto& line : facts.gitignore_suggestions) out.mutable_gitignore()->add_suggested_lines(line);
   fill_file(out.mutable_gitattributes(), attributes_file);
   std::set<std::string> existing;
   for (auto& line : meaningful_lines(out.gitattributes().content())) existing.insert(std::move(line));
   auto* attributes = out.mutable_gitattributes();
   for (std::string_view line : kAttributesBaseline)
     if (!existing.contains(std::string(line))) attributes->add_suggested_lines(std::string(line));
-  if (ctx.lfs_available) {
-    for (const auto& pattern : ctx.large_binary_patterns) {
+  if (facts.lfs_available) {
+    for (const auto& pattern : facts.large_binary_patterns) {
       std::string line = pattern + " filter=lfs diff=lfs merge=lfs -text";
       if (!existing.contains(line)) attributes->add_suggested_lines(std::move(line));
     }
   }
   for (auto& stack : detect_stacks(repo)) out.add_detected_stacks(std::move(stack));
-  out.set_lfs_available(ctx.lfs_available);
-  out.set_lfs_initialized(ctx.lfs_initialized);
-  out.set_remote_likely_supports_lfs(ctx.remote_likely_supports_lfs);
+  out.set_lfs_available(facts.lfs_available);
+  out.set_lfs_initialized(facts.lfs_initialized);
+  out.set_remote_likely_supports_lfs(facts.remote_likely_supports_lfs);
   return out;
 }
 

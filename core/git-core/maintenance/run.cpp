@@ -15,28 +15,28 @@ std::vector<std::string> maintenance_tasks(const MaintenanceFlags& flags) {
   return tasks;
 }
 
-Result<> run_maintenance_tasks(const ServiceContext& g, std::string_view id, const std::filesystem::path& workdir,
+Result<> run_maintenance_tasks(const ServiceContext& ctx, std::string_view id, const std::filesystem::path& workdir,
                                const MaintenanceFlags& flags) {
   const auto tasks = maintenance_tasks(flags);
-  MaintenanceStatusFile status = load_maintenance_status(g, id);
+  MaintenanceStatusFile status = load_maintenance_status(ctx, id);
   status.last_error.reset();
-  save_maintenance_status(g, id, status);
+  save_maintenance_status(ctx, id, status);
   for (size_t i = 0; i < tasks.size(); ++i) {
     // At most four tasks, so the positions fit the file's u32.
     status.in_progress = MaintenanceProgressEntry{tasks[i], static_cast<uint32_t>(i), static_cast<uint32_t>(tasks.size()),
                                                   unix_seconds_now()};
-    save_maintenance_status(g, id, status);
-    if (auto r = run_git_command(g, workdir, {"maintenance", "run", "--task=" + tasks[i]}); !r) {
+    save_maintenance_status(ctx, id, status);
+    if (auto r = run_git_command(ctx, workdir, {"maintenance", "run", "--task=" + tasks[i]}); !r) {
       status.last_error = "Task " + tasks[i] + " failed: " + r.error().message;
       status.in_progress.reset();
-      save_maintenance_status(g, id, status);
+      save_maintenance_status(ctx, id, status);
       return r;
     }
   }
   status.in_progress.reset();
   status.last_run_at = unix_seconds_now();
   status.last_tasks = tasks;
-  save_maintenance_status(g, id, status);
+  save_maintenance_status(ctx, id, status);
   return success();
 }
 

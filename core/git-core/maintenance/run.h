@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::maintenance {
@@ -28,7 +28,7 @@ std::vector<std::string> maintenance_tasks(const MaintenanceFlags& flags);
 
 // Runs the tasks in `workdir`, recording progress under `id`. The first failing task ends the run
 // with its error (the status file keeps "Task <name> failed: <error>").
-Result<> run_maintenance_tasks(const ServiceContext& g, std::string_view id, const std::filesystem::path& workdir,
+Result<> run_maintenance_tasks(const ServiceContext& ctx, std::string_view id, const std::filesystem::path& workdir,
                                const MaintenanceFlags& flags);
 
 // One turn per repository id at a time, so two runs never interleave their writes of one status

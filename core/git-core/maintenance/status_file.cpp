@@ -9,12 +9,12 @@
 
 namespace ostrel::git_core::maintenance {
 
-std::optional<std::filesystem::path> maintenance_status_path(const ServiceContext& g, std::string_view id) {
-  return repo::repo_settings_file(g, kMaintenanceStatusFolder, id, ".json");
+std::optional<std::filesystem::path> maintenance_status_path(const ServiceContext& ctx, std::string_view id) {
+  return repo::repo_settings_file(ctx, kMaintenanceStatusFolder, id, ".json");
 }
 
-MaintenanceStatusFile load_maintenance_status(const ServiceContext& g, std::string_view id) {
-  auto path = maintenance_status_path(g, id);
+MaintenanceStatusFile load_maintenance_status(const ServiceContext& ctx, std::string_view id) {
+  auto path = maintenance_status_path(ctx, id);
   if (!path) return {};
   auto text = read_file(*path);
   if (!text) return {};
@@ -22,8 +22,8 @@ MaintenanceStatusFile load_maintenance_status(const ServiceContext& g, std::stri
   return status ? std::move(*status) : MaintenanceStatusFile{};
 }
 
-void save_maintenance_status(const ServiceContext& g, std::string_view id, const MaintenanceStatusFile& status) {
-  auto path = maintenance_status_path(g, id);
+void save_maintenance_status(const ServiceContext& ctx, std::string_view id, const MaintenanceStatusFile& status) {
+  auto path = maintenance_status_path(ctx, id);
   if (!path) return;
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);

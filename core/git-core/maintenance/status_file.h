@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/maintenance_status.h"
 
@@ -22,12 +22,12 @@ using MaintenanceStatusFile = ostrel::MaintenanceStatus;
 using ostrel::parse_maintenance_status;
 using ostrel::serialize_maintenance_status;
 
-std::optional<std::filesystem::path> maintenance_status_path(const ServiceContext& g, std::string_view id);
+std::optional<std::filesystem::path> maintenance_status_path(const ServiceContext& ctx, std::string_view id);
 
 // The stored status; the empty status when there is none or it cannot be read.
-MaintenanceStatusFile load_maintenance_status(const ServiceContext& g, std::string_view id);
+MaintenanceStatusFile load_maintenance_status(const ServiceContext& ctx, std::string_view id);
 // Writes the whole file atomically; failures are logged as warnings only.
-void save_maintenance_status(const ServiceContext& g, std::string_view id, const MaintenanceStatusFile& status);
+void save_maintenance_status(const ServiceContext& ctx, std::string_view id, const MaintenanceStatusFile& status);
 
 // The system clock in whole Unix seconds (0 before 1970).
 uint64_t unix_seconds_now();

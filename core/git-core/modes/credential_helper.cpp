@@ -115,7 +115,9 @@ bool connect(const std::shared_ptr<grpc::Channel>& channel) {
   return true;
 }
 
-void with_deadline(grpc::ClientContext& ctx) { ctx.set_deadline(std::chrono::system_clock::now() + kCallBound); }
+void with_deadline(grpc::ClientContext& rpc_ctx) {
+  rpc_ctx.set_deadline(std::chrono::system_clock::now() + kCallBound);
+}
 
 }  // namespace
 
@@ -225,9 +227,9 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
 
   v1::ListCredentialsResponse list;
   grpc::Status st = client.call([&](auto& stub) {
-    grpc::ClientContext ctx;
-    with_deadline(ctx);
-    return stub.ListCredentials(&ctx, v1::ListCredentialsRequest(), &list);
+    grpc::ClientContext rpc_ctx;
+    with_deadline(rpc_ctx);
+    return stub.ListCredentials(&rpc_ctx, v1::ListCredentialsRequest(), &list);
   });
   if (!st.ok()) {
     *failure = {"listing credentials", {status_text(st)}};
@@ -241,11 +243,11 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
 
   v1::CredentialSecret secret;
   st = client.call([&](auto& stub) {
-    grpc::ClientContext ctx;
-    with_deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    with_deadline(rpc_ctx);
     v1::RevealCredentialRequest req;
     req.set_id(chosen->id());
-    return stub.RevealCredential(&ctx, req, &secret);
+    return stub.RevealCredential(&rpc_ctx, req, &secret);
   });
   if (!st.ok()) {
     *failure = {"revealing credential", {status_text(st)}};

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"
@@ -33,10 +33,10 @@ int report(std::ostream& err, const HookFailure& f) {
   return 1;
 }
 
-policy::StoredPolicy find_policy(const ServiceContext& g, const std::string& repo) {
-  auto id = repo::find_repo_id_by_path(g, repo);
+policy::StoredPolicy find_policy(const ServiceContext& ctx, const std::string& repo) {
+  auto id = repo::find_repo_id_by_path(ctx, repo);
   if (!id) return {};
-  return policy::load_policy_from_disk(g, *id);
+  return policy::load_policy_from_disk(ctx, *id);
 }
 
 std::optional<std::string> env_text(const char* name) {
@@ -45,9 +45,9 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(v);
 }
 
-std::optional<HookFailure> check_commit_message(const ServiceContext& g, const std::string& repo_path,
-                                            const std::string& message_path, std::ostream& err) {
-  policy::StoredPolicy p = find_policy(g, repo_path);
+std::optional<HookFailure> check_commit_message(const ServiceContext& ctx, const std::string& repo_path,
+                                                const std::string& message_path, std::ostream& err) {
+  policy::StoredPolicy p = find_policy(ctx, repo_path);
   if (!p.enforce_dco && p.allowed_signers.empty()) return std::nullopt;
   errno = 0;
   auto message = read_file(message_path);
@@ -93,8 +93,8 @@ std::optional<HookFailure> check_commit_message(const ServiceContext& g, const s
   return HookFailure{"Commit blocked by Ostrel policy", std::nullopt};
 }
 
-std::optional<HookFailure> check_push(const ServiceContext& g, const std::string& repo_path, std::istream& in) {
-  policy::StoredPolicy p = find_policy(g, repo_path);
+std::optional<HookFailure> check_push(const ServiceContext& ctx, const std::string& repo_path, std::istream& in) {
+  policy::StoredPolicy p = find_policy(ctx, repo_path);
   if (p.protected_branches.empty()) return std::nullopt;
   std::string line;
   while (std::getline(in, line)) {
@@ -128,20 +128,20 @@ int run_policy_hook_with(const std::vector<std::string>& args, std::istream& in,
   const std::string& context = args[0];
   if (args.size() < 2) return report(err, {"repository path is required", std::nullopt});
   const std::string& repo = args[1];
-  ServiceContext g;
+  ServiceContext ctx;
   // Without a run directory no repository is registered: the default policy lets everything pass.
   std::filesystem::path run_dir;
   try {
     run_dir = run_dir_path();
   } catch (const std::exception&) {
   }
-  init_context(g, run_dir);
+  init_context(ctx, run_dir);
   std::optional<HookFailure> failed;
   if (context == "commit-msg") {
     if (args.size() < 3) return report(err, {"commit message path is required", std::nullopt});
-    failed = check_commit_message(g, repo, args[2], err);
+    failed = check_commit_message(ctx, repo, args[2], err);
   } else if (context == "pre-push") {
-    failed = check_push(g, repo, in);
+    failed = check_push(ctx, repo, in);
   } else {
     return report(err, {"Unknown policy hook context: " + context, std::nullopt});
   }

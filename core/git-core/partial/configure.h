@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::partial {
@@ -16,7 +16,7 @@ inline constexpr char kFilterRequiredText[] = "filter is required";
 // then (when `fetch_now`) fetches from `remote` with the filter. The first failing git command
 // ends it with its error; keys written before stay written. A remote that reads as an option is
 // refused (INVALID_ARGUMENT) before any git runs.
-Result<> configure_partial_clone(const ServiceContext& g, const std::filesystem::path& workdir,
+Result<> configure_partial_clone(const ServiceContext& ctx, const std::filesystem::path& workdir,
                                  const std::string& remote, const std::string& filter, bool fetch_now);
 
 }  // namespace ostrel::git_core::partial

@@ -61,8 +61,8 @@ bool is_foreign_hook(const fs::path& file) {
 bool needs_commit_msg_hook(const StoredPolicy& p) { return p.enforce_dco || !p.allowed_signers.empty(); }
 bool needs_pre_push_hook(const StoredPolicy& p) { return !p.protected_branches.empty(); }
 
-Result<> check_policy_hooks_free(const ServiceContext& g, const fs::path& repo, const StoredPolicy& p) {
-  auto dir = locate_hook_directory(g, repo);
+Result<> check_policy_hooks_free(const ServiceContext& ctx, const fs::path& repo, const StoredPolicy& p) {
+  auto dir = locate_hook_directory(ctx, repo);
   if (!dir) return success();  // nothing to protect; the synchronisation logs the failure
   for (const auto& [name, needed] : {std::pair{"commit-msg", needs_commit_msg_hook(p)},
                                      std::pair{"pre-push", needs_pre_push_hook(p)}}) {
@@ -76,9 +76,9 @@ Result<> check_policy_hooks_free(const ServiceContext& g, const fs::path& repo, 
   return success();
 }
 
-void sync_policy_enforcement(ServiceContext& g, std::string_view repo_id, const StoredPolicy& p,
+void sync_policy_enforcement(ServiceContext& ctx, std::string_view repo_id, const StoredPolicy& p,
                              const StoredPolicy& previous) {
-  auto path = repo::repo_path_from_id(g, repo_id);
+  auto path = repo::repo_path_from_id(ctx, repo_id);
   if (!path) {
     spdlog::warn("Unable to locate repository path for policy enforcement repo_id={}", repo_id);
     return;
@@ -86,7 +86,7 @@ void sync_policy_enforcement(ServiceContext& g, std::string_view repo_id, const 
   std::string shown = lossy_utf8(path->native());
   if (auto r = sync_signing(*path, p, previous); !r)
     spdlog::warn("Failed to sync signing config repo={} error={}", shown, r.error().message);
-  auto dir = hook_directory_for_repo(g, *path);
+  auto dir = hook_directory_for_repo(ctx, *path);
   for (const auto& [name, needed, warning] :
        {std::tuple{"commit-msg", needs_commit_msg_hook(p), "Failed to sync commit hook"},
         std::tuple{"pre-push", needs_pre_push_hook(p), "Failed to sync pre-push hook"}}) {
@@ -100,10 +100,10 @@ void sync_policy_enforcement(ServiceContext& g, std::string_view repo_id, const 
   }
 }
 
-void sync_registered_repo(ServiceContext& g, std::string_view repo_id) {
-  auto stored = read_stored_policy(g, repo_id);
+void sync_registered_repo(ServiceContext& ctx, std::string_view repo_id) {
+  auto stored = read_stored_policy(ctx, repo_id);
   if (!stored) return;
-  sync_policy_enforcement(g, repo_id, *stored, *stored);
+  sync_policy_enforcement(ctx, repo_id, *stored, *stored);
 }
 
 }  // namespace ostrel::git_core::policy

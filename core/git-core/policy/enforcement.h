@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "policy/store.h"
 
@@ -18,15 +18,15 @@ bool needs_pre_push_hook(const StoredPolicy& p);
 
 // FAILED_PRECONDITION when `p` needs a script where a hook that is not ours stands (naming the
 // file and what to do); success otherwise. Creates nothing.
-Result<> check_policy_hooks_free(const ServiceContext& g, const std::filesystem::path& repo, const StoredPolicy& p);
+Result<> check_policy_hooks_free(const ServiceContext& ctx, const std::filesystem::path& repo, const StoredPolicy& p);
 
 // Sets the signing keys and writes or removes the scripts; failures are logged only. A required
 // signature writes true; a key is removed (never set false) only when `previous` required it, so
 // a user's own signing set-up outside a policy is left alone.
-void sync_policy_enforcement(ServiceContext& g, std::string_view repo_id, const StoredPolicy& p,
+void sync_policy_enforcement(ServiceContext& ctx, std::string_view repo_id, const StoredPolicy& p,
                              const StoredPolicy& previous);
 
 // At registration: nothing without a stored policy; else the stored policy re-applied.
-void sync_registered_repo(ServiceContext& g, std::string_view repo_id);
+void sync_registered_repo(ServiceContext& ctx, std::string_view repo_id);
 
 }  // namespace ostrel::git_core::policy

@@ -12,20 +12,20 @@ namespace fs = std::filesystem;
 
 namespace ostrel::git_core::policy {
 
-Result<fs::path> locate_hook_directory(const ServiceContext& g, const fs::path& repo) {
+Result<fs::path> locate_hook_directory(const ServiceContext& ctx, const fs::path& repo) {
   auto opened = open_repository(repo);
   if (!opened) return internal_error(opened.error().message);
   // git decides where its hooks live (core.hooksPath, the common folder of linked worktrees);
   // asking git keeps our scripts where git will actually run them.
-  auto out = run_git_query(g, repo, {"rev-parse", "--git-path", "hooks"});
+  auto out = run_git_query(ctx, repo, {"rev-parse", "--git-path", "hooks"});
   if (!out) return internal_error(out.error().message);
   fs::path dir = *out;
   if (dir.is_relative()) dir = repo / dir;
   return dir.lexically_normal();
 }
 
-Result<fs::path> hook_directory_for_repo(const ServiceContext& g, const fs::path& repo) {
-  auto located = locate_hook_directory(g, repo);
+Result<fs::path> hook_directory_for_repo(const ServiceContext& ctx, const fs::path& repo) {
+  auto located = locate_hook_directory(ctx, repo);
   if (!located) return located;
   fs::path dir = *located;
   std::error_code ec;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 
 namespace ostrel::git_core::policy {
@@ -16,10 +16,10 @@ inline constexpr char kPolicyHookMarker[] = "# Ostrel policy enforcement hook";
 // The folder git runs the repository's hooks from (core.hooksPath honoured, linked worktrees
 // included), as git names it; nothing is created. Fails with libgit2's error for a path that is
 // no repository.
-Result<std::filesystem::path> locate_hook_directory(const ServiceContext& g, const std::filesystem::path& repo);
+Result<std::filesystem::path> locate_hook_directory(const ServiceContext& ctx, const std::filesystem::path& repo);
 
 // The same folder, created when missing. Fails with libgit2's error for a path that is no repository.
-Result<std::filesystem::path> hook_directory_for_repo(const ServiceContext& g, const std::filesystem::path& repo);
+Result<std::filesystem::path> hook_directory_for_repo(const ServiceContext& ctx, const std::filesystem::path& repo);
 
 // The script text for `context` ("commit-msg" or "pre-push") in `repo`, started with `exe`.
 std::string policy_hook_script(std::string_view exe, const std::filesystem::path& repo, std::string_view context);

@@ -53,11 +53,11 @@ StoredPolicy proto_policy_to_stored(const gitclient::v1::Policy& p) {
   return out;
 }
 
-std::optional<fs::path> policy_store_path(const ServiceContext& g, std::string_view repo_id) {
+std::optional<fs::path> policy_store_path(const ServiceContext& ctx, std::string_view repo_id) {
   if (repo_id.empty() || repo_id == "." || repo_id == ".." || repo_id.find('/') != std::string_view::npos ||
       repo_id.find('\0') != std::string_view::npos)
     return std::nullopt;
-  return repo::repo_settings_file(g, "policies", repo_id, ".json");
+  return repo::repo_settings_file(ctx, "policies", repo_id, ".json");
 }
 
 std::string serialize_policy(const StoredPolicy& p) {
@@ -96,20 +96,20 @@ std::optional<StoredPolicy> parse_policy(std::string_view text) {
   return p;
 }
 
-std::optional<StoredPolicy> read_stored_policy(const ServiceContext& g, std::string_view repo_id) {
-  auto path = policy_store_path(g, repo_id);
+std::optional<StoredPolicy> read_stored_policy(const ServiceContext& ctx, std::string_view repo_id) {
+  auto path = policy_store_path(ctx, repo_id);
   if (!path) return std::nullopt;
   auto text = read_file(*path);
   if (!text) return std::nullopt;
   return parse_policy(*text);
 }
 
-StoredPolicy load_policy_from_disk(const ServiceContext& g, std::string_view repo_id) {
-  return read_stored_policy(g, repo_id).value_or(StoredPolicy{});
+StoredPolicy load_policy_from_disk(const ServiceContext& ctx, std::string_view repo_id) {
+  return read_stored_policy(ctx, repo_id).value_or(StoredPolicy{});
 }
 
-Result<> save_policy_to_disk(const ServiceContext& g, std::string_view repo_id, const StoredPolicy& p) {
-  auto path = policy_store_path(g, repo_id);
+Result<> save_policy_to_disk(const ServiceContext& ctx, std::string_view repo_id, const StoredPolicy& p) {
+  auto path = policy_store_path(ctx, repo_id);
   if (!path) return internal_error("missing policy store");
   try {
     write_file_atomic(*path, serialize_policy(p), 0644);
@@ -119,11 +119,11 @@ Result<> save_policy_to_disk(const ServiceContext& g, std::string_view repo_id, 
   return success();
 }
 
-std::vector<PolicyItem> list_stored_policies(const ServiceContext& g) {
+std::vector<PolicyItem> list_stored_policies(const ServiceContext& ctx) {
   std::vector<PolicyItem> out;
-  if (g.run_dir.empty()) return out;
+  if (ctx.run_dir.empty()) return out;
   std::error_code ec;
-  fs::directory_iterator it(g.run_dir / "policies", ec), end;
+  fs::directory_iterator it(ctx.run_dir / "policies", ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     auto dot = name.rfind('.');

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -29,7 +29,7 @@ gitclient::v1::Policy stored_policy_to_proto(const StoredPolicy& p);
 StoredPolicy proto_policy_to_stored(const gitclient::v1::Policy& p);
 
 // The policy file of `repo_id`, or none (no run directory, or an id that is no plain file stem).
-std::optional<std::filesystem::path> policy_store_path(const ServiceContext& g, std::string_view repo_id);
+std::optional<std::filesystem::path> policy_store_path(const ServiceContext& ctx, std::string_view repo_id);
 
 // The file's text: the six keys in order, pretty-printed, no final line feed.
 std::string serialize_policy(const StoredPolicy& p);
@@ -37,17 +37,17 @@ std::string serialize_policy(const StoredPolicy& p);
 std::optional<StoredPolicy> parse_policy(std::string_view text);
 
 // The stored policy, or none when there is no usable file.
-std::optional<StoredPolicy> read_stored_policy(const ServiceContext& g, std::string_view repo_id);
+std::optional<StoredPolicy> read_stored_policy(const ServiceContext& ctx, std::string_view repo_id);
 // The stored policy, else the default one.
-StoredPolicy load_policy_from_disk(const ServiceContext& g, std::string_view repo_id);
+StoredPolicy load_policy_from_disk(const ServiceContext& ctx, std::string_view repo_id);
 // Writes the policy file whole; a failed write leaves the previous file as it was.
-Result<> save_policy_to_disk(const ServiceContext& g, std::string_view repo_id, const StoredPolicy& p);
+Result<> save_policy_to_disk(const ServiceContext& ctx, std::string_view repo_id, const StoredPolicy& p);
 
 struct PolicyItem {
   std::string repo_id;
   StoredPolicy policy;
 };
 // Every "<id>.json" of the policies folder, in listing order; unreadable files with the default.
-std::vector<PolicyItem> list_stored_policies(const ServiceContext& g);
+std::vector<PolicyItem> list_stored_policies(const ServiceContext& ctx);
 
 }  // namespace ostrel::git_core::policy

@@ -42,7 +42,7 @@ const char* conflict_operation_name(ConflictOperation op) {
   }
 }
 
-const char* checkpoint_operation_name(RebaseOperationKind kind) {
+const char* restore_point_operation_name(RebaseOperationKind kind) {
   switch (kind) {
     case REBASE_OPERATION_KIND_REBASE: return "Rebase";
     case REBASE_OPERATION_KIND_INTERACTIVE_REBASE: return "InteractiveRebase";
@@ -66,7 +66,7 @@ const char* reset_mode_name(ResetMode mode) {
 }  // namespace
 
 std::optional<ConflictSummary> DefaultRadarSources::conflict_state(const std::filesystem::path& path) const {
-  auto state = conflicts::collect_conflict_state(*g_, path);
+  auto state = conflicts::collect_conflict_state(*ctx_, path);
   if (!state) return std::nullopt;
   ConflictSummary out;
   out.active = state->active();
@@ -77,20 +77,21 @@ std::optional<ConflictSummary> DefaultRadarSources::conflict_state(const std::fi
 
 std::optional<std::vector<std::string>> DefaultRadarSources::merge_conflict_paths(git_repository* repo,
                                                                                   const std::string& upstream) const {
-  auto report = conflicts::preflight_merge_conflicts(*g_, repo, "HEAD", upstream);
+  auto report = conflicts::preflight_merge_conflicts(*ctx_, repo, "HEAD", upstream);
   if (!report) return std::nullopt;
   if (report->status() != CONFLICT_PREFLIGHT_STATUS_CONFLICTS) return std::vector<std::string>{};
   return std::vector<std::string>(report->conflicting_paths().begin(), report->conflicting_paths().end());
 }
 
-std::optional<CheckpointSummary> DefaultRadarSources::checkpoint(git_repository* repo, std::string_view repo_id) const {
-  auto record = restore::load_rebase_checkpoint(*g_, repo_id);
+std::optional<RestorePointSummary> DefaultRadarSources::restore_point(git_repository* repo,
+                                                                      std::string_view repo_id) const {
+  auto record = restore::load_restore_point_record(*ctx_, repo_id);
   if (!record) return std::nullopt;
-  auto payload = restore::build_rebase_checkpoint_payload(*g_, repo, *record);
-  CheckpointSummary out;
+  auto payload = restore::restore_point_message(*ctx_, repo, *record);
+  RestorePointSummary out;
   out.can_undo = payload.can_undo();
   out.can_redo = payload.can_redo();
-  out.operation = checkpoint_operation_name(payload.operation());
+  out.operation = restore_point_operation_name(payload.operation());
   out.reset_mode = reset_mode_name(payload.reset_mode());
   return out;
 }
@@ -106,11 +107,11 @@ uint32_t radar_permits(uint32_t max_concurrency) {
   return max_concurrency == 0 ? 4u : std::min<uint32_t>(max_concurrency, 8u);
 }
 
-RepoRadarEntry collect_repo_radar_entry(ServiceContext& g, const RadarSources& sources, std::string_view repo_id) {
+RepoRadarEntry collect_repo_radar_entry(ServiceContext& ctx, const RadarSources& sources, std::string_view repo_id) {
   const auto start = Clock::now();
   RepoRadarEntry entry;
   entry.mutable_repo_id()->set_value(std::string(repo_id));
-  auto path = repo::repo_path_from_id(g, repo_id);
+  auto path = repo::repo_path_from_id(ctx, repo_id);
   if (!path) {
     entry.set_error("repo not found");
     entry.set_elapsed_ms(ms_since(start));
@@ -118,14 +119,14 @@ RepoRadarEntry collect_repo_radar_entry(ServiceContext& g, const RadarSources& s
   }
   const std::string id(repo_id), path_text = path->string();
   // The status summary here, the ahead/behind counts alongside it.
-  auto counts = std::async(std::launch::async, [&g, &id] {
+  auto counts = std::async(std::launch::async, [&ctx, &id] {
     AheadBehindResponse ab;
-    auto r = refs::collect_ahead_behind(g, id, &ab);
+    auto r = refs::collect_ahead_behind(ctx, id, &ab);
     return std::pair{std::move(r), std::move(ab)};
   });
   std::vector<std::string> failures;
   status::Summary summary;
-  if (auto r = status::collect_status_summary_cached(g, id, path_text, &summary); r) {
+  if (auto r = status::collect_status_summary_cached(ctx, id, path_text, &summary); r) {
     entry.set_head_ref(summary.head_ref);
     entry.set_change_count(summary.change_count);
     entry.set_dirty(summary.dirty);
@@ -157,7 +158,7 @@ RepoRadarEntry collect_repo_radar_entry(ServiceContext& g, const RadarSources& s
     entry.set_conflict_operation(conflict->operation);
   }
   if (repo) {
-    if (auto cp = sources.checkpoint(repo->get(), repo_id)) {
+    if (auto cp = sources.restore_point(repo->get(), repo_id)) {
       entry.set_checkpoint_available(true);
       entry.set_checkpoint_can_undo(cp->can_undo);
       entry.set_checkpoint_can_redo(cp->can_redo);
@@ -174,7 +175,7 @@ RepoRadarEntry collect_repo_radar_entry(ServiceContext& g, const RadarSources& s
   return entry;
 }
 
-Result<RepoRadarResponse> collect_repo_radar(ServiceContext& g, const RadarSources& sources,
+Result<RepoRadarResponse> collect_repo_radar(ServiceContext& ctx, const RadarSources& sources,
                                              const RepoRadarRequest& req) {
   const auto start = Clock::now();
   const int n = req.repo_ids_size();
@@ -190,7 +191,7 @@ Result<RepoRadarResponse> collect_repo_radar(ServiceContext& g, const RadarSourc
       pool.emplace_back([&] {
         for (int i; (i = next.fetch_add(1)) < n;) {
           try {
-            entries[static_cast<size_t>(i)] = collect_repo_radar_entry(g, sources, req.repo_ids(i).value());
+            entries[static_cast<size_t>(i)] = collect_repo_radar_entry(ctx, sources, req.repo_ids(i).value());
           } catch (const std::exception& e) {
             std::lock_guard lock(failure_mutex);
             if (!failure) failure = e.what();

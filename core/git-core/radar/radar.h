@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -24,7 +24,7 @@ struct ConflictSummary {
   std::string operation;  // "Unspecified", "Merge", "CherryPick", "Revert" or "Rebase"
 };
 
-struct CheckpointSummary {
+struct RestorePointSummary {
   bool can_undo = false;
   bool can_redo = false;
   std::string operation;   // "Rebase", "InteractiveRebase", "CherryPick", "Revert", "Reset", "Merge"
@@ -40,7 +40,7 @@ class RadarSources {
   // The paths a merge of `upstream` into HEAD would leave conflicted.
   virtual std::optional<std::vector<std::string>> merge_conflict_paths(git_repository* repo,
                                                                        const std::string& upstream) const = 0;
-  virtual std::optional<CheckpointSummary> checkpoint(git_repository* repo, std::string_view repo_id) const = 0;
+  virtual std::optional<RestorePointSummary> restore_point(git_repository* repo, std::string_view repo_id) const = 0;
   virtual std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const = 0;
 };
 
@@ -48,26 +48,26 @@ class RadarSources {
 // restore point and the submodules through the service's own areas.
 class DefaultRadarSources final : public RadarSources {
  public:
-  explicit DefaultRadarSources(ServiceContext& g) : g_(&g) {}
+  explicit DefaultRadarSources(ServiceContext& ctx) : ctx_(&ctx) {}
   std::optional<ConflictSummary> conflict_state(const std::filesystem::path& repo) const override;
   std::optional<std::vector<std::string>> merge_conflict_paths(git_repository* repo,
                                                                const std::string& upstream) const override;
-  std::optional<CheckpointSummary> checkpoint(git_repository* repo, std::string_view repo_id) const override;
+  std::optional<RestorePointSummary> restore_point(git_repository* repo, std::string_view repo_id) const override;
   std::optional<uint32_t> dirty_submodule_count(const std::filesystem::path& repo) const override;
 
  private:
-  ServiceContext* g_;
+  ServiceContext* ctx_;
 };
 
 // 4 for 0, else the smaller of the request and 8.
 uint32_t radar_permits(uint32_t max_concurrency);
 
 // One repository's entry; never fails.
-gitclient::v1::RepoRadarEntry collect_repo_radar_entry(ServiceContext& g, const RadarSources& sources,
+gitclient::v1::RepoRadarEntry collect_repo_radar_entry(ServiceContext& ctx, const RadarSources& sources,
                                                        std::string_view repo_id);
 
 // The whole call: entries in request order; INTERNAL when a task ends without a result.
-Result<gitclient::v1::RepoRadarResponse> collect_repo_radar(ServiceContext& g, const RadarSources& sources,
+Result<gitclient::v1::RepoRadarResponse> collect_repo_radar(ServiceContext& ctx, const RadarSources& sources,
                                                             const gitclient::v1::RepoRadarRequest& req);
 
 }  // namespace ostrel::git_core::radar

@@ -10,8 +10,9 @@
 
 namespace ostrel::git_core::refs {
 
-std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(ServiceContext& g, std::string_view repo_id) {
-  auto entry = history::history_caches(g).ahead_behind.get(std::string(repo_id));
+std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(ServiceContext& ctx,
+                                                                          std::string_view repo_id) {
+  auto entry = history::history_caches(ctx).ahead_behind.get(std::string(repo_id));
   if (!entry) return std::nullopt;
   if (std::chrono::steady_clock::now() - entry->stored_at > std::chrono::milliseconds(250)) return std::nullopt;
   gitclient::v1::AheadBehindResponse r;
@@ -21,12 +22,14 @@ std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(Servic
   return r;
 }
 
-void cache_ahead_behind(ServiceContext& g, std::string_view repo_id, const gitclient::v1::AheadBehindResponse& value) {
-  history::history_caches(g).ahead_behind.put(std::string(repo_id),
-                                     {value.upstream(), value.ahead(), value.behind(), std::chrono::steady_clock::now()});
+void cache_ahead_behind(ServiceContext& ctx, std::string_view repo_id,
+                        const gitclient::v1::AheadBehindResponse& value) {
+  history::history_caches(ctx).ahead_behind.put(
+      std::string(repo_id), {value.upstream(), value.ahead(), value.behind(), std::chrono::steady_clock::now()});
 }
 
-gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& g, const std::filesystem::path& path) {
+gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& ctx,
+                                                                 const std::filesystem::path& path) {
   gitclient::v1::AheadBehindResponse r;
   auto repo = open_repository(path);
   if (!repo) return r;
@@ -51,7 +54,7 @@ gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceCo
   std::string name = git_reference_name(upstream_raw);
   if (!is_valid_utf8(name)) return r;
   r.set_upstream(name);
-  auto out = run_git_query(g, path, {"rev-list", "--left-right", "--count", "HEAD..." + name});
+  auto out = run_git_query(ctx, path, {"rev-list", "--left-right", "--count", "HEAD..." + name});
   if (!out) return r;
   std::vector<std::string_view> pieces;
   std::string_view rest = *out;
@@ -69,15 +72,15 @@ gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceCo
   return r;
 }
 
-Result<> collect_ahead_behind(ServiceContext& g, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out) {
-  if (auto cached = get_cached_ahead_behind(g, repo_id)) {
+Result<> collect_ahead_behind(ServiceContext& ctx, std::string_view repo_id, gitclient::v1::AheadBehindResponse* out) {
+  if (auto cached = get_cached_ahead_behind(ctx, repo_id)) {
     *out = *cached;
     return success();
   }
-  auto path = repo::repo_path_from_id(g, repo_id);
+  auto path = repo::repo_path_from_id(ctx, repo_id);
   if (!path) return Error{ErrorCode::kNotFound, "repo"};
-  *out = collect_ahead_behind_blocking(g, *path);
-  cache_ahead_behind(g, repo_id, *out);
+  *out = collect_ahead_behind_blocking(ctx, *path);
+  cache_ahead_behind(ctx, repo_id, *out);
   return success();
 }
 

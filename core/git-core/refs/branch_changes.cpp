@@ -24,8 +24,8 @@ Result<> invalid(std::string message) { return Error{ErrorCode::kInvalidArgument
 std::string normalize_local_branch_name(std::string_view text) { return strip_prefixes(text, "refs/heads/"); }
 std::string normalize_remote_branch_name(std::string_view text) { return strip_prefixes(text, "refs/remotes/"); }
 
-Result<> create_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view start_point) {
+Result<> create_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                       std::string_view name, std::string_view start_point) {
   const std::string code = "GIT.BRANCH.CREATE_FAILED";
   std::string n = std::string(trim_unicode_white_space(name)), start = std::string(trim_unicode_white_space(start_point));
   if (n.empty()) return invalid("Branch name is required.");
@@ -46,12 +46,12 @@ Result<> create_branch(ServiceContext& g, const std::filesystem::path& path, std
     if (!arg) return git_failure(code, path.string(), err);
     args.push_back(*arg);
   }
-  if (auto run = run_git_command(g, path, args); !run) return git_failure(code, path.string(), run.error().message);
-  return history::refresh_repo_ref_state(g, path, repo_id, code);
+  if (auto run = run_git_command(ctx, path, args); !run) return git_failure(code, path.string(), run.error().message);
+  return history::refresh_repo_ref_state(ctx, path, repo_id, code);
 }
 
-Result<> delete_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, bool force) {
+Result<> delete_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                       std::string_view name, bool force) {
   const std::string code = "GIT.BRANCH.DELETE_FAILED";
   std::string n = normalize_local_branch_name(name);
   if (n.empty()) return invalid("Branch name is required.");
@@ -77,12 +77,12 @@ Result<> delete_branch(ServiceContext& g, const std::filesystem::path& path, std
     git_reference_free(branch);
     args = {"branch", "-d", "--end-of-options", n};
   }
-  if (auto run = run_git_command(g, path, args); !run) return git_failure(code, path.string(), run.error().message);
-  return history::refresh_repo_ref_state(g, path, repo_id, code);
+  if (auto run = run_git_command(ctx, path, args); !run) return git_failure(code, path.string(), run.error().message);
+  return history::refresh_repo_ref_state(ctx, path, repo_id, code);
 }
 
-Result<> rename_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view new_name) {
+Result<> rename_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                       std::string_view name, std::string_view new_name) {
   const std::string code = "GIT.BRANCH.RENAME_FAILED";
   std::string from = normalize_local_branch_name(name), to = normalize_local_branch_name(new_name);
   if (from.empty() || to.empty()) return invalid("Both branch names are required.");
@@ -101,11 +101,11 @@ Result<> rename_branch(ServiceContext& g, const std::filesystem::path& path, std
   if (int rc = git_branch_move(&moved, branch, to.c_str(), 0); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
   git_reference_free(moved);
-  return history::refresh_repo_ref_state(g, path, repo_id, code);
+  return history::refresh_repo_ref_state(ctx, path, repo_id, code);
 }
 
-Result<> set_branch_upstream(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                                 std::string_view name, std::string_view upstream, bool unset) {
+Result<> set_branch_upstream(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                             std::string_view name, std::string_view upstream, bool unset) {
   const std::string code = "GIT.BRANCH.SET_UPSTREAM_FAILED";
   std::string n = normalize_local_branch_name(name), up = normalize_remote_branch_name(upstream);
   if (n.empty()) return invalid("Branch name is required.");
@@ -132,8 +132,8 @@ Result<> set_branch_upstream(ServiceContext& g, const std::filesystem::path& pat
     git_reference_free(ref);
     args = {"branch", "--set-upstream-to", up, "--end-of-options", n};
   }
-  if (auto run = run_git_command(g, path, args); !run) return git_failure(code, path.string(), run.error().message);
-  history::invalidate_repo_ref_caches(g, repo_id);
+  if (auto run = run_git_command(ctx, path, args); !run) return git_failure(code, path.string(), run.error().message);
+  history::invalidate_repo_ref_caches(ctx, repo_id);
   return success();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::refs {
 
@@ -16,13 +16,13 @@ namespace ostrel::git_core::refs {
 std::string normalize_local_branch_name(std::string_view text);
 std::string normalize_remote_branch_name(std::string_view text);
 
-Result<> create_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view start_point);
-Result<> delete_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, bool force);
-Result<> rename_branch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                           std::string_view name, std::string_view new_name);
-Result<> set_branch_upstream(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                                 std::string_view name, std::string_view upstream, bool unset);
+Result<> create_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                       std::string_view name, std::string_view start_point);
+Result<> delete_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                       std::string_view name, bool force);
+Result<> rename_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                       std::string_view name, std::string_view new_name);
+Result<> set_branch_upstream(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                             std::string_view name, std::string_view upstream, bool unset);
 
 }  // namespace ostrel::git_core::refs

@@ -1,4 +1,4 @@
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "repo/remote_config.h"
 #include "refs/branch_listing.h"
 
@@ -99,8 +99,8 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
   git_config* cfg_raw = nullptr;
   if (git_repository_config_snapshot(&cfg_raw, repo) == 0) {
     ConfigPtr cfg(cfg_raw);
-    // No regex match here (see repo/config_scan.h): "branch.<name>.merge" picked by hand.
-    repo::for_each_config_entry(cfg.get(), [&](std::string_view name, const char*) {
+    // No regex match here (see base/config_scan.h): "branch.<name>.merge" picked by hand.
+    for_each_config_entry(cfg.get(), [&](std::string_view name, const char*) {
       if (name.size() > 13 && name.starts_with("branch.") && name.ends_with(".merge"))
         configured.emplace(name.substr(7, name.size() - 13));
     });

@@ -63,8 +63,8 @@ bool tag_carries_signature(git_repository* repo, const std::string& name) {
 
 }  // namespace
 
-Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
-                        std::string_view target, std::string_view message, bool is_signed) {
+Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                    std::string_view name, std::string_view target, std::string_view message, bool is_signed) {
   std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (is_signed && m.empty()) return Error{ErrorCode::kInvalidArgument, "Signed tags require an annotation message."};
@@ -83,20 +83,22 @@ Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::s
   }
   auto args = build_create_tag_args(n, t, m, is_signed);
   if (!args) return Error{ErrorCode::kInvalidArgument, args.error().message};
-  if (auto run = run_git_command(g, path, *args); !run) return git_failure("GIT.TAG.CREATE_FAILED", path.string(), run.error().message);
+  if (auto run = run_git_command(ctx, path, *args); !run)
+    return git_failure("GIT.TAG.CREATE_FAILED", path.string(), run.error().message);
   // git exits 0 and writes an unsigned tag when its signer cannot load the key: a tag asked to be
   // signed that carries no signature is taken back and reported, never answered as signed.
   if (is_signed && !tag_carries_signature(repo->get(), n)) {
-    auto removed = run_git_command(g, path, {"tag", "-d", "--end-of-options", n});
+    auto removed = run_git_command(ctx, path, {"tag", "-d", "--end-of-options", n});
     std::string text = "The tag was written without a signature: check user.signingkey and gpg.format";
     if (!removed) text += "; removing the unsigned tag failed: " + removed.error().message;
-    (void)history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.CREATE_FAILED");
+    (void)history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.TAG.CREATE_FAILED");
     return git_failure("GIT.TAG.CREATE_FAILED", path.string(), text);
   }
-  return history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.CREATE_FAILED");
+  return history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.TAG.CREATE_FAILED");
 }
 
-Result<> delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name) {
+Result<> delete_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                    std::string_view name) {
   std::string n = std::string(trim_unicode_white_space(name));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
@@ -109,9 +111,9 @@ Result<> delete_tag(ServiceContext& g, const std::filesystem::path& path, std::s
   if (int rc = git_reference_lookup(&ref, repo->get(), full.c_str()); rc < 0)
     return git_failure("GIT.TAG.DELETE_FAILED", path.string(), last_libgit2_error(rc));
   git_reference_free(ref);
-  if (auto run = run_git_command(g, path, {"tag", "-d", "--end-of-options", n}); !run)
+  if (auto run = run_git_command(ctx, path, {"tag", "-d", "--end-of-options", n}); !run)
     return git_failure("GIT.TAG.DELETE_FAILED", path.string(), run.error().message);
-  return history::refresh_repo_ref_state(g, path, repo_id, "GIT.TAG.DELETE_FAILED");
+  return history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.TAG.DELETE_FAILED");
 }
 
 }  // namespace ostrel::git_core::refs

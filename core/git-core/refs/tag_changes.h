@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/libgit2.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::refs {
 
@@ -24,8 +24,9 @@ std::string normalize_tag_name(std::string_view text);
 std::string build_tag_push_refspec(std::string_view tag, bool force, bool del);
 
 // The checks and work of CreateTag and DeleteTag after the repository is resolved.
-Result<> create_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name,
-                        std::string_view target, std::string_view message, bool is_signed);
-Result<> delete_tag(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id, std::string_view name);
+Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                    std::string_view name, std::string_view target, std::string_view message, bool is_signed);
+Result<> delete_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                    std::string_view name);
 
 }  // namespace ostrel::git_core::refs

@@ -1,4 +1,4 @@
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "remote/credential_choice.h"
 
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "ostrel/common/accounts.h"
@@ -84,7 +84,7 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
   auto repo = open_repository(dir);
   if (!repo) return;
   std::vector<std::string> names;
-  if (repo::list_remote_names(repo->get(), &names) != 0) return;
+  if (list_remote_names(repo->get(), &names) != 0) return;
   for (const std::string& name : names) {
     if (!is_valid_utf8(name)) continue;
     git_remote* raw = nullptr;
@@ -109,13 +109,13 @@ std::optional<std::string> from_current_repository(const modes::RequestMap& requ
   if (!dir) return std::nullopt;
   auto dir_text = dir->string();
   if (!is_valid_utf8(dir_text)) return std::nullopt;
-  ServiceContext globals;
+  ServiceContext ctx;
   try {
-    init_context(globals, run_dir_path());
+    init_context(ctx, run_dir_path());
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  auto repo_id = repo::find_repo_id_by_path(globals, *dir);
+  auto repo_id = repo::find_repo_id_by_path(ctx, *dir);
   if (!repo_id) return std::nullopt;
   auto bindings = load_bindings();
   if (!bindings) return std::nullopt;

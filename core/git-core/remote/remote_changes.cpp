@@ -49,7 +49,7 @@ Result<> add_remote(ServiceContext&, const std::filesystem::path& path, std::str
   return success();
 }
 
-Result<> remove_remote(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> remove_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                        std::string_view name) {
   const std::string n(trim_unicode_white_space(name));
   if (auto r = refuse_names(n); !r) return r;
@@ -59,10 +59,10 @@ Result<> remove_remote(ServiceContext& g, const std::filesystem::path& path, std
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (int rc = git_remote_delete(repo->get(), n.c_str()); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
-  return history::refresh_repo_ref_state(g, path, repo_id, code);
+  return history::refresh_repo_ref_state(ctx, path, repo_id, code);
 }
 
-Result<> rename_remote(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> rename_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                        std::string_view name, std::string_view new_name) {
   const std::string from(trim_unicode_white_space(name)), to(trim_unicode_white_space(new_name));
   if (from.empty() || to.empty()) return invalid_argument("Both remote names are required.");
@@ -72,12 +72,12 @@ Result<> rename_remote(ServiceContext& g, const std::filesystem::path& path, std
   if (from == to) return success();
   auto repo = open_with_remote(path, from, code, nullptr);
   if (!repo) return std::move(repo).error();
-  if (auto r = run_git_command(g, path, {"remote", "rename", "--end-of-options", from, to}); !r)
+  if (auto r = run_git_command(ctx, path, {"remote", "rename", "--end-of-options", from, to}); !r)
     return git_failure(code, path.string(), r.error().message);
-  return history::refresh_repo_ref_state(g, path, repo_id, code);
+  return history::refresh_repo_ref_state(ctx, path, repo_id, code);
 }
 
-Result<> set_remote_url(ServiceContext& g, const std::filesystem::path& path, std::string_view name,
+Result<> set_remote_url(ServiceContext& ctx, const std::filesystem::path& path, std::string_view name,
                         std::string_view url, bool push_url, bool clear_push_url) {
   const std::string n(trim_unicode_white_space(name)), u(trim_unicode_white_space(url));
   if (n.empty()) return invalid_argument("Remote name is required.");
@@ -102,11 +102,11 @@ Result<> set_remote_url(ServiceContext& g, const std::filesystem::path& path, st
   std::vector<std::string> args{"remote", "set-url"};
   if (push_url) args.push_back("--push");
   args.insert(args.end(), {"--end-of-options", n, u});
-  if (auto r = run_git_command(g, path, args); !r) return git_failure(code, path.string(), r.error().message);
+  if (auto r = run_git_command(ctx, path, args); !r) return git_failure(code, path.string(), r.error().message);
   return success();
 }
 
-Result<> prune_remote(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> prune_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                       std::string_view name) {
   const std::string n(trim_unicode_white_space(name));
   if (n.empty()) return invalid_argument("Remote name is required.");
@@ -115,9 +115,9 @@ Result<> prune_remote(ServiceContext& g, const std::filesystem::path& path, std:
   auto repo = open_with_remote(path, n, code, nullptr);
   if (!repo) return std::move(repo).error();
   // git asks the remote with the fetch side's transport, credentials, trust settings and pins.
-  if (auto r = run_git_command(g, path, {"remote", "prune", "--end-of-options", n}); !r)
+  if (auto r = run_git_command(ctx, path, {"remote", "prune", "--end-of-options", n}); !r)
     return git_failure(code, path.string(), r.error().message);
-  return history::refresh_repo_ref_state(g, path, repo_id, code);
+  return history::refresh_repo_ref_state(ctx, path, repo_id, code);
 }
 
 }  // namespace ostrel::git_core::remote

@@ -5,19 +5,20 @@
 #include <filesystem>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::remote {
 
-Result<> add_remote(ServiceContext& g, const std::filesystem::path& path, std::string_view name, std::string_view url);
-Result<> remove_remote(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> add_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view name,
+                    std::string_view url);
+Result<> remove_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                        std::string_view name);
-Result<> rename_remote(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> rename_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                        std::string_view name, std::string_view new_name);
-Result<> set_remote_url(ServiceContext& g, const std::filesystem::path& path, std::string_view name,
+Result<> set_remote_url(ServiceContext& ctx, const std::filesystem::path& path, std::string_view name,
                         std::string_view url, bool push_url, bool clear_push_url);
-Result<> prune_remote(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> prune_remote(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                       std::string_view name);
 
 }  // namespace ostrel::git_core::remote

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "ostrel/common/utf8.h"
@@ -20,7 +20,7 @@ Result<> current_head_oid(git_repository* repo, git_oid* out) {
   return success();
 }
 
-std::string current_head_ref(const ServiceContext& g, git_repository* repo) {
+std::string current_head_ref(const ServiceContext& ctx, git_repository* repo) {
   git_reference* raw = nullptr;
   if (git_repository_head(&raw, repo) < 0) {
     git_error_clear();
@@ -32,7 +32,7 @@ std::string current_head_ref(const ServiceContext& g, git_repository* repo) {
   if (name == "HEAD") {
     const char* workdir = git_repository_workdir(repo);
     std::filesystem::path dir = workdir ? workdir : git_repository_path(repo);
-    auto tag = run_git_query(g, dir, {"describe", "--tags", "--exact-match", "HEAD"});
+    auto tag = run_git_query(ctx, dir, {"describe", "--tags", "--exact-match", "HEAD"});
     if (tag && !tag->empty()) return "refs/tags/" + *tag;
   }
   if (is_valid_utf8(name)) return std::string(name);

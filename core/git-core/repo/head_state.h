@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/libgit2.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::repo {
 
@@ -20,7 +20,7 @@ Result<> current_head_oid(git_repository* repo, git_oid* out);
 
 // "refs/heads/<b>" on a branch, "refs/tags/<t>" on a detached HEAD that a tag names exactly,
 // "HEAD" on another detached HEAD, "" when HEAD cannot be read.
-std::string current_head_ref(const ServiceContext& g, git_repository* repo);
+std::string current_head_ref(const ServiceContext& ctx, git_repository* repo);
 
 std::optional<std::string> current_local_branch_name(git_repository* repo);
 

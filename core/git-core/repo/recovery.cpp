@@ -11,7 +11,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 
 namespace ostrel::git_core::repo {
 namespace fs = std::filesystem;
@@ -152,7 +152,7 @@ std::string operation_name(std::string_view word) {
   return std::string(word);
 }
 
-fs::path clone_markers(const ServiceContext& g) { return g.run_dir / "clones"; }
+fs::path clone_markers(const ServiceContext& ctx) { return ctx.run_dir / "clones"; }
 
 // A half-made clone: the folder the service made goes; a folder that stood there empty is emptied.
 void remove_half_made_clone(const fs::path& marker) {
@@ -180,7 +180,7 @@ void remove_half_made_clone(const fs::path& marker) {
 }
 
 // A commit record and its message file: whether the commit landed, told to its repository.
-void settle_commit(ServiceContext& g, const fs::path& record_file, const fs::path& message_file) {
+void settle_commit(ServiceContext& ctx, const fs::path& record_file, const fs::path& message_file) {
   auto record = nlohmann::json::parse(read_file(record_file).value_or(""), nullptr, false);
   const std::string message = read_file(message_file).value_or("");
   if (!record.is_object() || !record["repo_id"].is_string() || !record["path"].is_string() ||
@@ -215,7 +215,7 @@ void settle_commit(ServiceContext& g, const fs::path& record_file, const fs::pat
                 "\"; nothing was committed and the staged changes are as they were. Its message was:\n" + message;
     spdlog::warn("A commit never landed before the service stopped repo={}", path.string());
   }
-  if (g.recovery) g.recovery->add(repo_id, {l});
+  if (ctx.recovery) ctx.recovery->add(repo_id, {l});
 }
 
 }  // namespace
@@ -262,7 +262,8 @@ std::vector<Leftover> find_leftovers(const fs::path& path) {
   return found;
 }
 
-std::vector<Leftover> finish_interrupted_operations(ServiceContext& g, const std::string& repo_id, const fs::path& path) {
+std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const std::string& repo_id,
+                                                    const fs::path& path) {
   std::vector<Leftover> done;
   Libgit2Error err;
   auto opened = open_repository(path, &err);
@@ -286,7 +287,7 @@ std::vector<Leftover> finish_interrupted_operations(ServiceContext& g, const std
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE) return done;
   for (const auto& p : unfinished_restore_points(repo)) {
     auto op = restore::operation_from_word(p.operation);
-    if (!op || *op == restore::CheckpointOperation::kReset) continue;
+    if (!op || *op == restore::RestorePointOperation::kReset) continue;
     auto head = head_commit(repo);
     if (!head) continue;
     const std::string head_id = oid_hex(*git_commit_id(head->get()));
@@ -297,7 +298,7 @@ std::vector<Leftover> finish_interrupted_operations(ServiceContext& g, const std
       continue;
     }
     if (!head_is_operation_result(repo, p.operation, p.before)) continue;
-    auto record = restore::finish_interrupted_checkpoint(g, repo, repo_id, p.base + "/before", *op, p.before);
+    auto record = restore::finish_interrupted_restore_point(ctx, repo, repo_id, p.base + "/before", *op, p.before);
     if (!record.ok() || !*record) {
       spdlog::warn("Failed to complete an interrupted restore point repo={} ref={} error={}", path.string(), p.base,
                    record.ok() ? "" : record.error().message);
@@ -361,12 +362,12 @@ std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Le
   return out;
 }
 
-CloneMarker::CloneMarker(const ServiceContext& g, const fs::path& target) {
+CloneMarker::CloneMarker(const ServiceContext& ctx, const fs::path& target) {
   std::error_code ec;
-  if (g.run_dir.empty()) return;
+  if (ctx.run_dir.empty()) return;
   const bool empty_folder = fs::is_directory(target, ec) && fs::is_empty(target, ec);
   if (fs::exists(target, ec) && !empty_folder) return;
-  const fs::path dir = clone_markers(g);
+  const fs::path dir = clone_markers(ctx);
   fs::create_directories(dir, ec);
   fs::path marker = dir / (new_uuid_v4() + ".path");
   std::string text = fs::absolute(target).lexically_normal().string();
@@ -404,33 +405,33 @@ CommitMarker::~CommitMarker() {
   fs::remove(record_, ec);
 }
 
-void recover_after_restart(ServiceContext& g) {
-  if (g.run_dir.empty()) return;
+void recover_after_restart(ServiceContext& ctx) {
+  if (ctx.run_dir.empty()) return;
   std::error_code ec;
   std::vector<fs::path> left;
-  for (const auto& entry : fs::directory_iterator(g.run_dir, ec))
+  for (const auto& entry : fs::directory_iterator(ctx.run_dir, ec))
     if (entry.path().filename().string().starts_with(kCommitMessagePrefix)) left.push_back(entry.path());
   for (const auto& file : left) {
     if (file.extension().string() != kCommitRecordSuffix) continue;
     fs::path message = file;
     message.replace_extension();
-    settle_commit(g, file, message);
+    settle_commit(ctx, file, message);
   }
   for (const auto& file : left) {
     spdlog::info("Removing the message file of a commit that never finished file={}", file.string());
     fs::remove(file, ec);
   }
-  for (const auto& entry : fs::directory_iterator(clone_markers(g), ec)) remove_half_made_clone(entry.path());
-  for (const auto& entry : fs::directory_iterator(g.run_dir / "repos", ec)) {
+  for (const auto& entry : fs::directory_iterator(clone_markers(ctx), ec)) remove_half_made_clone(entry.path());
+  for (const auto& entry : fs::directory_iterator(ctx.run_dir / "repos", ec)) {
     if (entry.path().extension() != ".path") continue;
     fs::path repo = trimmed_file(entry.path());
     if (repo.empty()) continue;
     const std::string id = entry.path().stem().string();
-    auto found = finish_interrupted_operations(g, id, repo);
+    auto found = finish_interrupted_operations(ctx, id, repo);
     for (auto& l : find_leftovers(repo)) found.push_back(std::move(l));
     for (const auto& l : found)
       spdlog::warn("Repository left half-done repo={} state={} way_out={}", repo.string(), l.what, l.way_out);
-    if (g.recovery) g.recovery->add(id, std::move(found));
+    if (ctx.recovery) ctx.recovery->add(id, std::move(found));
   }
 }
 

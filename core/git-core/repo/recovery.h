@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::repo {
@@ -37,7 +37,7 @@ std::vector<Leftover> find_leftovers(const std::filesystem::path& path);
 // commit. A restore point whose operation reached its end (no operation in progress, HEAD moved
 // the way the operation moves it) is completed with HEAD as its after state, so it can be undone;
 // one whose operation changed nothing is dropped.
-std::vector<Leftover> finish_interrupted_operations(ServiceContext& g, const std::string& repo_id,
+std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const std::string& repo_id,
                                                     const std::filesystem::path& path);
 
 // What the start-up found, per repository id, until it no longer holds.
@@ -64,7 +64,7 @@ std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Le
 // there before is kept, emptied).
 class CloneMarker {
  public:
-  CloneMarker(const ServiceContext& g, const std::filesystem::path& target);
+  CloneMarker(const ServiceContext& ctx, const std::filesystem::path& target);
   ~CloneMarker();
   CloneMarker(const CloneMarker&) = delete;
   CloneMarker& operator=(const CloneMarker&) = delete;
@@ -91,7 +91,7 @@ class CommitMarker {
 // Start-up: removes the message files of commits that never finished (telling the repository
 // whether the commit landed, with its message when it did not) and half-made clones, finishes
 // what can be finished, and keeps every leftover of the registered repositories in
-// `g.recovery` with its way out (and logs it).
-void recover_after_restart(ServiceContext& g);
+// `ctx.recovery` with its way out (and logs it).
+void recover_after_restart(ServiceContext& ctx);
 
 }  // namespace ostrel::git_core::repo

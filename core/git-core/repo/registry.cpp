@@ -23,13 +23,13 @@ std::string canonicalize_repo_path(const fs::path& path) {
   return lossy_utf8(canonical.native());
 }
 
-std::optional<fs::path> repo_settings_file(const ServiceContext& g, std::string_view folder, std::string_view id,
+std::optional<fs::path> repo_settings_file(const ServiceContext& ctx, std::string_view folder, std::string_view id,
                                            std::string_view extension) {
-  return repo_file(g.run_dir, folder, id, extension);
+  return repo_file(ctx.run_dir, folder, id, extension);
 }
 
-std::optional<fs::path> repo_registry_path(const ServiceContext& g, std::string_view id) {
-  auto file = repo_registry_file(g.run_dir, id);
+std::optional<fs::path> repo_registry_path(const ServiceContext& ctx, std::string_view id) {
+  auto file = repo_registry_file(ctx.run_dir, id);
   if (!file) return std::nullopt;
   std::error_code ec;
   fs::create_directories(file->parent_path(), ec);
@@ -40,8 +40,8 @@ std::optional<fs::path> repo_registry_path(const ServiceContext& g, std::string_
   return file;
 }
 
-void persist_repo_path(const ServiceContext& g, std::string_view id, const fs::path& path) {
-  auto file = repo_registry_path(g, id);
+void persist_repo_path(const ServiceContext& ctx, std::string_view id, const fs::path& path) {
+  auto file = repo_registry_path(ctx, id);
   if (!file) return;
   try {
     write_file_atomic(*file, canonicalize_repo_path(path), 0644);
@@ -52,42 +52,43 @@ void persist_repo_path(const ServiceContext& g, std::string_view id, const fs::p
 
 // Not the shared reader: git-core answers a blank file with an empty path (the request then fails
 // to open), where the shared reader refuses it outright.
-std::optional<std::string> load_repo_path_from_registry(const ServiceContext& g, std::string_view id) {
-  auto file = repo_registry_file(g.run_dir, id);
+std::optional<std::string> load_repo_path_from_registry(const ServiceContext& ctx, std::string_view id) {
+  auto file = repo_registry_file(ctx.run_dir, id);
   if (!file) return std::nullopt;
   auto content = read_file(*file);
   if (!content || !is_valid_utf8(*content)) return std::nullopt;
   return std::string(trim_unicode_white_space(*content));
 }
 
-std::optional<fs::path> repo_path_from_id(ServiceContext& g, std::string_view id) {
-  if (auto p = g.repos.path_of(id)) return fs::path(*p);
-  if (auto p = load_repo_path_from_registry(g, id)) return fs::path(*p);
+std::optional<fs::path> repo_path_from_id(ServiceContext& ctx, std::string_view id) {
+  if (auto p = ctx.repos.path_of(id)) return fs::path(*p);
+  if (auto p = load_repo_path_from_registry(ctx, id)) return fs::path(*p);
   return std::nullopt;
 }
 
-std::optional<std::string> find_repo_id_by_path(const ServiceContext& g, const fs::path& path) {
-  return find_registered_repo_id(g.run_dir, canonicalize_repo_path(path));
+std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const fs::path& path) {
+  return find_registered_repo_id(ctx.run_dir, canonicalize_repo_path(path));
 }
 
-std::string register_repo(ServiceContext& g, const fs::path& path) {
-  std::lock_guard lock(g.repos.registration_mutex());
+std::string register_repo(ServiceContext& ctx, const fs::path& path) {
+  std::lock_guard lock(ctx.repos.registration_mutex());
   std::string canonical = canonicalize_repo_path(path);
   std::string display = lossy_utf8(path.native());
-  if (auto id = g.repos.id_of_canonical(canonical)) return *id;
-  if (auto id = find_repo_id_by_path(g, path)) {
-    g.repos.insert(*id, display, canonical);
+  if (auto id = ctx.repos.id_of_canonical(canonical)) return *id;
+  if (auto id = find_repo_id_by_path(ctx, path)) {
+    ctx.repos.insert(*id, display, canonical);
     return *id;
   }
   std::string id = new_uuid_v4();
-  g.repos.insert(id, display, canonical);
-  persist_repo_path(g, id, path);
+  ctx.repos.insert(id, display, canonical);
+  persist_repo_path(ctx, id, path);
   return id;
 }
 
-void persist_worktree_registry(const ServiceContext& g, std::string_view id, const std::vector<std::string>& worktree_paths) {
+void persist_worktree_registry(const ServiceContext& ctx, std::string_view id,
+                               const std::vector<std::string>& worktree_paths) {
   if (!is_usable_repo_id(id)) return;
-  fs::path dir = g.run_dir / "worktrees";
+  fs::path dir = ctx.run_dir / "worktrees";
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/libgit2.h"
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 
 namespace ostrel::git_core::repo {
 namespace {

@@ -7,7 +7,7 @@
 
 namespace ostrel::git_core::restore {
 
-bool git_lists_no_tracked_changes(const ServiceContext& g, git_repository* repo) {
+bool git_lists_no_tracked_changes(const ServiceContext& ctx, git_repository* repo) {
   const char* workdir = git_repository_workdir(repo);
   if (workdir == nullptr) return false;
   std::error_code ec;
@@ -16,7 +16,7 @@ bool git_lists_no_tracked_changes(const ServiceContext& g, git_repository* repo)
   run.args = {"status", "--porcelain=v2", "-z", "--untracked-files=no", "--ignore-submodules=none"};
   run.cwd = workdir;
   run.check_pins = false;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   return r.ok() && r.out.empty();
 }
 

@@ -5,7 +5,7 @@
 
 #include <git2.h>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::restore {
 
@@ -13,6 +13,6 @@ namespace ostrel::git_core::restore {
 // refreshed on the way into the index, as a refresh before a two-way merge would. False when git
 // lists anything or fails, for a bare repository, and for one with submodules (the walk counts
 // what they hold, which this status does not).
-bool git_lists_no_tracked_changes(const ServiceContext& g, git_repository* repo);
+bool git_lists_no_tracked_changes(const ServiceContext& ctx, git_repository* repo);
 
 }  // namespace ostrel::git_core::restore

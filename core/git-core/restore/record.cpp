@@ -20,12 +20,12 @@ int64_t now_seconds() {
 
 }  // namespace
 
-RebaseCheckpointRecord new_checkpoint_record(std::string branch_ref, CheckpointOperation operation,
-                                             std::string before_commit, std::string after_commit,
-                                             std::string before_ref, std::string after_ref,
-                                             std::optional<std::string> upstream_ref, bool has_upstream,
-                                             bool reachable_from_upstream, RebasePlanSummaryRecord plan) {
-  RebaseCheckpointRecord r;
+RestorePointRecord new_restore_point_record(std::string branch_ref, RestorePointOperation operation,
+                                            std::string before_commit, std::string after_commit, std::string before_ref,
+                                            std::string after_ref, std::optional<std::string> upstream_ref,
+                                            bool has_upstream, bool reachable_from_upstream,
+                                            RebasePlanSummaryRecord plan) {
+  RestorePointRecord r;
   r.branch_ref = std::move(branch_ref);
   r.operation = operation;
   r.before_commit = std::move(before_commit);
@@ -40,9 +40,9 @@ RebaseCheckpointRecord new_checkpoint_record(std::string branch_ref, CheckpointO
   return r;
 }
 
-RebaseCheckpointRecord with_surgery_metadata(RebaseCheckpointRecord record, std::string kind, std::string label,
-                                             std::optional<std::string> primary_commit,
-                                             std::vector<std::string> affected_commits) {
+RestorePointRecord with_surgery_metadata(RestorePointRecord record, std::string kind, std::string label,
+                                         std::optional<std::string> primary_commit,
+                                         std::vector<std::string> affected_commits) {
   record.surgery_kind = std::move(kind);
   record.surgery_label = std::move(label);
   record.primary_commit = std::move(primary_commit);
@@ -50,8 +50,8 @@ RebaseCheckpointRecord with_surgery_metadata(RebaseCheckpointRecord record, std:
   return record;
 }
 
-std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext& g, std::string_view repo_id) {
-  auto file = repo::repo_settings_file(g, kRestorePointFolder, repo_id, ".json");
+std::optional<std::filesystem::path> restore_point_record_path(const ServiceContext& ctx, std::string_view repo_id) {
+  auto file = repo::repo_settings_file(ctx, kRestorePointFolder, repo_id, ".json");
   if (!file) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(file->parent_path(), ec);
@@ -63,18 +63,18 @@ std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext
   return file;
 }
 
-std::optional<RebaseCheckpointRecord> load_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id) {
-  auto file = rebase_checkpoint_path(g, repo_id);
+std::optional<RestorePointRecord> load_restore_point_record(const ServiceContext& ctx, std::string_view repo_id) {
+  auto file = restore_point_record_path(ctx, repo_id);
   if (!file) return std::nullopt;
   auto text = read_file(*file);
   if (!text) return std::nullopt;
-  return parse_rebase_checkpoint(*text);
+  return parse_restore_point(*text);
 }
 
-void save_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id, const RebaseCheckpointRecord& record) {
-  auto file = rebase_checkpoint_path(g, repo_id);
+void save_restore_point_record(const ServiceContext& ctx, std::string_view repo_id, const RestorePointRecord& record) {
+  auto file = restore_point_record_path(ctx, repo_id);
   if (!file) return;
-  auto bytes = serialize_rebase_checkpoint(record);
+  auto bytes = serialize_restore_point(record);
   if (!bytes) return;
   try {
     write_file_atomic(*file, *bytes);
@@ -83,8 +83,8 @@ void save_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id, c
   }
 }
 
-void clear_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id) {
-  auto file = rebase_checkpoint_path(g, repo_id);
+void clear_restore_point_record(const ServiceContext& ctx, std::string_view repo_id) {
+  auto file = restore_point_record_path(ctx, repo_id);
   if (!file) return;
   std::error_code ec;
   std::filesystem::remove(*file, ec);

@@ -11,40 +11,40 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/restore_point_record.h"
 
 namespace ostrel::git_core::restore {
 
 // The record's fields, words and bytes are shared with the MCP sidecar.
-using ostrel::CheckpointOperation;
 using ostrel::operation_from_word;
 using ostrel::operation_word;
-using ostrel::parse_rebase_checkpoint;
-using ostrel::RebaseCheckpointRecord;
+using ostrel::parse_restore_point;
 using ostrel::RebasePlanSummaryRecord;
 using ostrel::reset_mode_word;
 using ostrel::ResetModeRecord;
-using ostrel::serialize_rebase_checkpoint;
+using ostrel::RestorePointOperation;
+using ostrel::RestorePointRecord;
+using ostrel::serialize_restore_point;
 
 // A fresh record: version 1, created now, not undone, no reset data and no summary.
-RebaseCheckpointRecord new_checkpoint_record(std::string branch_ref, CheckpointOperation operation,
-                                             std::string before_commit, std::string after_commit,
-                                             std::string before_ref, std::string after_ref,
-                                             std::optional<std::string> upstream_ref, bool has_upstream,
-                                             bool reachable_from_upstream, RebasePlanSummaryRecord plan);
+RestorePointRecord new_restore_point_record(std::string branch_ref, RestorePointOperation operation,
+                                            std::string before_commit, std::string after_commit, std::string before_ref,
+                                            std::string after_ref, std::optional<std::string> upstream_ref,
+                                            bool has_upstream, bool reachable_from_upstream,
+                                            RebasePlanSummaryRecord plan);
 
 // Replaces the summary fields.
-RebaseCheckpointRecord with_surgery_metadata(RebaseCheckpointRecord record, std::string kind, std::string label,
-                                             std::optional<std::string> primary_commit,
-                                             std::vector<std::string> affected_commits);
+RestorePointRecord with_surgery_metadata(RestorePointRecord record, std::string kind, std::string label,
+                                         std::optional<std::string> primary_commit,
+                                         std::vector<std::string> affected_commits);
 
 // "<run_dir>/rebase/<repo_id>.json", creating the folder; none when the id is not one file-name
 // component or the folder cannot be made (logged).
-std::optional<std::filesystem::path> rebase_checkpoint_path(const ServiceContext& g, std::string_view repo_id);
-std::optional<RebaseCheckpointRecord> load_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id);
+std::optional<std::filesystem::path> restore_point_record_path(const ServiceContext& ctx, std::string_view repo_id);
+std::optional<RestorePointRecord> load_restore_point_record(const ServiceContext& ctx, std::string_view repo_id);
 // Written whole through a temporary file and a rename, so no reader ever meets half a record.
-void save_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id, const RebaseCheckpointRecord& record);
-void clear_rebase_checkpoint(const ServiceContext& g, std::string_view repo_id);
+void save_restore_point_record(const ServiceContext& ctx, std::string_view repo_id, const RestorePointRecord& record);
+void clear_restore_point_record(const ServiceContext& ctx, std::string_view repo_id);
 
 }  // namespace ostrel::git_core::restore

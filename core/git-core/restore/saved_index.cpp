@@ -28,8 +28,8 @@ Result<fs::path> index_file(git_repository* repo) {
 
 }  // namespace
 
-std::optional<fs::path> saved_index_path(const ServiceContext& g, std::string_view repo_id) {
-  return repo::repo_settings_file(g, "rebase", repo_id, ".index");
+std::optional<fs::path> saved_index_path(const ServiceContext& ctx, std::string_view repo_id) {
+  return repo::repo_settings_file(ctx, "rebase", repo_id, ".index");
 }
 
 Result<std::optional<std::string>> read_index_file(git_repository* repo) {
@@ -42,10 +42,10 @@ Result<std::optional<std::string>> read_index_file(git_repository* repo) {
   return std::optional<std::string>{std::move(*bytes)};
 }
 
-Result<> save_index_copy(const ServiceContext& g, git_repository* repo, std::string_view repo_id) {
-  auto target = saved_index_path(g, repo_id);
+Result<> save_index_copy(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+  auto target = saved_index_path(ctx, repo_id);
   if (!target) return internal_error("GIT.RESET.FAILED: no place to keep the index");
-  clear_index_copy(g, repo_id);
+  clear_index_copy(ctx, repo_id);
   auto bytes = read_index_file(repo);
   if (!bytes.ok()) return bytes.error();
   if (!*bytes) return success();  // no index yet: nothing staged to keep
@@ -58,15 +58,16 @@ Result<> save_index_copy(const ServiceContext& g, git_repository* repo, std::str
   return success();
 }
 
-void clear_index_copy(const ServiceContext& g, std::string_view repo_id) {
-  auto target = saved_index_path(g, repo_id);
+void clear_index_copy(const ServiceContext& ctx, std::string_view repo_id) {
+  auto target = saved_index_path(ctx, repo_id);
   if (!target) return;
   std::error_code ec;
   fs::remove(*target, ec);
 }
 
-std::optional<std::string> usable_index_copy(const ServiceContext& g, git_repository* repo, std::string_view repo_id) {
-  auto path = saved_index_path(g, repo_id);
+std::optional<std::string> usable_index_copy(const ServiceContext& ctx, git_repository* repo,
+                                             std::string_view repo_id) {
+  auto path = saved_index_path(ctx, repo_id);
   if (!path) return std::nullopt;
   auto bytes = read_file(*path);
   if (!bytes) return std::nullopt;

@@ -10,22 +10,22 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::restore {
 
 // "<run_dir>/rebase/<repo_id>.index"; none when the id is not one file-name component.
-std::optional<std::filesystem::path> saved_index_path(const ServiceContext& g, std::string_view repo_id);
+std::optional<std::filesystem::path> saved_index_path(const ServiceContext& ctx, std::string_view repo_id);
 
 // Copies the repository's index beside the record, replacing an earlier copy. INTERNAL when the
 // index cannot be read or the copy not written (no copy is left then).
-Result<> save_index_copy(const ServiceContext& g, git_repository* repo, std::string_view repo_id);
-void clear_index_copy(const ServiceContext& g, std::string_view repo_id);
+Result<> save_index_copy(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
+void clear_index_copy(const ServiceContext& ctx, std::string_view repo_id);
 
 // The saved copy, when it exists, can be read and every object it names is still in the
 // repository; otherwise nothing (restoring it would lose or corrupt staged content).
-std::optional<std::string> usable_index_copy(const ServiceContext& g, git_repository* repo, std::string_view repo_id);
+std::optional<std::string> usable_index_copy(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
 
 // The repository's index file as it is now; none when there is none.
 Result<std::optional<std::string>> read_index_file(git_repository* repo);

@@ -6,7 +6,7 @@
 #include "base/libgit2.h"
 #include "history/caches.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "restore/clean_tree.h"
 #include "restore/saved_index.h"
 #include "restore/work_tree_move.h"
@@ -30,23 +30,29 @@ std::optional<std::string> current_head(git_repository* repo) {
 }
 
 // "rebase", "interactive rebase", ...: the kind as messages name it.
-std::string kind_label(CheckpointOperation op) {
+std::string kind_label(RestorePointOperation op) {
   switch (op) {
-    case CheckpointOperation::kRebase: return "rebase";
-    case CheckpointOperation::kInteractiveRebase: return "interactive rebase";
-    case CheckpointOperation::kCherryPick: return "cherry-pick";
-    case CheckpointOperation::kRevert: return "revert";
-    case CheckpointOperation::kReset: return "reset";
-    case CheckpointOperation::kMerge: return "merge";
+    case RestorePointOperation::kRebase:
+      return "rebase";
+    case RestorePointOperation::kInteractiveRebase:
+      return "interactive rebase";
+    case RestorePointOperation::kCherryPick:
+      return "cherry-pick";
+    case RestorePointOperation::kRevert:
+      return "revert";
+    case RestorePointOperation::kReset:
+      return "reset";
+    case RestorePointOperation::kMerge:
+      return "merge";
   }
   return "rebase";
 }
 
 // The caches that name commits by branch and the status snapshot are stale once a branch moved.
-void refresh_after_move(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+void refresh_after_move(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                         std::string_view code) {
-  status::invalidate_status(g, repo_id);
-  if (auto st = history::refresh_repo_ref_state(g, path, repo_id, code); !st.ok())
+  status::invalidate_status(ctx, repo_id);
+  if (auto st = history::refresh_repo_ref_state(ctx, path, repo_id, code); !st.ok())
     spdlog::warn("Failed to refresh ref state after checkpoint restore: {}", st.error().message);
 }
 
@@ -54,24 +60,24 @@ void refresh_after_move(ServiceContext& g, const std::filesystem::path& path, st
 // under git's lock (written, not yet in place), then the branch with a soft reset, which leaves the
 // index alone, then the lock is renamed over the index. Nothing has changed until the reset, and
 // a failure after it moves the branch back.
-Result<> install_index_and_branch(const ServiceContext& g, const std::filesystem::path& path, git_repository* repo,
+Result<> install_index_and_branch(const ServiceContext& ctx, const std::filesystem::path& path, git_repository* repo,
                                   const std::string& index_bytes, const std::string& from, const std::string& to,
                                   const std::string& code) {
   auto install = IndexInstall::prepare(repo, index_bytes);
   if (!install.ok()) return install.error();
-  if (auto run = run_git_command(g, path, {"reset", "--soft", to, "--"}); !run.ok())
+  if (auto run = run_git_command(ctx, path, {"reset", "--soft", to, "--"}); !run.ok())
     return git_failure(code, path.string(), run.error().message);
   auto done = install->commit();
-  if (!done.ok()) (void)run_git_command(g, path, {"reset", "--soft", from, "--"});
+  if (!done.ok()) (void)run_git_command(ctx, path, {"reset", "--soft", from, "--"});
   return done;
 }
 
-Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& g, const std::filesystem::path& path,
+Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, const std::filesystem::path& path,
                                                          std::string_view repo_id, git_repository* repo,
-                                                         RebaseCheckpointRecord record, const std::string& code) {
+                                                         RestorePointRecord record, const std::string& code) {
   // A mixed reset rewrote the index; without the index it replaced, a reset back would leave what
   // was staged unstaged.
-  auto saved = usable_index_copy(g, repo, repo_id);
+  auto saved = usable_index_copy(ctx, repo, repo_id);
   if (!saved)
     return failed_precondition(
         "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely.");
@@ -80,40 +86,41 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& g, cons
   if (!*current)
     return failed_precondition(
         "The current index/worktree no longer matches the saved reset result. Undo is no longer safe.");
-  if (auto st = install_index_and_branch(g, path, repo, *saved, record.after_commit, record.before_commit, code);
+  if (auto st = install_index_and_branch(ctx, path, repo, *saved, record.after_commit, record.before_commit, code);
       !st.ok())
     return st.error();
-  refresh_after_move(g, path, repo_id, code);
+  refresh_after_move(ctx, path, repo_id, code);
   Libgit2Error err;
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto after_fp = current_history_checkpoint_status_fingerprint(g, reopened->get());
+  auto after_fp = restore_point_status_fingerprint(ctx, reopened->get());
   if (!after_fp.ok()) return after_fp.error();
   if (*after_fp != *record.before_status_fingerprint) {
     // Put the reset result back, so the failure leaves things as the caller saw them.
-    if (auto back = install_index_and_branch(g, path, reopened->get(), **current, record.before_commit,
-                                         record.after_commit, code); !back.ok())
+    if (auto back = install_index_and_branch(ctx, path, reopened->get(), **current, record.before_commit,
+                                             record.after_commit, code);
+        !back.ok())
       spdlog::warn("Failed to put back the reset result after an undo error={}", back.error().message);
-    refresh_after_move(g, path, repo_id, code);
+    refresh_after_move(ctx, path, repo_id, code);
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
   }
   record.undone = true;
-  save_rebase_checkpoint(g, repo_id, record);
-  return build_rebase_checkpoint_payload(g, reopened->get(), record, *after_fp);
+  save_restore_point_record(ctx, repo_id, record);
+  return restore_point_message(ctx, reopened->get(), record, *after_fp);
 }
 
 }  // namespace
 
-gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& g, git_repository* repo,
-                                                               const RebaseCheckpointRecord& r,
-                                                               const std::optional<std::string>& current_fingerprint) {
+gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_repository* repo,
+                                                      const RestorePointRecord& r,
+                                                      const std::optional<std::string>& current_fingerprint) {
   auto branch = current_branch(repo);
   auto head = current_head(repo);
   std::optional<std::string> fingerprint;
   if (r.reset_mode && current_fingerprint) {
     fingerprint = current_fingerprint;
   } else if (r.reset_mode) {
-    auto fp = current_history_checkpoint_status_fingerprint(g, repo);
+    auto fp = restore_point_status_fingerprint(ctx, repo);
     if (fp.ok()) fingerprint = *fp;
   }
   auto matches = [&](const std::optional<std::string>& expected) {
@@ -147,12 +154,12 @@ gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(ServiceContext& 
   return c;
 }
 
-Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo, bool* index_fresh) {
+Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool* index_fresh) {
   if (index_fresh) *index_fresh = false;
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
   // The usual case, a tree without tracked changes, is git's to tell (restore/clean_tree.h).
-  if (git_lists_no_tracked_changes(g, repo)) {
+  if (git_lists_no_tracked_changes(ctx, repo)) {
     if (index_fresh) *index_fresh = true;
     return success();
   }
@@ -160,7 +167,7 @@ Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_reposito
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
   opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-  auto meaningful = status::has_meaningful_status_entries(g, repo, opts);
+  auto meaningful = status::has_meaningful_status_entries(ctx, repo, opts);
   if (!meaningful.ok())
     return internal_error("GIT.REBASE.CHECKPOINT.STATUS_FAILED: history checkpoint restore (" +
                           meaningful.error().message + ")");
@@ -169,9 +176,10 @@ Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_reposito
   return success();
 }
 
-Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext& g, const std::filesystem::path& path,
-                                                                 std::string_view repo_id,
-                                                                 RebaseCheckpointRecord record, bool undo) {
+Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
+                                                                  const std::filesystem::path& path,
+                                                                  std::string_view repo_id, RestorePointRecord record,
+                                                                  bool undo) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const std::string& target = undo ? record.before_commit : record.after_commit;
   const std::string& expected = undo ? record.after_commit : record.before_commit;
@@ -198,14 +206,14 @@ Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext&
   if (!git_oid_equal(&head, &expected_oid))
     return failed_precondition(undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
                                     : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
-  auto fp = current_history_checkpoint_status_fingerprint(g, repo->get());
+  auto fp = restore_point_status_fingerprint(ctx, repo->get());
   if (!fp.ok()) return fp.error();
   if (*fp != expected_fp)
     return failed_precondition(
         undo ? "The current index/worktree no longer matches the saved reset result. Undo is no longer safe."
              : "The current index/worktree no longer matches the saved pre-reset state. Redo is no longer safe.");
   if (undo && *record.reset_mode == ResetModeRecord::kMixed) {
-    auto payload = undo_mixed_reset(g, path, repo_id, repo->get(), record, code);
+    auto payload = undo_mixed_reset(ctx, path, repo_id, repo->get(), record, code);
     if (!payload.ok()) return payload.error();
     return payload;
   }
@@ -218,51 +226,51 @@ Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext&
   // refresh would stat the whole work tree once more before it.
   if (*record.reset_mode == ResetModeRecord::kMixed) args.push_back("--no-refresh");
   args.insert(args.end(), {target, "--"});
-  if (auto run = run_git_command(g, path, std::move(args)); !run.ok())
+  if (auto run = run_git_command(ctx, path, std::move(args)); !run.ok())
     return git_failure(code, path.string(), run.error().message);
-  refresh_after_move(g, path, repo_id, code);
+  refresh_after_move(ctx, path, repo_id, code);
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (auto st = repo::current_head_oid(reopened->get(), &head); !st.ok()) return st.error();
   if (oid_hex(head) != target)
     return failed_precondition("The reset checkpoint restore finished in an unexpected branch state.");
-  auto after_fp = current_history_checkpoint_status_fingerprint(g, reopened->get());
+  auto after_fp = restore_point_status_fingerprint(ctx, reopened->get());
   if (!after_fp.ok()) return after_fp.error();
   if (*after_fp != target_fp)
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
   record.undone = undo;
-  save_rebase_checkpoint(g, repo_id, record);
-  return build_rebase_checkpoint_payload(g, reopened->get(), record, *after_fp);
+  save_restore_point_record(ctx, repo_id, record);
+  return restore_point_message(ctx, reopened->get(), record, *after_fp);
 }
 
-Result<> latest_rebase_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                                  gitclient::v1::GetLatestRebaseCheckpointResponse* out) {
+Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                              gitclient::v1::GetLatestRebaseCheckpointResponse* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto record = load_rebase_checkpoint(g, repo_id);
-  if (record) *out->mutable_checkpoint() = build_rebase_checkpoint_payload(g, repo->get(), *record);
+  auto record = load_restore_point_record(ctx, repo_id);
+  if (record) *out->mutable_checkpoint() = restore_point_message(ctx, repo->get(), *record);
   return success();
 }
 
-Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                                   bool undo, gitclient::v1::RebaseCheckpointResponse* out) {
+Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                                    bool undo, gitclient::v1::RebaseCheckpointResponse* out) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const char* message = undo ? "History checkpoint undone" : "History checkpoint restored";
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto record = load_rebase_checkpoint(g, repo_id);
+  auto record = load_restore_point_record(ctx, repo_id);
   if (!record) return not_found("No history checkpoint is available.");
-  if (record->operation == CheckpointOperation::kReset) {
-    auto payload = restore_reset_checkpoint(g, path, repo_id, std::move(*record), undo);
+  if (record->operation == RestorePointOperation::kReset) {
+    auto payload = apply_reset_restore_point(ctx, path, repo_id, std::move(*record), undo);
     if (!payload.ok()) return payload.error();
     out->set_message(message);
     *out->mutable_checkpoint() = std::move(*payload);
     return success();
   }
   bool index_fresh = false;
-  if (auto st = ensure_history_checkpoint_restore_ready(g, repo->get(), &index_fresh); !st.ok()) return st;
+  if (auto st = ensure_ready_to_restore(ctx, repo->get(), &index_fresh); !st.ok()) return st;
   if (record->undone == undo)
     return failed_precondition("The latest " + kind_label(record->operation) +
                                (undo ? " checkpoint is already undone." : " checkpoint is already applied."));
@@ -284,15 +292,15 @@ Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::pat
   if (int rc = git_oid_fromstr(&parsed, target.c_str()); rc < 0 || target.size() != GIT_OID_HEXSZ)
     return git_failure(code, target, last_libgit2_error(rc < 0 ? rc : -1));
   // The files move first and refuse to overwrite anything; only then does the branch move.
-  if (auto st = move_branch_with_work_tree(g, path, repo->get(), record->branch_ref, expected, target,
+  if (auto st = move_branch_with_work_tree(ctx, path, repo->get(), record->branch_ref, expected, target,
                                            undo ? "ostrel undo rebase" : "ostrel redo rebase", code, index_fresh);
       !st.ok())
     return st;
-  refresh_after_move(g, path, repo_id, code);
+  refresh_after_move(ctx, path, repo_id, code);
   record->undone = undo;
-  save_rebase_checkpoint(g, repo_id, *record);
+  save_restore_point_record(ctx, repo_id, *record);
   out->set_message(message);
-  *out->mutable_checkpoint() = build_rebase_checkpoint_payload(g, repo->get(), *record);
+  *out->mutable_checkpoint() = restore_point_message(ctx, repo->get(), *record);
   return success();
 }
 

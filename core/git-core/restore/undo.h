@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 #include "restore/record.h"
@@ -20,26 +20,26 @@ namespace ostrel::git_core::restore {
 // The record as the protocol sends it, with whether undo and redo are possible right now.
 // `current_fingerprint`: the status fingerprint a caller has just taken of this same state, so
 // that a large work tree is not walked a second time for the same answer.
-gitclient::v1::RebaseCheckpoint build_rebase_checkpoint_payload(
-    ServiceContext& g, git_repository* repo, const RebaseCheckpointRecord& record,
+gitclient::v1::RebaseCheckpoint restore_point_message(
+    ServiceContext& ctx, git_repository* repo, const RestorePointRecord& record,
     const std::optional<std::string>& current_fingerprint = std::nullopt);
 
 // No operation in progress and no meaningful tracked change; untracked files never block.
 // `index_fresh`, when given, tells whether git's status found the tree clean and left the index's
 // file data refreshed (so a move right after needs no refresh of its own).
-Result<> ensure_history_checkpoint_restore_ready(ServiceContext& g, git_repository* repo,
-                                                 bool* index_fresh = nullptr);
+Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool* index_fresh = nullptr);
 
-Result<gitclient::v1::RebaseCheckpoint> restore_reset_checkpoint(ServiceContext& g, const std::filesystem::path& path,
-                                                                 std::string_view repo_id,
-                                                                 RebaseCheckpointRecord record, bool undo);
+Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
+                                                                  const std::filesystem::path& path,
+                                                                  std::string_view repo_id, RestorePointRecord record,
+                                                                  bool undo);
 
 // The latest restore point of the repository, absent when there is no readable one.
-Result<> latest_rebase_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                                  gitclient::v1::GetLatestRebaseCheckpointResponse* out);
+Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                              gitclient::v1::GetLatestRebaseCheckpointResponse* out);
 
 // Undo (`undo` true) or redo the latest restore point.
-Result<> restore_latest_checkpoint(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
-                                   bool undo, gitclient::v1::RebaseCheckpointResponse* out);
+Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
+                                    bool undo, gitclient::v1::RebaseCheckpointResponse* out);
 
 }  // namespace ostrel::git_core::restore

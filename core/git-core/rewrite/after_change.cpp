@@ -9,21 +9,21 @@
 
 namespace ostrel::git_core::rewrite {
 
-void refresh_after_rewrite(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+void refresh_after_rewrite(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                            std::string_view code) {
-  status::invalidate_status(g, repo_id);
-  if (auto st = history::refresh_repo_ref_state(g, path, repo_id, code); !st.ok())
+  status::invalidate_status(ctx, repo_id);
+  if (auto st = history::refresh_repo_ref_state(ctx, path, repo_id, code); !st.ok())
     spdlog::warn("Failed to refresh ref state after history rewrite: {}", st.error().message);
 }
 
-void schedule_environment_health_check(ServiceContext& g, bool enable_hooks, const std::filesystem::path& path,
+void schedule_environment_health_check(ServiceContext& ctx, bool enable_hooks, const std::filesystem::path& path,
                                        std::string_view repo_id, const std::string& head_before,
                                        const std::string& head_after) {
-  hooks::schedule_environment_health_check(g, enable_hooks, path, repo_id, head_before, head_after);
+  hooks::schedule_environment_health_check(ctx, enable_hooks, path, repo_id, head_before, head_after);
 }
 
-void post_operation_submodule_sync(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id) {
-  if (auto r = submodule::post_operation_submodule_sync(g, path, repo_id); !r)
+void post_operation_submodule_sync(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id) {
+  if (auto r = submodule::post_operation_submodule_sync(ctx, path, repo_id); !r)
     spdlog::warn("Submodule autopilot failed: {}", r.error().message);
 }
 

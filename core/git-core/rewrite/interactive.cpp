@@ -58,15 +58,15 @@ Error execute_failure(const std::filesystem::path& path, std::string_view text) 
 }
 
 // git's commands for one step of the plan, run on the rewrite branch.
-Result<> replay_step(const ServiceContext& g, const std::filesystem::path& path, git_repository* repo,
+Result<> replay_step(const ServiceContext& ctx, const std::filesystem::path& path, git_repository* repo,
                      const InteractiveRebasePlanStep& step) {
   auto git = [&](std::vector<std::string> args) -> Result<> {
-    auto r = run_git_command(g, path, std::move(args));
+    auto r = run_git_command(ctx, path, std::move(args));
     if (!r.ok()) return execute_failure(path, r.error().message);
     return success();
   };
   auto amend_with = [&](const std::string& message) -> Result<> {
-    auto r = run_git_command_with_input(g, path, {"commit", "--amend", "-F", "-"}, message + "\n");
+    auto r = run_git_command_with_input(ctx, path, {"commit", "--amend", "-F", "-"}, message + "\n");
     if (!r.ok()) return execute_failure(path, r.error().message);
     return success();
   };
@@ -83,7 +83,7 @@ Result<> replay_step(const ServiceContext& g, const std::filesystem::path& path,
       return git({"commit", "--amend", "--no-edit"});
     case RebaseAction::kSquash: {
       if (auto st = git({"cherry-pick", "--no-commit", step.commit_id}); !st.ok()) return st;
-      auto previous = run_git_query(g, path, {"log", "-1", "--format=%B", "HEAD"});
+      auto previous = run_git_query(ctx, path, {"log", "-1", "--format=%B", "HEAD"});
       if (!previous.ok()) return execute_failure(path, previous.error().message);
       git_oid oid;
       if (int rc = git_oid_fromstr(&oid, step.commit_id.c_str()); rc < 0)
@@ -103,13 +103,13 @@ Result<> replay_step(const ServiceContext& g, const std::filesystem::path& path,
 
 // Runs of consecutive picks go to one `git cherry-pick` each: a git start per commit reads and
 // writes the whole index every time, which dominates on large working trees.
-Result<> replay_plan(const ServiceContext& g, const std::filesystem::path& path, git_repository* repo,
+Result<> replay_plan(const ServiceContext& ctx, const std::filesystem::path& path, git_repository* repo,
                      const std::vector<InteractiveRebasePlanStep>& plan) {
   constexpr std::size_t kMaxRun = 1000;  // keeps the argument list far below the system's limit
   std::vector<std::string> run{"cherry-pick"};
   auto flush = [&]() -> Result<> {
     if (run.size() == 1) return success();
-    auto r = run_git_command(g, path, run);
+    auto r = run_git_command(ctx, path, run);
     run.resize(1);
     if (!r.ok()) return execute_failure(path, r.error().message);
     return success();
@@ -122,7 +122,7 @@ Result<> replay_plan(const ServiceContext& g, const std::filesystem::path& path,
       continue;
     }
     if (auto st = flush(); !st.ok()) return st;
-    if (auto st = replay_step(g, path, repo, step); !st.ok()) return st;
+    if (auto st = replay_step(ctx, path, repo, step); !st.ok()) return st;
   }
   return flush();
 }
@@ -157,12 +157,12 @@ struct RewriteTarget {
 
 // Puts HEAD, index and files back on the rebased branch and removes the rewrite branch and the
 // begun restore point. Never moves the rebased branch.
-void recover(const ServiceContext& g, const std::filesystem::path& path, const RewriteTarget& t,
-             const std::optional<restore::PendingHistoryCheckpoint>& pending) {
+void recover(const ServiceContext& ctx, const std::filesystem::path& path, const RewriteTarget& t,
+             const std::optional<restore::PendingRestorePoint>& pending) {
   GitRun abort;
   abort.args = {"cherry-pick", "--abort"};
   abort.cwd = path;
-  (void)run_git(g, abort);
+  (void)run_git(ctx, abort);
   auto repo = open_repository(path);
   if (!repo) return;
   std::string head_ref;
@@ -173,10 +173,10 @@ void recover(const ServiceContext& g, const std::filesystem::path& path, const R
       GitRun reset;
       reset.args = {"read-tree", "--reset", "-u", "HEAD"};
       reset.cwd = path;
-      (void)run_git(g, reset);
-      if (auto st = restore::carry_work_tree(g, path, oid_hex(head), t.branch_tip); !st.ok()) {
+      (void)run_git(ctx, reset);
+      if (auto st = restore::carry_work_tree(ctx, path, oid_hex(head), t.branch_tip); !st.ok()) {
         spdlog::warn("Interactive rebase recovery could not return to {}: {}", t.branch_ref, st.error().message);
-        if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+        if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
         return;
       }
     }
@@ -189,10 +189,10 @@ void recover(const ServiceContext& g, const std::filesystem::path& path, const R
   } else {
     git_error_clear();
   }
-  if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+  if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
 }
 
-Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                          const std::string& upstream, const std::vector<InteractiveRebasePlanStep>& plan,
                          const restore::RebasePlanSummaryRecord& counts, restore::HistorySurgeryMetadata summary) {
   Libgit2Error err;
@@ -211,14 +211,14 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
   for (char c : new_uuid_v4())
     if (c != '-') uuid.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   t.rewrite_branch = "ostrel/rewrite-" + uuid;
-  auto begun = restore::prepare_history_checkpoint(g, repo->get(), repo_id,
-                                                   restore::CheckpointOperation::kInteractiveRebase,
-                                                   "ostrel interactive rebase checkpoint before");
+  auto begun =
+      restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kInteractiveRebase,
+                                     "ostrel interactive rebase checkpoint before");
   if (!begun.ok()) return begun.error();
-  std::optional<restore::PendingHistoryCheckpoint> pending = std::move(*begun);
+  std::optional<restore::PendingRestorePoint> pending = std::move(*begun);
   t.branch_tip = pending->before_commit;
   auto fail = [&](Error e) {
-    recover(g, path, t, pending);
+    recover(ctx, path, t, pending);
     return e;
   };
 
@@ -230,7 +230,7 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
   CommitPtr upstream_commit(upstream_raw);
   // Files first, refusing to overwrite anything; the rewrite branch and HEAD follow.
-  if (auto st = restore::carry_work_tree(g, path, t.branch_tip, base); !st.ok()) return fail(st.error());
+  if (auto st = restore::carry_work_tree(ctx, path, t.branch_tip, base); !st.ok()) return fail(st.error());
   git_reference* created = nullptr;
   if (int rc = git_branch_create(&created, repo->get(), t.rewrite_branch.c_str(), upstream_raw, 1); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
@@ -238,7 +238,7 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
   if (int rc = git_repository_set_head(repo->get(), ("refs/heads/" + t.rewrite_branch).c_str()); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
 
-  if (auto st = replay_plan(g, path, repo->get(), replayed); !st.ok()) return fail(st.error());
+  if (auto st = replay_plan(ctx, path, repo->get(), replayed); !st.ok()) return fail(st.error());
 
   auto reopened = open_repository(path, &err);
   if (!reopened) return fail(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err));
@@ -268,25 +268,24 @@ Result<> rewrite_history(ServiceContext& g, const std::filesystem::path& path, s
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
   auto pending_value = std::move(*pending);
   pending.reset();
-  auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id,
-                                                                  std::move(pending_value),
-                                                                  "ostrel interactive rebase checkpoint after", counts,
-                                                                  std::move(summary));
+  auto record =
+      restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(pending_value),
+                                      "ostrel interactive rebase checkpoint after", counts, std::move(summary));
   if (!record.ok()) return record.error();
   return success();
 }
 
 }  // namespace
 
-Result<> ensure_interactive_rebase_ready(ServiceContext& g, git_repository* repo) {
+Result<> ensure_interactive_rebase_ready(ServiceContext& ctx, git_repository* repo) {
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before starting an interactive rebase.");
-  if (restore::git_lists_no_tracked_changes(g, repo)) return success();
+  if (restore::git_lists_no_tracked_changes(ctx, repo)) return success();
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
   opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-  auto meaningful = status::has_meaningful_status_entries(g, repo, opts);
+  auto meaningful = status::has_meaningful_status_entries(ctx, repo, opts);
   if (!meaningful.ok())
     return internal_error("GIT.REBASE.INTERACTIVE.STATUS_FAILED: interactive rebase (" + meaningful.error().message +
                           ")");
@@ -296,7 +295,7 @@ Result<> ensure_interactive_rebase_ready(ServiceContext& g, git_repository* repo
 }
 
 Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_rebase_preview(
-    const ServiceContext& g, const std::filesystem::path& path, const std::string& start_commit) {
+    const ServiceContext& ctx, const std::filesystem::path& path, const std::string& start_commit) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
@@ -328,7 +327,7 @@ Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_reba
     out.set_upstream("ROOT");
     out.set_uses_root(true);
   }
-  auto listed = run_git_query_raw(g, path, {"rev-list", "--reverse", "--topo-order", range});
+  auto listed = run_git_query_raw(ctx, path, {"rev-list", "--reverse", "--topo-order", range});
   if (!listed.ok()) return internal_error(listed.error().message);
   for (auto line : split_lines(*listed)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -413,23 +412,23 @@ Result<std::vector<InteractiveRebasePlanStep>> check_interactive_rebase_plan(
   return plan;
 }
 
-Result<std::string> run_interactive_rebase(ServiceContext& g, const std::filesystem::path& path,
+Result<std::string> run_interactive_rebase(ServiceContext& ctx, const std::filesystem::path& path,
                                            std::string_view repo_id,
                                            const gitclient::v1::StartInteractiveRebaseRequest& req) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  if (auto st = ensure_interactive_rebase_ready(g, repo->get()); !st.ok()) return st.error();
-  auto preview = collect_interactive_rebase_preview(g, path, req.start_commit());
+  if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
+  auto preview = collect_interactive_rebase_preview(ctx, path, req.start_commit());
   if (!preview.ok()) return preview.error();
   auto plan = check_interactive_rebase_plan(*preview, req.steps());
   if (!plan.ok()) return plan.error();
   if (preview->uses_root()) return failed_precondition("Interactive rebase from the root commit is not supported yet.");
   auto counts = build_rebase_plan_summary(*plan);
   auto summary = restore::build_interactive_rebase_surgery_metadata(*plan, counts);
-  if (auto st = rewrite_history(g, path, repo_id, preview->upstream(), *plan, counts, std::move(summary)); !st.ok())
+  if (auto st = rewrite_history(ctx, path, repo_id, preview->upstream(), *plan, counts, std::move(summary)); !st.ok())
     return st.error();
-  refresh_after_rewrite(g, path, repo_id, kExecuteFailed);
+  refresh_after_rewrite(ctx, path, repo_id, kExecuteFailed);
   return std::string("Interactive rebase applied");
 }
 

@@ -10,19 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 
 namespace ostrel::git_core::rewrite {
 
 // No operation in progress and no meaningful tracked change; untracked files never block.
-Result<> ensure_interactive_rebase_ready(ServiceContext& g, git_repository* repo);
+Result<> ensure_interactive_rebase_ready(ServiceContext& ctx, git_repository* repo);
 
 // The commits from `start_commit` to HEAD, oldest first, with the start commit's parent.
 Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_rebase_preview(
-    const ServiceContext& g, const std::filesystem::path& path, const std::string& start_commit);
+    const ServiceContext& ctx, const std::filesystem::path& path, const std::string& start_commit);
 
 Result<restore::RebaseAction> interactive_rebase_action_kind(int32_t wire_value);
 
@@ -34,7 +34,7 @@ Result<std::vector<restore::InteractiveRebasePlanStep>> check_interactive_rebase
     const google::protobuf::RepeatedPtrField<gitclient::v1::InteractiveRebaseStep>& steps);
 
 // The whole start: checks, then the rewrite. "Interactive rebase applied".
-Result<std::string> run_interactive_rebase(ServiceContext& g, const std::filesystem::path& path,
+Result<std::string> run_interactive_rebase(ServiceContext& ctx, const std::filesystem::path& path,
                                            std::string_view repo_id,
                                            const gitclient::v1::StartInteractiveRebaseRequest& req);
 

@@ -3,7 +3,7 @@
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 
 namespace ostrel::git_core::rewrite {
@@ -46,19 +46,19 @@ std::string merge_name(git_repository* repo, const std::string& source) {
 
 }  // namespace
 
-Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                               const gitclient::v1::GitMergeRequest& req) {
   if (auto refused = refuse_option_name(req.source(), "source")) return invalid_argument(*refused);
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return internal_error("Failed to open repo: " + libgit2_error_text(err));
   std::string before = head_text(repo->get());
-  auto pending = restore::prepare_history_checkpoint(g, repo->get(), repo_id, restore::CheckpointOperation::kMerge,
-                                                     "ostrel merge checkpoint before");
+  auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kMerge,
+                                                "ostrel merge checkpoint before");
   if (!pending.ok()) return pending.error();
   auto source = repo::commitish_arg_for_repo(repo->get(), req.source(), "merge", &err);
   if (!source) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return invalid_argument(libgit2_error_text(err));
   }
   std::vector<std::string> merge_args{"merge"};
@@ -66,12 +66,12 @@ Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& pa
   // A tag was checked to lead to a commit; git peels it itself and names the merge after the tag.
   const std::string& merged = source->ends_with("^{commit}") ? req.source() : *source;
   merge_args.insert(merge_args.end(), {"--end-of-options", merge_name(repo->get(), merged)});
-  auto run = run_git_command(g, path, std::move(merge_args));
+  auto run = run_git_command(ctx, path, std::move(merge_args));
   if (!run.ok()) {
     auto again = open_repository(path, &err);
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     if (again && merge_in_progress(again->get())) {
-      refresh_after_rewrite(g, path, repo_id, "GIT.MERGE.FAILED");
+      refresh_after_rewrite(ctx, path, repo_id, "GIT.MERGE.FAILED");
       return failed_precondition("Merge has conflicts and requires resolution.");
     }
     if (req.ff_only()) return failed_precondition(run.error().message);
@@ -80,12 +80,12 @@ Result<std::string> run_merge(ServiceContext& g, const std::filesystem::path& pa
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   std::string after = head_text(reopened->get());
-  auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
-                                                                  "ostrel merge checkpoint after", {}, std::nullopt);
+  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
+                                                "ostrel merge checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
-  if (before != after) refresh_after_rewrite(g, path, repo_id, "GIT.MERGE.FAILED");
-  schedule_environment_health_check(g, req.enable_hooks(), path, repo_id, before, after);
-  if (req.submodule_autopilot()) post_operation_submodule_sync(g, path, repo_id);
+  if (before != after) refresh_after_rewrite(ctx, path, repo_id, "GIT.MERGE.FAILED");
+  schedule_environment_health_check(ctx, req.enable_hooks(), path, repo_id, before, after);
+  if (req.submodule_autopilot()) post_operation_submodule_sync(ctx, path, repo_id);
   return std::string("Merged");
 }
 

@@ -4,7 +4,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 #include "rewrite/interactive.h"
 
@@ -16,7 +16,7 @@ struct PickWords {
   const char* command;
   const char* word;
   const char* code;
-  restore::CheckpointOperation operation;
+  restore::RestorePointOperation operation;
   const char* before_log;
   const char* after_log;
   const char* batch_mainline;
@@ -27,18 +27,28 @@ struct PickWords {
 
 const PickWords& words(PickKind kind) {
   static const PickWords revert{
-      "revert", "revert", "GIT.REVERT.FAILED", restore::CheckpointOperation::kRevert,
-      "ostrel revert checkpoint before", "ostrel revert checkpoint after",
+      "revert",
+      "revert",
+      "GIT.REVERT.FAILED",
+      restore::RestorePointOperation::kRevert,
+      "ostrel revert checkpoint before",
+      "ostrel revert checkpoint after",
       "Batch revert does not take a mainline parent; revert merge commits one at a time.",
       "{} is a merge commit; batch revert does not support merges. Revert it on its own with a mainline parent.",
-      "Revert applied without commit", "Revert completed"};
+      "Revert applied without commit",
+      "Revert completed"};
   static const PickWords pick{
-      "cherry-pick", "cherry-pick", "GIT.CHERRY_PICK.FAILED", restore::CheckpointOperation::kCherryPick,
-      "ostrel cherry-pick checkpoint before", "ostrel cherry-pick checkpoint after",
+      "cherry-pick",
+      "cherry-pick",
+      "GIT.CHERRY_PICK.FAILED",
+      restore::RestorePointOperation::kCherryPick,
+      "ostrel cherry-pick checkpoint before",
+      "ostrel cherry-pick checkpoint after",
       "Batch cherry-pick does not take a mainline parent; cherry-pick merge commits one at a time.",
       "{} is a merge commit; batch cherry-pick does not support merges. Cherry-pick it on its own with a mainline "
       "parent.",
-      "Cherry-pick applied without commit", "Cherry-pick completed"};
+      "Cherry-pick applied without commit",
+      "Cherry-pick completed"};
   return kind == PickKind::kRevert ? revert : pick;
 }
 
@@ -88,7 +98,7 @@ Result<> validate_mainline_for_commit(git_object* object, uint32_t mainline, std
   return success();
 }
 
-Result<std::string> run_rebase(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                const gitclient::v1::GitRebaseRequest& req) {
   std::string upstream(trim_unicode_white_space(req.upstream()));
   if (upstream.empty()) return invalid_argument("upstream is required");
@@ -96,25 +106,25 @@ Result<std::string> run_rebase(ServiceContext& g, const std::filesystem::path& p
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  if (auto st = ensure_interactive_rebase_ready(g, repo->get()); !st.ok()) return st.error();
-  auto pending = restore::prepare_history_checkpoint(g, repo->get(), repo_id, restore::CheckpointOperation::kRebase,
-                                                     "ostrel rebase checkpoint before");
+  if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
+  auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kRebase,
+                                                "ostrel rebase checkpoint before");
   if (!pending.ok()) return pending.error();
   auto resolved = repo::commitish_arg_for_repo(repo->get(), upstream, "rebase", &err);
   if (!resolved) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return invalid_argument(libgit2_error_text(err));
   }
-  if (auto run = run_git_command(g, path, {"rebase", "--end-of-options", *resolved}); !run.ok()) {
-    restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+  if (auto run = run_git_command(ctx, path, {"rebase", "--end-of-options", *resolved}); !run.ok()) {
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
     return internal_error(run.error().message);
   }
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
-                                                                  "ostrel rebase checkpoint after", {}, std::nullopt);
+  auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
+                                                "ostrel rebase checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
-  refresh_after_rewrite(g, path, repo_id, "GIT.REBASE.FAILED");
+  refresh_after_rewrite(ctx, path, repo_id, "GIT.REBASE.FAILED");
   return std::string("Rebased");
 }
 
@@ -130,7 +140,7 @@ Result<> check_pick_request(PickKind kind, const std::string& commit,
   return success();
 }
 
-Result<std::string> run_pick(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                              PickKind kind, const std::string& commit,
                              const google::protobuf::RepeatedPtrField<std::string>& commits, bool no_commit,
                              uint32_t mainline) {
@@ -160,14 +170,14 @@ Result<std::string> run_pick(ServiceContext& g, const std::filesystem::path& pat
     auto* c = reinterpret_cast<git_commit*>(peeled);
     if (git_commit_parentcount(c) > 1) return failed_precondition(replace_braces(w.batch_merge, oid_hex(git_commit_id(c))));
   }
-  std::optional<restore::PendingHistoryCheckpoint> pending;
+  std::optional<restore::PendingRestorePoint> pending;
   if (!no_commit) {
-    auto p = restore::prepare_history_checkpoint(g, repo->get(), repo_id, w.operation, w.before_log);
+    auto p = restore::prepare_restore_point(ctx, repo->get(), repo_id, w.operation, w.before_log);
     if (!p.ok()) return p.error();
     pending = std::move(*p);
   }
   auto drop_pending = [&] {
-    if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
   };
   std::vector<std::string> args{w.command};
   if (kind == PickKind::kRevert) args.emplace_back("--no-edit");
@@ -185,18 +195,18 @@ Result<std::string> run_pick(ServiceContext& g, const std::filesystem::path& pat
     }
     args.push_back(*resolved);
   }
-  if (auto run = run_git_command(g, path, args); !run.ok()) {
+  if (auto run = run_git_command(ctx, path, args); !run.ok()) {
     drop_pending();
     return git_failure(w.code, path.string(), run.error().message);
   }
   if (pending) {
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-    auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
-                                                                    w.after_log, {}, std::nullopt);
+    auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending), w.after_log, {},
+                                                  std::nullopt);
     if (!record.ok()) return record.error();
   }
-  refresh_after_rewrite(g, path, repo_id, w.code);
+  refresh_after_rewrite(ctx, path, repo_id, w.code);
   return std::string(no_commit ? w.done_no_commit : w.done);
 }
 

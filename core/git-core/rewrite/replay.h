@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::rewrite {
 
 // "Rebased". Refusals come first: "upstream is required", busy repository or tracked changes.
-Result<std::string> run_rebase(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                const gitclient::v1::GitRebaseRequest& req);
 
 // Revert and cherry-pick share one design; the kind picks the words.
@@ -25,7 +25,7 @@ Result<> check_pick_request(PickKind kind, const std::string& commit, const goog
                             uint32_t mainline);
 
 // "Revert completed", "Cherry-pick applied without commit", ...
-Result<std::string> run_pick(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                              PickKind kind, const std::string& commit,
                              const google::protobuf::RepeatedPtrField<std::string>& commits, bool no_commit,
                              uint32_t mainline);

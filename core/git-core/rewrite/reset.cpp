@@ -4,7 +4,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "restore/saved_index.h"
 #include "rewrite/after_change.h"
 #include "status/engine.h"
@@ -12,7 +12,7 @@
 
 namespace ostrel::git_core::rewrite {
 
-Result<std::string> run_reset(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                               const std::string& target_text, int mode) {
   std::string target(trim_unicode_white_space(target_text));
   if (target.empty()) return invalid_argument("target is required");
@@ -32,18 +32,18 @@ Result<std::string> run_reset(ServiceContext& g, const std::filesystem::path& pa
   if (int rc = git_revparse_single(&raw, repo->get(), target.c_str()); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
   git_object_free(raw);
-  auto changes = status::collect_status_changes(g, repo->get());
+  auto changes = status::collect_status_changes(ctx, repo->get());
   if (!changes.ok()) return git_failure(code, path.string(), changes.error().message);
   std::string branch;
   if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
   std::string before_fp = status::build_status_fingerprint(branch, *changes);
 
-  std::optional<restore::PendingHistoryCheckpoint> pending;
+  std::optional<restore::PendingRestorePoint> pending;
   if (mode == 3 && !changes->empty()) {
-    restore::purge_saved_rebase_checkpoint(g, repo->get(), repo_id);
+    restore::purge_restore_point(ctx, repo->get(), repo_id);
   } else {
-    auto p = restore::prepare_history_checkpoint(g, repo->get(), repo_id, restore::CheckpointOperation::kReset,
-                                                 "ostrel reset checkpoint before");
+    auto p = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kReset,
+                                            "ostrel reset checkpoint before");
     if (!p.ok()) return p.error();
     p->before_status_fingerprint = before_fp;
     p->reset_mode = recorded;
@@ -51,14 +51,14 @@ Result<std::string> run_reset(ServiceContext& g, const std::filesystem::path& pa
     // A mixed reset rewrites the index from the target: what was staged exists only in the
     // index, so the restore point keeps a copy for its undo.
     if (mode == 2) {
-      if (auto kept = restore::save_index_copy(g, repo->get(), repo_id); !kept.ok()) {
-        restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+      if (auto kept = restore::save_index_copy(ctx, repo->get(), repo_id); !kept.ok()) {
+        restore::cleanup_pending_restore_point(repo->get(), *pending);
         return kept.error();
       }
     }
   }
   auto drop_pending = [&] {
-    if (pending) restore::cleanup_pending_history_checkpoint(repo->get(), *pending);
+    if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
   };
   auto resolved = repo::commitish_arg_for_repo(repo->get(), target, "reset", &err);
   if (!resolved) {
@@ -66,18 +66,18 @@ Result<std::string> run_reset(ServiceContext& g, const std::filesystem::path& pa
     return git_failure(code, path.string(), err);
   }
   // git 2.39's reset refuses "--end-of-options"; "--" keeps a target that is also a path a revision.
-  if (auto run = run_git_command(g, path, {"reset", flag, *resolved, "--"}); !run.ok()) {
+  if (auto run = run_git_command(ctx, path, {"reset", flag, *resolved, "--"}); !run.ok()) {
     drop_pending();
     return git_failure(code, path.string(), run.error().message);
   }
   if (pending) {
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-    auto record = restore::finalize_history_checkpoint_with_surgery(g, reopened->get(), repo_id, std::move(*pending),
-                                                                    "ostrel reset checkpoint after", {}, std::nullopt);
+    auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
+                                                  "ostrel reset checkpoint after", {}, std::nullopt);
     if (!record.ok()) return record.error();
   }
-  refresh_after_rewrite(g, path, repo_id, code);
+  refresh_after_rewrite(ctx, path, repo_id, code);
   return std::string(reply);
 }
 

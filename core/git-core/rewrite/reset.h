@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::rewrite {
 
 // `mode` as sent: 1 soft, 3 hard, anything else mixed. Answers the reply's message.
-Result<std::string> run_reset(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                               const std::string& target, int mode);
 
 }  // namespace ostrel::git_core::rewrite

@@ -43,8 +43,8 @@ std::string path_text(const std::filesystem::path& p) { return lossy_utf8(p.nati
 
 grpc::Status HookServiceImpl::ListHooks(Ctx*, const ListHooksRequest* req, ListHooksResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  auto inv = hooks::collect_hook_entries(globals_, ref.path);
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  auto inv = hooks::collect_hook_entries(ctx_, ref.path);
   if (!inv) return internal("HOOK.LIST_FAILED", path_text(ref.path), inv.error().message);
   for (auto& e : inv->hooks) *resp->add_hooks() = std::move(e);
   resp->set_has_pre_commit_config(inv->pre_commit_config.has_value());
@@ -62,14 +62,14 @@ grpc::Status HookServiceImpl::ListHooks(Ctx*, const ListHooksRequest* req, ListH
 
 grpc::Status HookServiceImpl::SetHookEnabled(Ctx*, const SetHookEnabledRequest* req, HookEntry* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   const hooks::KnownHook* row = nullptr;
   if (auto st = known_hook_of(req->kind(), &row); !st.ok()) return st;
-  if (auto r = hooks::apply_hook_state(globals_, ref.path, *row, req->enabled(), req->force_refresh()); !r)
+  if (auto r = hooks::apply_hook_state(ctx_, ref.path, *row, req->enabled(), req->force_refresh()); !r)
     return internal("HOOK.UPDATE_FAILED", row->name, r.error().message);
-  hooks::record(globals_.run_dir, ref.id, "hook.toggle",
+  hooks::record(ctx_.run_dir, ref.id, "hook.toggle",
                 {{"enabled", req->enabled()}, {"force_refresh", req->force_refresh()}, {"hook", row->name}});
-  auto inv = hooks::collect_hook_entries(globals_, ref.path);
+  auto inv = hooks::collect_hook_entries(ctx_, ref.path);
   if (!inv) return internal("HOOK.LIST_FAILED", path_text(ref.path), inv.error().message);
   for (const auto& e : inv->hooks) {
     if (e.kind() == row->kind) {
@@ -82,15 +82,15 @@ grpc::Status HookServiceImpl::SetHookEnabled(Ctx*, const SetHookEnabledRequest* 
 
 grpc::Status HookServiceImpl::RunHook(Ctx*, const RunHookRequest* req, RunHookResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   const hooks::KnownHook* row = nullptr;
   if (auto st = known_hook_of(req->kind(), &row); !st.ok()) return st;
-  auto ran = hooks::run_named_hook(globals_, ref.path, row->name);
+  auto ran = hooks::run_named_hook(ctx_, ref.path, row->name);
   if (!ran) {
-    hooks::record(globals_.run_dir, ref.id, "hook.run.failed", {{"error", ran.error().message}, {"hook", row->name}});
+    hooks::record(ctx_.run_dir, ref.id, "hook.run.failed", {{"error", ran.error().message}, {"hook", row->name}});
     return internal("HOOK.RUN_FAILED", row->name, ran.error().message);
   }
-  hooks::record(globals_.run_dir, ref.id, "hook.run",
+  hooks::record(ctx_.run_dir, ref.id, "hook.run",
                 {{"duration_ms", ran->duration_ms()},
                  {"exit_code", ran->exit_code()},
                  {"hook", row->name},
@@ -102,7 +102,7 @@ grpc::Status HookServiceImpl::RunHook(Ctx*, const RunHookRequest* req, RunHookRe
 
 grpc::Status HookServiceImpl::ManagePreCommit(Ctx*, const PreCommitRequest* req, OperationProgress* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   // The protocol's action number, the phase answered, and the number the audit record carries.
   struct Row {
     int action;
@@ -116,7 +116,7 @@ grpc::Status HookServiceImpl::ManagePreCommit(Ctx*, const PreCommitRequest* req,
   if (!row) return invalid("invalid action");
   if (auto r = hooks::run_pre_commit_action(ref.path, row->action); !r)
     return internal("HOOK.PRECOMMIT.ACTION_FAILED", path_text(ref.path), r.error().message);
-  hooks::record(globals_.run_dir, ref.id, "hook.pre_commit_action", {{"action", row->audit_action}});
+  hooks::record(ctx_.run_dir, ref.id, "hook.pre_commit_action", {{"action", row->audit_action}});
   resp->set_done(true);
   resp->set_seq(1);
   resp->set_phase(row->phase);
@@ -126,8 +126,8 @@ grpc::Status HookServiceImpl::ManagePreCommit(Ctx*, const PreCommitRequest* req,
 
 grpc::Status HookServiceImpl::InstallSample(Ctx*, const InstallHookSampleRequest* req, HookEntry* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  auto entry = hooks::install_marketplace_sample(globals_, ref.path, req->sample_id());
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  auto entry = hooks::install_marketplace_sample(ctx_, ref.path, req->sample_id());
   if (!entry) return bounded_status(to_grpc_status(entry.error()));
   *resp = std::move(*entry);
   return grpc::Status::OK;
@@ -136,7 +136,7 @@ grpc::Status HookServiceImpl::InstallSample(Ctx*, const InstallHookSampleRequest
 grpc::Status HookServiceImpl::ListHookAudit(Ctx*, const HookAuditRequest* req, HookAuditResponse* resp) {
   if (!req->has_repo_id()) return invalid("repo_id is required");
   std::size_t count = std::clamp<std::uint32_t>(req->limit(), 1, 200);
-  for (const auto& rec : hooks::read(globals_.run_dir, req->repo_id().value(), count)) {
+  for (const auto& rec : hooks::read(ctx_.run_dir, req->repo_id().value(), count)) {
     auto* e = resp->add_entries();
     e->set_timestamp_unix(rec.timestamp_unix);
     e->set_event(rec.event);
@@ -152,8 +152,8 @@ grpc::Status HookServiceImpl::DiffHook(Ctx*, const HookDiffRequest* req, HookDif
       name.find("..") != std::string::npos)
     return invalid("hook_name is invalid");
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  auto diff = hooks::build_hook_diff(globals_, ref.path, name);
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  auto diff = hooks::build_hook_diff(ctx_, ref.path, name);
   if (!diff) return internal("HOOK.DIFF_FAILED", name, diff.error().message);
   *resp = std::move(*diff);
   return grpc::Status::OK;

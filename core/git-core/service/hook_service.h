@@ -2,14 +2,14 @@
 // repository's hooks, the pre-commit tool, and the hook audit log (service/hook_service.cpp).
 #pragma once
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core::service {
 
 class HookServiceImpl final : public gitclient::v1::HookService::Service {
  public:
-  explicit HookServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  explicit HookServiceImpl(ServiceContext& ctx) : ctx_(ctx) {}
 
   using Ctx = grpc::ServerContext;
 
@@ -22,7 +22,7 @@ class HookServiceImpl final : public gitclient::v1::HookService::Service {
   grpc::Status DiffHook(Ctx*, const gitclient::v1::HookDiffRequest*, gitclient::v1::HookDiffResponse*) override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
 };
 
 }  // namespace ostrel::git_core::service

@@ -2,14 +2,14 @@
 // bringing a repository in line with its policy on save (service/policy_service.cpp).
 #pragma once
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core::service {
 
 class PolicyServiceImpl final : public gitclient::v1::PolicyService::Service {
  public:
-  explicit PolicyServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  explicit PolicyServiceImpl(ServiceContext& ctx) : ctx_(ctx) {}
 
   using Ctx = grpc::ServerContext;
 
@@ -21,7 +21,7 @@ class PolicyServiceImpl final : public gitclient::v1::PolicyService::Service {
                               gitclient::v1::ValidationResult*) override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
 };
 
 }  // namespace ostrel::git_core::service

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "ostrel/proto/gitclient.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "maintenance/run.h"
 
 namespace ostrel::git_core::service {
 
 class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Service {
  public:
-  explicit RepositoryServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  explicit RepositoryServiceImpl(ServiceContext& ctx) : ctx_(ctx) {}
 
   using Ctx = grpc::ServerContext;
 
@@ -175,7 +175,7 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status CloneRepo(Ctx*, const gitclient::v1::CloneRequest*, gitclient::v1::CloneResponse*) override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
 };
 
 // The worktree, sparse-checkout, partial-clone and maintenance services of the same process. Each
@@ -185,7 +185,7 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
 // (service/repository/worktree.cpp).
 class WorktreeServiceImpl final : public gitclient::v1::WorktreeService::Service {
  public:
-  explicit WorktreeServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  explicit WorktreeServiceImpl(ServiceContext& ctx) : ctx_(ctx) {}
   using Ctx = grpc::ServerContext;
   grpc::Status ListWorktrees(Ctx*, const gitclient::v1::ListWorktreesRequest*,
                              gitclient::v1::ListWorktreesResponse*) override;
@@ -195,13 +195,13 @@ class WorktreeServiceImpl final : public gitclient::v1::WorktreeService::Service
                               gitclient::v1::OperationProgress*) override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
 };
 
 // Sparse profiles: applied with git, remembered per repository (service/repository/sparse.cpp).
 class SparseServiceImpl final : public gitclient::v1::SparseService::Service {
  public:
-  explicit SparseServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  explicit SparseServiceImpl(ServiceContext& ctx) : ctx_(ctx) {}
   using Ctx = grpc::ServerContext;
   grpc::Status GetProfile(Ctx*, const gitclient::v1::GetSparseProfileRequest*,
                           gitclient::v1::SparseProfileResponse*) override;
@@ -211,31 +211,31 @@ class SparseServiceImpl final : public gitclient::v1::SparseService::Service {
                             gitclient::v1::ListProfilesResponse*) override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
 };
 
 // Partial-clone settings of a remote (service/repository/partial_clone.cpp).
 class PartialCloneServiceImpl final : public gitclient::v1::PartialCloneService::Service {
  public:
-  explicit PartialCloneServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  explicit PartialCloneServiceImpl(ServiceContext& ctx) : ctx_(ctx) {}
   using Ctx = grpc::ServerContext;
   grpc::Status Configure(Ctx*, const gitclient::v1::PartialConfigureRequest*,
                          gitclient::v1::OperationProgress*) override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
 };
 
 // Maintenance runs with their status file; runs of one repository take turns
 // (service/repository/maintenance.cpp).
 class MaintenanceServiceImpl final : public gitclient::v1::MaintenanceService::Service {
  public:
-  explicit MaintenanceServiceImpl(ServiceContext& globals) : globals_(globals) {}
+  explicit MaintenanceServiceImpl(ServiceContext& ctx) : ctx_(ctx) {}
   using Ctx = grpc::ServerContext;
   grpc::Status Run(Ctx*, const gitclient::v1::MaintenanceRequest*, gitclient::v1::OperationProgress*) override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
   maintenance::RunTurns turns_;
 };
 

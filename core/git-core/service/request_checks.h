@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::service {
@@ -40,12 +40,13 @@ struct RepoRef {
 
 // Resolves a request's repository: `id` null (field absent) -> INVALID_ARGUMENT texts.missing;
 // not registered -> NOT_FOUND texts.unknown; else OK with *out filled.
-grpc::Status resolve_repo(ServiceContext& g, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts, RepoRef* out);
+grpc::Status resolve_repo(ServiceContext& ctx, const gitclient::v1::RepoId* id, const RepoCheckTexts& texts,
+                          RepoRef* out);
 
 // The same for a request message with an optional `repo_id` field of type RepoId.
 template <class Request>
-grpc::Status resolve_repo(ServiceContext& g, const Request& req, const RepoCheckTexts& texts, RepoRef* out) {
-  return resolve_repo(g, req.has_repo_id() ? &req.repo_id() : nullptr, texts, out);
+grpc::Status resolve_repo(ServiceContext& ctx, const Request& req, const RepoCheckTexts& texts, RepoRef* out) {
+  return resolve_repo(ctx, req.has_repo_id() ? &req.repo_id() : nullptr, texts, out);
 }
 
 }  // namespace ostrel::git_core::service

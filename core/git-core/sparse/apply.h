@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::sparse {
@@ -19,7 +19,7 @@ std::vector<std::string> normalize_sparse_patterns(const Range& patterns);
 // Turns sparse checkout on in `workdir` (cone or plain patterns) and sets `patterns` through
 // `git sparse-checkout set --stdin`. The first failing git step ends it with that step's error;
 // earlier steps stay done. An empty list: INVALID_ARGUMENT kNoPatternText, no git run.
-Result<> apply_sparse_profile(const ServiceContext& g, const std::filesystem::path& workdir,
+Result<> apply_sparse_profile(const ServiceContext& ctx, const std::filesystem::path& workdir,
                               const std::vector<std::string>& patterns, bool cone);
 
 }  // namespace ostrel::git_core::sparse

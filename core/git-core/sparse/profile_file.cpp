@@ -33,8 +33,8 @@ Result<StoredSparseProfile> parse_profile(const std::string& name, const nlohman
 
 }  // namespace
 
-std::optional<fs::path> sparse_profiles_path(const ServiceContext& g, std::string_view id) {
-  return repo::repo_settings_file(g, "sparse_profiles", id, ".json");
+std::optional<fs::path> sparse_profiles_path(const ServiceContext& ctx, std::string_view id) {
+  return repo::repo_settings_file(ctx, "sparse_profiles", id, ".json");
 }
 
 Result<SparseProfilesFile> parse_sparse_profiles(std::string_view text) {
@@ -69,16 +69,16 @@ std::string serialize_sparse_profiles(const SparseProfilesFile& file) {
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-Result<SparseProfilesFile> load_sparse_profiles_file(const ServiceContext& g, std::string_view id) {
-  auto path = sparse_profiles_path(g, id);
+Result<SparseProfilesFile> load_sparse_profiles_file(const ServiceContext& ctx, std::string_view id) {
+  auto path = sparse_profiles_path(ctx, id);
   if (!path) return internal_error("missing sparse profiles path");
   auto text = read_file(*path);
   if (!text) return internal_error("cannot read " + path->string());
   return parse_sparse_profiles(*text);
 }
 
-Result<> save_sparse_profiles_file(const ServiceContext& g, std::string_view id, const SparseProfilesFile& file) {
-  auto path = sparse_profiles_path(g, id);
+Result<> save_sparse_profiles_file(const ServiceContext& ctx, std::string_view id, const SparseProfilesFile& file) {
+  auto path = sparse_profiles_path(ctx, id);
   if (!path) return internal_error("missing sparse profiles directory");
   try {
     // Whole and atomic: a concurrent GetProfile never reads half a file.
@@ -89,15 +89,15 @@ Result<> save_sparse_profiles_file(const ServiceContext& g, std::string_view id,
   return success();
 }
 
-Result<> save_sparse_profile(const ServiceContext& g, std::string_view id, const StoredSparseProfile& profile) {
-  auto loaded = load_sparse_profiles_file(g, id);
+Result<> save_sparse_profile(const ServiceContext& ctx, std::string_view id, const StoredSparseProfile& profile) {
+  auto loaded = load_sparse_profiles_file(ctx, id);
   SparseProfilesFile file = loaded ? std::move(*loaded) : SparseProfilesFile{};
   file.profiles[file.active] = profile;
-  return save_sparse_profiles_file(g, id, file);
+  return save_sparse_profiles_file(ctx, id, file);
 }
 
-std::optional<StoredSparseProfile> load_active_sparse_profile(const ServiceContext& g, std::string_view id) {
-  auto file = load_sparse_profiles_file(g, id);
+std::optional<StoredSparseProfile> load_active_sparse_profile(const ServiceContext& ctx, std::string_view id) {
+  auto file = load_sparse_profiles_file(ctx, id);
   if (!file) return std::nullopt;
   auto it = file->profiles.find(file->active);
   if (it == file->profiles.end()) return std::nullopt;

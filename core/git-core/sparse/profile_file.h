@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::sparse {
@@ -27,7 +27,7 @@ struct SparseProfilesFile {
 };
 
 // The file of `id`; none when the id cannot be one file-name component.
-std::optional<std::filesystem::path> sparse_profiles_path(const ServiceContext& g, std::string_view id);
+std::optional<std::filesystem::path> sparse_profiles_path(const ServiceContext& ctx, std::string_view id);
 
 // Reads the file's JSON: all keys required, duplicates and wrong types refused, unknown keys
 // skipped. INVALID_ARGUMENT with the problem otherwise.
@@ -36,13 +36,13 @@ Result<SparseProfilesFile> parse_sparse_profiles(std::string_view text);
 std::string serialize_sparse_profiles(const SparseProfilesFile& file);
 
 // "missing sparse profiles path", the read error or the JSON error.
-Result<SparseProfilesFile> load_sparse_profiles_file(const ServiceContext& g, std::string_view id);
+Result<SparseProfilesFile> load_sparse_profiles_file(const ServiceContext& ctx, std::string_view id);
 // Writes the whole file atomically; "missing sparse profiles directory" when there is no path.
-Result<> save_sparse_profiles_file(const ServiceContext& g, std::string_view id, const SparseProfilesFile& file);
+Result<> save_sparse_profiles_file(const ServiceContext& ctx, std::string_view id, const SparseProfilesFile& file);
 // Stores `profile` under the active name; an unreadable file is replaced by a new one.
-Result<> save_sparse_profile(const ServiceContext& g, std::string_view id, const StoredSparseProfile& profile);
+Result<> save_sparse_profile(const ServiceContext& ctx, std::string_view id, const StoredSparseProfile& profile);
 // The profile named by "active", or none (no file, unreadable, no such profile).
-std::optional<StoredSparseProfile> load_active_sparse_profile(const ServiceContext& g, std::string_view id);
+std::optional<StoredSparseProfile> load_active_sparse_profile(const ServiceContext& ctx, std::string_view id);
 
 // What the repository at `workdir` holds: its "info/sparse-checkout" lines (trimmed, blank ones
 // dropped, everything else verbatim) and core.sparseCheckoutCone (true when unset or unreadable).

@@ -10,21 +10,21 @@
 namespace ostrel::git_core::staging {
 namespace {
 
-Result<> apply_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch, bool cached,
-                         bool reverse) {
+Result<> apply_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch, bool cached,
+                     bool reverse) {
   std::vector<std::string> args{"apply"};
   if (cached) args.push_back("--cached");
   args.push_back("--whitespace=nowarn");
   if (reverse) args.push_back("--reverse");
-  auto r = run_git_command_with_input(g, workdir, std::move(args), std::move(patch));
+  auto r = run_git_command_with_input(ctx, workdir, std::move(args), std::move(patch));
   if (!r) return Error{ErrorCode::kInternal, r.error().message};
   return success();
 }
 
 }  // namespace
 
-Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
-                                 bool cached, std::string* diff) {
+Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string_view path,
+                             bool cached, std::string* diff) {
   if (auto direct = direct_hunk_diff(workdir, path, cached)) {
     *diff = std::move(*direct);
     return success();
@@ -47,23 +47,23 @@ Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::pat
   args.emplace_back(path);
   // The bytes as git wrote them: the cut patch goes back to git apply, and a line that is not
   // UTF-8 must reach the index unchanged.
-  auto bytes = run_git_query_bytes(g, workdir, std::move(args));
+  auto bytes = run_git_query_bytes(ctx, workdir, std::move(args));
   if (!bytes) return std::move(bytes).error();
   *diff = std::move(*bytes);
   return success();
 }
 
-Result<> apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
-                                     bool reverse) {
-  return apply_patch(g, workdir, std::move(patch), true, reverse);
+Result<> apply_cached_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
+                                 bool reverse) {
+  return apply_patch(ctx, workdir, std::move(patch), true, reverse);
 }
 
-Result<> apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
-                                       bool reverse) {
-  return apply_patch(g, workdir, std::move(patch), false, reverse);
+Result<> apply_worktree_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
+                                   bool reverse) {
+  return apply_patch(ctx, workdir, std::move(patch), false, reverse);
 }
 
-Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req) {
+Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::path& workdir, const HunkRequest& req) {
   auto path = repo::normalize_repo_member_path(workdir, req.path);
   if (!path) return Error{ErrorCode::kInvalidArgument, path.error().message};
   if (auto refused = refuse_beyond_symlink(workdir, *path)) return Error{ErrorCode::kInvalidArgument, *refused};
@@ -75,7 +75,7 @@ Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path
   const bool reverse = req.op != HunkOp::stage_hunk && req.op != HunkOp::stage_change;
 
   std::string diff;
-  Result<> s = diff_patch_for_hunk(g, workdir, *path, cached, &diff);
+  Result<> s = diff_patch_for_hunk(ctx, workdir, *path, cached, &diff);
   if (!s.ok()) return s;
   std::string patch;
   s = whole_hunk ? extract_selected_hunk_patch_at(diff, req.hunk_index, req.guard, &patch)
@@ -83,8 +83,8 @@ Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path
                                                     reverse ? ChangeDirection::reverse : ChangeDirection::forward,
                                                     req.guard, &patch);
   if (!s.ok()) return s;
-  return discard ? apply_worktree_hunk_patch(g, workdir, std::move(patch), reverse)
-                 : apply_cached_hunk_patch(g, workdir, std::move(patch), reverse);
+  return discard ? apply_worktree_hunk_patch(ctx, workdir, std::move(patch), reverse)
+                 : apply_cached_hunk_patch(ctx, workdir, std::move(patch), reverse);
 }
 
 }  // namespace ostrel::git_core::staging

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "staging/patch.h"
 
 namespace ostrel::git_core::staging {
@@ -27,16 +27,16 @@ struct HunkRequest {
 
 // The diff of one path (working tree against index, or index against HEAD with `cached`) in
 // the fixed form our parser expects, whatever the user's diff settings say.
-Result<> diff_patch_for_hunk(const ServiceContext& g, const std::filesystem::path& workdir, std::string_view path,
-                                 bool cached, std::string* diff);
+Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string_view path,
+                             bool cached, std::string* diff);
 
 // git apply of `patch` to the index, or to the working tree.
-Result<> apply_cached_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
-                                     bool reverse);
-Result<> apply_worktree_hunk_patch(const ServiceContext& g, const std::filesystem::path& workdir, std::string patch,
-                                       bool reverse);
+Result<> apply_cached_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
+                                 bool reverse);
+Result<> apply_worktree_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
+                                   bool reverse);
 
 // The whole operation after the repository was resolved: path check, diff, patch, apply.
-Result<> run_hunk_operation(const ServiceContext& g, const std::filesystem::path& workdir, const HunkRequest& req);
+Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::path& workdir, const HunkRequest& req);
 
 }  // namespace ostrel::git_core::staging

@@ -10,8 +10,9 @@
 
 namespace ostrel::git_core::staging {
 
-Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& workdir, const std::vector<std::string>& paths,
-                         bool staged, bool worktree, const std::optional<std::string>& source) {
+Result<> restore_paths(const ServiceContext& ctx, const std::filesystem::path& workdir,
+                       const std::vector<std::string>& paths, bool staged, bool worktree,
+                       const std::optional<std::string>& source) {
   if (paths.empty()) return internal_error("at least one path is required");
   std::vector<std::string> normalized;
   normalized.reserve(paths.size());
@@ -34,7 +35,7 @@ Result<> restore_paths(const ServiceContext& g, const std::filesystem::path& wor
   }
   args.push_back("--");
   for (auto& p : normalized) args.push_back(std::move(p));
-  return run_git_command(g, workdir, std::move(args));
+  return run_git_command(ctx, workdir, std::move(args));
 }
 
 Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive) {

@@ -8,7 +8,7 @@
 
 namespace ostrel::git_core::staging {
 
-Result<> get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff) {
+Result<> get_staged_diff(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string* diff) {
   // git cannot start in a folder that is gone; say so with the system's reason.
   std::error_code ec;
   auto st = std::filesystem::status(workdir, ec);
@@ -24,7 +24,7 @@ Result<> get_staged_diff(const ServiceContext& g, const std::filesystem::path& w
   run.args = {"diff", "--staged", "--no-color", "--no-ext-diff"};
   run.cwd = workdir;
   run.read_only = true;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.started)
     return Error{ErrorCode::kInternal, "Failed to run git diff --staged: " + r.error};
   if (r.exit_code != 0)

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::staging {
 
 // git diff --staged in `workdir`; the whole standard output as lossy UTF-8 text.
-Result<> get_staged_diff(const ServiceContext& g, const std::filesystem::path& workdir, std::string* diff);
+Result<> get_staged_diff(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string* diff);
 
 }  // namespace ostrel::git_core::staging

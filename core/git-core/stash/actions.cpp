@@ -26,7 +26,7 @@ std::optional<std::string> stash_tip(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<bool> has_stashable_changes(ServiceContext& g, git_repository* repo, bool include_untracked) {
+Result<bool> has_stashable_changes(ServiceContext& ctx, git_repository* repo, bool include_untracked) {
   git_status_options opts = GIT_STATUS_OPTIONS_INIT;
   opts.flags &= ~static_cast<unsigned>(GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_INCLUDE_UNMODIFIED |
                                        GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
@@ -34,17 +34,17 @@ Result<bool> has_stashable_changes(ServiceContext& g, git_repository* repo, bool
   opts.flags |= include_untracked ? (GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES |
                                      GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS)
                                   : GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
-  return status::has_meaningful_status_entries(g, repo, opts);
+  return status::has_meaningful_status_entries(ctx, repo, opts);
 }
 
-Result<std::string> create_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> create_stash(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                  std::string_view message, bool include_untracked) {
   std::string text(trim_unicode_white_space(message));
   std::string answer = text.empty() ? "Stash created successfully" : "Stash created: " + text;
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto changes = has_stashable_changes(g, repo->get(), include_untracked);
+  auto changes = has_stashable_changes(ctx, repo->get(), include_untracked);
   if (!changes) return git_failure("GIT.STASH.CREATE_FAILED", path.string(), changes.error().message);
   if (!*changes) return failed_precondition(kNothingToStash);
   auto before = stash_tip(path);
@@ -60,14 +60,14 @@ Result<std::string> create_stash(ServiceContext& g, const std::filesystem::path&
   run.args = std::move(args);
   run.cwd = path;
   run.literal_pathspecs = false;
-  auto result = run_git(g, run);
-  status::invalidate_status(g, repo_id);
+  auto result = run_git(ctx, run);
+  status::invalidate_status(ctx, repo_id);
   if (!result.ok()) return git_failure("GIT.STASH.CREATE_FAILED", path.string(), result.error);
   if (stash_tip(path) == before) return failed_precondition(kNothingToStash);
   return answer;
 }
 
-Result<std::string> act_on_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> act_on_stash(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                  StashAction action, uint32_t index) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
@@ -94,12 +94,12 @@ Result<std::string> act_on_stash(ServiceContext& g, const std::filesystem::path&
       break;
   }
   Libgit2Error failure = rc < 0 ? last_libgit2_error(rc) : Libgit2Error{};
-  status::invalidate_status(g, repo_id);
+  status::invalidate_status(ctx, repo_id);
   if (rc < 0) return git_failure(code, path.string(), failure);
   return std::string(answer);
 }
 
-Result<std::string> branch_from_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> branch_from_stash(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                       std::string_view name, uint32_t index) {
   std::string branch = refs::normalize_local_branch_name(name);
   if (branch.empty()) return invalid_argument("Branch name is required.");
@@ -114,10 +114,10 @@ Result<std::string> branch_from_stash(ServiceContext& g, const std::filesystem::
     return Error{ErrorCode::kAlreadyExists, "A local branch named \"" + bounded_quote(branch) + "\" already exists."};
   }
   git_error_clear();
-  auto run = run_git_command(g, path, {"stash", "branch", branch, "stash@{" + std::to_string(index) + "}"});
-  status::invalidate_status(g, repo_id);
+  auto run = run_git_command(ctx, path, {"stash", "branch", branch, "stash@{" + std::to_string(index) + "}"});
+  status::invalidate_status(ctx, repo_id);
   if (!run) return git_failure("GIT.STASH.BRANCH_FAILED", path.string(), run.error().message);
-  if (auto refreshed = history::refresh_repo_ref_state(g, path, repo_id, "GIT.STASH.BRANCH_FAILED"); !refreshed)
+  if (auto refreshed = history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.STASH.BRANCH_FAILED"); !refreshed)
     return std::move(refreshed).error();
   return "Created branch \"" + bounded_quote(branch) + "\" from stash.";
 }

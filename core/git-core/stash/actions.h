@@ -10,26 +10,26 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::stash {
 
 // Whether the working tree holds a change worth stashing: the status with untracked files
 // counted or not, line-ending-only changes and ignored files left out.
-Result<bool> has_stashable_changes(ServiceContext& g, git_repository* repo, bool include_untracked);
+Result<bool> has_stashable_changes(ServiceContext& ctx, git_repository* repo, bool include_untracked);
 
 // "git stash push"; the answer text, or "No local changes to stash." when nothing was stashed
 // (checked before, and by the stash reference after, since git exits 0 with nothing saved).
-Result<std::string> create_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> create_stash(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                  std::string_view message, bool include_untracked);
 
 enum class StashAction { kApply, kPop, kDrop };
-Result<std::string> act_on_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> act_on_stash(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                  StashAction action, uint32_t index);
 
 // "git stash branch <name> stash@{<index>}" for a new local branch.
-Result<std::string> branch_from_stash(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> branch_from_stash(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                       std::string_view name, uint32_t index);
 
 }  // namespace ostrel::git_core::stash

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
 #include "status/hash.h"
 #include "status/index_tree.h"
@@ -58,7 +58,7 @@ bool eol_sensitive_of(git_config* cfg) {
   return false;
 }
 
-void read_eol_config(git_repository* repo, StatusContext& ctx) {
+void read_eol_config(git_repository* repo, StatusContext& scan) {
   git_config* raw = nullptr;
   if (git_repository_config_snapshot(&raw, repo) != 0) {
     git_error_clear();
@@ -66,9 +66,9 @@ void read_eol_config(git_repository* repo, StatusContext& ctx) {
   }
   ConfigPtr cfg(raw);
   int filemode = 1;
-  if (git_config_get_bool(&filemode, cfg.get(), "core.filemode") == 0) ctx.filemode = filemode != 0;
+  if (git_config_get_bool(&filemode, cfg.get(), "core.filemode") == 0) scan.filemode = filemode != 0;
   git_error_clear();
-  ctx.eol_sensitive = eol_sensitive_of(cfg.get());
+  scan.eol_sensitive = eol_sensitive_of(cfg.get());
 }
 
 // Status bits of one side letter of `git status --porcelain=v2`.
@@ -116,13 +116,13 @@ std::vector<std::string_view> split_fields(std::string_view rec, std::size_t n) 
 
 // Entries listed by git itself: for indexes libgit2 cannot read, and for large ones, where git's
 // threaded walk is faster. The ids git reports seed the meta cache.
-Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& g, StatusContext& ctx, MetaCache& meta) {
+Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& ctx, StatusContext& scan, MetaCache& meta) {
   GitRun run;
   run.args = {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"};
-  run.cwd = ctx.workdir ? *ctx.workdir : std::string(git_repository_path(ctx.repo));
+  run.cwd = scan.workdir ? *scan.workdir : std::string(git_repository_path(scan.repo));
   run.read_only = true;
   run.check_pins = false;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(r.error);
   std::vector<CandidateEntry> out;
   std::string_view all = r.out;
@@ -174,18 +174,18 @@ std::string join_path(const std::string& root, const std::string& path) {
   return root.empty() || root.back() == '/' ? root + path : root + "/" + path;
 }
 
-const git_index_entry* stage0_entry(StatusContext& ctx, const std::string& path) {
-  git_index* ix = ctx.index();
+const git_index_entry* stage0_entry(StatusContext& scan, const std::string& path) {
+  git_index* ix = scan.index();
   return ix ? git_index_get_bypath(ix, path.c_str(), 0) : nullptr;
 }
 
 // Whether the working copy's executable bit differs from the index entry's mode (where the
 // repository tracks modes at all).
-bool mode_changed(StatusContext& ctx, const std::string& path) {
-  if (!ctx.filemode) return false;
-  const git_index_entry* ie = stage0_entry(ctx, path);
+bool mode_changed(StatusContext& scan, const std::string& path) {
+  if (!scan.filemode) return false;
+  const git_index_entry* ie = stage0_entry(scan, path);
   struct stat st;
-  if (!ie || ::lstat(join_path(*ctx.workdir, path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!ie || ::lstat(join_path(*scan.workdir, path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   bool index_exec = ie->mode == GIT_FILEMODE_BLOB_EXECUTABLE;
   bool file_exec = (st.st_mode & S_IXUSR) != 0;
   return index_exec != file_exec;
@@ -198,12 +198,12 @@ bool mode_changed(StatusContext& ctx, const std::string& path) {
 // `git diff` shows nothing and a commit would record nothing; a lone CR or CRLF endings that no
 // conversion removes are content a commit records. Nothing for anything else: a link or a FIFO
 // is never opened.
-std::optional<git_oid> stored_as(StatusContext& ctx, const std::string& path) {
+std::optional<git_oid> stored_as(StatusContext& scan, const std::string& path) {
   struct stat st;
-  std::string file = join_path(*ctx.workdir, path);
+  std::string file = join_path(*scan.workdir, path);
   if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   git_oid id;
-  if (git_repository_hashfile(&id, ctx.repo, file.c_str(), GIT_OBJECT_BLOB, path.c_str()) != 0) {
+  if (git_repository_hashfile(&id, scan.repo, file.c_str(), GIT_OBJECT_BLOB, path.c_str()) != 0) {
     git_error_clear();
     return std::nullopt;
   }
@@ -253,10 +253,10 @@ std::optional<std::string> blob_bytes(git_repository* repo, const git_oid& id) {
 }
 
 // The index holds HEAD's tree exactly: nothing is staged, and libgit2 need not compare them.
-bool index_equals_head(StatusContext& ctx) {
-  git_tree* tree = ctx.head_tree();
-  if (!tree || git_repository_is_bare(ctx.repo)) return false;
-  return index_matches_head_tree(std::filesystem::path(git_repository_path(ctx.repo)) / "index", *git_tree_id(tree));
+bool index_equals_head(StatusContext& scan) {
+  git_tree* tree = scan.head_tree();
+  if (!tree || git_repository_is_bare(scan.repo)) return false;
+  return index_matches_head_tree(std::filesystem::path(git_repository_path(scan.repo)) / "index", *git_tree_id(tree));
 }
 
 }  // namespace
@@ -295,16 +295,16 @@ std::string repo_root_text(git_repository* repo) {
 }
 
 std::unique_ptr<StatusContext> build_status_context(git_repository* repo) {
-  auto ctx = std::make_unique<StatusContext>();
-  ctx->repo = repo;
-  ctx->head_label = head_label_of(repo);
+  auto scan = std::make_unique<StatusContext>();
+  scan->repo = repo;
+  scan->head_label = head_label_of(repo);
   std::string repo_text = lossy_utf8(repo_root_text(repo));
-  ctx->staged_prefix = cache_key_prefix(repo_text, "staged");
-  ctx->unstaged_prefix = cache_key_prefix(repo_text, "unstaged");
-  ctx->eol_worktree_prefix = cache_key_prefix(repo_text, "eol-worktree");
-  if (!git_repository_is_bare(repo)) ctx->workdir = repo_root_text(repo);
-  read_eol_config(repo, *ctx);
-  return ctx;
+  scan->staged_prefix = cache_key_prefix(repo_text, "staged");
+  scan->unstaged_prefix = cache_key_prefix(repo_text, "unstaged");
+  scan->eol_worktree_prefix = cache_key_prefix(repo_text, "eol-worktree");
+  if (!git_repository_is_bare(repo)) scan->workdir = repo_root_text(repo);
+  read_eol_config(repo, *scan);
+  return scan;
 }
 
 git_status_options default_status_options() {
@@ -314,34 +314,34 @@ git_status_options default_status_options() {
   return opts;
 }
 
-Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
-                                                          const git_status_options& opts) {
+Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
+                                                       const git_status_options& opts) {
   std::vector<CandidateEntry> out;
-  bool bare = git_repository_is_bare(ctx.repo);
-  bool git_lists = !bare && default_listing(opts) && status_caches(g).git_listing_min_entries == 0;
+  bool bare = git_repository_is_bare(scan.repo);
+  bool git_lists = !bare && default_listing(opts) && status_caches(ctx).git_listing_min_entries == 0;
   IndexPtr index;
   if (git_lists) {
     // git lists the entries whatever the index holds; reading it here (only to learn whether
     // libgit2 can) takes as long as a third of git's whole status on a large index, so it runs
     // on another thread while git works.
-    std::jthread reader([&] { index = open_index(ctx.repo); });
-    auto listed = candidates_from_git(g, ctx, meta);
+    std::jthread reader([&] { index = open_index(scan.repo); });
+    auto listed = candidates_from_git(ctx, scan, meta);
     reader.join();
-    if (!index) ctx.git_fallback = true;
+    if (!index) scan.git_fallback = true;
     if (!listed) return listed;
     out = std::move(*listed);
-  } else if (!bare && ((index = open_index(ctx.repo)) == nullptr ||
+  } else if (!bare && ((index = open_index(scan.repo)) == nullptr ||
                        (default_listing(opts) &&
-                        git_index_entrycount(index.get()) >= status_caches(g).git_listing_min_entries))) {
-    if (!index) ctx.git_fallback = true;
-    auto listed = candidates_from_git(g, ctx, meta);
+                        git_index_entrycount(index.get()) >= status_caches(ctx).git_listing_min_entries))) {
+    if (!index) scan.git_fallback = true;
+    auto listed = candidates_from_git(ctx, scan, meta);
     if (!listed) return listed;
     out = std::move(*listed);
   } else {
     git_status_options o = opts;
-    if (o.show == GIT_STATUS_SHOW_INDEX_AND_WORKDIR && index_equals_head(ctx)) o.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+    if (o.show == GIT_STATUS_SHOW_INDEX_AND_WORKDIR && index_equals_head(scan)) o.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
     git_status_list* raw = nullptr;
-    int rc = git_status_list_new(&raw, ctx.repo, &o);
+    int rc = git_status_list_new(&raw, scan.repo, &o);
     if (rc != 0) return internal_error(libgit2_error_text(last_libgit2_error(rc)));
     StatusListPtr list(raw);
     std::size_t n = git_status_list_entrycount(list.get());
@@ -356,7 +356,7 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, Status
       // absence is not a deletion.
       constexpr uint32_t kWtTracked = kWtModified | kWtDeleted | kWtTypechange;
       if (bits & (kWtTracked | kIndexNew)) {
-        const git_index_entry* ie = stage0_entry(ctx, p);
+        const git_index_entry* ie = stage0_entry(scan, p);
         if (ie && (ie->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE)) bits &= ~kWtTracked;
         // An intent-to-add entry stages no content: git reports it as added in the working tree.
         if (ie && (ie->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD)) {
@@ -373,10 +373,10 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, Status
   return out;
 }
 
-std::optional<git_oid> head_oid_for(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+std::optional<git_oid> head_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path) {
   if (auto it = meta.head_oids.find(path); it != meta.head_oids.end()) return it->second;
   std::optional<git_oid> id;
-  if (git_tree* tree = ctx.head_tree()) {
+  if (git_tree* tree = scan.head_tree()) {
     git_tree_entry* raw = nullptr;
     if (git_tree_entry_bypath(&raw, tree, path.c_str()) == 0) {
       TreeEntryHolder holder(raw);
@@ -389,36 +389,36 @@ std::optional<git_oid> head_oid_for(StatusContext& ctx, MetaCache& meta, const s
   return id;
 }
 
-std::optional<git_oid> index_oid_for(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+std::optional<git_oid> index_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path) {
   if (auto it = meta.index_oids.find(path); it != meta.index_oids.end()) return it->second;
   std::optional<git_oid> id;
-  if (const git_index_entry* ie = stage0_entry(ctx, path)) id = ie->id;
+  if (const git_index_entry* ie = stage0_entry(scan, path)) id = ie->id;
   meta.index_oids.emplace(path, id);
   return id;
 }
 
-std::optional<std::string> read_head_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+std::optional<std::string> read_head_bytes(StatusContext& scan, MetaCache& meta, const std::string& path) {
   if (auto it = meta.head_bytes.find(path); it != meta.head_bytes.end()) return it->second;
-  auto id = head_oid_for(ctx, meta, path);
+  auto id = head_oid_for(scan, meta, path);
   if (!id) return std::nullopt;
-  auto bytes = blob_bytes(ctx.repo, *id);
+  auto bytes = blob_bytes(scan.repo, *id);
   if (bytes) meta.head_bytes.emplace(path, *bytes);
   return bytes;
 }
 
-std::optional<std::string> read_index_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path) {
+std::optional<std::string> read_index_bytes(StatusContext& scan, MetaCache& meta, const std::string& path) {
   if (auto it = meta.index_bytes.find(path); it != meta.index_bytes.end()) return it->second;
-  auto id = index_oid_for(ctx, meta, path);
+  auto id = index_oid_for(scan, meta, path);
   if (!id) return std::nullopt;
-  auto bytes = blob_bytes(ctx.repo, *id);
+  auto bytes = blob_bytes(scan.repo, *id);
   if (bytes) meta.index_bytes.emplace(path, *bytes);
   return bytes;
 }
 
-std::optional<std::string> read_worktree_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path) {
-  if (!ctx.workdir) return std::nullopt;
+std::optional<std::string> read_worktree_bytes(StatusContext& scan, MetaCache& meta, const std::string& path) {
+  if (!scan.workdir) return std::nullopt;
   if (auto it = meta.worktree_bytes.find(path); it != meta.worktree_bytes.end()) return it->second;
-  auto bytes = read_file(join_path(*ctx.workdir, path));
+  auto bytes = read_file(join_path(*scan.workdir, path));
   meta.worktree_bytes.emplace(path, bytes);
   return bytes;
 }
@@ -451,27 +451,28 @@ std::string worktree_probe_signature(MetaCache& meta, const std::string& root, c
   return sig;
 }
 
-uint32_t filter_eol_noise(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::string& path, uint32_t bits) {
-  if (!ctx.eol_sensitive) return bits;
+uint32_t filter_eol_noise(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::string& path,
+                          uint32_t bits) {
+  if (!scan.eol_sensitive) return bits;
   // Only the working tree can hold line-ending noise: a staged blob that differs from HEAD is a
   // change the next commit records, whatever its line endings.
-  if ((bits & 0x8b80) != kWtModified || !ctx.workdir) return bits;
-  std::string key = ctx.eol_worktree_prefix + path;
-  auto index = index_oid_for(ctx, meta, path);
+  if ((bits & 0x8b80) != kWtModified || !scan.workdir) return bits;
+  std::string key = scan.eol_worktree_prefix + path;
+  auto index = index_oid_for(scan, meta, path);
   std::optional<std::string> sig;
   if (index) {
-    sig = "eol-worktree:index:" + oid_hex(*index) + "|worktree:" + worktree_probe_signature(meta, *ctx.workdir, path);
+    sig = "eol-worktree:index:" + oid_hex(*index) + "|worktree:" + worktree_probe_signature(meta, *scan.workdir, path);
   }
   std::optional<bool> decision;
   if (sig) {
-    if (auto hit = status_caches(g).eol_decisions.get(key); hit && hit->signature == *sig) decision = hit->same_text;
+    if (auto hit = status_caches(ctx).eol_decisions.get(key); hit && hit->signature == *sig) decision = hit->same_text;
   }
   if (!decision) {
-    auto stored = stored_as(ctx, path);
+    auto stored = stored_as(scan, path);
     decision = index && stored && git_oid_equal(&*index, &*stored);
-    if (sig) status_caches(g).eol_decisions.put(key, {*sig, *decision});
+    if (sig) status_caches(ctx).eol_decisions.put(key, {*sig, *decision});
   }
-  if (*decision && mode_changed(ctx, path)) decision = false;
+  if (*decision && mode_changed(scan, path)) decision = false;
   if (*decision) bits &= 0x441f;
   return bits;
 }
@@ -497,7 +498,7 @@ std::optional<ChangeKind> worktree_kind_of(uint32_t bits) {
   return std::nullopt;
 }
 
-std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, const std::string& root,
+std::string build_entry_probe_signature(StatusContext& scan, MetaCache& meta, const std::string& root,
                                         const std::string& path, uint32_t bits, std::optional<ChangeKind> index_kind,
                                         std::optional<ChangeKind> worktree_kind) {
   Sha256 h;
@@ -507,10 +508,10 @@ std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, con
   h.byte((bits & kConflicted) ? 1 : 0);
   if (!index_kind) {
     h.byte(0);
-  } else if (auto id = index_oid_for(ctx, meta, path)) {
+  } else if (auto id = index_oid_for(scan, meta, path)) {
     h.byte('I');
     h.bytes(id->id, GIT_OID_RAWSZ);
-  } else if (auto hid = head_oid_for(ctx, meta, path)) {
+  } else if (auto hid = head_oid_for(scan, meta, path)) {
     h.byte('H');
     h.bytes(hid->id, GIT_OID_RAWSZ);
   } else {
@@ -529,18 +530,18 @@ std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, con
   return h.hex();
 }
 
-Result<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root) {
+Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, const std::string& root) {
   ProbeSeed seed;
   seed.context = build_status_context(repo);
   seed.meta = std::make_unique<MetaCache>();
-  auto candidates = collect_candidates(g, *seed.context, *seed.meta, default_status_options());
+  auto candidates = collect_candidates(ctx, *seed.context, *seed.meta, default_status_options());
   if (!candidates) return internal_error(candidates.error().message);
   seed.head_label = seed.context->head_label;
   Sha256 h;
   h.framed(seed.head_label);
   seed.entries.reserve(candidates->size());
   for (auto& c : *candidates) {
-    uint32_t bits = filter_eol_noise(g, *seed.context, *seed.meta, c.path, c.status);
+    uint32_t bits = filter_eol_noise(ctx, *seed.context, *seed.meta, c.path, c.status);
     if (bits == 0) continue;
     EffectiveEntry e;
     e.index_kind = index_kind_of(bits);
@@ -559,26 +560,25 @@ Result<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, co
   return seed;
 }
 
-std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(ServiceContext& g, StatusContext& ctx,
-                                                                              const std::vector<EffectiveEntry>& entries,
-                                                                              MetaCache& meta) {
+std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(
+    ServiceContext& ctx, StatusContext& scan, const std::vector<EffectiveEntry>& entries, MetaCache& meta) {
   std::vector<gitclient::v1::FileChange> out;
   if (entries.empty()) return out;
   spdlog::debug("collect_status_changes: Found {} effective status entries", entries.size());
   StatsMap staged, unstaged;
-  collect_line_stats(g, ctx, meta, entries, staged, unstaged);
+  collect_line_stats(ctx, scan, meta, entries, staged, unstaged);
   out.reserve(entries.size() * 2);
   for (const auto& e : entries) {
     uint64_t size = 0;
     std::optional<WorktreeMeta> wm;
-    if (ctx.workdir) wm = worktree_probe_metadata(meta, *ctx.workdir, e.path);
+    if (scan.workdir) wm = worktree_probe_metadata(meta, *scan.workdir, e.path);
     if (wm) {
       size = wm->size;
-    } else if (const git_index_entry* ie = stage0_entry(ctx, e.path)) {
+    } else if (const git_index_entry* ie = stage0_entry(scan, e.path)) {
       size = ie->file_size;
-    } else if (auto hid = head_oid_for(ctx, meta, e.path)) {
+    } else if (auto hid = head_oid_for(scan, meta, e.path)) {
       git_blob* raw = nullptr;
-      if (git_blob_lookup(&raw, ctx.repo, &*hid) == 0) {
+      if (git_blob_lookup(&raw, scan.repo, &*hid) == 0) {
         BlobPtr blob(raw);
         size = static_cast<uint64_t>(git_blob_rawsize(blob.get()));
       } else {
@@ -607,32 +607,32 @@ std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(Se
   return out;
 }
 
-Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo) {
-  auto seed = collect_probe_seed(g, repo, repo_root_text(repo));
+Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& ctx, git_repository* repo) {
+  auto seed = collect_probe_seed(ctx, repo, repo_root_text(repo));
   if (!seed) return internal_error(seed.error().message);
-  return collect_changes_from_effective_entries(g, *seed->context, seed->entries, *seed->meta);
+  return collect_changes_from_effective_entries(ctx, *seed->context, seed->entries, *seed->meta);
 }
 
-Result<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo) {
-  auto ctx = build_status_context(repo);
+Result<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& ctx, git_repository* repo) {
+  auto scan = build_status_context(repo);
   MetaCache meta;
-  auto candidates = collect_candidates(g, *ctx, meta, default_status_options());
+  auto candidates = collect_candidates(ctx, *scan, meta, default_status_options());
   if (!candidates) return internal_error(candidates.error().message);
   uint32_t count = 0;
   for (const auto& c : *candidates) {
-    uint32_t bits = filter_eol_noise(g, *ctx, meta, c.path, c.status);
+    uint32_t bits = filter_eol_noise(ctx, *scan, meta, c.path, c.status);
     count += (index_kind_of(bits) ? 1 : 0) + (worktree_kind_of(bits) ? 1 : 0);
   }
-  return std::make_pair(ctx->head_label, count);
+  return std::make_pair(scan->head_label, count);
 }
 
-Result<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts) {
-  auto ctx = build_status_context(repo);
+Result<bool> has_meaningful_status_entries(ServiceContext& ctx, git_repository* repo, const git_status_options& opts) {
+  auto scan = build_status_context(repo);
   MetaCache meta;
-  auto candidates = collect_candidates(g, *ctx, meta, opts);
+  auto candidates = collect_candidates(ctx, *scan, meta, opts);
   if (!candidates) return internal_error(candidates.error().message);
   for (const auto& c : *candidates) {
-    if (filter_eol_noise(g, *ctx, meta, c.path, c.status) != 0) return true;
+    if (filter_eol_noise(ctx, *scan, meta, c.path, c.status) != 0) return true;
   }
   return false;
 }

@@ -13,7 +13,7 @@
 #include "status/types.h"
 #include "base/libgit2.h"
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }
@@ -30,47 +30,47 @@ git_status_options default_status_options();
 // Raw entries sorted by path bytes, then status. Entries git hides (skip-worktree paths of sparse
 // checkouts) are left out. When libgit2 cannot read the index (split or sparse index) the list
 // comes from git itself and ctx.git_fallback is set. Fails with the listing's libgit2 error.
-Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& g, StatusContext& ctx, MetaCache& meta,
-                                                          const git_status_options& opts);
+Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
+                                                       const git_status_options& opts);
 
 // The bits left once line-ending-only differences are removed; 0 means the entry is noise.
-uint32_t filter_eol_noise(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::string& path, uint32_t bits);
+uint32_t filter_eol_noise(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::string& path,
+                          uint32_t bits);
 
 // Kinds of the two sides of an entry's (filtered) bits.
 std::optional<ChangeKind> index_kind_of(uint32_t bits);
 std::optional<ChangeKind> worktree_kind_of(uint32_t bits);
 
 // Meta-cache readers.
-std::optional<git_oid> head_oid_for(StatusContext& ctx, MetaCache& meta, const std::string& path);
-std::optional<git_oid> index_oid_for(StatusContext& ctx, MetaCache& meta, const std::string& path);
-std::optional<std::string> read_head_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path);
-std::optional<std::string> read_index_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path);
-std::optional<std::string> read_worktree_bytes(StatusContext& ctx, MetaCache& meta, const std::string& path);
+std::optional<git_oid> head_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path);
+std::optional<git_oid> index_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path);
+std::optional<std::string> read_head_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
+std::optional<std::string> read_index_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
+std::optional<std::string> read_worktree_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
 std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::string& root, const std::string& path);
 std::string worktree_probe_signature(MetaCache& meta, const std::string& root, const std::string& path);
 
 // SHA-256 signature of one entry from its kinds, conflict state, staged id and file metadata.
-std::string build_entry_probe_signature(StatusContext& ctx, MetaCache& meta, const std::string& root,
+std::string build_entry_probe_signature(StatusContext& scan, MetaCache& meta, const std::string& root,
                                         const std::string& path, uint32_t bits, std::optional<ChangeKind> index_kind,
                                         std::optional<ChangeKind> worktree_kind);
 
 // The cheap status pass: entries, their signatures and one fingerprint over them. `root` is the
 // folder for file metadata (the working directory).
-Result<ProbeSeed> collect_probe_seed(ServiceContext& g, git_repository* repo, const std::string& root);
+Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, const std::string& root);
 
 // FileChange records of effective entries, in their order, staged before unstaged per path.
-std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(ServiceContext& g, StatusContext& ctx,
-                                                                              const std::vector<EffectiveEntry>& entries,
-                                                                              MetaCache& meta);
+std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(
+    ServiceContext& ctx, StatusContext& scan, const std::vector<EffectiveEntry>& entries, MetaCache& meta);
 
 // The full list of records of a repository.
-Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& g, git_repository* repo);
+Result<std::vector<gitclient::v1::FileChange>> collect_status_changes(ServiceContext& ctx, git_repository* repo);
 
 // HEAD label and change count (one per changed side), without statistics.
-Result<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& g, git_repository* repo);
+Result<std::pair<std::string, uint32_t>> collect_status_summary(ServiceContext& ctx, git_repository* repo);
 
 // Whether any entry survives the line-ending filter.
-Result<bool> has_meaningful_status_entries(ServiceContext& g, git_repository* repo, const git_status_options& opts);
+Result<bool> has_meaningful_status_entries(ServiceContext& ctx, git_repository* repo, const git_status_options& opts);
 
 // Working directory of an open repository without the trailing "/" (the git directory when bare).
 std::string repo_root_text(git_repository* repo);

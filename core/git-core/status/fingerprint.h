@@ -1,5 +1,5 @@
 // Status fingerprints: short texts that change whenever a repository's visible change list does.
-// The status fingerprint is stored by checkpoint records and must stay byte-stable across runs.
+// The status fingerprint is stored by restore point records and must stay byte-stable across runs.
 #pragma once
 
 #include <cstddef>

@@ -4,16 +4,16 @@
 
 namespace ostrel::git_core::status {
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-  if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) {
-    EVP_MD_CTX_free(ctx_);
+Sha256::Sha256() : md_ctx_(EVP_MD_CTX_new()) {
+  if (!md_ctx_ || EVP_DigestInit_ex(md_ctx_, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(md_ctx_);
     throw std::runtime_error("SHA-256 unavailable");
   }
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
+Sha256::~Sha256() { EVP_MD_CTX_free(md_ctx_); }
 
-void Sha256::bytes(const void* data, std::size_t n) { EVP_DigestUpdate(ctx_, data, n); }
+void Sha256::bytes(const void* data, std::size_t n) { EVP_DigestUpdate(md_ctx_, data, n); }
 
 void Sha256::u32le(uint32_t v) {
   uint8_t b[4];
@@ -35,7 +35,7 @@ void Sha256::framed(std::string_view text) {
 std::string Sha256::hex() {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx_, md, &len);
+  EVP_DigestFinal_ex(md_ctx_, md, &len);
   static const char* digits = "0123456789abcdef";
   std::string out;
   out.reserve(len * 2);

@@ -27,7 +27,7 @@ class Sha256 {
   std::string hex();
 
  private:
-  EVP_MD_CTX* ctx_;
+  EVP_MD_CTX* md_ctx_;
 };
 
 }  // namespace ostrel::git_core::status

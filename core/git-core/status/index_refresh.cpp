@@ -6,7 +6,7 @@
 
 namespace ostrel::git_core::status {
 
-bool refresh_index_stat_data(const ServiceContext& g, const std::filesystem::path& repo) {
+bool refresh_index_stat_data(const ServiceContext& ctx, const std::filesystem::path& repo) {
   GitRun run;
   // git takes "index.lock" without waiting and, when it is held, refreshes in memory only and
   // exits without writing; a lock it took is committed or rolled back before it exits. "-q": a
@@ -14,7 +14,7 @@ bool refresh_index_stat_data(const ServiceContext& g, const std::filesystem::pat
   run.args = {"-c", "core.fsmonitor=false", "update-index", "-q", "--ignore-submodules", "--refresh"};
   run.cwd = repo;
   run.check_pins = false;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.started) {
     spdlog::warn("index refresh of {} could not run: {}", repo.string(), r.error);
     return false;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 
@@ -14,6 +14,6 @@ namespace ostrel::git_core::status {
 // own optional locks do: only when nothing else holds "index.lock", which is then left alone.
 // True when git wrote or found nothing to write; false when it gave up (the lock was taken) or
 // could not run. Never fails the caller.
-bool refresh_index_stat_data(const ServiceContext& g, const std::filesystem::path& repo);
+bool refresh_index_stat_data(const ServiceContext& ctx, const std::filesystem::path& repo);
 
 }  // namespace ostrel::git_core::status

@@ -58,11 +58,11 @@ void IndexerFeed::run(std::stop_token stop) {
 
 void IndexerFeed::follow_once(std::stop_token stop) {
   IndexerServiceClient client(make_backend_channel(address_));
-  grpc::ClientContext ctx;
+  grpc::ClientContext rpc_ctx;
   {
     std::lock_guard lock(mu_);
     if (stop.stop_requested()) return;
-    call_ = &ctx;
+    call_ = &rpc_ctx;
   }
   gitclient::v1::IndexerSnapshotRequest req;
   req.set_repo_id(repo_id_);
@@ -71,7 +71,7 @@ void IndexerFeed::follow_once(std::stop_token stop) {
   // the indexer list both trees again and again. The feed claims again when the indexer follows
   // nothing (a fresh start).
   if (claim_) req.set_path_hint(repo_path_);
-  auto reader = client.stub().GetSnapshot(&ctx, req);
+  auto reader = client.stub().GetSnapshot(&rpc_ctx, req);
   gitclient::v1::IndexerSnapshotResponse msg;
   bool listing = true;  // the first messages carry the indexer's latest snapshot, not new changes
   while (reader->Read(&msg)) {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "status/store.h"
 #include "base/libgit2.h"
 #include "ostrel/common/rpc/channels.h"
@@ -50,8 +50,8 @@ bool is_endpoint_uri(std::string_view addr) {
   return true;
 }
 
-std::shared_ptr<grpc::Channel> probe_channel(ServiceContext& g, const std::string& address) {
-  auto& st = status_caches(g).indexer_probe;
+std::shared_ptr<grpc::Channel> probe_channel(ServiceContext& ctx, const std::string& address) {
+  auto& st = status_caches(ctx).indexer_probe;
   std::lock_guard lock(st.mu);
   if (!st.channel || st.channel_addr != address) {
     st.channel = make_backend_channel(address);
@@ -80,46 +80,46 @@ std::string indexer_address() {
   return address;
 }
 
-bool should_skip_indexer_probe(ServiceContext& g, const std::string& address) {
-  auto& st = status_caches(g).indexer_probe;
+bool should_skip_indexer_probe(ServiceContext& ctx, const std::string& address) {
+  auto& st = status_caches(ctx).indexer_probe;
   std::lock_guard lock(st.mu);
   return st.indexer_addr && *st.indexer_addr == address && st.until && Clock::now() < *st.until;
 }
 
-void note_indexer_probe_failure(ServiceContext& g, const std::string& address) {
+void note_indexer_probe_failure(ServiceContext& ctx, const std::string& address) {
   auto until = Clock::now() + kProbeCooldown;
   spdlog::debug("indexer probe failed; applying cooldown indexer_addr={} until=+{}s", address,
                 std::chrono::duration_cast<std::chrono::seconds>(kProbeCooldown).count());
-  auto& st = status_caches(g).indexer_probe;
+  auto& st = status_caches(ctx).indexer_probe;
   std::lock_guard lock(st.mu);
   st.indexer_addr = address;
   st.until = until;
 }
 
-void note_indexer_probe_success(ServiceContext& g, const std::string& address) {
-  auto& st = status_caches(g).indexer_probe;
+void note_indexer_probe_success(ServiceContext& ctx, const std::string& address) {
+  auto& st = status_caches(ctx).indexer_probe;
   std::lock_guard lock(st.mu);
   st.indexer_addr = address;
   st.until.reset();
 }
 
-std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
+std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& ctx, const std::string& repo_id,
                                                                 const std::optional<std::string>& path_hint,
                                                                 std::chrono::milliseconds caller_limit) {
   const std::string address = indexer_address();
-  if (should_skip_indexer_probe(g, address)) return std::nullopt;
+  if (should_skip_indexer_probe(ctx, address)) return std::nullopt;
   if (!is_endpoint_uri(address)) {
-    note_indexer_probe_failure(g, address);
+    note_indexer_probe_failure(ctx, address);
     return std::nullopt;
   }
   const bool caller_first = caller_limit < kProbeOwnLimit;
-  IndexerServiceClient client(probe_channel(g, address));
-  grpc::ClientContext ctx;
-  ctx.set_deadline(std::chrono::system_clock::now() + (caller_first ? caller_limit : kProbeOwnLimit));
+  IndexerServiceClient client(probe_channel(ctx, address));
+  grpc::ClientContext rpc_ctx;
+  rpc_ctx.set_deadline(std::chrono::system_clock::now() + (caller_first ? caller_limit : kProbeOwnLimit));
   gitclient::v1::IndexerSnapshotRequest req;
   req.set_repo_id(repo_id);
   req.set_path_hint(path_hint.value_or(""));
-  auto reader = client.stub().GetSnapshot(&ctx, req);
+  auto reader = client.stub().GetSnapshot(&rpc_ctx, req);
   gitclient::v1::IndexerSnapshotResponse msg;
   bool any_message = false, seen_snapshot = false;
   std::string snapshot_repo;
@@ -138,10 +138,10 @@ std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& 
     return std::nullopt;  // cut off by the caller's limit: not the indexer's failure
   }
   if (!st.ok() && !any_message) {
-    note_indexer_probe_failure(g, address);
+    note_indexer_probe_failure(ctx, address);
     return std::nullopt;
   }
-  note_indexer_probe_success(g, address);
+  note_indexer_probe_success(ctx, address);
   std::vector<SnapshotEntry> out;
   if (seen_snapshot && snapshot_repo == repo_id) {
     for (const auto& c : gathered) {
@@ -153,12 +153,11 @@ std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& 
   return out;
 }
 
-PendingIndexerProbe start_indexer_probe(ServiceContext& g, const std::string& repo_id, const std::string& repo_path) {
-  if (should_skip_indexer_probe(g, indexer_address())) return {};
+PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path) {
+  if (should_skip_indexer_probe(ctx, indexer_address())) return {};
   try {
-    return {std::async(std::launch::async, [&g, repo_id, repo_path] {
-      return fetch_indexer_entries(g, repo_id, repo_path);
-    })};
+    return {std::async(std::launch::async,
+                       [&ctx, repo_id, repo_path] { return fetch_indexer_entries(ctx, repo_id, repo_path); })};
   } catch (const std::system_error& e) {
     // No thread to spare: the hints are only hints, the snapshot goes without them.
     spdlog::warn("indexer probe not started: {}", e.what());
@@ -238,9 +237,9 @@ void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient:
   }
 }
 
-std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& g, std::string_view repo_id) {
-  if (g.run_dir.empty() || repo_id.find('/') != std::string_view::npos) return std::nullopt;
-  return g.run_dir / "indexer" / (std::string(repo_id) + ".json");
+std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& ctx, std::string_view repo_id) {
+  if (ctx.run_dir.empty() || repo_id.find('/') != std::string_view::npos) return std::nullopt;
+  return ctx.run_dir / "indexer" / (std::string(repo_id) + ".json");
 }
 
 }  // namespace ostrel::git_core::status

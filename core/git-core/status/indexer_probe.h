@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }
@@ -39,9 +39,9 @@ std::string indexer_address();
 
 // The indexer's non-empty change list for the repository, or nothing (never fails). The probe
 // stops at `caller_limit`; a probe cut off there leaves the cooldown state alone.
-std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& g, const std::string& repo_id,
-                                                                const std::optional<std::string>& path_hint,
-                                                                std::chrono::milliseconds caller_limit = kProbeCallerLimit);
+std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(
+    ServiceContext& ctx, const std::string& repo_id, const std::optional<std::string>& path_hint,
+    std::chrono::milliseconds caller_limit = kProbeCallerLimit);
 
 // A probe asked before the diff statistics of a fresh snapshot are computed, so that its wait
 // (up to the caller's limit) runs alongside them instead of after them.
@@ -50,7 +50,7 @@ struct PendingIndexerProbe {
 };
 
 // Starts the probe on a thread of its own; none while the cooldown for the address runs.
-PendingIndexerProbe start_indexer_probe(ServiceContext& g, const std::string& repo_id, const std::string& repo_path);
+PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path);
 
 // What a started probe gave; nothing when none was started.
 std::optional<std::vector<SnapshotEntry>> finish_indexer_probe(PendingIndexerProbe& probe);
@@ -66,10 +66,10 @@ void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient:
                             std::vector<SnapshotEntry> entries);
 
 // "<run dir>/indexer/<repo_id>.json", or nothing for an id holding "/" or without a run directory.
-std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& g, std::string_view repo_id);
+std::optional<std::filesystem::path> indexer_snapshot_path(const ServiceContext& ctx, std::string_view repo_id);
 
-bool should_skip_indexer_probe(ServiceContext& g, const std::string& address);
-void note_indexer_probe_failure(ServiceContext& g, const std::string& address);
-void note_indexer_probe_success(ServiceContext& g, const std::string& address);
+bool should_skip_indexer_probe(ServiceContext& ctx, const std::string& address);
+void note_indexer_probe_failure(ServiceContext& ctx, const std::string& address);
+void note_indexer_probe_success(ServiceContext& ctx, const std::string& address);
 
 }  // namespace ostrel::git_core::status

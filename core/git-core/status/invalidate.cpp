@@ -4,8 +4,8 @@
 
 namespace ostrel::git_core::status {
 
-void invalidate_status(ServiceContext& globals, std::string_view repo_id) {
-  StatusCaches& c = status_caches(globals);
+void invalidate_status(ServiceContext& ctx, std::string_view repo_id) {
+  StatusCaches& c = status_caches(ctx);
   std::string key(repo_id);
   // First, so a computation running now cannot store its result after the erase below.
   ++c.invalidations;

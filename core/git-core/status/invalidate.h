@@ -4,13 +4,13 @@
 
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 
 // Drops the cached status snapshot and summary of one repository so the next status request
 // computes afresh. The line-ending and diff-statistics caches stay: their entries are keyed by
 // content signatures and remain correct. Never fails.
-void invalidate_status(ServiceContext& globals, std::string_view repo_id);
+void invalidate_status(ServiceContext& ctx, std::string_view repo_id);
 
 }  // namespace ostrel::git_core::status

@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
 #include "status/engine.h"
 #include "status/store.h"
@@ -27,23 +27,23 @@ struct SidePending {
   }
 };
 
-std::optional<std::string> stats_signature(StatusContext& ctx, MetaCache& meta, const std::string& path,
+std::optional<std::string> stats_signature(StatusContext& scan, MetaCache& meta, const std::string& path,
                                            ChangeKind kind, bool staged) {
   if (staged) {
     switch (kind) {
       case ChangeKind::Added: {
-        auto i = index_oid_for(ctx, meta, path);
+        auto i = index_oid_for(scan, meta, path);
         if (i) return "added:index:" + oid_hex(*i);
         return std::nullopt;
       }
       case ChangeKind::Deleted: {
-        auto h = head_oid_for(ctx, meta, path);
+        auto h = head_oid_for(scan, meta, path);
         if (h) return "deleted:head:" + oid_hex(*h);
         return std::nullopt;
       }
       case ChangeKind::Modified: {
-        auto h = head_oid_for(ctx, meta, path);
-        auto i = index_oid_for(ctx, meta, path);
+        auto h = head_oid_for(scan, meta, path);
+        auto i = index_oid_for(scan, meta, path);
         if (h && i) return "modified:head:" + oid_hex(*h) + "|index:" + oid_hex(*i);
         return std::nullopt;
       }
@@ -53,17 +53,17 @@ std::optional<std::string> stats_signature(StatusContext& ctx, MetaCache& meta, 
   }
   switch (kind) {
     case ChangeKind::Added:
-      if (ctx.workdir) return "added:worktree:" + worktree_probe_signature(meta, *ctx.workdir, path);
+      if (scan.workdir) return "added:worktree:" + worktree_probe_signature(meta, *scan.workdir, path);
       return std::nullopt;
     case ChangeKind::Deleted: {
-      auto i = index_oid_for(ctx, meta, path);
+      auto i = index_oid_for(scan, meta, path);
       if (i) return "deleted:index:" + oid_hex(*i);
       return std::nullopt;
     }
     case ChangeKind::Modified: {
-      auto i = index_oid_for(ctx, meta, path);
-      if (i && ctx.workdir) {
-        return "modified:index:" + oid_hex(*i) + "|worktree:" + worktree_probe_signature(meta, *ctx.workdir, path);
+      auto i = index_oid_for(scan, meta, path);
+      if (i && scan.workdir) {
+        return "modified:index:" + oid_hex(*i) + "|worktree:" + worktree_probe_signature(meta, *scan.workdir, path);
       }
       return std::nullopt;
     }
@@ -116,12 +116,12 @@ BlobPtr lookup_blob(git_repository* repo, const std::optional<git_oid>& id) {
 // staged side diffs the HEAD blob against the index blob, the unstaged side the index blob
 // against the file as git would store it (clean filters applied). False when the contents are
 // not a blob and a regular file (a submodule, a symbolic link): the batched diff handles those.
-bool direct_modified_stats(StatusContext& ctx, MetaCache& meta, const std::string& path, bool staged, LineStats* out) {
+bool direct_modified_stats(StatusContext& scan, MetaCache& meta, const std::string& path, bool staged, LineStats* out) {
   BlobCounter counter;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
   if (staged) {
-    BlobPtr old_blob = lookup_blob(ctx.repo, head_oid_for(ctx, meta, path));
-    BlobPtr new_blob = lookup_blob(ctx.repo, index_oid_for(ctx, meta, path));
+    BlobPtr old_blob = lookup_blob(scan.repo, head_oid_for(scan, meta, path));
+    BlobPtr new_blob = lookup_blob(scan.repo, index_oid_for(scan, meta, path));
     if (!old_blob || !new_blob) return false;
     if (git_diff_blobs(old_blob.get(), path.c_str(), new_blob.get(), path.c_str(), &opts, nullptr, nullptr, nullptr,
                        count_line, &counter) != 0) {
@@ -129,14 +129,14 @@ bool direct_modified_stats(StatusContext& ctx, MetaCache& meta, const std::strin
       return false;
     }
   } else {
-    if (!ctx.workdir) return false;
-    BlobPtr old_blob = lookup_blob(ctx.repo, index_oid_for(ctx, meta, path));
+    if (!scan.workdir) return false;
+    BlobPtr old_blob = lookup_blob(scan.repo, index_oid_for(scan, meta, path));
     if (!old_blob) return false;
-    std::string full = *ctx.workdir + "/" + path;
+    std::string full = *scan.workdir + "/" + path;
     struct stat st;
     if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     git_filter_list* raw_filters = nullptr;
-    if (git_filter_list_load(&raw_filters, ctx.repo, old_blob.get(), path.c_str(), GIT_FILTER_TO_ODB,
+    if (git_filter_list_load(&raw_filters, scan.repo, old_blob.get(), path.c_str(), GIT_FILTER_TO_ODB,
                              GIT_FILTER_DEFAULT) != 0) {
       git_error_clear();
       return false;
@@ -151,14 +151,14 @@ bool direct_modified_stats(StatusContext& ctx, MetaCache& meta, const std::strin
     if (st.st_size == 0) {
       data = "";
     } else if (filters) {
-      if (git_filter_list_apply_to_file(&filtered.b, filters.get(), ctx.repo, path.c_str()) != 0) {
+      if (git_filter_list_apply_to_file(&filtered.b, filters.get(), scan.repo, path.c_str()) != 0) {
         git_error_clear();
         return false;
       }
       data = filtered.b.ptr;
       len = filtered.b.size;
     } else {
-      plain = read_worktree_bytes(ctx, meta, path);
+      plain = read_worktree_bytes(scan, meta, path);
       if (!plain) return false;
       data = plain->data();
       len = plain->size();
@@ -173,11 +173,11 @@ bool direct_modified_stats(StatusContext& ctx, MetaCache& meta, const std::strin
   return true;
 }
 
-void collect_path_for_side(StatusCaches& caches, StatusContext& ctx, MetaCache& meta, const std::string& path,
+void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache& meta, const std::string& path,
                            ChangeKind kind, bool staged, StatsMap& stats, SidePending& pending) {
-  const std::string& prefix = staged ? ctx.staged_prefix : ctx.unstaged_prefix;
+  const std::string& prefix = staged ? scan.staged_prefix : scan.unstaged_prefix;
   std::string key = prefix + path;
-  auto sig = stats_signature(ctx, meta, path, kind, staged);
+  auto sig = stats_signature(scan, meta, path, kind, staged);
   auto cached = [&]() -> bool {
     if (!sig) return false;
     auto hit = caches.diff_stats.get(key);
@@ -189,9 +189,9 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& ctx, MetaCache& 
     if (cached()) return;
     std::optional<std::string> content;
     if (staged) {
-      content = kind == ChangeKind::Added ? read_index_bytes(ctx, meta, path) : read_head_bytes(ctx, meta, path);
+      content = kind == ChangeKind::Added ? read_index_bytes(scan, meta, path) : read_head_bytes(scan, meta, path);
     } else {
-      content = kind == ChangeKind::Added ? read_worktree_bytes(ctx, meta, path) : read_index_bytes(ctx, meta, path);
+      content = kind == ChangeKind::Added ? read_worktree_bytes(scan, meta, path) : read_index_bytes(scan, meta, path);
     }
     if (content) {
       if (auto lines = count_text_lines(*content)) {
@@ -204,7 +204,7 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& ctx, MetaCache& 
   } else if (kind == ChangeKind::Modified) {
     if (cached()) return;
     LineStats direct;
-    if (!ctx.git_fallback && direct_modified_stats(ctx, meta, path, staged, &direct)) {
+    if (!scan.git_fallback && direct_modified_stats(scan, meta, path, staged, &direct)) {
       stats[path] = direct;
       if (sig) caches.diff_stats.put(key, {*sig, direct.additions, direct.deletions});
       return;
@@ -215,17 +215,17 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& ctx, MetaCache& 
 }
 
 // `git diff --numstat` of a batch, for indexes libgit2 cannot read.
-void numstat_from_git(ServiceContext& g, StatusContext& ctx, const std::vector<std::string>& batch, bool staged,
+void numstat_from_git(ServiceContext& ctx, StatusContext& scan, const std::vector<std::string>& batch, bool staged,
                       StatsMap& stats) {
   GitRun run;
   run.args = {"diff", "--numstat", "-z", "--no-renames", "--no-color", "--no-ext-diff", "--no-textconv"};
   if (staged) run.args.push_back("--cached");
   run.args.push_back("--");
   run.args.insert(run.args.end(), batch.begin(), batch.end());
-  run.cwd = *ctx.workdir;
+  run.cwd = *scan.workdir;
   run.read_only = true;
   run.check_pins = false;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return;
   std::string_view all = r.out;
   std::size_t pos = 0;
@@ -244,14 +244,14 @@ void numstat_from_git(ServiceContext& g, StatusContext& ctx, const std::vector<s
   }
 }
 
-void run_batches(ServiceContext& g, StatusCaches& caches, StatusContext& ctx, SidePending& pending, bool staged,
+void run_batches(ServiceContext& ctx, StatusCaches& caches, StatusContext& scan, SidePending& pending, bool staged,
                  StatsMap& stats) {
   for (std::size_t start = 0; start < pending.paths.size(); start += kDiffBatch) {
     std::size_t end = std::min(pending.paths.size(), start + kDiffBatch);
     std::vector<std::string> batch(pending.paths.begin() + static_cast<std::ptrdiff_t>(start),
                                    pending.paths.begin() + static_cast<std::ptrdiff_t>(end));
-    if (ctx.git_fallback) {
-      if (ctx.workdir) numstat_from_git(g, ctx, batch, staged, stats);
+    if (scan.git_fallback) {
+      if (scan.workdir) numstat_from_git(ctx, scan, batch, staged, stats);
     } else {
       std::vector<char*> specs;
       specs.reserve(batch.size());
@@ -263,8 +263,8 @@ void run_batches(ServiceContext& g, StatusCaches& caches, StatusContext& ctx, Si
       opts.pathspec.strings = specs.data();
       opts.pathspec.count = specs.size();
       git_diff* raw = nullptr;
-      int rc = staged ? git_diff_tree_to_index(&raw, ctx.repo, ctx.head_tree(), ctx.index(), &opts)
-                      : git_diff_index_to_workdir(&raw, ctx.repo, ctx.index(), &opts);
+      int rc = staged ? git_diff_tree_to_index(&raw, scan.repo, scan.head_tree(), scan.index(), &opts)
+                      : git_diff_index_to_workdir(&raw, scan.repo, scan.index(), &opts);
       if (rc == 0) {
         DiffPtr diff(raw);
         process_diff_stats(diff.get(), stats);
@@ -291,18 +291,18 @@ void process_diff_stats(git_diff* diff, StatsMap& stats) {
   for (auto& [path, s] : counter.local) stats[path] = s;
 }
 
-void collect_line_stats(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::vector<EffectiveEntry>& entries,
-                        StatsMap& staged, StatsMap& unstaged) {
-  StatusCaches& caches = status_caches(g);
+void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
+                        const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged) {
+  StatusCaches& caches = status_caches(ctx);
   SidePending staged_pending, unstaged_pending;
   for (const auto& e : entries) {
-    if (e.index_kind) collect_path_for_side(caches, ctx, meta, e.path, *e.index_kind, true, staged, staged_pending);
+    if (e.index_kind) collect_path_for_side(caches, scan, meta, e.path, *e.index_kind, true, staged, staged_pending);
     if (e.worktree_kind) {
-      collect_path_for_side(caches, ctx, meta, e.path, *e.worktree_kind, false, unstaged, unstaged_pending);
+      collect_path_for_side(caches, scan, meta, e.path, *e.worktree_kind, false, unstaged, unstaged_pending);
     }
   }
-  run_batches(g, caches, ctx, staged_pending, true, staged);
-  run_batches(g, caches, ctx, unstaged_pending, false, unstaged);
+  run_batches(ctx, caches, scan, staged_pending, true, staged);
+  run_batches(ctx, caches, scan, unstaged_pending, false, unstaged);
 }
 
 }  // namespace ostrel::git_core::status

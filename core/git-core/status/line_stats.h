@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "status/types.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }
@@ -24,8 +24,8 @@ using StatsMap = std::unordered_map<std::string, LineStats>;
 inline constexpr std::size_t kDiffBatch = 256;
 
 // Fills the staged and unstaged statistics of every entry's changed sides.
-void collect_line_stats(ServiceContext& g, StatusContext& ctx, MetaCache& meta, const std::vector<EffectiveEntry>& entries,
-                        StatsMap& staged, StatsMap& unstaged);
+void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
+                        const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged);
 
 // Adds the '+' and '-' lines of every file of a diff to the map (replacing those paths' pairs).
 void process_diff_stats(git_diff* diff, StatsMap& stats);

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "status/indexer_probe.h"
 #include "base/libgit2.h"
 #include "status/engine.h"
@@ -44,34 +44,35 @@ void put_unless_invalidated(StatusCaches& c, ShardedMap<V>& map, const std::stri
 }
 
 // Fresh changes of a dirty seed, reusing unchanged paths of whatever snapshot is cached.
-GitSnapshot build_fresh(ServiceContext& g, const std::string& repo_id, ProbeSeed& seed, const ListingStart& listed) {
+GitSnapshot build_fresh(ServiceContext& ctx, const std::string& repo_id, ProbeSeed& seed, const ListingStart& listed) {
   GitSnapshot fresh;
   fresh.listed = listed;
   fresh.head_ref = seed.head_label;
   fresh.entry_fingerprints = build_snapshot_entry_fingerprints(seed.entries);
-  if (auto cached = status_caches(g).snapshots.get(repo_id)) {
-    fresh.changes = collect_changes_reusing_cached_paths(g, *seed.context, seed.entries, *seed.meta, *cached->snapshot);
+  if (auto cached = status_caches(ctx).snapshots.get(repo_id)) {
+    fresh.changes =
+        collect_changes_reusing_cached_paths(ctx, *seed.context, seed.entries, *seed.meta, *cached->snapshot);
   } else {
-    fresh.changes = collect_changes_from_effective_entries(g, *seed.context, seed.entries, *seed.meta);
+    fresh.changes = collect_changes_from_effective_entries(ctx, *seed.context, seed.entries, *seed.meta);
   }
   return fresh;
 }
 
-Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std::string& repo_id, Computation* out) {
-  out->listed = begin_listing(g);
+Result<> compute_snapshot(ServiceContext& ctx, const std::string& path, const std::string& repo_id, Computation* out) {
+  out->listed = begin_listing(ctx);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
-  auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
+  auto seed = collect_probe_seed_warm(ctx, repo_id, repo.get(), path);
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   out->summary = {seed->head_label, seed->change_count, seed->dirty};
   if (!seed->dirty) return success();
-  if (auto cached = status_caches(g).snapshots.get(repo_id);
+  if (auto cached = status_caches(ctx).snapshots.get(repo_id);
       cached && cached->snapshot->probe_fingerprint == seed->fingerprint) {
     out->reused = cached->snapshot;
     return success();
   }
-  out->hints = start_indexer_probe(g, repo_id, path);
-  out->fresh.emplace(seed->fingerprint, build_fresh(g, repo_id, *seed, out->listed));
+  out->hints = start_indexer_probe(ctx, repo_id, path);
+  out->fresh.emplace(seed->fingerprint, build_fresh(ctx, repo_id, *seed, out->listed));
   return success();
 }
 
@@ -79,24 +80,24 @@ Result<> compute_snapshot(ServiceContext& g, const std::string& path, const std:
 
 bool is_fresh(Clock::time_point cached_at, Clock::time_point asked) { return asked - cached_at <= kFreshFor; }
 
-void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot,
+void cache_status_snapshot(ServiceContext& ctx, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot,
                            const ListingStart& listed) {
-  StatusCaches& c = status_caches(g);
+  StatusCaches& c = status_caches(ctx);
   Summary s{snapshot->head_ref, static_cast<uint32_t>(snapshot->changes.size()), !snapshot->changes.empty()};
   put_unless_invalidated(c, c.snapshots, repo_id, CachedSnapshot{std::move(snapshot), listed.at}, listed);
   put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{std::move(s), listed.at}, listed);
 }
 
-std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,
+std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& ctx, const std::string& repo_id,
                                                                      const std::string& probe) {
-  auto cached = status_caches(g).snapshots.get(repo_id);
+  auto cached = status_caches(ctx).snapshots.get(repo_id);
   if (!cached || cached->snapshot->probe_fingerprint != probe) return nullptr;
   return cached->snapshot;
 }
 
-std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                                         const std::string& probe_fingerprint, GitSnapshot fresh,
-                                                         PendingIndexerProbe hints) {
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, const std::string& repo_id,
+                                                         const std::string& path, const std::string& probe_fingerprint,
+                                                         GitSnapshot fresh, PendingIndexerProbe hints) {
   std::size_t before = fresh.changes.size();
   if (auto entries = finish_indexer_probe(hints)) {
     drop_settled_indexer_entries(path, *entries);
@@ -109,13 +110,13 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, cons
   snap->probe_fingerprint = probe_fingerprint;
   snap->entry_fingerprints = std::move(fresh.entry_fingerprints);
   std::shared_ptr<const Snapshot> result = snap;
-  cache_status_snapshot(g, repo_id, result, fresh.listed);
+  cache_status_snapshot(ctx, repo_id, result, fresh.listed);
   return result;
 }
 
-Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                              SnapshotOrClean* out) {
-  StatusCaches& c = status_caches(g);
+Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
+                                          SnapshotOrClean* out) {
+  StatusCaches& c = status_caches(ctx);
   const auto asked = Clock::now();
   auto shortcut = [&] {
     if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at, asked)) {
@@ -129,11 +130,11 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& 
     return false;
   };
   if (shortcut()) return success();
-  auto lock = status_lock(g, repo_id);
+  auto lock = status_lock(ctx, repo_id);
   std::lock_guard guard(*lock);
   if (shortcut()) return success();
   Computation comp;
-  if (auto st = compute_snapshot(g, path, repo_id, &comp); !st.ok()) return st;
+  if (auto st = compute_snapshot(ctx, path, repo_id, &comp); !st.ok()) return st;
   if (comp.reused) {
     put_unless_invalidated(c, c.snapshots, repo_id, CachedSnapshot{comp.reused, comp.listed.at}, comp.listed);
     put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{comp.summary, comp.listed.at}, comp.listed);
@@ -144,15 +145,15 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& 
     put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{s, comp.listed.at}, comp.listed);
     out->clean = s;
   } else {
-    out->snapshot = finalize_status_snapshot(g, repo_id, path, comp.fresh->first, std::move(comp.fresh->second),
+    out->snapshot = finalize_status_snapshot(ctx, repo_id, path, comp.fresh->first, std::move(comp.fresh->second),
                                              std::move(comp.hints));
   }
   return success();
 }
 
-Result<> collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                           Summary* out) {
-  StatusCaches& c = status_caches(g);
+Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
+                                       Summary* out) {
+  StatusCaches& c = status_caches(ctx);
   const auto asked = Clock::now();
   auto shortcut = [&] {
     if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at, asked)) {
@@ -167,26 +168,26 @@ Result<> collect_status_summary_cached(ServiceContext& g, const std::string& rep
     return false;
   };
   if (shortcut()) return success();
-  auto lock = status_lock(g, repo_id);
+  auto lock = status_lock(ctx, repo_id);
   std::lock_guard guard(*lock);
   if (shortcut()) return success();
-  const ListingStart listed = begin_listing(g);
+  const ListingStart listed = begin_listing(ctx);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
   // The full seed costs little more than a summary and keeps a record for the next call.
-  auto seed = collect_probe_seed_warm(g, repo_id, repo.get(), path);
+  auto seed = collect_probe_seed_warm(ctx, repo_id, repo.get(), path);
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   *out = {seed->head_label, seed->change_count, seed->change_count != 0};
   put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{*out, listed.at}, listed);
   return success();
 }
 
-Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
-                                        const std::optional<std::string>& previous_probe, StreamTick* out) {
-  const ListingStart listed = begin_listing(g);
+Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path, const std::string& repo_id,
+                                    const std::optional<std::string>& previous_probe, StreamTick* out) {
+  const ListingStart listed = begin_listing(ctx);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
-  auto seed = collect_probe_seed(g, repo.get(), path);
+  auto seed = collect_probe_seed(ctx, repo.get(), path);
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   if (!seed->dirty) {
     out->kind = StreamTick::Kind::Clean;
@@ -195,7 +196,7 @@ Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, 
     // window must not answer the changes from before (the page would keep them, as the stream
     // sends nothing more while the repository stays clean). Nothing clean is cached in its place:
     // the tree may change again before the next request.
-    status_caches(g).snapshots.erase(repo_id);
+    status_caches(ctx).snapshots.erase(repo_id);
     return success();
   }
   if (previous_probe && *previous_probe == seed->fingerprint) {
@@ -203,15 +204,15 @@ Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, 
     return success();
   }
   out->probe_fingerprint = seed->fingerprint;
-  if (auto cached = find_matching_cached_status_snapshot(g, repo_id, seed->fingerprint)) {
+  if (auto cached = find_matching_cached_status_snapshot(ctx, repo_id, seed->fingerprint)) {
     out->kind = StreamTick::Kind::Cached;
     out->cached = std::move(cached);
     out->listed = listed;
     return success();
   }
   out->kind = StreamTick::Kind::Computed;
-  out->hints = start_indexer_probe(g, repo_id, path);
-  out->fresh = build_fresh(g, repo_id, *seed, listed);
+  out->hints = start_indexer_probe(ctx, repo_id, path);
+  out->fresh = build_fresh(ctx, repo_id, *seed, listed);
   return success();
 }
 
@@ -224,9 +225,9 @@ std::unordered_map<std::string, std::vector<FileChange>> group_changes_by_path(c
   return groups;
 }
 
-std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, StatusContext& ctx,
-                                                             const std::vector<EffectiveEntry>& entries, MetaCache& meta,
-                                                             const Snapshot& cached) {
+std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& ctx, StatusContext& scan,
+                                                             const std::vector<EffectiveEntry>& entries,
+                                                             MetaCache& meta, const Snapshot& cached) {
   // A path is reused or recomputed whole: all of its entries' signatures must match, and all of
   // its records come from one side.
   auto current = build_snapshot_entry_fingerprints(entries);
@@ -242,7 +243,8 @@ std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, 
     }
   }
   std::unordered_map<std::string, std::vector<FileChange>> fresh_groups;
-  if (!recompute.empty()) fresh_groups = group_changes_by_path(collect_changes_from_effective_entries(g, ctx, recompute, meta));
+  if (!recompute.empty())
+    fresh_groups = group_changes_by_path(collect_changes_from_effective_entries(ctx, scan, recompute, meta));
   std::vector<FileChange> out;
   out.reserve(entries.size() * 2);
   std::unordered_set<std::string> emitted;

@@ -17,7 +17,7 @@
 #include "status/store.h"
 #include "status/types.h"
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }
@@ -54,30 +54,30 @@ struct StreamTick {
 bool is_fresh(Clock::time_point cached_at, Clock::time_point asked = Clock::now());
 
 // GetStatusSnapshot's body after the request checks.
-Result<> collect_status_snapshot_or_clean(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                              SnapshotOrClean* out);
+Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
+                                          SnapshotOrClean* out);
 
 // GetStatusSummary's body after the request checks.
-Result<> collect_status_summary_cached(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                           Summary* out);
+Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
+                                       Summary* out);
 
 // One status-stream tick; takes no lock and writes no cache.
-Result<> collect_status_stream_tick(ServiceContext& g, const std::string& path, const std::string& repo_id,
-                                        const std::optional<std::string>& previous_probe, StreamTick* out);
+Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path, const std::string& repo_id,
+                                    const std::optional<std::string>& previous_probe, StreamTick* out);
 
 // Indexer merge of the hints that `hints` gives (a probe started with the computation, 20 ms at
 // most), fingerprint and cache store of a fresh snapshot.
-std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& g, const std::string& repo_id, const std::string& path,
-                                                         const std::string& probe_fingerprint, GitSnapshot fresh,
-                                                         PendingIndexerProbe hints);
+std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, const std::string& repo_id,
+                                                         const std::string& path, const std::string& probe_fingerprint,
+                                                         GitSnapshot fresh, PendingIndexerProbe hints);
 
 // Stores a snapshot and the summary it implies, unless the repository's caches were invalidated
 // since `listed` (the result may predate the change that invalidated them).
-void cache_status_snapshot(ServiceContext& g, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot,
+void cache_status_snapshot(ServiceContext& ctx, const std::string& repo_id, std::shared_ptr<const Snapshot> snapshot,
                            const ListingStart& listed);
 
 // The cached snapshot of the repository when its probe fingerprint equals `probe` (any age).
-std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& g, const std::string& repo_id,
+std::shared_ptr<const Snapshot> find_matching_cached_status_snapshot(ServiceContext& ctx, const std::string& repo_id,
                                                                      const std::string& probe);
 
 // Path -> that path's records, in input order (keyed by the path's bytes).
@@ -85,7 +85,7 @@ std::unordered_map<std::string, std::vector<gitclient::v1::FileChange>> group_ch
     const std::vector<gitclient::v1::FileChange>& changes);
 
 // Records of `entries`, copying those of paths whose probe signature is unchanged from `cached`.
-std::vector<gitclient::v1::FileChange> collect_changes_reusing_cached_paths(ServiceContext& g, StatusContext& ctx,
+std::vector<gitclient::v1::FileChange> collect_changes_reusing_cached_paths(ServiceContext& ctx, StatusContext& scan,
                                                                             const std::vector<EffectiveEntry>& entries,
                                                                             MetaCache& meta, const Snapshot& cached);
 

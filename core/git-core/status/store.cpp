@@ -1,28 +1,28 @@
 #include "status/store.h"
 
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 
-StatusCaches& status_caches(ServiceContext& globals) {
+StatusCaches& status_caches(ServiceContext& ctx) {
   // Made on first use; the atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&globals.status);
+  auto current = std::atomic_load(&ctx.status);
   if (current) return *current;
   auto fresh = std::make_shared<StatusCaches>();
   std::shared_ptr<StatusCaches> expected;
-  if (std::atomic_compare_exchange_strong(&globals.status, &expected, fresh)) return *fresh;
+  if (std::atomic_compare_exchange_strong(&ctx.status, &expected, fresh)) return *fresh;
   return *expected;
 }
 
-ListingStart begin_listing(ServiceContext& globals) {
+ListingStart begin_listing(ServiceContext& ctx) {
   ListingStart start;
-  start.invalidations = status_caches(globals).invalidations.load();
+  start.invalidations = status_caches(ctx).invalidations.load();
   start.at = Clock::now();
   return start;
 }
 
-std::shared_ptr<std::mutex> status_lock(ServiceContext& globals, const std::string& repo_id) {
-  return status_caches(globals).locks.get_or_create(repo_id, [] { return std::make_shared<std::mutex>(); });
+std::shared_ptr<std::mutex> status_lock(ServiceContext& ctx, const std::string& repo_id) {
+  return status_caches(ctx).locks.get_or_create(repo_id, [] { return std::make_shared<std::mutex>(); });
 }
 
 }  // namespace ostrel::git_core::status

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace grpc {
 class Channel;
@@ -147,12 +147,12 @@ struct StatusCaches {
 };
 
 // The tables of this process, made on first use.
-StatusCaches& status_caches(ServiceContext& globals);
+StatusCaches& status_caches(ServiceContext& ctx);
 
 // Noted before a listing starts.
-ListingStart begin_listing(ServiceContext& globals);
+ListingStart begin_listing(ServiceContext& ctx);
 
 // The lock that lets one status computation (or the recording that follows it) run per repository.
-std::shared_ptr<std::mutex> status_lock(ServiceContext& globals, const std::string& repo_id);
+std::shared_ptr<std::mutex> status_lock(ServiceContext& ctx, const std::string& repo_id);
 
 }  // namespace ostrel::git_core::status

@@ -6,7 +6,7 @@
 #include <array>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "status/index_refresh.h"
 #include "status/indexer_feed.h"
 #include "status/indexer_probe.h"
@@ -50,13 +50,14 @@ struct StreamCounter {
 
 }  // namespace
 
-SignalPaths resolve_status_signal_paths(const ServiceContext& g, const std::string& repo_path, const std::string& repo_id) {
+SignalPaths resolve_status_signal_paths(const ServiceContext& ctx, const std::string& repo_path,
+                                        const std::string& repo_id) {
   SignalPaths p;
   if (auto dir = git_dir_of(repo_path)) {
     p.head = *dir / "HEAD";
     p.index = *dir / "index";
   }
-  p.indexer = indexer_snapshot_path(g, repo_id);
+  p.indexer = indexer_snapshot_path(ctx, repo_id);
   return p;
 }
 
@@ -69,11 +70,11 @@ FileStamp file_signal_stamp(const std::optional<fs::path>& path) {
   return std::make_pair(static_cast<uint64_t>(st.st_size), ms);
 }
 
-Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
-                               const StreamTiming& timing) {
+Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path,
+                           const StreamIo& io, const StreamTiming& timing) {
   using Clock = std::chrono::steady_clock;
-  StreamCounter counter(status_caches(g).open_streams);
-  const SignalPaths paths = resolve_status_signal_paths(g, repo_path, repo_id);
+  StreamCounter counter(status_caches(ctx).open_streams);
+  const SignalPaths paths = resolve_status_signal_paths(ctx, repo_path, repo_id);
   IndexerFeed feed(indexer_address(), repo_id, repo_path);
   uint64_t feed_seen = 0, feed_paths_seen = 0;
   std::optional<std::array<FileStamp, 3>> last_signals;
@@ -130,14 +131,14 @@ Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const 
     if (state.paths - feed_paths_seen >= kRefreshAfterPaths) {
       // Many files changed at once, most often only in their time stamps: kept in the index, the
       // refreshed stat data spares every later listing from reading all of them again.
-      refresh_index_stat_data(g, repo_path);
+      refresh_index_stat_data(ctx, repo_path);
       signals[1] = file_signal_stamp(paths.index);
       last_signals = signals;
     }
     feed_paths_seen = state.paths;
 
     StreamTick tick;
-    Result<> st = collect_status_stream_tick(g, repo_path, repo_id, last_probe, &tick);
+    Result<> st = collect_status_stream_tick(ctx, repo_path, repo_id, last_probe, &tick);
     if (!st.ok()) {
       spdlog::warn("Failed to collect status stream tick: {}", st.error().message);
       return st;
@@ -158,9 +159,9 @@ Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const 
         std::shared_ptr<const Snapshot> snap;
         if (tick.kind == StreamTick::Kind::Cached) {
           snap = tick.cached;
-          cache_status_snapshot(g, repo_id, snap, tick.listed);
+          cache_status_snapshot(ctx, repo_id, snap, tick.listed);
         } else {
-          snap = finalize_status_snapshot(g, repo_id, repo_path, tick.probe_fingerprint, std::move(tick.fresh),
+          snap = finalize_status_snapshot(ctx, repo_id, repo_path, tick.probe_fingerprint, std::move(tick.fresh),
                                           std::move(tick.hints));
         }
         bool has_changes = false;

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "ostrel/proto/messages.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }
@@ -30,7 +30,8 @@ using FileStamp = std::optional<std::pair<uint64_t, int64_t>>;
 
 // HEAD and index of the repository's git directory ("<path>/.git", or the folder a ".git" file's
 // "gitdir:" line names), and the indexer stamp file of the id.
-SignalPaths resolve_status_signal_paths(const ServiceContext& g, const std::string& repo_path, const std::string& repo_id);
+SignalPaths resolve_status_signal_paths(const ServiceContext& ctx, const std::string& repo_path,
+                                        const std::string& repo_id);
 
 FileStamp file_signal_stamp(const std::optional<std::filesystem::path>& path);
 
@@ -62,7 +63,7 @@ struct StreamIo {
 
 // Runs one stream until the client goes away (OK) or a tick fails (that tick's status, which
 // the caller sends as the stream's last item).
-Result<> run_status_stream(ServiceContext& g, const std::string& repo_id, const std::string& repo_path, const StreamIo& io,
-                               const StreamTiming& timing = {});
+Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path,
+                           const StreamIo& io, const StreamTiming& timing = {});
 
 }  // namespace ostrel::git_core::status

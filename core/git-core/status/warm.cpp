@@ -408,9 +408,9 @@ bool witness_holds(const TreeWitness& w, git_repository* repo) {
   return same;
 }
 
-Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
-                                            const std::string& root) {
-  auto& warm = status_caches(g).warm_seeds;
+Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& ctx, const std::string& repo_id, git_repository* repo,
+                                          const std::string& root) {
+  auto& warm = status_caches(ctx).warm_seeds;
   if (auto kept = warm.get(repo_id); kept && *kept) {
     const WarmSeed& w = **kept;
     if (w.root == root && w.witness->root == repo_root_text(repo) && witness_holds(*w.witness, repo)) {
@@ -429,7 +429,7 @@ Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& 
   }
   warm.erase(repo_id);
   auto start = begin_witness(repo);
-  auto seed = collect_probe_seed(g, repo, root);
+  auto seed = collect_probe_seed(ctx, repo, root);
   if (!seed || !start || seed->context->git_fallback) return seed;
   auto kept = std::make_shared<WarmSeed>();
   kept->root = root;
@@ -439,15 +439,16 @@ Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& 
   kept->dirty = seed->dirty;
   kept->entries = seed->entries;
   kept->start_ns = start->start_ns;
-  g.background.post([&g, repo_id, start = std::move(*start), kept](std::stop_token stop) {
-    auto lock = status_lock(g, repo_id);
+  ctx.background.post([&ctx, repo_id, start = std::move(*start), kept](std::stop_token stop) {
+    auto lock = status_lock(ctx, repo_id);
     std::lock_guard guard(*lock);
     // A record of a later computation is never replaced by an older one.
-    if (auto newer = status_caches(g).warm_seeds.get(repo_id); newer && *newer && (*newer)->start_ns > kept->start_ns) {
+    if (auto newer = status_caches(ctx).warm_seeds.get(repo_id);
+        newer && *newer && (*newer)->start_ns > kept->start_ns) {
       return;
     }
     kept->witness = record_witness(start, stop);
-    if (kept->witness) status_caches(g).warm_seeds.put(repo_id, kept);
+    if (kept->witness) status_caches(ctx).warm_seeds.put(repo_id, kept);
   });
   return seed;
 }

@@ -17,7 +17,7 @@
 
 #include "status/types.h"
 #include "base/libgit2.h"
-#include "base/context.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::status {
 }
@@ -92,7 +92,7 @@ struct WarmSeed {
 // computed in full, with a new witness queued on the background executor. The recording holds the
 // repository's status lock, so a call that comes while it runs waits for it instead of computing
 // again.
-Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& g, const std::string& repo_id, git_repository* repo,
-                                            const std::string& root);
+Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& ctx, const std::string& repo_id, git_repository* repo,
+                                          const std::string& root);
 
 }  // namespace ostrel::git_core::status

@@ -91,10 +91,10 @@ Result<> ensure_submodule_is_clean(git_submodule* sm) {
 
 // When the submodule's ".git" is a folder, removing the working tree would delete its repository
 // (unpushed commits, branches, stashes): git moves it under ".git/modules" first.
-Result<> absorb_git_dir(const ServiceContext& g, const fs::path& repo_path, const Target& t) {
+Result<> absorb_git_dir(const ServiceContext& ctx, const fs::path& repo_path, const Target& t) {
   struct stat st {};
   if (::lstat((t.dir / ".git").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return success();
-  auto run = run_git_command(g, repo_path, {"submodule", "absorbgitdirs", "--", t.rel});
+  auto run = run_git_command(ctx, repo_path, {"submodule", "absorbgitdirs", "--", t.rel});
   if (!run) return fail("failed to absorb the git folder of " + t.rel + ": " + run.error().message);
   if (::lstat((t.dir / ".git").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return fail("failed to absorb the git folder of " + t.rel);
@@ -239,8 +239,8 @@ class SetupRollback {
   bool kept_ = false;
 };
 
-Result<> add_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view url, std::string_view path,
-                       bool force) {
+Result<> add_submodule(const ServiceContext& ctx, const fs::path& repo_path, std::string_view url,
+                       std::string_view path, bool force) {
   auto t = open_target(repo_path, path);
   if (!t) return std::move(t).error();
   if (is_blank(url)) return fail("submodule url is required");
@@ -253,7 +253,7 @@ Result<> add_submodule(const ServiceContext& g, const fs::path& repo_path, std::
   if (!is_local_url(url, repo_path)) {
     // Over the network git does the clone, with our trust settings, pins and credential helper;
     // the result is the same ".gitmodules" entry, gitlink and ".git/modules" folder.
-    auto run = run_git_command(g, repo_path, {"submodule", "add", "--", url_text, t->rel});
+    auto run = run_git_command(ctx, repo_path, {"submodule", "add", "--", url_text, t->rel});
     if (!run) return fail(run.error().message);
   } else {
     // libgit2 records the submodule before it clones; a clone that fails must take that record
@@ -279,7 +279,7 @@ Result<> add_submodule(const ServiceContext& g, const fs::path& repo_path, std::
   return success();
 }
 
-Result<> update_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view path) {
+Result<> update_submodule(const ServiceContext& ctx, const fs::path& repo_path, std::string_view path) {
   auto t = open_target(repo_path, path);
   if (!t) return std::move(t).error();
   auto sm = lookup(t->repo.get(), t->rel);
@@ -290,7 +290,7 @@ Result<> update_submodule(const ServiceContext& g, const fs::path& repo_path, st
   git_error_clear();
   const char* url = git_submodule_url(sm->get());
   if (url && !is_local_url(url, repo_path)) {
-    auto run = run_git_command(g, repo_path, {"submodule", "update", "--init", "--", t->rel});
+    auto run = run_git_command(ctx, repo_path, {"submodule", "update", "--init", "--", t->rel});
     if (!run) return fail("failed to update submodule " + t->rel + ": " + run.error().message);
     return success();
   }
@@ -324,7 +324,7 @@ Result<> update_submodule(const ServiceContext& g, const fs::path& repo_path, st
   return success();
 }
 
-Result<> deinit_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view path, bool force) {
+Result<> deinit_submodule(const ServiceContext& ctx, const fs::path& repo_path, std::string_view path, bool force) {
   auto t = open_target(repo_path, path);
   if (!t) return std::move(t).error();
   auto sm = lookup(t->repo.get(), t->rel);
@@ -332,11 +332,11 @@ Result<> deinit_submodule(const ServiceContext& g, const fs::path& repo_path, st
   if (!force)
     if (auto clean = ensure_submodule_is_clean(sm->get()); !clean) return clean;
   if (!exists_no_follow(t->dir)) return success();
-  if (auto absorbed = absorb_git_dir(g, repo_path, *t); !absorbed) return absorbed;
+  if (auto absorbed = absorb_git_dir(ctx, repo_path, *t); !absorbed) return absorbed;
   return remove_path(t->dir);
 }
 
-Result<> remove_submodule(const ServiceContext& g, const fs::path& repo_path, std::string_view path, bool force) {
+Result<> remove_submodule(const ServiceContext& ctx, const fs::path& repo_path, std::string_view path, bool force) {
   auto t = open_target(repo_path, path);
   if (!t) return std::move(t).error();
   auto sm = lookup(t->repo.get(), t->rel);
@@ -345,7 +345,7 @@ Result<> remove_submodule(const ServiceContext& g, const fs::path& repo_path, st
     if (auto clean = ensure_submodule_is_clean(sm->get()); !clean) return clean;
   std::string name = git_submodule_name(sm->get()) ? git_submodule_name(sm->get()) : t->rel;
   if (exists_no_follow(t->dir)) {
-    if (auto absorbed = absorb_git_dir(g, repo_path, *t); !absorbed) return absorbed;
+    if (auto absorbed = absorb_git_dir(ctx, repo_path, *t); !absorbed) return absorbed;
     if (auto removed = remove_path(t->dir); !removed) return removed;
   }
   fs::path gitmodules = repo_path / ".gitmodules";
@@ -401,7 +401,7 @@ std::string skipped_submodule_command(std::string_view name) {
   return "echo 'Submodule " + quoted + " has local changes. Please update manually.'";
 }
 
-Result<> post_operation_submodule_sync(ServiceContext& g, const fs::path& repo_path, std::string_view repo_id) {
+Result<> post_operation_submodule_sync(ServiceContext& ctx, const fs::path& repo_path, std::string_view repo_id) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return fail(err.message);
@@ -433,9 +433,8 @@ Result<> post_operation_submodule_sync(ServiceContext& g, const fs::path& repo_p
       spdlog::warn("Submodule '{}' skipped: local changes detected.", item.name);
       // Offered to the user, as a task of its own: a slow listener must not hold up the operation.
       hooks::HookRule rule{"⚠️ Submodule '" + item.name + "' skipped", {}, skipped_submodule_command(item.name), false};
-      g.background.post([&g, id = std::string(repo_id), action = hooks::proposed_action_from_rule(rule)](std::stop_token) {
-        hooks::send_proposed_actions(g, id, {action});
-      });
+      ctx.background.post([&ctx, id = std::string(repo_id), action = hooks::proposed_action_from_rule(rule)](
+                              std::stop_token) { hooks::send_proposed_actions(ctx, id, {action}); });
       continue;
     }
     git_oid current;
@@ -448,7 +447,7 @@ Result<> post_operation_submodule_sync(ServiceContext& g, const fs::path& repo_p
     GitRun run;
     run.args = {"submodule", "update", "--init", "--recursive", "--", item.path};
     run.cwd = repo_path;
-    auto result = run_git(g, run);
+    auto result = run_git(ctx, run);
     if (!result.started)
       spdlog::warn("Failed to execute git submodule update: {}", result.error);
     else if (!result.ok())

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -22,12 +22,12 @@ namespace ostrel::git_core::submodule {
 Result<std::vector<gitclient::v1::Submodule>> collect_submodules(const std::filesystem::path& repo_path);
 
 // Each fails with the one-line text the caller puts under its error code.
-Result<> add_submodule(const ServiceContext& g, const std::filesystem::path& repo_path, std::string_view url,
+Result<> add_submodule(const ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view url,
                        std::string_view path, bool force);
-Result<> update_submodule(const ServiceContext& g, const std::filesystem::path& repo_path, std::string_view path);
-Result<> deinit_submodule(const ServiceContext& g, const std::filesystem::path& repo_path, std::string_view path,
+Result<> update_submodule(const ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view path);
+Result<> deinit_submodule(const ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view path,
                           bool force);
-Result<> remove_submodule(const ServiceContext& g, const std::filesystem::path& repo_path, std::string_view path,
+Result<> remove_submodule(const ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view path,
                           bool force);
 
 // Whether the submodule's own repository has any change, untracked files included.
@@ -36,7 +36,7 @@ Result<bool> submodule_has_local_changes(git_repository* sub);
 // After a pull or merge: every clean submodule whose checkout differs from the recorded commit is
 // updated with git; a dirty one is skipped and offered to the user as a proposed action. Fails
 // only when the repository, the list or a submodule's status cannot be read.
-Result<> post_operation_submodule_sync(ServiceContext& g, const std::filesystem::path& repo_path,
+Result<> post_operation_submodule_sync(ServiceContext& ctx, const std::filesystem::path& repo_path,
                                        std::string_view repo_id);
 
 // The proposed action's command for a skipped submodule, its name quoted for a POSIX shell.

@@ -4,7 +4,7 @@
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::sync {
-Result<> fetch_from_local_remote(const ServiceContext& g, const std::filesystem::path& repo_dir,
+Result<> fetch_from_local_remote(const ServiceContext& ctx, const std::filesystem::path& repo_dir,
                                  const std::string& remote_name, const std::optional<std::string>& branch) {
   GitRun run;
   run.cwd = repo_dir;
@@ -14,12 +14,12 @@ Result<> fetch_from_local_remote(const ServiceContext& g, const std::filesystem:
     std::string b(trim_unicode_white_space(*branch));
     if (!b.empty()) run.args.push_back("refs/heads/" + b + ":refs/remotes/" + remote_name + "/" + b);
   }
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(r.error);
   return success();
 }
 
-Result<> push_to_local_remote(const ServiceContext& g, const std::filesystem::path& repo_dir,
+Result<> push_to_local_remote(const ServiceContext& ctx, const std::filesystem::path& repo_dir,
                               const std::string& remote_name, const std::vector<std::string>& refspecs,
                               bool set_upstream, bool push_tags) {
   GitRun run;
@@ -31,7 +31,7 @@ Result<> push_to_local_remote(const ServiceContext& g, const std::filesystem::pa
   run.args.push_back("--end-of-options");
   run.args.push_back(remote_name);
   run.args.insert(run.args.end(), refspecs.begin(), refspecs.end());
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(r.error);
   return success();
 }

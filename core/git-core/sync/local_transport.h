@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::sync {
@@ -17,14 +17,14 @@ namespace ostrel::git_core::sync {
 // it) and no pin probe: nothing leaves the machine. git sends the remote's packed objects as they
 // are, where an in-process fetch would rebuild every object into a new pack. Errors carry git's
 // text.
-Result<> fetch_from_local_remote(const ServiceContext& g, const std::filesystem::path& repo_dir,
+Result<> fetch_from_local_remote(const ServiceContext& ctx, const std::filesystem::path& repo_dir,
                                  const std::string& remote_name, const std::optional<std::string>& branch);
 
 // Pushes `refspecs` (with `--tags`, every tag too) to the remote with git run in `repo_dir`, and no
 // pin probe. git sends only the objects the remote lacks, as for any other remote; a refusal
 // (a rejected reference, a checked-out branch of a repository with a working tree) carries git's
 // text.
-Result<> push_to_local_remote(const ServiceContext& g, const std::filesystem::path& repo_dir,
+Result<> push_to_local_remote(const ServiceContext& ctx, const std::filesystem::path& repo_dir,
                               const std::string& remote_name, const std::vector<std::string>& refspecs,
                               bool set_upstream, bool push_tags);
 

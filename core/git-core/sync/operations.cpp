@@ -53,9 +53,9 @@ Result<> normalize_urls(git_repository* repo, std::string_view code, const std::
 
 // An up-to-date fetch or push moves no reference, and a rebuild of the commit-to-branch index
 // reads every reference and its commit (most of the call's time with thousands of remote branches).
-Result<> refresh_refs_after_sync(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<> refresh_refs_after_sync(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                  std::string_view code) {
-  return history::refresh_repo_ref_state(g, path, repo_id, code, history::BranchIndexRefresh::kRebuildIfRefsMoved);
+  return history::refresh_repo_ref_state(ctx, path, repo_id, code, history::BranchIndexRefresh::kRebuildIfRefsMoved);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ std::string head_commit_hex(git_repository* repo) {
   return oid_hex(git_object_id(peeled));
 }
 
-Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> fetch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                           const gitclient::v1::SyncRequest& req) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
   Libgit2Error err;
@@ -93,7 +93,7 @@ Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, 
     if (auto r = normalize_urls(repo->get(), "GIT.REPO.FETCH_FAILED", path); !r) return std::move(r).error();
     std::optional<std::string> branch;
     if (auto b = trim_unicode_white_space(req.branch()); !b.empty()) branch = std::string(b);
-    if (auto r = fetch_from_local_remote(g, path, *name, branch); !r)
+    if (auto r = fetch_from_local_remote(ctx, path, *name, branch); !r)
       return git_failure("GIT.REPO.FETCH_FAILED", path.string(), r.error().message);
   } else {
     if (auto r = normalize_urls(repo->get(), "GIT.REPO.FETCH_FAILED", path); !r) return std::move(r).error();
@@ -102,13 +102,13 @@ Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, 
       args.push_back("--end-of-options");
       args.push_back(req.remote());
     }
-    if (auto r = run_git_command(g, path, args); !r) return internal_error(r.error().message);
+    if (auto r = run_git_command(ctx, path, args); !r) return internal_error(r.error().message);
   }
-  if (auto r = refresh_refs_after_sync(g, path, repo_id, "GIT.REPO.FETCH_FAILED"); !r) return std::move(r).error();
+  if (auto r = refresh_refs_after_sync(ctx, path, repo_id, "GIT.REPO.FETCH_FAILED"); !r) return std::move(r).error();
   return std::string("Fetched");
 }
 
-Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::filesystem::path& path,
+Result<std::string> pull(ServiceContext& ctx, const SyncSeams& seams, const std::filesystem::path& path,
                          std::string_view repo_id, const gitclient::v1::SyncRequest& req) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
   const std::string code = "GIT.REPO.PULL_FAILED";
@@ -132,7 +132,7 @@ Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::f
   };
   if (is_local_remote(repo->get(), path, name, Direction::kFetch)) {
     if (auto r = normalize_urls(repo->get(), code, path); !r) return std::move(r).error();
-    if (auto r = fetch_from_local_remote(g, path, *name, branch); !r)
+    if (auto r = fetch_from_local_remote(ctx, path, *name, branch); !r)
       return git_failure(code, path.string(), r.error().message);
     const std::string upstream = "refs/remotes/" + *name + "/" + *branch;
     git_reference* raw = nullptr;
@@ -155,11 +155,11 @@ Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::f
     if (rebase)
       if (auto r = take_restore_point(); !r) return std::move(r).error();
   }
-  if (auto r = run_git_command(g, path, args); !r) {
+  if (auto r = run_git_command(ctx, path, args); !r) {
     if (pending) seams.cleanup_restore_point(repo->get(), *pending);
     return git_failure(code, path.string(), r.error().message);
   }
-  if (auto r = refresh_refs_after_sync(g, path, repo_id, code); !r) return std::move(r).error();
+  if (auto r = refresh_refs_after_sync(ctx, path, repo_id, code); !r) return std::move(r).error();
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (pending)
@@ -173,7 +173,7 @@ Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::f
   return std::string("Pulled");
 }
 
-Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> push(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                          const gitclient::v1::SyncRequest& req) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
   const std::string code = "GIT.REPO.PUSH_FAILED";
@@ -195,12 +195,12 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
     if (is_local_remote(repo->get(), path, name, Direction::kPush)) {
       // git, which pushes to the folder, reads the URL as written.
       if (auto r = normalize_urls(repo->get(), code, path); !r) return std::move(r).error();
-      if (auto r = push_to_local_remote(g, path, *name, {spec}, false, false); !r)
+      if (auto r = push_to_local_remote(ctx, path, *name, {spec}, false, false); !r)
         return git_failure(code, path.string(), r.error().message);
-    } else if (auto r = run_git_command(g, path, {"push", "--end-of-options", *name, spec}); !r) {
+    } else if (auto r = run_git_command(ctx, path, {"push", "--end-of-options", *name, spec}); !r) {
       return git_failure(code, path.string(), r.error().message);
     }
-    if (auto r = refresh_refs_after_sync(g, path, repo_id, code); !r) return std::move(r).error();
+    if (auto r = refresh_refs_after_sync(ctx, path, repo_id, code); !r) return std::move(r).error();
     return std::string(req.delete_remote_tag() ? "Deleted remote tag" : "Pushed tag");
   }
 
@@ -216,7 +216,7 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
     // The branch by its full name, so a tag of the same name is never what is pushed.
     const std::string ref = "refs/heads/" + *branch;
     const std::string spec = (req.force() ? "+" : "") + ref + ":" + ref;
-    if (auto r = push_to_local_remote(g, path, *name, {spec}, req.set_upstream(), req.push_tags()); !r)
+    if (auto r = push_to_local_remote(ctx, path, *name, {spec}, req.set_upstream(), req.push_tags()); !r)
       return git_failure(code, path.string(), r.error().message);
   } else {
     std::vector<std::string> args{"push"};
@@ -227,9 +227,9 @@ Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, s
     if (name || with_branch) args.push_back("--end-of-options");
     if (name) args.push_back(*name);
     if (with_branch) args.push_back(*branch);
-    if (auto r = run_git_command(g, path, args); !r) return git_failure(code, path.string(), r.error().message);
+    if (auto r = run_git_command(ctx, path, args); !r) return git_failure(code, path.string(), r.error().message);
   }
-  if (auto r = refresh_refs_after_sync(g, path, repo_id, code); !r) return std::move(r).error();
+  if (auto r = refresh_refs_after_sync(ctx, path, repo_id, code); !r) return std::move(r).error();
   return std::string("Pushed");
 }
 

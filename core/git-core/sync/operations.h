@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 #include "sync/seams.h"
@@ -15,13 +15,13 @@
 namespace ostrel::git_core::sync {
 
 // "Fetched".
-Result<std::string> fetch(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> fetch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                           const gitclient::v1::SyncRequest& req);
 // "Pulled".
-Result<std::string> pull(ServiceContext& g, const SyncSeams& seams, const std::filesystem::path& path,
+Result<std::string> pull(ServiceContext& ctx, const SyncSeams& seams, const std::filesystem::path& path,
                          std::string_view repo_id, const gitclient::v1::SyncRequest& req);
 // "Pushed", "Pushed tag" or "Deleted remote tag".
-Result<std::string> push(ServiceContext& g, const std::filesystem::path& path, std::string_view repo_id,
+Result<std::string> push(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                          const gitclient::v1::SyncRequest& req);
 
 // The full hexadecimal id of HEAD's commit, or "" when HEAD does not resolve to one.

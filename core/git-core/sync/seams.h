@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 
 namespace ostrel::git_core::sync {
 
 // A restore point taken before a history rewrite and not yet completed.
-using PendingRestorePoint = restore::PendingHistoryCheckpoint;
+using PendingRestorePoint = restore::PendingRestorePoint;
 
 class SyncSeams {
  public:
@@ -46,7 +46,7 @@ class SyncSeams {
 // submodules follow their recorded commits.
 class ServiceSyncSeams final : public SyncSeams {
  public:
-  explicit ServiceSyncSeams(ServiceContext& globals) : globals_(globals) {}
+  explicit ServiceSyncSeams(ServiceContext& ctx) : ctx_(ctx) {}
   Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository* repo, std::string_view repo_id,
                                                                   std::string_view reflog_text) const override;
   Result<> finalize_restore_point(git_repository* repo, std::string_view repo_id, const PendingRestorePoint& pending,
@@ -59,7 +59,7 @@ class ServiceSyncSeams final : public SyncSeams {
                                          std::string_view repo_id) const override;
 
  private:
-  ServiceContext& globals_;
+  ServiceContext& ctx_;
 };
 
 }  // namespace ostrel::git_core::sync

@@ -39,20 +39,20 @@ HeadInfo head_info(git_repository* repo) {
   return info;
 }
 
-bool worktree_has_local_changes(ServiceContext& g, const fs::path& path, git_repository* repo) {
+bool worktree_has_local_changes(ServiceContext& ctx, const fs::path& path, git_repository* repo) {
   GitRun run;
   run.args = {"status", "--porcelain=v1", "--untracked-files=normal"};
   run.cwd = path;
   run.read_only = true;
   run.check_pins = false;
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   if (r.ok()) return !trim_unicode_white_space(lossy_utf8(r.out)).empty();
   if (repo == nullptr) return false;
-  auto summary = status::collect_status_summary(g, repo);
+  auto summary = status::collect_status_summary(ctx, repo);
   return summary && summary->second > 0;
 }
 
-Result<std::vector<gitclient::v1::WorktreeEntry>> collect_worktrees(ServiceContext& g, const fs::path& repo_path) {
+Result<std::vector<gitclient::v1::WorktreeEntry>> collect_worktrees(ServiceContext& ctx, const fs::path& repo_path) {
   Libgit2Error err;
   auto opened = open_repository(repo_path, &err);
   if (!opened) return git_failure("GIT.WORKTREE.LIST_FAILED", repo_path.string(), err);
@@ -67,7 +67,7 @@ Result<std::vector<gitclient::v1::WorktreeEntry>> collect_worktrees(ServiceConte
   primary.set_path(repo_path.string());
   set_head(primary, main_head);
   primary.set_is_main(true);
-  primary.set_is_dirty(worktree_has_local_changes(g, repo_path, repo));
+  primary.set_is_dirty(worktree_has_local_changes(ctx, repo_path, repo));
   primary.set_counts_available(main_known);
 
   StrArray names;
@@ -91,7 +91,7 @@ Result<std::vector<gitclient::v1::WorktreeEntry>> collect_worktrees(ServiceConte
     set_head(e, head);
     git_repository* raw_via_handle = nullptr;
     RepoPtr via_handle(git_repository_open_from_worktree(&raw_via_handle, wt.get()) == 0 ? raw_via_handle : nullptr);
-    e.set_is_dirty(worktree_has_local_changes(g, path, via_handle.get()));
+    e.set_is_dirty(worktree_has_local_changes(ctx, path, via_handle.get()));
     e.set_locked(git_worktree_is_locked(nullptr, wt.get()) > 0);
     git_oid wt_oid;
     if (main_known && parse_oid(head.commit, &wt_oid)) {

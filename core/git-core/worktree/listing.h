@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
@@ -23,11 +23,11 @@ HeadInfo head_info(git_repository* repo);
 // Whether `git status` shows anything in `path`. Read-only (no index refresh, no optional locks),
 // so a commit running at the same time never meets our index.lock. When git cannot answer, the
 // status engine on `repo` decides (false without one).
-bool worktree_has_local_changes(ServiceContext& g, const std::filesystem::path& path, git_repository* repo);
+bool worktree_has_local_changes(ServiceContext& ctx, const std::filesystem::path& path, git_repository* repo);
 
 // The main entry ("primary") then the linked worktrees in libgit2's order. A libgit2 failure:
 // "GIT.WORKTREE.LIST_FAILED: <repo_path> (<libgit2 text>)".
-Result<std::vector<gitclient::v1::WorktreeEntry>> collect_worktrees(ServiceContext& g,
+Result<std::vector<gitclient::v1::WorktreeEntry>> collect_worktrees(ServiceContext& ctx,
                                                                     const std::filesystem::path& repo_path);
 
 // `git worktree add` and `git worktree remove` argument lists; "--" keeps path, branch and start

@@ -8,19 +8,19 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-grpc::Status RepositoryServiceImpl::CloneRepo(Ctx* ctx, const CloneRequest* req, CloneResponse* resp) {
-  const clone::GitCloneFollowUps follow_ups(globals_);
+grpc::Status RepositoryServiceImpl::CloneRepo(Ctx* rpc_ctx, const CloneRequest* req, CloneResponse* resp) {
+  const clone::GitCloneFollowUps follow_ups(ctx_);
   auto plan = clone::plan_clone(*req);
   if (!plan) return to_grpc_status(plan.error());
-  auto cloned = clone::run_clone(globals_, follow_ups, *plan);
+  auto cloned = clone::run_clone(ctx_, follow_ups, *plan);
   if (!cloned) return to_grpc_status(cloned.error());
   OpenRepoRequest open;
   open.set_path(plan->path.string());
   OpenRepoResponse opened;
-  if (auto st = OpenRepo(ctx, &open, &opened); !st.ok()) return st;
+  if (auto st = OpenRepo(rpc_ctx, &open, &opened); !st.ok()) return st;
   *resp->mutable_repo_id() = opened.repo_id();
   // The clone is usable and answered as done; what its submodules lacked travels beside it.
-  if (!cloned->submodule_failure.empty()) ctx->AddTrailingMetadata(kSubmoduleFailureKey, cloned->submodule_failure);
+  if (!cloned->submodule_failure.empty()) rpc_ctx->AddTrailingMetadata(kSubmoduleFailureKey, cloned->submodule_failure);
   return grpc::Status::OK;
 }
 

@@ -39,7 +39,7 @@ grpc::Status RepositoryServiceImpl::GetConfig(Ctx*, const GetConfigRequest* req,
   ensure_libgit2();
   if (req->has_repo_id()) {
     RepoRef ref;
-    if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+    if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
     ConfigPtr cfg;
     if (auto st = repo_config(ref.path, &cfg); !st.ok()) return st;
     *resp = config::build_config_response(cfg.get(), true);
@@ -69,7 +69,7 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
     cfg.reset(level);
   } else {
     if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required for repository config"};
-    if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+    if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
     if (auto st = repo_config(ref.path, &cfg); !st.ok()) return st;
   }
   auto write_error = [&](int rc) {

@@ -20,26 +20,27 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-grpc::Status RepositoryServiceImpl::GetHistory(Ctx* ctx, const HistoryRequest* req, grpc::ServerWriter<HistoryEntry>* writer) {
+grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryRequest* req,
+                                               grpc::ServerWriter<HistoryEntry>* writer) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
   spdlog::info("get_history called for repo_id: {}, limit: {}", req->repo_id().value(), req->limit());
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   auto started = std::chrono::steady_clock::now();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   uint32_t page_size = history::history_page_size(req->limit());
-  if (int rc = history::BranchSequencer::ensure_current(globals_, repo->get(), ref.id); rc < 0)
+  if (int rc = history::BranchSequencer::ensure_current(ctx_, repo->get(), ref.id); rc < 0)
     return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
   bool sending = true;
-  auto st = history::stream_history_entries(
-      globals_, repo->get(), ref.id, page_size, req->page_token(), req->revision(), [&](HistoryEntry&& e) {
-        if (sending && (ctx->IsCancelled() || !writer->Write(e))) {
-          spdlog::warn("Failed to send history entry, receiver dropped");
-          sending = false;
-        }
-      });
+  auto st = history::stream_history_entries(ctx_, repo->get(), ref.id, page_size, req->page_token(), req->revision(),
+                                            [&](HistoryEntry&& e) {
+                                              if (sending && (rpc_ctx->IsCancelled() || !writer->Write(e))) {
+                                                spdlog::warn("Failed to send history entry, receiver dropped");
+                                                sending = false;
+                                              }
+                                            });
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
   if (!st) return to_grpc_status(st.error());
@@ -50,8 +51,8 @@ grpc::Status RepositoryServiceImpl::GetHistory(Ctx* ctx, const HistoryRequest* r
 grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistoryFingerprintRequest* req,
                                             GetHistoryFingerprintResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  auto fp = history::build_history_fingerprint(globals_, ref.path);
+  if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  auto fp = history::build_history_fingerprint(ctx_, ref.path);
   if (!fp) return {grpc::StatusCode::INTERNAL, fp.error().message};
   resp->set_fingerprint(*fp);
   return grpc::Status::OK;
@@ -60,8 +61,8 @@ grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistory
 grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitDistributionRequest* req,
                                             GetCommitDistributionResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  auto meta = history::load_history_metadata(globals_, ref.id, ref.path);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  auto meta = history::load_history_metadata(ctx_, ref.id, ref.path);
   if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
   for (const auto& [day, count] : meta->day_buckets) {
     auto* b = resp->add_buckets();
@@ -73,14 +74,14 @@ grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitD
 
 grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetailsRequest* req, CommitDetailsResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   // libgit2 would read a revision cut at a NUL: the details of another commit.
   if (req->commit_sha().find('\0') != std::string::npos || req->base_commit_sha().find('\0') != std::string::npos)
     return {grpc::StatusCode::INVALID_ARGUMENT, "revision must not contain a NUL byte"};
   std::optional<std::string> base;
   if (!is_blank(req->base_commit_sha())) base = req->base_commit_sha();
   Libgit2Error err;
-  auto details = history::collect_commit_details(globals_, ref.path, req->commit_sha(), base, &err);
+  auto details = history::collect_commit_details(ctx_, ref.path, req->commit_sha(), base, &err);
   if (!details) return to_grpc_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
   resp->set_message(details->message);
   resp->set_author(details->author);
@@ -92,7 +93,7 @@ grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetail
 
 grpc::Status RepositoryServiceImpl::ListReflog(Ctx*, const ListReflogRequest* req, ListReflogResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   uint32_t limit = req->limit() == 0 ? 12 : req->limit();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);

@@ -14,7 +14,7 @@ using namespace gitclient::v1;
 grpc::Status RepositoryServiceImpl::GetRepoHygiene(Ctx*, const GetRepoHygieneRequest* req,
                                                    GetRepoHygieneResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   *resp = hygiene::get_repo_hygiene_snapshot(ref.path);
   return grpc::Status::OK;
 }
@@ -22,13 +22,13 @@ grpc::Status RepositoryServiceImpl::GetRepoHygiene(Ctx*, const GetRepoHygieneReq
 grpc::Status RepositoryServiceImpl::SaveRepoHygiene(Ctx*, const SaveRepoHygieneRequest* req,
                                                     SaveRepoHygieneResponse*) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   if (auto saved = hygiene::save_repo_hygiene_snapshot(ref.path, req->gitignore_content(),
                                                        req->gitattributes_content());
       !saved)
     return bounded_status(to_grpc_status(saved.error()));
   // Sent even when empty: it tells a listening interface that no guidance remains.
-  hooks::send_proposed_actions(globals_, ref.id, hygiene::collect_repo_guidance_actions(ref.path, {}));
+  hooks::send_proposed_actions(ctx_, ref.id, hygiene::collect_repo_guidance_actions(ref.path, {}));
   return grpc::Status::OK;
 }
 

@@ -11,10 +11,10 @@ using namespace gitclient::v1;
 
 grpc::Status MaintenanceServiceImpl::Run(Ctx*, const MaintenanceRequest* req, OperationProgress* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   maintenance::MaintenanceFlags flags{req->gc(), req->repack(), req->commit_graph(), req->bloom_filters()};
   auto turn = turns_.take(ref.id);
-  if (auto r = maintenance::run_maintenance_tasks(globals_, ref.id, ref.path, flags); !r)
+  if (auto r = maintenance::run_maintenance_tasks(ctx_, ref.id, ref.path, flags); !r)
     return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL,
                                        "GIT.MAINTENANCE.FAILED: " + ref.path.string() + " -> " + r.error().message));
   set_operation_done(resp, "maintenance:run");

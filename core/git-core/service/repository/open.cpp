@@ -2,7 +2,7 @@
 // assigns its id and collects the head and remotes of the answer.
 #include <spdlog/spdlog.h>
 
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 #include "repo/remote_config.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
@@ -47,7 +47,7 @@ bool configure_fast_git(git_repository* repo, std::string* error) {
 
 void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
   std::vector<std::string> names;
-  if (repo::list_remote_names(repo, &names) != 0) {
+  if (list_remote_names(repo, &names) != 0) {
     git_error_clear();
     return;
   }
@@ -75,14 +75,14 @@ void collect_remotes(git_repository* repo, OpenRepoResponse* resp) {
   }
 }
 
-void register_opened_repo(ServiceContext& g, const std::string& path, git_repository* repo, const char* fallback_head,
+void register_opened_repo(ServiceContext& ctx, const std::string& path, git_repository* repo, const char* fallback_head,
                           OpenRepoResponse* resp) {
   std::string why;
   if (!configure_fast_git(repo, &why)) spdlog::warn("Failed to configure fast git: {}", why);
-  std::string id = repo::register_repo(g, path);
-  history::BranchSequencer::warm_up(g, path, id);
-  policy::sync_registered_repo(g, id);
-  std::string head = repo::current_head_ref(g, repo);
+  std::string id = repo::register_repo(ctx, path);
+  history::BranchSequencer::warm_up(ctx, path, id);
+  policy::sync_registered_repo(ctx, id);
+  std::string head = repo::current_head_ref(ctx, repo);
   if (head.empty() && fallback_head) head = fallback_head;
   resp->mutable_repo_id()->set_value(id);
   if (!head.empty()) resp->mutable_head()->set_value(head);
@@ -123,7 +123,7 @@ grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepo
   Libgit2Error err;
   auto repo = open_repository(canonical, &err);
   if (!repo) return to_grpc_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
-  register_opened_repo(globals_, registration_path(repo->get(), canonical), repo->get(), nullptr, resp);
+  register_opened_repo(ctx_, registration_path(repo->get(), canonical), repo->get(), nullptr, resp);
   return grpc::Status::OK;
 }
 
@@ -140,7 +140,7 @@ grpc::Status RepositoryServiceImpl::InitRepo(Ctx*, const gitclient::v1::InitRepo
   int rc = git_repository_init_ext(&raw, path.c_str(), &opts);
   if (rc != 0) return to_grpc_status(bounded_git_failure("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc)));
   RepoPtr repo(raw);
-  register_opened_repo(globals_, registration_path(repo.get(), path), repo.get(), "refs/heads/main", resp);
+  register_opened_repo(ctx_, registration_path(repo.get(), path), repo.get(), "refs/heads/main", resp);
   return grpc::Status::OK;
 }
 

@@ -13,7 +13,7 @@ using namespace gitclient::v1;
 
 grpc::Status PartialCloneServiceImpl::Configure(Ctx*, const PartialConfigureRequest* req, OperationProgress* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   std::string remote(trim_unicode_white_space(req->remote()));
   if (remote.empty()) remote = "origin";
   std::string filter(trim_unicode_white_space(req->filter()));
@@ -21,7 +21,7 @@ grpc::Status PartialCloneServiceImpl::Configure(Ctx*, const PartialConfigureRequ
   auto refused = refuse_option_name(remote, "remote name");
   if (!refused) refused = refuse_existing_remote_name(remote);
   if (refused) return bounded_status(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, *refused));
-  if (auto r = partial::configure_partial_clone(globals_, ref.path, remote, filter, req->fetch_now()); !r)
+  if (auto r = partial::configure_partial_clone(ctx_, ref.path, remote, filter, req->fetch_now()); !r)
     return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, "GIT.PARTIAL.CONFIGURE_FAILED: " +
                                                                        ref.path.string() + " -> " + r.error().message));
   set_operation_done(resp, "partial:configure");

@@ -20,15 +20,15 @@ constexpr std::chrono::milliseconds kClientCheck{200};
 
 }  // namespace
 
-grpc::Status RepositoryServiceImpl::StreamProposedActions(Ctx* ctx, const ProposedActionsRequest* req,
+grpc::Status RepositoryServiceImpl::StreamProposedActions(Ctx* rpc_ctx, const ProposedActionsRequest* req,
                                                           grpc::ServerWriter<ProposedActionsNotification>* writer) {
   if (!req->has_repo_id()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "repo_id");
   const std::string id = req->repo_id().value();
-  auto sub = globals_.proposals->subscribe(id);
-  if (auto path = repo::repo_path_from_id(globals_, id)) hooks::send_initial_guidance(globals_, *path, id);
+  auto sub = ctx_.proposals->subscribe(id);
+  if (auto path = repo::repo_path_from_id(ctx_, id)) hooks::send_initial_guidance(ctx_, *path, id);
   writer->SendInitialMetadata();
   while (true) {
-    if (ctx->IsCancelled()) break;
+    if (rpc_ctx->IsCancelled()) break;
     auto n = sub->next(std::chrono::steady_clock::now() + kClientCheck);
     if (n) {
       if (!writer->Write(*n)) break;
@@ -37,20 +37,20 @@ grpc::Status RepositoryServiceImpl::StreamProposedActions(Ctx* ctx, const Propos
     if (sub->closed()) return grpc::Status::OK;  // replaced by a newer subscription
   }
   // The client has gone: the stream leaves the registry at once.
-  globals_.proposals->unsubscribe(id, sub);
+  ctx_.proposals->unsubscribe(id, sub);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::RunProposedAction(Ctx*, const RunProposedActionRequest* req,
                                                       RunProposedActionResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   if (!req->has_action()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "action");
   const ProposedAction& action = req->action();
   if (trim_unicode_white_space(action.run()).empty())
     return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
                         "This proposed action is guidance-only and does not have a runnable command.");
-  auto command = hooks::proposed_command(globals_, ref.path, ref.id, action);
+  auto command = hooks::proposed_command(ctx_, ref.path, ref.id, action);
   if (!command) return bounded_status(to_grpc_status(command.error()));
   auto ran = hooks::spawn_background_command(ref.path, *command);
   if (!ran) return bounded_status(to_grpc_status(ran.error()));

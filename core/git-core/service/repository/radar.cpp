@@ -8,8 +8,8 @@ namespace ostrel::git_core::service {
 using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::GetRepoRadar(Ctx*, const RepoRadarRequest* req, RepoRadarResponse* resp) {
-  const radar::DefaultRadarSources sources(globals_);
-  auto result = radar::collect_repo_radar(globals_, sources, *req);
+  const radar::DefaultRadarSources sources(ctx_);
+  auto result = radar::collect_repo_radar(ctx_, sources, *req);
   if (!result) return to_grpc_status(std::move(result).error());
   *resp = std::move(*result);
   return grpc::Status::OK;

@@ -16,7 +16,7 @@ using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest* req, ListBranchesResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
@@ -32,7 +32,7 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
     ab.set_upstream(d.has_upstream() ? d.upstream().value() : std::string());
     ab.set_ahead(static_cast<int32_t>(d.ahead()));
     ab.set_behind(static_cast<int32_t>(d.behind()));
-    refs::cache_ahead_behind(globals_, ref.id, ab);
+    refs::cache_ahead_behind(ctx_, ref.id, ab);
     break;
   }
   // The name lists come from the same pass over the branches as the details.
@@ -56,36 +56,37 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
 
 grpc::Status RepositoryServiceImpl::GetAheadBehind(Ctx*, const AheadBehindRequest* req, AheadBehindResponse* resp) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
-  return bounded_status(to_grpc_status(refs::collect_ahead_behind(globals_, req->repo_id().value(), resp)));
+  return bounded_status(to_grpc_status(refs::collect_ahead_behind(ctx_, req->repo_id().value(), resp)));
 }
 
 grpc::Status RepositoryServiceImpl::CreateBranch(Ctx*, const CreateBranchRequest* req, CreateBranchResponse*) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::create_branch(globals_, ref.path, ref.id, req->name(), req->start_point())));
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return bounded_status(to_grpc_status(refs::create_branch(ctx_, ref.path, ref.id, req->name(), req->start_point())));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest* req, DeleteBranchResponse*) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::delete_branch(globals_, ref.path, ref.id, req->name(), req->force())));
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return bounded_status(to_grpc_status(refs::delete_branch(ctx_, ref.path, ref.id, req->name(), req->force())));
 }
 
 grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest* req, RenameBranchResponse*) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::rename_branch(globals_, ref.path, ref.id, req->name(), req->new_name())));
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return bounded_status(to_grpc_status(refs::rename_branch(ctx_, ref.path, ref.id, req->name(), req->new_name())));
 }
 
 grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req, SetBranchUpstreamResponse*) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::set_branch_upstream(globals_, ref.path, ref.id, req->name(), req->upstream(), req->unset())));
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return bounded_status(
+      to_grpc_status(refs::set_branch_upstream(ctx_, ref.path, ref.id, req->name(), req->upstream(), req->unset())));
 }
 
 grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, ListTagsResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
@@ -108,14 +109,15 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
 
 grpc::Status RepositoryServiceImpl::CreateTag(Ctx*, const CreateTagRequest* req, CreateTagResponse*) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::create_tag(globals_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_())));
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return bounded_status(to_grpc_status(
+      refs::create_tag(ctx_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_())));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteTag(Ctx*, const DeleteTagRequest* req, DeleteTagResponse*) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::delete_tag(globals_, ref.path, ref.id, req->name())));
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return bounded_status(to_grpc_status(refs::delete_tag(ctx_, ref.path, ref.id, req->name())));
 }
 
 }  // namespace ostrel::git_core::service

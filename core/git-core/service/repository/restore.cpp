@@ -11,22 +11,22 @@ using namespace gitclient::v1;
 grpc::Status RepositoryServiceImpl::GetLatestRebaseCheckpoint(Ctx*, const RebaseCheckpointRequest* req,
                                                               GetLatestRebaseCheckpointResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(restore::latest_rebase_checkpoint(globals_, ref.path, ref.id, resp));
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(restore::latest_restore_point(ctx_, ref.path, ref.id, resp));
 }
 
 grpc::Status RepositoryServiceImpl::UndoLatestRebase(Ctx*, const RebaseCheckpointRequest* req,
                                                      RebaseCheckpointResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(restore::restore_latest_checkpoint(globals_, ref.path, ref.id, true, resp));
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(restore::apply_latest_restore_point(ctx_, ref.path, ref.id, true, resp));
 }
 
 grpc::Status RepositoryServiceImpl::RedoLatestRebase(Ctx*, const RebaseCheckpointRequest* req,
                                                      RebaseCheckpointResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(restore::restore_latest_checkpoint(globals_, ref.path, ref.id, false, resp));
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return to_grpc_status(restore::apply_latest_restore_point(ctx_, ref.path, ref.id, false, resp));
 }
 
 }  // namespace ostrel::git_core::service

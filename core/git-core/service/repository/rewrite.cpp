@@ -14,43 +14,43 @@ using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::GitMerge(Ctx*, const GitMergeRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_merge(globals_, ref.path, ref.id, *req), resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(rewrite::run_merge(ctx_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitRebase(Ctx*, const GitRebaseRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_rebase(globals_, ref.path, ref.id, *req), resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(rewrite::run_rebase(ctx_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitCherryPick(Ctx*, const GitCherryPickRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_pick(globals_, ref.path, ref.id, rewrite::PickKind::kCherryPick, req->commit(),
-                                  req->commits(), req->no_commit(), req->mainline()),
-                resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kCherryPick, req->commit(),
+                                       req->commits(), req->no_commit(), req->mainline()),
+                     resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitRevert(Ctx*, const GitRevertRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_pick(globals_, ref.path, ref.id, rewrite::PickKind::kRevert, req->commit(),
-                                  req->commits(), req->no_commit(), req->mainline()),
-                resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kRevert, req->commit(),
+                                       req->commits(), req->no_commit(), req->mainline()),
+                     resp);
 }
 
 grpc::Status RepositoryServiceImpl::GitReset(Ctx*, const GitResetRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_reset(globals_, ref.path, ref.id, req->target(), static_cast<int>(req->mode())), resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(rewrite::run_reset(ctx_, ref.path, ref.id, req->target(), static_cast<int>(req->mode())), resp);
 }
 
 grpc::Status RepositoryServiceImpl::PreviewInteractiveRebase(Ctx*, const PreviewInteractiveRebaseRequest* req,
                                                              PreviewInteractiveRebaseResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  auto preview = rewrite::collect_interactive_rebase_preview(globals_, ref.path, req->start_commit());
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  auto preview = rewrite::collect_interactive_rebase_preview(ctx_, ref.path, req->start_commit());
   if (!preview.ok()) return to_grpc_status(preview.error());
   *resp = std::move(*preview);
   return grpc::Status::OK;
@@ -59,8 +59,8 @@ grpc::Status RepositoryServiceImpl::PreviewInteractiveRebase(Ctx*, const Preview
 grpc::Status RepositoryServiceImpl::StartInteractiveRebase(Ctx*, const StartInteractiveRebaseRequest* req,
                                                            SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_interactive_rebase(globals_, ref.path, ref.id, *req), resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(rewrite::run_interactive_rebase(ctx_, ref.path, ref.id, *req), resp);
 }
 
 }  // namespace ostrel::git_core::service

@@ -15,8 +15,8 @@ using namespace gitclient::v1;
 
 grpc::Status SparseServiceImpl::GetProfile(Ctx*, const GetSparseProfileRequest* req, SparseProfileResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  auto profile = sparse::load_active_sparse_profile(globals_, ref.id);
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  auto profile = sparse::load_active_sparse_profile(ctx_, ref.id);
   if (!profile) {
     // A repository we cannot read has no sparse state worth reporting: the default answer.
     auto on_disk = sparse::read_sparse_profile_from_disk(ref.path);
@@ -29,13 +29,13 @@ grpc::Status SparseServiceImpl::GetProfile(Ctx*, const GetSparseProfileRequest* 
 
 grpc::Status SparseServiceImpl::SetProfile(Ctx*, const SetSparseProfileRequest* req, OperationProgress* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   sparse::StoredSparseProfile profile{sparse::normalize_sparse_patterns(req->patterns()), req->cone()};
   if (profile.patterns.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, sparse::kNoPatternText);
-  if (auto r = sparse::apply_sparse_profile(globals_, ref.path, profile.patterns, profile.cone); !r)
+  if (auto r = sparse::apply_sparse_profile(ctx_, ref.path, profile.patterns, profile.cone); !r)
     return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL,
                                        "GIT.SPARSE.APPLY_FAILED: " + ref.path.string() + " -> " + r.error().message));
-  if (auto r = sparse::save_sparse_profile(globals_, ref.id, profile); !r)
+  if (auto r = sparse::save_sparse_profile(ctx_, ref.id, profile); !r)
     spdlog::warn("Failed to persist sparse profile error={}", r.error().message);
   set_operation_done(resp, "sparse:set");
   return grpc::Status::OK;
@@ -44,7 +44,7 @@ grpc::Status SparseServiceImpl::SetProfile(Ctx*, const SetSparseProfileRequest* 
 grpc::Status SparseServiceImpl::ListProfiles(Ctx*, const ListProfilesRequest* req, ListProfilesResponse* resp) {
   // Answers for any id, registered or not.
   if (!req->has_repo_id()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, kSessionRepoTexts.missing);
-  auto file = sparse::load_sparse_profiles_file(globals_, req->repo_id().value());
+  auto file = sparse::load_sparse_profiles_file(ctx_, req->repo_id().value());
   if (file)
     for (const auto& [name, profile] : file->profiles) resp->add_profile_names(name);
   if (resp->profile_names_size() == 0) resp->add_profile_names("default");

@@ -27,92 +27,94 @@ std::vector<std::string> to_vector(const google::protobuf::RepeatedPtrField<std:
 }
 
 // Every successful change drops the cached status so the next snapshot is computed afresh.
-grpc::Status after_change(ServiceContext& g, const RepoRef& repo, grpc::Status s) {
-  if (s.ok()) status::invalidate_status(g, repo.id);
+grpc::Status after_change(ServiceContext& ctx, const RepoRef& repo, grpc::Status s) {
+  if (s.ok()) status::invalidate_status(ctx, repo.id);
   return bounded_status(s);
 }
 
 template <class Request>
-grpc::Status hunk_method(ServiceContext& g, const Request& req, staging::HunkOp kind, std::uint32_t change_index = 0,
+grpc::Status hunk_method(ServiceContext& ctx, const Request& req, staging::HunkOp kind, std::uint32_t change_index = 0,
                          staging::HunkGuard guard = {}) {
   RepoRef repo;
-  if (grpc::Status s = resolve_repo(g, req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  if (grpc::Status s = resolve_repo(ctx, req, kOpenRepoTexts, &repo); !s.ok()) return s;
   staging::HunkRequest op;
   op.op = kind;
   op.change_index = change_index;
   op.guard = guard;
   op.path = req.path();
   op.hunk_index = req.hunk_index();
-  return after_change(g, repo, to_grpc_status(staging::run_hunk_operation(g, repo.path, op)));
+  return after_change(ctx, repo, to_grpc_status(staging::run_hunk_operation(ctx, repo.path, op)));
 }
 
 }  // namespace
 
 grpc::Status RepositoryServiceImpl::GitStage(Ctx*, const v1::StageRequest* req, v1::StageResponse*) {
   RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(globals_, repo, to_grpc_status(staging::stage_paths(repo.path, to_vector(req->paths()))));
+  if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  return after_change(ctx_, repo, to_grpc_status(staging::stage_paths(repo.path, to_vector(req->paths()))));
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstage(Ctx*, const v1::UnstageRequest* req, v1::UnstageResponse*) {
   RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(globals_, repo, to_grpc_status(staging::unstage_paths(repo.path, to_vector(req->paths()))));
+  if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  return after_change(ctx_, repo, to_grpc_status(staging::unstage_paths(repo.path, to_vector(req->paths()))));
 }
 
 grpc::Status RepositoryServiceImpl::GitStageHunk(Ctx*, const v1::StageHunkRequest* req, v1::StageHunkResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::stage_hunk, 0, staging::HunkGuard{req->old_start(), req->new_start()});
+  return hunk_method(ctx_, *req, staging::HunkOp::stage_hunk, 0,
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstageHunk(Ctx*, const v1::UnstageHunkRequest* req, v1::UnstageHunkResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::unstage_hunk, 0,
+  return hunk_method(ctx_, *req, staging::HunkOp::unstage_hunk, 0,
                      staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitDiscardHunk(Ctx*, const v1::DiscardHunkRequest* req, v1::DiscardHunkResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::discard_hunk, 0, staging::HunkGuard{req->old_start(), req->new_start()});
+  return hunk_method(ctx_, *req, staging::HunkOp::discard_hunk, 0,
+                     staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitStageChange(Ctx*, const v1::StageChangeRequest* req, v1::StageChangeResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::stage_change, req->change_index(),
+  return hunk_method(ctx_, *req, staging::HunkOp::stage_change, req->change_index(),
                      staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstageChange(Ctx*, const v1::UnstageChangeRequest* req, v1::UnstageChangeResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::unstage_change, req->change_index(),
+  return hunk_method(ctx_, *req, staging::HunkOp::unstage_change, req->change_index(),
                      staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::GitDiscardChange(Ctx*, const v1::DiscardChangeRequest* req, v1::DiscardChangeResponse*) {
-  return hunk_method(globals_, *req, staging::HunkOp::discard_change, req->change_index(),
+  return hunk_method(ctx_, *req, staging::HunkOp::discard_change, req->change_index(),
                      staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
 grpc::Status RepositoryServiceImpl::RestorePaths(Ctx*, const v1::RestoreRequest* req, v1::RestoreResponse*) {
   RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   std::optional<std::string> source;
   if (!is_blank(req->source())) source = req->source();
-  auto r = staging::restore_paths(globals_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
+  auto r = staging::restore_paths(ctx_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
   if (!r) return bounded_status(to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message)));
-  status::invalidate_status(globals_, repo.id);
+  status::invalidate_status(ctx_, repo.id);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::DeletePaths(Ctx*, const v1::DeletePathsRequest* req, v1::DeletePathsResponse*) {
   RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
+  if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   auto r = staging::delete_paths(repo.path, to_vector(req->paths()), req->recursive());
   if (!r) return bounded_status(to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message)));
-  status::invalidate_status(globals_, repo.id);
+  status::invalidate_status(ctx_, repo.id);
   return grpc::Status::OK;
 }
 
 grpc::Status RepositoryServiceImpl::GetStagedDiff(Ctx*, const v1::GetStagedDiffRequest* req, v1::GetStagedDiffResponse* resp) {
   RepoRef repo;
-  if (grpc::Status s = resolve_repo(globals_, *req, kFoundRepoTexts, &repo); !s.ok()) return s;
+  if (grpc::Status s = resolve_repo(ctx_, *req, kFoundRepoTexts, &repo); !s.ok()) return s;
   std::string diff;
-  if (grpc::Status s = to_grpc_status(staging::get_staged_diff(globals_, repo.path, &diff)); !s.ok()) return s;
+  if (grpc::Status s = to_grpc_status(staging::get_staged_diff(ctx_, repo.path, &diff)); !s.ok()) return s;
   resp->set_diff_summary(std::move(diff));
   return grpc::Status::OK;
 }

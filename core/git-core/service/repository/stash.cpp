@@ -23,7 +23,7 @@ grpc::Status answer(Result<std::string> result, StashActionResponse* resp) {
 
 grpc::Status RepositoryServiceImpl::ListStashes(Ctx*, const ListStashesRequest* req, ListStashesResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
@@ -41,33 +41,33 @@ grpc::Status RepositoryServiceImpl::ListStashes(Ctx*, const ListStashesRequest* 
 
 grpc::Status RepositoryServiceImpl::CreateStash(Ctx*, const CreateStashRequest* req, StashActionResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return answer(stash::create_stash(globals_, ref.path, ref.id, req->message(), req->include_untracked()), resp);
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  return answer(stash::create_stash(ctx_, ref.path, ref.id, req->message(), req->include_untracked()), resp);
 }
 
 grpc::Status RepositoryServiceImpl::ApplyStash(Ctx*, const StashActionRequest* req, StashActionResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
-  return answer(stash::act_on_stash(globals_, ref.path, ref.id, stash::StashAction::kApply, req->index()), resp);
+  if (auto st = resolve_repo(ctx_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
+  return answer(stash::act_on_stash(ctx_, ref.path, ref.id, stash::StashAction::kApply, req->index()), resp);
 }
 
 grpc::Status RepositoryServiceImpl::PopStash(Ctx*, const StashActionRequest* req, StashActionResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
-  return answer(stash::act_on_stash(globals_, ref.path, ref.id, stash::StashAction::kPop, req->index()), resp);
+  if (auto st = resolve_repo(ctx_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
+  return answer(stash::act_on_stash(ctx_, ref.path, ref.id, stash::StashAction::kPop, req->index()), resp);
 }
 
 grpc::Status RepositoryServiceImpl::DropStash(Ctx*, const StashActionRequest* req, StashActionResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
-  return answer(stash::act_on_stash(globals_, ref.path, ref.id, stash::StashAction::kDrop, req->index()), resp);
+  if (auto st = resolve_repo(ctx_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
+  return answer(stash::act_on_stash(ctx_, ref.path, ref.id, stash::StashAction::kDrop, req->index()), resp);
 }
 
 grpc::Status RepositoryServiceImpl::BranchFromStash(Ctx*, const BranchFromStashRequest* req,
                                                     StashActionResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
-  return answer(stash::branch_from_stash(globals_, ref.path, ref.id, req->name(), req->index()), resp);
+  if (auto st = resolve_repo(ctx_, *req, kStashRepoTexts, &ref); !st.ok()) return st;
+  return answer(stash::branch_from_stash(ctx_, ref.path, ref.id, req->name(), req->index()), resp);
 }
 
 }  // namespace ostrel::git_core::service

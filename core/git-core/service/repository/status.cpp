@@ -17,9 +17,9 @@ using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest* req, StatusUpdate* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::SnapshotOrClean result;
-  if (auto st = status::collect_status_snapshot_or_clean(globals_, ref.id, ref.path.string(), &result); !st.ok()) {
+  if (auto st = status::collect_status_snapshot_or_clean(ctx_, ref.id, ref.path.string(), &result); !st.ok()) {
     return to_grpc_status(st);
   }
   resp->mutable_repo_id()->set_value(ref.id);
@@ -36,9 +36,9 @@ grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest*
 
 grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* req, StatusSummary* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::Summary summary;
-  if (auto st = status::collect_status_summary_cached(globals_, ref.id, ref.path.string(), &summary); !st.ok()) {
+  if (auto st = status::collect_status_summary_cached(ctx_, ref.id, ref.path.string(), &summary); !st.ok()) {
     return to_grpc_status(st);
   }
   resp->mutable_repo_id()->set_value(ref.id);
@@ -48,18 +48,19 @@ grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* 
   return grpc::Status::OK;
 }
 
-grpc::Status RepositoryServiceImpl::GetStatus(Ctx* ctx, const StatusRequest* req, grpc::ServerWriter<StatusUpdate>* writer) {
+grpc::Status RepositoryServiceImpl::GetStatus(Ctx* rpc_ctx, const StatusRequest* req,
+                                              grpc::ServerWriter<StatusUpdate>* writer) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  status::StreamIo io{[ctx] { return ctx->IsCancelled(); },
+  if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  status::StreamIo io{[rpc_ctx] { return rpc_ctx->IsCancelled(); },
                       [writer](const StatusUpdate& u) { return writer->Write(u); }};
-  return to_grpc_status(status::run_status_stream(globals_, ref.id, ref.path.string(), io));
+  return to_grpc_status(status::run_status_stream(ctx_, ref.id, ref.path.string(), io));
 }
 
 grpc::Status RepositoryServiceImpl::GetRepoEpoch(Ctx*, const GetRepoEpochRequest* req, GetRepoEpochResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  auto meta = history::load_history_metadata(globals_, ref.id, ref.path);
+  if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  auto meta = history::load_history_metadata(ctx_, ref.id, ref.path);
   if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
   resp->set_timestamp(meta->root_epoch);
   return grpc::Status::OK;

@@ -22,7 +22,7 @@ grpc::Status answer(Result<> done, const char* code, const RepoRef& ref, const c
 grpc::Status RepositoryServiceImpl::ListSubmodules(Ctx*, const ListSubmodulesRequest* req,
                                                    ListSubmodulesResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto listed = submodule::collect_submodules(ref.path);
   if (!listed) return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, listed.error().message));
   for (auto& s : *listed) *resp->add_submodules() = std::move(s);
@@ -31,30 +31,30 @@ grpc::Status RepositoryServiceImpl::ListSubmodules(Ctx*, const ListSubmodulesReq
 
 grpc::Status RepositoryServiceImpl::AddSubmodule(Ctx*, const AddSubmoduleRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(submodule::add_submodule(globals_, ref.path, req->url(), req->path(), req->force()),
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::add_submodule(ctx_, ref.path, req->url(), req->path(), req->force()),
                 "GIT.SUBMODULE.ADD_FAILED", ref, "Submodule added", resp);
 }
 
 grpc::Status RepositoryServiceImpl::UpdateSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(submodule::update_submodule(globals_, ref.path, req->path()), "GIT.SUBMODULE.UPDATE_FAILED", ref,
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::update_submodule(ctx_, ref.path, req->path()), "GIT.SUBMODULE.UPDATE_FAILED", ref,
                 "Submodule updated", resp);
 }
 
 grpc::Status RepositoryServiceImpl::DeinitSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(submodule::deinit_submodule(globals_, ref.path, req->path(), req->force()),
-                "GIT.SUBMODULE.DEINIT_FAILED", ref, "Submodule deinitialized", resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::deinit_submodule(ctx_, ref.path, req->path(), req->force()), "GIT.SUBMODULE.DEINIT_FAILED",
+                ref, "Submodule deinitialized", resp);
 }
 
 grpc::Status RepositoryServiceImpl::RemoveSubmodule(Ctx*, const SubmodulePathRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer(submodule::remove_submodule(globals_, ref.path, req->path(), req->force()),
-                "GIT.SUBMODULE.REMOVE_FAILED", ref, "Submodule removed", resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer(submodule::remove_submodule(ctx_, ref.path, req->path(), req->force()), "GIT.SUBMODULE.REMOVE_FAILED",
+                ref, "Submodule removed", resp);
 }
 
 }  // namespace ostrel::git_core::service

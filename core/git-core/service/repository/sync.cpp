@@ -13,26 +13,26 @@ using namespace gitclient::v1;
 
 grpc::Status RepositoryServiceImpl::Fetch(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(sync::fetch(globals_, ref.path, ref.id, *req), resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(sync::fetch(ctx_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Pull(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(sync::pull(globals_, sync::ServiceSyncSeams(globals_), ref.path, ref.id, *req), resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(sync::pull(ctx_, sync::ServiceSyncSeams(ctx_), ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(sync::push(globals_, ref.path, ref.id, *req), resp);
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  return answer_sync(sync::push(ctx_, ref.path, ref.id, *req), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Checkout(Ctx*, const CheckoutRequest* req, CheckoutResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  auto result = checkout::checkout(globals_, sync::ServiceSyncSeams(globals_), ref.path, ref.id, *req);
+  if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
+  auto result = checkout::checkout(ctx_, sync::ServiceSyncSeams(ctx_), ref.path, ref.id, *req);
   if (!result) return to_grpc_status(std::move(result).error());
   resp->set_message(std::move(*result));
   return grpc::Status::OK;

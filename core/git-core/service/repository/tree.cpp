@@ -19,7 +19,7 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
   spdlog::info("get_tree_list called for repo_id: {}, sha: {}, path: '{}'", bounded_quote(req->repo_id().value()),
                bounded_quote(req->commit_sha()), bounded_quote(req->path()));
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   // libgit2 would read either text cut at a NUL, naming another folder or revision.
   if (req->path().find('\0') != std::string::npos || req->commit_sha().find('\0') != std::string::npos)
     return {grpc::StatusCode::INVALID_ARGUMENT, "path must not contain a NUL byte"};
@@ -43,14 +43,14 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     git_oid_tostr(hex, sizeof hex, git_object_id(commit.get()));
     revision = hex;
     key = ref.id + ":" + revision + ":" + req->path();
-    if (auto hit = status::status_caches(globals_).trees.get(key)) {
+    if (auto hit = status::status_caches(ctx_).trees.get(key)) {
       for (auto& e : *hit) *resp->add_entries() = std::move(e);
       return grpc::Status::OK;
     }
   }
   auto listed = tree::collect_tree_list(ref.path, revision, req->path());
   if (!listed) return {grpc::StatusCode::INTERNAL, bounded_quote(listed.error().message, 1024)};
-  if (!key.empty()) status::status_caches(globals_).trees.put(key, *listed);
+  if (!key.empty()) status::status_caches(ctx_).trees.put(key, *listed);
   for (auto& e : *listed) *resp->add_entries() = std::move(e);
   return grpc::Status::OK;
 }

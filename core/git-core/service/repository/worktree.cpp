@@ -15,15 +15,15 @@ using namespace gitclient::v1;
 
 namespace {
 
-void persist_entries(ServiceContext& g, const std::string& id, const std::vector<WorktreeEntry>& entries) {
+void persist_entries(ServiceContext& ctx, const std::string& id, const std::vector<WorktreeEntry>& entries) {
   std::vector<std::string> paths;
   for (const auto& e : entries) paths.push_back(e.path());
-  repo::persist_worktree_registry(g, id, paths);
+  repo::persist_worktree_registry(ctx, id, paths);
 }
 
 // After a change: a listing that fails leaves the registry as it was.
-void refresh_registry(ServiceContext& g, const RepoRef& ref) {
-  if (auto entries = worktree::collect_worktrees(g, ref.path)) persist_entries(g, ref.id, *entries);
+void refresh_registry(ServiceContext& ctx, const RepoRef& ref) {
+  if (auto entries = worktree::collect_worktrees(ctx, ref.path)) persist_entries(ctx, ref.id, *entries);
 }
 
 grpc::Status git_failed(const char* code, const RepoRef& ref, const Error& e) {
@@ -34,17 +34,17 @@ grpc::Status git_failed(const char* code, const RepoRef& ref, const Error& e) {
 
 grpc::Status WorktreeServiceImpl::ListWorktrees(Ctx*, const ListWorktreesRequest* req, ListWorktreesResponse* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  auto entries = worktree::collect_worktrees(globals_, ref.path);
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  auto entries = worktree::collect_worktrees(ctx_, ref.path);
   if (!entries) return bounded_status(to_grpc_status(entries.error()));
-  persist_entries(globals_, ref.id, *entries);
+  persist_entries(ctx_, ref.id, *entries);
   for (auto& e : *entries) *resp->add_worktrees() = std::move(e);
   return grpc::Status::OK;
 }
 
 grpc::Status WorktreeServiceImpl::CreateWorktree(Ctx*, const CreateWorktreeRequest* req, OperationProgress* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   std::string path(trim_unicode_white_space(req->path()));
   if (path.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path is required");
   if (req->create_branch() && req->detach())
@@ -60,21 +60,21 @@ grpc::Status WorktreeServiceImpl::CreateWorktree(Ctx*, const CreateWorktreeReque
   if (refused) return bounded_status(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, *refused));
   auto args = worktree::build_worktree_add_args(path, req->branch(), req->create_branch(), req->detach(), req->force(),
                                                 req->start_point());
-  if (auto r = run_git_command(globals_, ref.path, std::move(args)); !r)
+  if (auto r = run_git_command(ctx_, ref.path, std::move(args)); !r)
     return git_failed("GIT.WORKTREE.ADD_FAILED", ref, r.error());
-  refresh_registry(globals_, ref);
+  refresh_registry(ctx_, ref);
   set_operation_done(resp, "worktree:create");
   return grpc::Status::OK;
 }
 
 grpc::Status WorktreeServiceImpl::DeleteWorktree(Ctx*, const DeleteWorktreeRequest* req, OperationProgress* resp) {
   RepoRef ref;
-  if (auto st = resolve_repo(globals_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   std::string path(trim_unicode_white_space(req->path()));
   if (path.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path is required");
-  if (auto r = run_git_command(globals_, ref.path, worktree::build_worktree_remove_args(path, req->force())); !r)
+  if (auto r = run_git_command(ctx_, ref.path, worktree::build_worktree_remove_args(path, req->force())); !r)
     return git_failed("GIT.WORKTREE.REMOVE_FAILED", ref, r.error());
-  refresh_registry(globals_, ref);
+  refresh_registry(ctx_, ref);
   set_operation_done(resp, "worktree:delete");
   return grpc::Status::OK;
 }

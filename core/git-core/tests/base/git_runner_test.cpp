@@ -7,7 +7,7 @@
 #include <git2.h>
 
 #include "ostrel/common/utf8.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
@@ -60,7 +60,7 @@ struct Runner : CommittedRepoTest {
     run.args = kPrintEnv;
     run.cwd = repo;
     run.read_only = read_only;
-    GitResult r = run_git(g, run);
+    GitResult r = run_git(ctx, run);
     EXPECT_TRUE(r.ok()) << r.error;
     return parse_env(r.out);
   }
@@ -71,7 +71,7 @@ TEST_F(Runner, CommonEnvironmentReachesGit) {
   ScopedEnv index("GIT_INDEX_FILE", "/nonexistent/index");
   ScopedEnv alt("GIT_ALTERNATE_OBJECT_DIRECTORIES", "/nonexistent");
   ScopedEnv proxy("HTTPS_PROXY", "http://proxy.invalid:1");
-  g.credential_helper = "!\"/opt/o s/ostrel-git-core\" credential-helper";
+  ctx.credential_helper = "!\"/opt/o s/ostrel-git-core\" credential-helper";
 
   auto env = child_env(true);
   EXPECT_EQ(env["GIT_TERMINAL_PROMPT"], "0");
@@ -87,19 +87,19 @@ TEST_F(Runner, CommonEnvironmentReachesGit) {
 
   // git itself: the credential helper arrives as command-line configuration, fsmonitor is off
   // for reads, and GIT_DIR from our own environment did not redirect it.
-  auto show = run_git_query(g, repo, {"config", "--show-origin", "--get-all", "credential.helper"});
+  auto show = run_git_query(ctx, repo, {"config", "--show-origin", "--get-all", "credential.helper"});
   ASSERT_TRUE(show.ok()) << show.error().message;
   // The empty entry first: it drops the helpers of the user's own configuration.
   EXPECT_EQ(*show, "command line:\t\ncommand line:\t!\"/opt/o s/ostrel-git-core\" credential-helper");
-  auto http_path = run_git_query(g, repo, {"config", "--show-origin", "credential.useHttpPath"});
+  auto http_path = run_git_query(ctx, repo, {"config", "--show-origin", "credential.useHttpPath"});
   EXPECT_EQ(*http_path, "command line:\ttrue");
-  auto fsmonitor = run_git_query(g, repo, {"config", "--show-origin", "core.fsmonitor"});
+  auto fsmonitor = run_git_query(ctx, repo, {"config", "--show-origin", "core.fsmonitor"});
   EXPECT_EQ(*fsmonitor, "command line:\tfalse");
-  auto vars = run_git_query(g, repo, {"var", "-l"});
+  auto vars = run_git_query(ctx, repo, {"var", "-l"});
   ASSERT_TRUE(vars.ok()) << vars.error().message;
   EXPECT_NE(vars->find("credential.helper=!\"/opt/o s/ostrel-git-core\" credential-helper\n"), std::string::npos);
   EXPECT_NE(vars->find("GIT_EDITOR=true"), std::string::npos);
-  EXPECT_EQ(*run_git_query(g, repo, {"rev-parse", "--show-toplevel"}), repo.string());
+  EXPECT_EQ(*run_git_query(ctx, repo, {"rev-parse", "--show-toplevel"}), repo.string());
 }
 
 TEST_F(Runner, NoCredentialHelperLeavesConfigGroupAlone) {
@@ -108,10 +108,10 @@ TEST_F(Runner, NoCredentialHelperLeavesConfigGroupAlone) {
   ScopedEnv value("GIT_CONFIG_VALUE_0", "Inherited");
   auto env = child_env(false);
   EXPECT_EQ(env["GIT_CONFIG_COUNT"], "1");
-  EXPECT_EQ(*run_git_query(g, repo, {"config", "ostrel.probe"}), "Inherited");
-  g.credential_helper = "!\"/x\" credential-helper";
+  EXPECT_EQ(*run_git_query(ctx, repo, {"config", "ostrel.probe"}), "Inherited");
+  ctx.credential_helper = "!\"/x\" credential-helper";
   EXPECT_EQ(child_env(false)["GIT_CONFIG_COUNT"], "3");
-  EXPECT_FALSE(run_git_query(g, repo, {"config", "ostrel.probe"}).ok());
+  EXPECT_FALSE(run_git_query(ctx, repo, {"config", "ostrel.probe"}).ok());
 }
 
 TEST_F(Runner, TrustSettingsShapeTheEnvironment) {
@@ -137,7 +137,7 @@ TEST_F(Runner, TrustSettingsShapeTheEnvironment) {
 }
 
 TEST_F(Runner, FailuresCarryGitsStandardError) {
-  auto r = run_git_query(g, repo, {"rev-parse", "--verify", "--end-of-options", "no-such-ref"});
+  auto r = run_git_query(ctx, repo, {"rev-parse", "--verify", "--end-of-options", "no-such-ref"});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "fatal: Needed a single revision");
   ostrel::Error s = git_failure("GIT.REPO.RESOLVE_FAILED", repo.string(), r.error().message);
@@ -146,23 +146,25 @@ TEST_F(Runner, FailuresCarryGitsStandardError) {
 
   // Exit status 1 with nothing on standard error: an empty text, and "()" in the mapped message.
   write(repo / "a.txt", "changed\n");
-  auto quiet = run_git_command(g, repo, {"diff", "--quiet"});
+  auto quiet = run_git_command(ctx, repo, {"diff", "--quiet"});
   ASSERT_FALSE(quiet.ok());
   EXPECT_EQ(quiet.error().message, "");
   EXPECT_EQ(git_failure("C", "ctx", quiet.error().message).message, "C: ctx ()");
 
-  EXPECT_EQ(run_git_query(g, tmp.path / "missing", {"status"}).error().message, "failed to execute git query");
-  EXPECT_EQ(run_git_command(g, tmp.path / "missing", {"status"}).error().message, "failed to execute git command");
-  EXPECT_EQ(run_git_command_with_input(g, tmp.path / "missing", {"status"}, "x").error().message,
+  EXPECT_EQ(run_git_query(ctx, tmp.path / "missing", {"status"}).error().message, "failed to execute git query");
+  EXPECT_EQ(run_git_command(ctx, tmp.path / "missing", {"status"}).error().message, "failed to execute git command");
+  EXPECT_EQ(run_git_command_with_input(ctx, tmp.path / "missing", {"status"}, "x").error().message,
             "failed to execute git command with input");
 }
 
 TEST_F(Runner, QueryTextTrimmingAndLossyUtf8) {
   std::vector<std::string> args{"-c", "alias.say=!printf '  abc\\n'", "say"};
-  EXPECT_EQ(*run_git_query_raw(g, repo, args), "  abc\n");
-  EXPECT_EQ(*run_git_query(g, repo, args), "abc");
+  EXPECT_EQ(*run_git_query_raw(ctx, repo, args), "  abc\n");
+  EXPECT_EQ(*run_git_query(ctx, repo, args), "abc");
   std::vector<std::string> bad{"-c", "alias.bad=!printf 'a\\377b'", "bad"};
-  EXPECT_EQ(*run_git_query_raw(g, repo, bad), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(*run_git_query_raw(ctx, repo, bad),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST_F(Runner, LargeOutputsOnBothPipesAndLargeInput) {
@@ -173,7 +175,7 @@ TEST_F(Runner, LargeOutputsOnBothPipesAndLargeInput) {
   run.args = {"-c",
               "alias.flood=!head -c 4194304 /dev/zero | tr '\\0' e >&2; head -c 4194304 /dev/zero | tr '\\0' o",
               "flood"};
-  GitResult r = run_git(g, run);
+  GitResult r = run_git(ctx, run);
   ASSERT_TRUE(r.ok()) << r.error.substr(0, 200);
   EXPECT_EQ(r.out.size(), 4194304u);
   EXPECT_EQ(r.err.size(), 4194304u);
@@ -184,7 +186,7 @@ TEST_F(Runner, LargeOutputsOnBothPipesAndLargeInput) {
   for (std::size_t i = 0; i < input.size(); i += 97) input[i] = '\n';
   run.args = {"-c", "alias.echo=!cat", "echo"};
   run.input = input;
-  r = run_git(g, run);
+  r = run_git(ctx, run);
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.out, input);
 
@@ -192,16 +194,16 @@ TEST_F(Runner, LargeOutputsOnBothPipesAndLargeInput) {
   write(tmp.path / "blob", input);
   std::string expected = git(repo, {"hash-object", (tmp.path / "blob").string()});
   run.args = {"hash-object", "--stdin"};
-  r = run_git(g, run);
+  r = run_git(ctx, run);
   EXPECT_EQ(r.out, expected);
 }
 
 TEST_F(Runner, InputWriteFailsWhenGitStopsReading) {
   // git ends without reading its input: the command failed (git's own message wins when it has one).
-  auto r = run_git_command_with_input(g, repo, {"-c", "alias.nope=!exit 3", "nope"}, std::string(1 << 20, 'x'));
+  auto r = run_git_command_with_input(ctx, repo, {"-c", "alias.nope=!exit 3", "nope"}, std::string(1 << 20, 'x'));
   EXPECT_FALSE(r.ok());
-  auto ok_but_unread = run_git_command_with_input(g, repo, {"-c", "alias.skip=!true", "skip"},
-                                                  std::string(4 << 20, 'x'));
+  auto ok_but_unread =
+      run_git_command_with_input(ctx, repo, {"-c", "alias.skip=!true", "skip"}, std::string(4 << 20, 'x'));
   EXPECT_FALSE(ok_but_unread.ok());
   EXPECT_EQ(ok_but_unread.error().message, "Broken pipe");
 }

@@ -32,14 +32,14 @@ const bool kEnv = testing::GitEnvironment()
 struct CheckoutFixture {
   TempDir dir;
   TempDir run_dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path work, twin;
   std::string id, first_commit;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   CheckoutFixture() {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     auto seed = dir.path / "seed";
     init_repo(seed);
     first_commit = commit_file(seed, "README.md", "hello\n", "base");
@@ -52,7 +52,7 @@ struct CheckoutFixture {
     twin = dir.path / "twin";
     git(dir.path, {"clone", "-q", seed.string(), work.string()});
     git(dir.path, {"clone", "-q", seed.string(), twin.string()});
-    id = repo::register_repo(g, work);
+    id = repo::register_repo(ctx, work);
   }
 
   grpc::Status checkout(const std::string& target, bool create = false, bool force = false, bool stash = false) {
@@ -63,7 +63,7 @@ struct CheckoutFixture {
     req.set_force(force);
     req.set_auto_stash(stash);
     CheckoutResponse resp;
-    auto st = svc.Checkout(&ctx, &req, &resp);
+    auto st = svc.Checkout(&rpc_ctx, &req, &resp);
     if (st.ok()) {
       EXPECT_EQ(resp.message(), "Checkout successful");
     }
@@ -162,9 +162,9 @@ TEST(Checkout, FrameTexts) {
   CheckoutFixture f;
   CheckoutRequest req;
   CheckoutResponse resp;
-  EXPECT_EQ(f.svc.Checkout(&f.ctx, &req, &resp).error_message(), "repo_id required");
+  EXPECT_EQ(f.svc.Checkout(&f.rpc_ctx, &req, &resp).error_message(), "repo_id required");
   req.mutable_repo_id()->set_value("nope");
-  EXPECT_EQ(f.svc.Checkout(&f.ctx, &req, &resp).error_message(), "repo not found");
+  EXPECT_EQ(f.svc.Checkout(&f.rpc_ctx, &req, &resp).error_message(), "repo not found");
 }
 
 }  // namespace

@@ -25,13 +25,13 @@ const bool kEnv = testing::GitEnvironment().own_home().add();
 
 struct CloneFixture {
   TempDir dir, run_dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path source;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   CloneFixture() {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     source = dir.path / "source";
     init_repo(source);
     commit_file(source, "a.txt", "one\n", "one");
@@ -49,7 +49,7 @@ struct CloneFixture {
     req.set_depth(depth);
     req.set_partial_filter(std::move(filter));
     CloneResponse resp;
-    auto st = svc.CloneRepo(&ctx, &req, &resp);
+    auto st = svc.CloneRepo(&rpc_ctx, &req, &resp);
     if (id) *id = resp.repo_id().value();
     return st;
   }
@@ -100,7 +100,7 @@ TEST(Clone, RelativeDestinationLandsWhereItIsNamedAndKeepsItsRegisteredId) {
   OpenRepoRequest open;
   open.set_path((f.dir.path / "rel" / "clone").string());
   OpenRepoResponse opened;
-  ASSERT_TRUE(f.svc.OpenRepo(&f.ctx, &open, &opened).ok());
+  ASSERT_TRUE(f.svc.OpenRepo(&f.rpc_ctx, &open, &opened).ok());
   EXPECT_EQ(opened.repo_id().value(), id);
 }
 
@@ -130,7 +130,7 @@ TEST(Clone, AnUnreachableSubmoduleLeavesAUsableCloneAndSaysWhy) {
   req.set_path((f.dir.path / "with-sub").string());
   req.set_recurse_submodules(true);
   CloneResponse resp;
-  grpc::Status st = f.svc.CloneRepo(&f.ctx, &req, &resp);
+  grpc::Status st = f.svc.CloneRepo(&f.rpc_ctx, &req, &resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_FALSE(resp.repo_id().value().empty());
   // The repository itself is what git cloned: its HEAD and files; the submodule is not there.
@@ -142,7 +142,7 @@ TEST(Clone, AnUnreachableSubmoduleLeavesAUsableCloneAndSaysWhy) {
   plan.url = "file://" + f.source.string();
   plan.path = f.dir.path / "again";
   plan.recurse_submodules = true;
-  auto outcome = run_clone(f.g, GitCloneFollowUps(f.g), plan);
+  auto outcome = run_clone(f.ctx, GitCloneFollowUps(f.ctx), plan);
   ASSERT_TRUE(outcome.ok()) << outcome.error().message;
   EXPECT_NE(outcome->submodule_failure.find("missing-sub"), std::string::npos) << outcome->submodule_failure;
   EXPECT_EQ(outcome->submodule_failure.find('\r'), std::string::npos) << outcome->submodule_failure;
@@ -151,7 +151,7 @@ TEST(Clone, AnUnreachableSubmoduleLeavesAUsableCloneAndSaysWhy) {
   // Without submodules asked for, the same source clones cleanly.
   plan.path = f.dir.path / "plain";
   plan.recurse_submodules = false;
-  outcome = run_clone(f.g, GitCloneFollowUps(f.g), plan);
+  outcome = run_clone(f.ctx, GitCloneFollowUps(f.ctx), plan);
   ASSERT_TRUE(outcome.ok()) << outcome.error().message;
   EXPECT_EQ(outcome->submodule_failure, "");
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "commit/create.h"
 #include "ostrel/common/atomic_file.h"
 #include "repo/registry.h"
@@ -39,11 +39,11 @@ struct Fixture : testing::RepoFixture {
       git(repo, {"config", "user.name", "Repo User"});
       git(repo, {"config", "user.email", "repo@example.com"});
     }
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
   grpc::Status commit(const std::string& message, const std::string& description, bool amend, bool sign, bool signoff,
                       std::string* commit_id = nullptr) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     CommitRequest req;
     req.mutable_repo_id()->set_value(id);
     req.set_message(message);
@@ -52,7 +52,7 @@ struct Fixture : testing::RepoFixture {
     req.set_sign(sign);
     req.set_signoff(signoff);
     CommitResponse resp;
-    auto st = svc.GitCommit(&ctx, &req, &resp);
+    auto st = svc.GitCommit(&rpc_ctx, &req, &resp);
     if (commit_id) *commit_id = resp.commit_id();
     return st;
   }
@@ -132,12 +132,12 @@ TEST(GitCommit, FailuresCarryGitsOwnText) {
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_TRUE(clean.no_message_files());
 
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   CommitRequest req;
   CommitResponse resp;
-  EXPECT_EQ(clean.svc.GitCommit(&ctx, &req, &resp).error_message(), "repo_id required");
+  EXPECT_EQ(clean.svc.GitCommit(&rpc_ctx, &req, &resp).error_message(), "repo_id required");
   req.mutable_repo_id()->set_value("unknown");
-  EXPECT_EQ(clean.svc.GitCommit(&ctx, &req, &resp).error_message(), "repo not found");
+  EXPECT_EQ(clean.svc.GitCommit(&rpc_ctx, &req, &resp).error_message(), "repo not found");
 }
 
 TEST(GitCommit, SignedCommitVerifiesWithGit) {
@@ -178,19 +178,19 @@ TEST(GitCommit, SignedCommitVerifiesWithGit) {
 
   // A signed tag made through the service verifies too and lists as signed.
   {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     CreateTagRequest req;
     req.mutable_repo_id()->set_value(f.id);
     req.set_name("v-signed");
     req.set_message("Signed release");
     req.set_signed_(true);
     CreateTagResponse resp;
-    ASSERT_TRUE(f.svc.CreateTag(&ctx, &req, &resp).ok());
+    ASSERT_TRUE(f.svc.CreateTag(&rpc_ctx, &req, &resp).ok());
     EXPECT_EQ(run({"git", "verify-tag", "v-signed"}, f.repo).status, 0);
     ListTagsRequest list_req;
     list_req.mutable_repo_id()->set_value(f.id);
     ListTagsResponse tags;
-    ASSERT_TRUE(f.svc.ListTags(&ctx, &list_req, &tags).ok());
+    ASSERT_TRUE(f.svc.ListTags(&rpc_ctx, &list_req, &tags).ok());
     ASSERT_EQ(tags.details_size(), 1);
     EXPECT_EQ(tags.details(0).kind(), TAG_KIND_SIGNED);
     EXPECT_EQ(tags.details(0).annotation(), "Signed release");
@@ -219,12 +219,12 @@ TEST(RepositoryPrograms, NeverSeeTheServiceToken) {
     f.stage("b.txt", "b\n");
     std::filesystem::remove(record);
     testing::write(f.repo / "b.txt", "b changed\n");
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     StageHunkRequest hunk;  // git diff runs the clean filter on the working-tree file
     hunk.mutable_repo_id()->set_value(f.id);
     hunk.set_path("b.txt");
     StageHunkResponse hunk_resp;
-    ASSERT_TRUE(f.svc.GitStageHunk(&ctx, &hunk, &hunk_resp).ok());
+    ASSERT_TRUE(f.svc.GitStageHunk(&rpc_ctx, &hunk, &hunk_resp).ok());
     ASSERT_TRUE(f.commit("recorded", "", false, false, false).ok());
     const std::string seen = ostrel::read_file(record).value_or("");
     EXPECT_NE(seen.find("ran"), std::string::npos);

@@ -6,7 +6,7 @@
 
 #include "service/repository_service.h"
 #include "config/settings.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
@@ -90,13 +90,13 @@ TEST(ConfigText, SigningFormatsAndTemplates) {
   EXPECT_EQ(strip_template_comments("; a\n# b\n", ";"), "# b");
 }
 
-// The home comes first, so the repository and the globals are made with it in place.
+// The home comes first, so the repository and the service context are made with it in place.
 struct Service : Home, testing::RepoFixture {
   using RepoFixture::dir;  // the repository's folder, not the home's
-  Service() { id = repo::register_repo(g, repo); }
+  Service() { id = repo::register_repo(ctx, repo); }
   grpc::Status set(int scope, const std::string& name, const std::string& email, bool commit_sign, bool tag_sign,
                    const std::string& format, const std::string& key, bool reset, GetConfigResponse* out) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     SetConfigRequest req;
     if (scope == 2) req.mutable_repo_id()->set_value(id);
     req.set_scope(static_cast<ConfigScope>(scope));
@@ -107,14 +107,14 @@ struct Service : Home, testing::RepoFixture {
     req.set_signing_format(format);
     req.set_signing_key(key);
     req.set_reset_to_inherited(reset);
-    return svc.SetConfig(&ctx, &req, out);
+    return svc.SetConfig(&rpc_ctx, &req, out);
   }
   GetConfigResponse get(bool with_repo) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     GetConfigRequest req;
     if (with_repo) req.mutable_repo_id()->set_value(id);
     GetConfigResponse resp;
-    EXPECT_TRUE(svc.GetConfig(&ctx, &req, &resp).ok());
+    EXPECT_TRUE(svc.GetConfig(&rpc_ctx, &req, &resp).ok());
     return resp;
   }
   std::string local(const std::string& key) {
@@ -189,10 +189,10 @@ TEST(SetConfig, GlobalScopeAndRequestChecks) {
     EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
     EXPECT_EQ(st.error_message(), c.message);
   }
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   SetConfigRequest req;
   req.set_scope(CONFIG_SCOPE_REPOSITORY);
-  EXPECT_EQ(s.svc.SetConfig(&ctx, &req, &resp).error_message(), "repo_id is required for repository config");
+  EXPECT_EQ(s.svc.SetConfig(&rpc_ctx, &req, &resp).error_message(), "repo_id is required for repository config");
 }
 
 // GIT_CONFIG_GLOBAL names the user's file for git: identity settings read and write that file,

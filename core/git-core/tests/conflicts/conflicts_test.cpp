@@ -82,19 +82,19 @@ void diverge(const fs::path& repo) {
 
 struct Fixture {
   TempDir run_dir, dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path repo, twin;
   std::string id;
 
   // `setup` builds both the repository and its twin; the service works on the first.
   explicit Fixture(const std::function<void(const fs::path&)>& setup) {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     repo = dir.path / "r";
     twin = dir.path / "twin";
     setup(repo);
     fs::copy(repo, twin, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
   template <class R>
   R with_id(R req) {

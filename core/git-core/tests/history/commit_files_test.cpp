@@ -63,7 +63,7 @@ std::vector<std::string> our_view(const std::vector<v1::FileChange>& files) {
 class CommitFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_context(g_, run_dir_.path);
+    init_context(ctx_, run_dir_.path);
     repo_ = tmp_.path / "repo";
     testing::init_repo(repo_);
     write(repo_ / "bin.dat", std::string("\0\1\2\3", 4));
@@ -76,13 +76,13 @@ class CommitFiles : public ::testing::Test {
   std::string head() { return trimmed(git(repo_, {"rev-parse", "HEAD"})); }
   CommitDetails details(const std::string& sha, std::optional<std::string> base = std::nullopt) {
     Libgit2Error e;
-    auto d = collect_commit_details(g_, repo_, sha, base, &e);
+    auto d = collect_commit_details(ctx_, repo_, sha, base, &e);
     EXPECT_TRUE(d.has_value()) << e.message;
     return d ? *d : CommitDetails{};
   }
 
   TempDir run_dir_, tmp_;
-  ServiceContext g_;
+  ServiceContext ctx_;
   std::filesystem::path repo_;
   std::string root_;
 };
@@ -327,13 +327,13 @@ TEST_F(CommitFiles, EmptyCommitAndMissingBase) {
   EXPECT_TRUE(details(head()).files.empty());
 
   Libgit2Error e;
-  auto d = collect_commit_details(g_, repo_, head(), std::string("0123456789abcdef0123456789abcdef01234567"), &e);
+  auto d = collect_commit_details(ctx_, repo_, head(), std::string("0123456789abcdef0123456789abcdef01234567"), &e);
   ASSERT_FALSE(d.has_value());
   const std::string prefix = "Commit file list is unavailable from libgit2 and Git CLI fallback failed: ";
   EXPECT_EQ(e.message.substr(0, prefix.size()), prefix);
   EXPECT_EQ(e.klass, 0);
 
-  EXPECT_FALSE(collect_commit_details(g_, repo_, "no-such-rev", std::nullopt, &e).has_value());
+  EXPECT_FALSE(collect_commit_details(ctx_, repo_, "no-such-rev", std::nullopt, &e).has_value());
   EXPECT_EQ(e.code, GIT_ENOTFOUND);
 }
 
@@ -395,10 +395,10 @@ TEST_F(CommitFiles, DiffFilenames) {
   write(repo_ / "caf\xc3\xa9 \t.txt", "x\n");
   git(repo_, {"add", "-A"});
   git(repo_, {"commit", "-qm", "names"});
-  auto names = git_diff_filenames(g_, repo_, root_, "HEAD");
+  auto names = git_diff_filenames(ctx_, repo_, root_, "HEAD");
   ASSERT_TRUE(names.ok()) << names.error().message;
   EXPECT_EQ(*names, (std::vector<std::string>{"a.txt", "caf\xc3\xa9 \t.txt"}));
-  auto bad = git_diff_filenames(g_, repo_, "no-such-rev", "HEAD");
+  auto bad = git_diff_filenames(ctx_, repo_, "no-such-rev", "HEAD");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message.rfind("git diff failed: fatal: bad revision 'no-such-rev'", 0), 0u) << bad.error().message;
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "history/metadata.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
@@ -36,34 +36,34 @@ struct Fixture : testing::RepoFixture {
     commit_file(repo, "d", "d", "d");
     unsetenv("GIT_COMMITTER_DATE");
     git(repo, {"checkout", "-q", "main"});
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
 };
 
 TEST(HistoryFingerprint, ChangesWithReferencesAndHeadOnly) {
   Fixture f;
-  auto a = build_history_fingerprint(f.g, f.repo);
+  auto a = build_history_fingerprint(f.ctx, f.repo);
   ASSERT_TRUE(a.ok()) << a.error().message;
   EXPECT_EQ(a->size(), 64u);
-  EXPECT_EQ(*build_history_fingerprint(f.g, f.repo), *a);
+  EXPECT_EQ(*build_history_fingerprint(f.ctx, f.repo), *a);
   testing::write(f.repo / "untracked", "x");
-  EXPECT_EQ(*build_history_fingerprint(f.g, f.repo), *a);
+  EXPECT_EQ(*build_history_fingerprint(f.ctx, f.repo), *a);
   git(f.repo, {"checkout", "-q", "-b", "same-commit"});
-  auto b = build_history_fingerprint(f.g, f.repo);
+  auto b = build_history_fingerprint(f.ctx, f.repo);
   EXPECT_NE(*b, *a);
   git(f.repo, {"tag", "-a", "-m", "m", "t1"});
-  EXPECT_NE(*build_history_fingerprint(f.g, f.repo), *b);
+  EXPECT_NE(*build_history_fingerprint(f.ctx, f.repo), *b);
 
   auto empty = f.dir.path / "empty";
   init_repo(empty);
-  EXPECT_TRUE(build_history_fingerprint(f.g, empty).ok());
+  EXPECT_TRUE(build_history_fingerprint(f.ctx, empty).ok());
 
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   GetHistoryFingerprintRequest req;
   GetHistoryFingerprintResponse resp;
-  EXPECT_EQ(f.svc.GetHistoryFingerprint(&ctx, &req, &resp).error_message(), "repo_id required");
+  EXPECT_EQ(f.svc.GetHistoryFingerprint(&rpc_ctx, &req, &resp).error_message(), "repo_id required");
   req.mutable_repo_id()->set_value("missing");
-  EXPECT_EQ(f.svc.GetHistoryFingerprint(&ctx, &req, &resp).error_message(), "repo not found");
+  EXPECT_EQ(f.svc.GetHistoryFingerprint(&rpc_ctx, &req, &resp).error_message(), "repo not found");
 }
 
 TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
@@ -76,22 +76,22 @@ TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
   std::istringstream times(git(f.repo, {"log", "--all", "--format=%ct"}));
   for (std::string t; std::getline(times, t);) ++expected[std::stoll(t) / 86400 * 86400];
 
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   GetCommitDistributionRequest req;
   req.mutable_repo_id()->set_value(f.id);
   GetCommitDistributionResponse resp;
-  ASSERT_TRUE(f.svc.GetCommitDistribution(&ctx, &req, &resp).ok());
+  ASSERT_TRUE(f.svc.GetCommitDistribution(&rpc_ctx, &req, &resp).ok());
   std::map<int64_t, uint32_t> got;
   for (const auto& b : resp.buckets()) got[b.timestamp()] = b.count();
   EXPECT_EQ(got, expected);
   ASSERT_EQ(resp.buckets_size(), 3);
   EXPECT_LT(resp.buckets(0).timestamp(), resp.buckets(1).timestamp());
 
-  auto meta = load_history_metadata(f.g, f.id, f.repo);
+  auto meta = load_history_metadata(f.ctx, f.id, f.repo);
   ASSERT_TRUE(meta.ok());
   EXPECT_EQ(meta->root_epoch, 1704103200);  // 2024-01-01T10:00:00Z
   commit_file(f.repo, "e", "e", "e");
-  auto after = load_history_metadata(f.g, f.id, f.repo);
+  auto after = load_history_metadata(f.ctx, f.id, f.repo);
   ASSERT_TRUE(after.ok());
   EXPECT_NE(after->history_fingerprint, meta->history_fingerprint);
   uint32_t total = 0;
@@ -108,7 +108,7 @@ TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
   testing::write(f.repo / "e", "stashed");
   git(f.repo, {"stash", "push", "-q"});
   unsetenv("GIT_COMMITTER_DATE");
-  auto hiding = load_history_metadata(f.g, f.id, f.repo);
+  auto hiding = load_history_metadata(f.ctx, f.id, f.repo);
   ASSERT_TRUE(hiding.ok());
   EXPECT_NE(hiding->history_fingerprint, after->history_fingerprint);
   EXPECT_EQ(hiding->day_buckets, after->day_buckets);
@@ -116,21 +116,21 @@ TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
   auto empty = f.dir.path / "empty";
   init_repo(empty);
   // An unborn HEAD: git's rev-list of HEAD fails, and so does the metadata.
-  EXPECT_FALSE(load_history_metadata(f.g, "empty", empty).ok());
+  EXPECT_FALSE(load_history_metadata(f.ctx, "empty", empty).ok());
   req.clear_repo_id();
-  EXPECT_EQ(f.svc.GetCommitDistribution(&ctx, &req, &resp).error_message(), "repo_id");
+  EXPECT_EQ(f.svc.GetCommitDistribution(&rpc_ctx, &req, &resp).error_message(), "repo_id");
 }
 
 TEST(ListReflog, LimitsNamesAndAuthors) {
   Fixture f;
   auto call = [&](const std::string& ref, uint32_t limit) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     ListReflogRequest req;
     req.mutable_repo_id()->set_value(f.id);
     req.set_ref_name(ref);
     req.set_limit(limit);
     ListReflogResponse resp;
-    EXPECT_TRUE(f.svc.ListReflog(&ctx, &req, &resp).ok());
+    EXPECT_TRUE(f.svc.ListReflog(&rpc_ctx, &req, &resp).ok());
     return resp;
   };
   for (int i = 0; i < 14; ++i) git(f.repo, {"checkout", "-q", i % 2 ? "main" : "side"});
@@ -163,13 +163,13 @@ TEST(ListReflog, ShortNamesReadTheReflogGitShows) {
   for (const std::string name : {"ahead", "heads/ahead", "refs/heads/ahead", "main", "side", "origin/main", "origin",
                                  "remotes/origin/main", "HEAD"}) {
     SCOPED_TRACE(name);
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     ListReflogRequest req;
     req.mutable_repo_id()->set_value(f.id);
     req.set_ref_name(name);
     req.set_limit(100);
     ListReflogResponse resp;
-    auto st = f.svc.ListReflog(&ctx, &req, &resp);
+    auto st = f.svc.ListReflog(&rpc_ctx, &req, &resp);
     ASSERT_TRUE(st.ok()) << st.error_message();
     std::string got;
     for (const auto& e : resp.entries()) got += e.new_commit() + " " + e.message() + "\n";
@@ -189,12 +189,12 @@ TEST(ListReflog, RefusesNamesGitWouldNot) {
   EXPECT_NE(testing::run({"git", "check-ref-format", escape}).status, 0);
   for (const std::string& name : {escape, std::string("refs/heads/../../../outside/fake-reflog"),
                                   std::string("refs/heads/a\0b", 14), std::string("refs/heads/" + std::string(8000, 'x') + "..")}) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     ListReflogRequest req;
     req.mutable_repo_id()->set_value(f.id);
     req.set_ref_name(name);
     ListReflogResponse resp;
-    grpc::Status s = f.svc.ListReflog(&ctx, &req, &resp);
+    grpc::Status s = f.svc.ListReflog(&rpc_ctx, &req, &resp);
     EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL) << name.substr(0, 60);
     EXPECT_EQ(resp.entries_size(), 0);
     EXPECT_NE(s.error_message().find("is not valid"), std::string::npos) << s.error_message().substr(0, 200);
@@ -219,8 +219,8 @@ struct Served {
   ~Served() { server->Shutdown(); }
   // Every entry of one GetHistory call into `entries`; the call's end status.
   grpc::Status history(const HistoryRequest& req, std::vector<HistoryEntry>* entries) {
-    grpc::ClientContext ctx;
-    auto reader = stub->GetHistory(&ctx, req);
+    grpc::ClientContext rpc_ctx;
+    auto reader = stub->GetHistory(&rpc_ctx, req);
     HistoryEntry e;
     while (reader->Read(&e)) entries->push_back(e);
     return reader->Finish();
@@ -252,7 +252,7 @@ TEST(GetHistory, StreamsOverGrpc) {
 
   auto empty = f.dir.path / "empty";
   init_repo(empty);
-  req.mutable_repo_id()->set_value(repo::register_repo(f.g, empty));
+  req.mutable_repo_id()->set_value(repo::register_repo(f.ctx, empty));
   req.clear_revision();
   entries.clear();
   st = read_all(req, &entries);

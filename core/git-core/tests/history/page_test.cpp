@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "history/branch_index.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "history/page.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
@@ -35,14 +35,14 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }
 
 struct Service : testing::ServiceFixture {
-  std::string add(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
+  std::string add(const std::filesystem::path& repo) { return repo::register_repo(ctx, repo); }
 
   std::vector<HistoryEntry> page(const std::filesystem::path& path, const std::string& id, uint32_t limit,
                                  const std::string& token, const std::string& revision, std::string* error = nullptr) {
     auto repo = open_repository(path);
     EXPECT_TRUE(repo.ok());
-    EXPECT_EQ(BranchSequencer::ensure_current(g, repo->get(), id), 0);
-    auto r = collect_history_entries(g, repo->get(), id, history_page_size(limit), token, revision);
+    EXPECT_EQ(BranchSequencer::ensure_current(ctx, repo->get(), id), 0);
+    auto r = collect_history_entries(ctx, repo->get(), id, history_page_size(limit), token, revision);
     if (!r) {
       if (error) *error = r.error().message;
       else ADD_FAILURE() << r.error().message;
@@ -246,8 +246,8 @@ TEST(HistoryPage, CommitGraphWrittenAtOpenKeepsGitsOrder) {
   std::string id = s.add(repo);
   const auto graph = repo / ".git" / "objects" / "info" / "commit-graph";
   ASSERT_FALSE(std::filesystem::exists(graph));
-  BranchSequencer::warm_up(s.g, repo, id);
-  s.g.background.wait_idle();
+  BranchSequencer::warm_up(s.ctx, repo, id);
+  s.ctx.background.wait_idle();
   ASSERT_TRUE(std::filesystem::exists(graph));
   // Commits the graph does not hold yet.
   git(repo, {"checkout", "-q", "side"});
@@ -271,8 +271,8 @@ TEST(HistoryPage, CommitGraphWrittenAtOpenKeepsGitsOrder) {
   EXPECT_EQ(as_lines(s.page(repo, id, 3, "", "")), without_graph({"HEAD"}, 3));
   // An existing graph is left as it is: opening again writes nothing.
   const auto written = std::filesystem::last_write_time(graph);
-  BranchSequencer::warm_up(s.g, repo, id);
-  s.g.background.wait_idle();
+  BranchSequencer::warm_up(s.ctx, repo, id);
+  s.ctx.background.wait_idle();
   EXPECT_EQ(std::filesystem::last_write_time(graph), written);
 }
 

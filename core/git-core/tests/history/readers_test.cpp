@@ -8,7 +8,7 @@
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "refs/branch_listing.h"
 #include "stash/list.h"
@@ -64,15 +64,15 @@ TEST(Readers, StashesNewestFirstAndBranchNames) {
 
 TEST(BranchIndex, WhatIsIndexedAndReadiness) {
   TempDir dir, run;
-  ServiceContext g;
-  init_context(g, run.path);
+  ServiceContext ctx;
+  init_context(ctx, run.path);
   auto repo = dir.path / "r";
   init_repo(repo);
   auto empty = dir.path / "e";
   init_repo(empty);
   auto opened_empty = open_repository(empty);
-  ASSERT_EQ(BranchSequencer::index_branches(g, opened_empty->get(), "empty"), 0);
-  EXPECT_TRUE(BranchSequencer::is_ready(g, "empty"));
+  ASSERT_EQ(BranchSequencer::index_branches(ctx, opened_empty->get(), "empty"), 0);
+  EXPECT_TRUE(BranchSequencer::is_ready(ctx, "empty"));
 
   std::string first = commit_file(repo, "a", "1", "first");
   std::string second = commit_file(repo, "b", "2", "second");
@@ -80,34 +80,34 @@ TEST(BranchIndex, WhatIsIndexedAndReadiness) {
   git(repo, {"tag", "treetag", "HEAD^{tree}"});
   git(repo, {"tag", "blobtag", "HEAD:a"});
   auto opened = open_repository(repo);
-  ASSERT_EQ(BranchSequencer::index_branches(g, opened->get(), "r1"), 0);
-  EXPECT_EQ(BranchSequencer::get_branches(g, "r1", first), std::vector<std::string>{"refs/tags/ann"});
-  EXPECT_EQ(BranchSequencer::get_branches(g, "r1", second), std::vector<std::string>{"refs/heads/main"});
-  EXPECT_TRUE(BranchSequencer::get_branches(g, "r1", rev(repo, "HEAD^{tree}")).empty());
-  EXPECT_TRUE(BranchSequencer::get_branches(g, "r1", rev(repo, "ann")).empty());  // not under the tag object
+  ASSERT_EQ(BranchSequencer::index_branches(ctx, opened->get(), "r1"), 0);
+  EXPECT_EQ(BranchSequencer::get_branches(ctx, "r1", first), std::vector<std::string>{"refs/tags/ann"});
+  EXPECT_EQ(BranchSequencer::get_branches(ctx, "r1", second), std::vector<std::string>{"refs/heads/main"});
+  EXPECT_TRUE(BranchSequencer::get_branches(ctx, "r1", rev(repo, "HEAD^{tree}")).empty());
+  EXPECT_TRUE(BranchSequencer::get_branches(ctx, "r1", rev(repo, "ann")).empty());  // not under the tag object
 
   // Invalidation drops one repository only.
-  ASSERT_EQ(BranchSequencer::index_branches(g, opened->get(), "r2"), 0);
-  BranchSequencer::invalidate(g, "r1");
-  EXPECT_FALSE(BranchSequencer::is_ready(g, "r1"));
-  EXPECT_TRUE(BranchSequencer::get_branches(g, "r1", second).empty());
-  EXPECT_EQ(BranchSequencer::get_branches(g, "r2", second), std::vector<std::string>{"refs/heads/main"});
+  ASSERT_EQ(BranchSequencer::index_branches(ctx, opened->get(), "r2"), 0);
+  BranchSequencer::invalidate(ctx, "r1");
+  EXPECT_FALSE(BranchSequencer::is_ready(ctx, "r1"));
+  EXPECT_TRUE(BranchSequencer::get_branches(ctx, "r1", second).empty());
+  EXPECT_EQ(BranchSequencer::get_branches(ctx, "r2", second), std::vector<std::string>{"refs/heads/main"});
 
   // The background build makes the repository ready; a path without a repository stays not ready.
-  BranchSequencer::warm_up(g, repo, "r3");
-  BranchSequencer::warm_up(g, dir.path / "missing", "r4");
-  for (int i = 0; i < 200 && !BranchSequencer::is_ready(g, "r3"); ++i)
+  BranchSequencer::warm_up(ctx, repo, "r3");
+  BranchSequencer::warm_up(ctx, dir.path / "missing", "r4");
+  for (int i = 0; i < 200 && !BranchSequencer::is_ready(ctx, "r3"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(BranchSequencer::is_ready(g, "r3"));
+  EXPECT_TRUE(BranchSequencer::is_ready(ctx, "r3"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(BranchSequencer::is_ready(g, "r4"));
+  EXPECT_FALSE(BranchSequencer::is_ready(ctx, "r4"));
 }
 
 TEST(GetCommitDetails, FirstParentOrBase) {
   TempDir dir, run;
-  ServiceContext g;
-  init_context(g, run.path);
-  service::RepositoryServiceImpl svc(g);
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  service::RepositoryServiceImpl svc(ctx);
   auto repo = dir.path / "r";
   init_repo(repo);
   commit_file(repo, "a", "1", "first");
@@ -116,14 +116,14 @@ TEST(GetCommitDetails, FirstParentOrBase) {
   git(repo, {"checkout", "-q", "main"});
   commit_file(repo, "main.txt", "m", "main");
   git(repo, {"merge", "-q", "--no-ff", "-m", "Merge side\n\nbody", "side"});
-  std::string id = repo::register_repo(g, repo);
+  std::string id = repo::register_repo(ctx, repo);
   auto call = [&](const std::string& sha, const std::string& base, CommitDetailsResponse* out) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     GetCommitDetailsRequest req;
     req.mutable_repo_id()->set_value(id);
     req.set_commit_sha(sha);
     req.set_base_commit_sha(base);
-    return svc.GetCommitDetails(&ctx, &req, out);
+    return svc.GetCommitDetails(&rpc_ctx, &req, out);
   };
   CommitDetailsResponse merge;
   ASSERT_TRUE(call("HEAD", "  ", &merge).ok());

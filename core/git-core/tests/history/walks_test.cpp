@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "history/caches.h"
@@ -102,14 +102,14 @@ void long_line(ImportStream& s) {
 }
 
 struct WalkService : testing::ServiceFixture {
-  std::string add(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
+  std::string add(const std::filesystem::path& repo) { return repo::register_repo(ctx, repo); }
 
   Result<std::vector<HistoryEntry>> page(const std::filesystem::path& path, const std::string& id, uint32_t limit,
                                          const std::string& token, const std::string& revision) {
     auto repo = open_repository(path);
     EXPECT_TRUE(repo.ok());
-    EXPECT_EQ(BranchSequencer::ensure_current(g, repo->get(), id), 0);
-    return collect_history_entries(g, repo->get(), id, history_page_size(limit), token, revision);
+    EXPECT_EQ(BranchSequencer::ensure_current(ctx, repo->get(), id), 0);
+    return collect_history_entries(ctx, repo->get(), id, history_page_size(limit), token, revision);
   }
 
   // Every page of a listing, each asked with the token of the last entry before it.
@@ -230,7 +230,7 @@ TEST(HistoryWalk, PagedListingsEqualGitLogOnATableOfHistories) {
     }
   }
   // A listing paged to its end leaves no walk (and no git) behind.
-  EXPECT_EQ(history_caches(s.g).walks.size(), 0u);
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
 }
 
 TEST(HistoryWalk, ChildrenComeBeforeTheirParentsWhenClocksTie) {
@@ -431,7 +431,7 @@ TEST(HistoryWalk, RestingWalksStayWithinTheBound) {
     ASSERT_TRUE(second.ok());
     tokens.push_back(second->back().page_token());
   }
-  EXPECT_EQ(history_caches(s.g).walks.size(), HistoryWalks::kLimit);
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), HistoryWalks::kLimit);
   // The oldest went; its listing still goes on (walked again), and equals git's.
   auto expected = git_listing(repo, {"HEAD"});
   auto rest = s.listing(repo, id, 10, tokens.front(), "");

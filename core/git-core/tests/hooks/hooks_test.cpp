@@ -49,10 +49,10 @@ void make_script(const fs::path& file, const std::string& text, mode_t mode = 07
 }
 
 struct HookFixture : RepoFixture {
-  service::HookServiceImpl hooks{g};
+  service::HookServiceImpl hooks{ctx};
   fs::path hooks_dir;
   HookFixture() {
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
     hooks_dir = repo / ".git" / "hooks";
   }
   template <class Req>
@@ -162,7 +162,7 @@ TEST(HooksAudit, ConcurrentProcessesWriteWholeLines) {
 TEST(HooksInventory, ListsKnownAndOtherHooksSorted) {
   HookFixture f;
   fs::remove_all(f.hooks_dir);
-  auto inv = hooks::collect_hook_entries(f.g, f.repo);
+  auto inv = hooks::collect_hook_entries(f.ctx, f.repo);
   ASSERT_TRUE(inv.ok()) << inv.error().message;
   ASSERT_EQ(inv->hooks.size(), 5u);
   for (const auto& e : inv->hooks) {
@@ -180,7 +180,7 @@ TEST(HooksInventory, ListsKnownAndOtherHooksSorted) {
   write(f.hooks_dir / "pre-commit.disabled", "old");
   write(f.hooks_dir / "post-merge", std::string(5000, 'x'));
   write(f.repo / ".pre-commit-config.yml", "repos: []\n");
-  inv = hooks::collect_hook_entries(f.g, f.repo);
+  inv = hooks::collect_hook_entries(f.ctx, f.repo);
   ASSERT_TRUE(inv.ok());
   std::vector<std::string> names;
   for (const auto& e : inv->hooks) names.push_back(e.name());
@@ -279,7 +279,7 @@ TEST(HooksService, RequestChecks) {
   EXPECT_FALSE(lr.has_pre_commit_config());
 
   // The audit listing needs no open repository, and clamps its limit to 1..200.
-  for (int i = 0; i < 3; ++i) hooks::record(f.g.run_dir, "elsewhere", "e", {{"i", i}});
+  for (int i = 0; i < 3; ++i) hooks::record(f.ctx.run_dir, "elsewhere", "e", {{"i", i}});
   HookAuditRequest a;
   a.mutable_repo_id()->set_value("elsewhere");
   HookAuditResponse ar;
@@ -447,7 +447,7 @@ TEST(HooksRun, OutcomesOfAHookRun) {
        }) {
     fs::remove(hook);
     if (!c.script.empty()) make_script(hook, c.script, c.mode);
-    auto r = hooks::run_named_hook(f.g, f.repo, "pre-commit", c.timed_out ? quick : roomy);
+    auto r = hooks::run_named_hook(f.ctx, f.repo, "pre-commit", c.timed_out ? quick : roomy);
     ASSERT_TRUE(r.ok()) << c.name;
     EXPECT_EQ(r->success(), c.success) << c.name;
     EXPECT_EQ(r->exit_code(), c.exit_code) << c.name;
@@ -661,7 +661,7 @@ TEST(HooksRules, GlobPatterns) {
 // A repository whose second commit changes package.json, a rules file with an automatic and a
 // proposed rule, and fake programs on PATH that record their arguments.
 struct ProposalFixture : HookFixture {
-  service::RepositoryServiceImpl repo_svc{g};
+  service::RepositoryServiceImpl repo_svc{ctx};
   fs::path bin = dir.path / "bin";
   fs::path record = dir.path / "record";
   std::string before, after;
@@ -689,8 +689,8 @@ struct ProposalFixture : HookFixture {
 
 TEST(HooksProposals, HealthCheckRunsNothingAndRunProposedActionRunsOnlyWhatWasProposed) {
   ProposalFixture f;
-  auto sub = f.g.proposals->subscribe(f.id);
-  hooks::check_environment_health(f.g, f.repo, f.id, f.before, f.after);
+  auto sub = f.ctx.proposals->subscribe(f.id);
+  hooks::check_environment_health(f.ctx, f.repo, f.id, f.before, f.after);
   EXPECT_FALSE(fs::exists(f.record)) << "the automatic rule ran: " << slurp(f.record);
   auto n = sub->next(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   ASSERT_TRUE(n);
@@ -750,7 +750,7 @@ TEST(HooksProposals, BuiltInRuleAndCommandOutcomes) {
   ASSERT_TRUE(s.ok()) << s.error_message();
   EXPECT_EQ(slurp(f.record), "npm install\n");
   // An action sent to the stream (no rule of that name) may run as sent.
-  f.g.proposals->send(f.id, {hooks::proposed_action_from_rule({"Check", {}, "failing now", false})});
+  f.ctx.proposals->send(f.id, {hooks::proposed_action_from_rule({"Check", {}, "failing now", false})});
   s = f.run_action("Check", "failing now", &r);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(s.error_message(), "Command failed: exit status 1\nStdout: printed\n\nStderr: complaint\n");
@@ -780,15 +780,15 @@ TEST(HooksProposals, RealGitLfsInstallAsAProposedAction) {
 
 TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
   ProposalFixture f;
-  auto first = f.g.proposals->subscribe(f.id);
-  auto second = f.g.proposals->subscribe(f.id);
+  auto first = f.ctx.proposals->subscribe(f.id);
+  auto second = f.ctx.proposals->subscribe(f.id);
   EXPECT_TRUE(first->closed());
-  EXPECT_TRUE(f.g.proposals->send(f.id, {}));
+  EXPECT_TRUE(f.ctx.proposals->send(f.id, {}));
   auto empty = second->next(std::chrono::steady_clock::now() + std::chrono::seconds(1));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->actions_size(), 0);
-  f.g.proposals->unsubscribe(f.id, second);
-  EXPECT_FALSE(f.g.proposals->send(f.id, {}));
+  f.ctx.proposals->unsubscribe(f.id, second);
+  EXPECT_FALSE(f.ctx.proposals->send(f.id, {}));
 
   // Over gRPC: a client that goes away takes its stream out of the registry.
   ::setenv("OSTREL_SERVICE_TOKEN", "stream-test-token", 1);
@@ -796,16 +796,16 @@ TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
   auto server = ostrel::start_backend_server("127.0.0.1:0", {&f.repo_svc}, &port);
   {
     ostrel::RepositoryServiceClient client(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
-    grpc::ClientContext ctx;
+    grpc::ClientContext rpc_ctx;
     ProposedActionsRequest req = f.with_repo<ProposedActionsRequest>();
     std::unique_ptr<grpc::ClientReader<ProposedActionsNotification>> reader;
     client.call([&](auto& stub) {
-      reader = stub.StreamProposedActions(&ctx, req);
+      reader = stub.StreamProposedActions(&rpc_ctx, req);
       return grpc::Status::OK;
     });
     reader->WaitForInitialMetadata();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!f.g.proposals->send(f.id, {hooks::proposed_action_from_rule({"A", {}, "npm", false})}) &&
+    while (!f.ctx.proposals->send(f.id, {hooks::proposed_action_from_rule({"A", {}, "npm", false})}) &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::yield();
     // The subscription's first guidance and the sent action arrive in either order.
@@ -813,11 +813,11 @@ TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
     ProposedActionsNotification n;
     while (seen.size() < 2 && reader->Read(&n)) seen.insert(n.actions_size() ? n.actions(0).name() : "");
     EXPECT_EQ(seen, (std::set<std::string>{"A", "Add a repository .gitignore baseline"}));
-    ctx.TryCancel();
+    rpc_ctx.TryCancel();
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   bool gone = false;
-  while (!gone && std::chrono::steady_clock::now() < deadline) gone = !f.g.proposals->send(f.id, {});
+  while (!gone && std::chrono::steady_clock::now() < deadline) gone = !f.ctx.proposals->send(f.id, {});
   EXPECT_TRUE(gone);
   server->Shutdown();
   ::unsetenv("OSTREL_SERVICE_TOKEN");

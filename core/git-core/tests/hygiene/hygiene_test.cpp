@@ -150,11 +150,11 @@ TEST(HygieneGuidance, LargeBinariesTrackedPatternsAndBounds) {
   write_sized(f.repo / "dump", 600 << 10, 'd', 100);
   write_sized(f.repo / "notes.txt", 600 << 10, 'a');
   write_sized(f.repo / "photo.png", 100 << 10, 'x');
-  auto ctx = collect_repo_guidance_context(f.repo, {});
-  EXPECT_EQ(ctx.lfs_tracked_patterns, std::vector<std::string>{"*.psd"});
-  EXPECT_EQ(ctx.large_binary_patterns, (std::vector<std::string>{"*.bin", "dump"}));
-  EXPECT_TRUE(ctx.gitattributes_exists);
-  EXPECT_FALSE(ctx.gitignore_exists);
+  auto facts = collect_repo_guidance_context(f.repo, {});
+  EXPECT_EQ(facts.lfs_tracked_patterns, std::vector<std::string>{"*.psd"});
+  EXPECT_EQ(facts.large_binary_patterns, (std::vector<std::string>{"*.bin", "dump"}));
+  EXPECT_TRUE(facts.gitattributes_exists);
+  EXPECT_FALSE(facts.gitignore_exists);
 
   // Candidates in ascending order; the search stops at four patterns (e.zip is never looked at).
   RepoFixture five;
@@ -240,7 +240,7 @@ TEST(HygieneGuidance, ActionsInCatalogueOrder) {
 // ---- snapshot and save through the service ----
 
 struct HygieneFixture : RepoFixture {
-  HygieneFixture() { id = repo::register_repo(g, repo); }
+  HygieneFixture() { id = repo::register_repo(ctx, repo); }
   GetRepoHygieneResponse get() {
     GetRepoHygieneRequest req;
     req.mutable_repo_id()->set_value(id);
@@ -316,7 +316,7 @@ TEST(HygieneSnapshot, LfsLinesOnlyWhenLfsIsAvailable) {
 
 TEST(HygieneSnapshot, SaveWritesWhatGitReadsAndSendsGuidance) {
   HygieneFixture f;
-  auto sub = f.g.proposals->subscribe(f.id);
+  auto sub = f.ctx.proposals->subscribe(f.id);
   ASSERT_TRUE(f.save("node_modules/\n\n\n   ", "*.sh text eol=lf").ok());
   EXPECT_EQ(slurp(f.repo / ".gitignore"), "node_modules/\n");
   EXPECT_EQ(slurp(f.repo / ".gitattributes"), "*.sh text eol=lf\n");
@@ -342,7 +342,7 @@ TEST(HygieneSnapshot, SaveWritesWhatGitReadsAndSendsGuidance) {
 
 TEST(HygieneSnapshot, FailuresAndLinksChangeNothingOutside) {
   HygieneFixture f;
-  auto sub = f.g.proposals->subscribe(f.id);
+  auto sub = f.ctx.proposals->subscribe(f.id);
   // ".gitignore" that cannot be replaced (a folder): INTERNAL with the system's text, no
   // ".gitattributes", nothing sent.
   fs::create_directories(f.repo / ".gitignore" / "keep");

@@ -57,16 +57,16 @@ struct MaintenanceFixture : ::testing::Test {
 
   TempDir dir;
   TempDir run_dir;
-  ServiceContext g;
-  service::MaintenanceServiceImpl svc{g};
+  ServiceContext ctx;
+  service::MaintenanceServiceImpl svc{ctx};
   fs::path work;
   std::string id;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   void SetUp() override {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     work = clone("work");
-    id = repo::register_repo(g, work);
+    id = repo::register_repo(ctx, work);
   }
   fs::path clone(const std::string& name) {
     git(dir.path, {"clone", "-q", (seed_dir->path / "origin.git").string(), name});
@@ -80,7 +80,7 @@ struct MaintenanceFixture : ::testing::Test {
     req.set_commit_graph(commit_graph);
     req.set_bloom_filters(bloom);
     OperationProgress resp;
-    auto st = svc.Run(&ctx, &req, &resp);
+    auto st = svc.Run(&rpc_ctx, &req, &resp);
     if (st.ok()) {
       EXPECT_TRUE(resp.done());
       EXPECT_EQ(resp.seq(), 1u);
@@ -224,7 +224,7 @@ TEST_F(MaintenanceFixture, MaintenanceRefusals) {
   EXPECT_EQ(unknown.error_message(), "repository not opened in this session");
   MaintenanceRequest no_id;
   OperationProgress resp;
-  auto st = svc.Run(&ctx, &no_id, &resp);
+  auto st = svc.Run(&rpc_ctx, &no_id, &resp);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(), "repo_id is required");
   EXPECT_FALSE(fs::exists(run_dir.path / "maintenance_status"));

@@ -66,21 +66,21 @@ struct PartialFixture : ::testing::Test {
 
   TempDir dir;
   TempDir run_dir;
-  ServiceContext g;
-  service::PartialCloneServiceImpl svc{g};
+  ServiceContext ctx;
+  service::PartialCloneServiceImpl svc{ctx};
   fs::path seed, bare, work;
   std::string id;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   void SetUp() override {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     seed = seed_dir->path / "seed";
     bare = dir.path / "server.git";
     git(dir.path, {"init", "-q", "--bare", bare.string()});
     git(bare, {"config", "uploadpack.allowFilter", "true"});
     git(seed, {"push", "-q", bare.string(), "main"});
     work = clone_full("work");
-    id = repo::register_repo(g, work);
+    id = repo::register_repo(ctx, work);
   }
   fs::path clone_full(const std::string& name) {
     git(dir.path, {"clone", "-q", "file://" + bare.string(), name});
@@ -96,7 +96,7 @@ struct PartialFixture : ::testing::Test {
     req.set_filter(filter);
     req.set_fetch_now(fetch_now);
     OperationProgress resp;
-    auto st = svc.Configure(&ctx, &req, &resp);
+    auto st = svc.Configure(&rpc_ctx, &req, &resp);
     if (st.ok()) {
       EXPECT_TRUE(resp.done());
       EXPECT_EQ(resp.seq(), 1u);
@@ -131,24 +131,24 @@ TEST_F(PartialFixture, PartialConfigureMatchesGit) {
   EXPECT_NE(objects.find("\n?"), std::string::npos) << objects;
 
   // The repository still answers.
-  service::RepositoryServiceImpl repos(g);
+  service::RepositoryServiceImpl repos(ctx);
   StatusRequest status_req;
   status_req.mutable_repo_id()->set_value(id);
   StatusUpdate status;
-  auto st = repos.GetStatusSnapshot(&ctx, &status_req, &status);
+  auto st = repos.GetStatusSnapshot(&rpc_ctx, &status_req, &status);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(status.changes_size(), 0);
   GetCommitDetailsRequest details_req;
   details_req.mutable_repo_id()->set_value(id);
   details_req.set_commit_sha(run({"git", "rev-parse", "origin/later"}, work).out.substr(0, 40));
   CommitDetailsResponse details;
-  st = repos.GetCommitDetails(&ctx, &details_req, &details);
+  st = repos.GetCommitDetails(&rpc_ctx, &details_req, &details);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(details.message().substr(0, 6), "second");
   EXPECT_EQ(details.files_changed_size(), 2);
   auto opened = open_repository(work);
   ASSERT_TRUE(opened.ok());
-  auto page = history::collect_history_entries(g, opened->get(), id, 10, "", "origin/later");
+  auto page = history::collect_history_entries(ctx, opened->get(), id, 10, "", "origin/later");
   ASSERT_TRUE(page.ok()) << page.error().message;
   EXPECT_EQ(page->size(), 2u);
 }
@@ -182,7 +182,7 @@ TEST_F(PartialFixture, PartialRefusalsBeforeAnyGit) {
   }
   PartialConfigureRequest no_id;
   OperationProgress resp;
-  EXPECT_EQ(svc.Configure(&ctx, &no_id, &resp).error_message(), "repo_id is required");
+  EXPECT_EQ(svc.Configure(&rpc_ctx, &no_id, &resp).error_message(), "repo_id is required");
   EXPECT_EQ(config_of(work, "core.partialclonefilter"), "");
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "policy/hook_files.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"
@@ -18,29 +18,29 @@ namespace {
 struct PolicyFiles : ::testing::Test {
   TempDir tmp;
   fs::path repo = tmp.path / "repo";
-  ServiceContext g;
+  ServiceContext ctx;
   void SetUp() override {
-    init_context(g, tmp.path / "run");
+    init_context(ctx, tmp.path / "run");
     init_repo(repo);
   }
 };
 
 TEST_F(PolicyFiles, HooksFolderFollowsGit) {
-  auto dir = hook_directory_for_repo(g, repo);
+  auto dir = hook_directory_for_repo(ctx, repo);
   ASSERT_TRUE(dir.ok()) << dir.error().message;
   EXPECT_EQ(*dir, repo / ".git" / "hooks");
 
   git(repo, {"config", "core.hooksPath", "ci/hooks"});
-  dir = hook_directory_for_repo(g, repo);
+  dir = hook_directory_for_repo(ctx, repo);
   ASSERT_TRUE(dir.ok()) << dir.error().message;
   EXPECT_EQ(*dir, repo / "ci" / "hooks");
   EXPECT_TRUE(fs::is_directory(repo / "ci" / "hooks"));
 
   git(repo, {"config", "core.hooksPath", (tmp.path / "shared-hooks").string()});
-  EXPECT_EQ(*hook_directory_for_repo(g, repo), tmp.path / "shared-hooks");
+  EXPECT_EQ(*hook_directory_for_repo(ctx, repo), tmp.path / "shared-hooks");
 
   fs::create_directories(tmp.path / "plain");
-  auto none = hook_directory_for_repo(g, tmp.path / "plain");
+  auto none = hook_directory_for_repo(ctx, tmp.path / "plain");
   EXPECT_FALSE(none.ok());
   EXPECT_FALSE(none.error().message.empty());
   EXPECT_FALSE(fs::exists(tmp.path / "plain" / "hooks"));
@@ -49,7 +49,7 @@ TEST_F(PolicyFiles, HooksFolderFollowsGit) {
 
 TEST_F(PolicyFiles, WriteIsExecutableAndRemovedOnlyWhenOurs) {
   git(repo, {"config", "core.hooksPath", "ci/hooks"});
-  fs::path dir = *hook_directory_for_repo(g, repo);
+  fs::path dir = *hook_directory_for_repo(ctx, repo);
   fs::path hook = dir / "commit-msg";
   mode_t old = ::umask(077);
   auto w = write_policy_hook(hook, repo, "commit-msg");
@@ -76,7 +76,7 @@ TEST_F(PolicyFiles, WriteIsExecutableAndRemovedOnlyWhenOurs) {
 }
 
 TEST_F(PolicyFiles, UsersOwnHookIsLeftUntouched) {
-  fs::path dir = *hook_directory_for_repo(g, repo);
+  fs::path dir = *hook_directory_for_repo(ctx, repo);
   const std::string own = "#!/bin/sh\necho mine\n";
   for (const char* name : {"pre-push", "commit-msg"}) {
     write(dir / name, own);
@@ -100,7 +100,7 @@ TEST_F(PolicyFiles, GitRunsTheScriptWithEveryArgumentIntact) {
   fs::path recorder = tmp.path / "rec";
   write(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
   fs::permissions(recorder, fs::perms::owner_all);
-  fs::path hook = *hook_directory_for_repo(g, odd) / "commit-msg";
+  fs::path hook = *hook_directory_for_repo(ctx, odd) / "commit-msg";
   ostrel::write_file_atomic(hook, policy_hook_script(recorder.string(), odd, "commit-msg"), 0755);
   write(odd / "f", "x");
   git(odd, {"add", "f"});

@@ -62,12 +62,12 @@ TEST(PolicyStore, FileFormatAndStrictReading) {
     EXPECT_FALSE(parse_policy(bad)) << bad;
 
   ServiceFixture f;
-  ASSERT_TRUE(save_policy_to_disk(f.g, "a", p).ok());
-  EXPECT_EQ(load_policy_from_disk(f.g, "a"), p);
+  ASSERT_TRUE(save_policy_to_disk(f.ctx, "a", p).ok());
+  EXPECT_EQ(load_policy_from_disk(f.ctx, "a"), p);
   write(f.run_dir.path / "policies" / "b.json", "{\"require_signed_commits\": 1}");
-  EXPECT_EQ(load_policy_from_disk(f.g, "b"), StoredPolicy{});
+  EXPECT_EQ(load_policy_from_disk(f.ctx, "b"), StoredPolicy{});
   for (const char* bad_id : {"..", ".", "", "a/b"}) {
-    auto saved = save_policy_to_disk(f.g, bad_id, p);
+    auto saved = save_policy_to_disk(f.ctx, bad_id, p);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().message, "missing policy store");
   }
@@ -75,7 +75,7 @@ TEST(PolicyStore, FileFormatAndStrictReading) {
   write(f.run_dir.path / "policies" / ".json", "{}");
   write(f.run_dir.path / "policies" / "d.txt", "{}");
   std::vector<std::string> ids;
-  for (const auto& item : list_stored_policies(f.g)) ids.push_back(item.repo_id);
+  for (const auto& item : list_stored_policies(f.ctx)) ids.push_back(item.repo_id);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
 }
@@ -124,11 +124,11 @@ TEST(PolicyRules, SignoffSignersBranchesAndOrder) {
 // ---- the service and the repository ----
 
 struct PolicyRepo : ::testing::Test, RepoFixture {
-  service::PolicyServiceImpl svc_policy{g};
+  service::PolicyServiceImpl svc_policy{ctx};
   fs::path hooks_dir;
   PolicyRepo() {
     commit_file(repo, "a", "1", "first");
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
     hooks_dir = repo / ".git" / "hooks";
   }
   grpc::Status set_policy(const StoredPolicy& p) {
@@ -161,7 +161,7 @@ TEST_F(PolicyRepo, RequestChecksAndValidation) {
 
   StoredPolicy dco;
   dco.enforce_dco = true;
-  ASSERT_TRUE(save_policy_to_disk(g, id, dco).ok());
+  ASSERT_TRUE(save_policy_to_disk(ctx, id, dco).ok());
   v1::CommitValidationRequest req;
   req.mutable_repo_id()->set_value(id);
   req.set_message("x\n\nSigned-off-by: A <a@x.org>");
@@ -180,7 +180,7 @@ TEST_F(PolicyRepo, UsersHookAndSigningKeysAreRespected) {
   TempDir cfg;
   write(cfg.path / "global", "[commit]\n\tgpgsign = true\n");
   ::setenv("GIT_CONFIG_GLOBAL", (cfg.path / "global").c_str(), 1);
-  sync_registered_repo(g, id);
+  sync_registered_repo(ctx, id);
   EXPECT_EQ(gpgsign_origin(), "file:" + (cfg.path / "global").string() + "\ttrue");
 
   // A user's own commit-msg hook blocks a policy that needs the script there; nothing is stored.
@@ -192,7 +192,7 @@ TEST_F(PolicyRepo, UsersHookAndSigningKeysAreRespected) {
   EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
   EXPECT_NE(s.error_message().find((hooks_dir / "commit-msg").string()), std::string::npos) << s.error_message();
   EXPECT_EQ(slurp(hooks_dir / "commit-msg"), own);
-  EXPECT_FALSE(read_stored_policy(g, id));
+  EXPECT_FALSE(read_stored_policy(ctx, id));
 
   // A policy that does not need it saves and leaves the hook byte-identical.
   StoredPolicy signing;
@@ -212,13 +212,13 @@ TEST_F(PolicyRepo, UsersHookAndSigningKeysAreRespected) {
 }
 
 TEST_F(PolicyRepo, GitCommitRefusesBeforeWritingAnything) {
-  service::RepositoryServiceImpl repo_svc{g};
+  service::RepositoryServiceImpl repo_svc{ctx};
   git(repo, {"config", "user.name", "U"});
   git(repo, {"config", "user.email", "b@x.org"});
   StoredPolicy p;
   p.enforce_dco = true;
   p.allowed_signers = {"A@x.org"};
-  ASSERT_TRUE(save_policy_to_disk(g, id, p).ok());
+  ASSERT_TRUE(save_policy_to_disk(ctx, id, p).ok());
   std::string head = trimmed(git(repo, {"rev-parse", "HEAD"}));
   write(repo / "a", "2");
   git(repo, {"add", "a"});
@@ -261,11 +261,11 @@ TEST(PolicyHookMode, ArgumentsAndPushLines) {
 
   RepoFixture f;
   commit_file(f.repo, "a", "1");
-  f.id = repo::register_repo(f.g, f.repo);
+  f.id = repo::register_repo(f.ctx, f.repo);
   ::setenv("OSTREL_RUN_DIR", f.run_dir.path.c_str(), 1);
   StoredPolicy p;
   p.protected_branches = {"*"};
-  ASSERT_TRUE(save_policy_to_disk(f.g, f.id, p).ok());
+  ASSERT_TRUE(save_policy_to_disk(f.ctx, f.id, p).ok());
   auto push = [&](const std::string& lines, std::string* err_text) {
     std::istringstream in(lines);
     std::ostringstream err;
@@ -282,7 +282,7 @@ TEST(PolicyHookMode, ArgumentsAndPushLines) {
   std::ostringstream ok;
   EXPECT_EQ(modes::run_policy_hook_with({"commit-msg", f.repo.string(), "/missing/message"}, none, ok), 0) << ok.str();
   p.enforce_dco = true;
-  ASSERT_TRUE(save_policy_to_disk(f.g, f.id, p).ok());
+  ASSERT_TRUE(save_policy_to_disk(f.ctx, f.id, p).ok());
   std::ostringstream missing;
   EXPECT_EQ(modes::run_policy_hook_with({"commit-msg", f.repo.string(), "/missing/message"}, none, missing), 1);
   EXPECT_TRUE(missing.str().starts_with("Error: reading commit message from /missing/message\n\nCaused by:\n    "))
@@ -325,8 +325,8 @@ struct RunningService : ::testing::Test {
     v1::OpenRepoRequest req;
     req.set_path(path.string());
     v1::OpenRepoResponse resp;
-    grpc::ClientContext ctx;
-    grpc::Status s = client.call([&](auto& stub) { return stub.OpenRepo(&ctx, req, &resp); });
+    grpc::ClientContext rpc_ctx;
+    grpc::Status s = client.call([&](auto& stub) { return stub.OpenRepo(&rpc_ctx, req, &resp); });
     EXPECT_TRUE(s.ok()) << s.error_message();
     return resp.repo_id().value();
   }
@@ -336,8 +336,8 @@ struct RunningService : ::testing::Test {
     req.mutable_repo_id()->set_value(id);
     *req.mutable_policy() = stored_policy_to_proto(p);
     v1::PolicyResponse resp;
-    grpc::ClientContext ctx;
-    grpc::Status s = client.call([&](auto& stub) { return stub.SetPolicy(&ctx, req, &resp); });
+    grpc::ClientContext rpc_ctx;
+    grpc::Status s = client.call([&](auto& stub) { return stub.SetPolicy(&rpc_ctx, req, &resp); });
     ASSERT_TRUE(s.ok()) << s.error_message();
   }
   // git as the user runs it, with the service's run directory.

@@ -34,9 +34,9 @@ std::pair<std::string, std::string> git_ab(const fs::path& repo) {
 
 TEST(Radar, MixedRepositoriesAgainstGitInRequestOrder) {
   TempDir dir, run_dir;
-  ServiceContext g;
-  init_context(g, run_dir.path);
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  init_context(ctx, run_dir.path);
+  service::RepositoryServiceImpl svc{ctx};
   auto seed = dir.path / "seed";
   init_repo(seed);
   commit_file(seed, "f.txt", "base\n", "base");
@@ -80,7 +80,7 @@ TEST(Radar, MixedRepositoriesAgainstGitInRequestOrder) {
   RepoRadarRequest req;
   std::vector<fs::path> paths{diverged, clean, merging, soft, super};
   std::vector<std::string> ids;
-  for (const auto& p : paths) ids.push_back(repo::register_repo(g, p));
+  for (const auto& p : paths) ids.push_back(repo::register_repo(ctx, p));
   GitResetRequest reset;
   reset.mutable_repo_id()->set_value(ids[3]);
   reset.set_target("HEAD~2");
@@ -95,9 +95,9 @@ TEST(Radar, MixedRepositoriesAgainstGitInRequestOrder) {
   req.add_repo_ids()->set_value(ids[3]);
   req.add_repo_ids()->set_value(ids[4]);
   req.set_max_concurrency(2);
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   RepoRadarResponse resp;
-  ASSERT_TRUE(svc.GetRepoRadar(&ctx, &req, &resp).ok());
+  ASSERT_TRUE(svc.GetRepoRadar(&rpc_ctx, &req, &resp).ok());
   ASSERT_EQ(resp.entries_size(), 6);
   EXPECT_EQ(resp.scanned_count(), 6u);
   EXPECT_EQ(resp.failed_count(), 1u);
@@ -169,10 +169,10 @@ TEST(Radar, PermitsAndEmptyRequest) {
   EXPECT_EQ(radar_permits(20), 8u);
   EXPECT_EQ(radar_permits(UINT32_MAX), 8u);
   TempDir run_dir;
-  ServiceContext g;
-  init_context(g, run_dir.path);
-  DefaultRadarSources sources(g);
-  auto r = collect_repo_radar(g, sources, RepoRadarRequest{});
+  ServiceContext ctx;
+  init_context(ctx, run_dir.path);
+  DefaultRadarSources sources(ctx);
+  auto r = collect_repo_radar(ctx, sources, RepoRadarRequest{});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->entries_size(), 0);
   EXPECT_EQ(r->scanned_count(), 0u);

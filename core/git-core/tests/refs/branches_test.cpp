@@ -10,7 +10,7 @@
 #include "refs/ahead_behind.h"
 #include "refs/branch_changes.h"
 #include "history/branch_index.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/head_state.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
@@ -44,15 +44,15 @@ std::string trimmed(std::string s) {
 struct Fixture {
   TempDir dir;
   TempDir run;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   std::filesystem::path work;
   std::string id;
 
   // origin (bare) <- work: main tracks origin/main, 2 ahead and 1 behind; main2 tracks it too;
   // topic has no upstream and only fork/topic matches it; a/x and b/x match local x by name.
   Fixture() {
-    init_context(g, run.path);
+    init_context(ctx, run.path);
     auto seed = dir.path / "seed";
     init_repo(seed);
     commit_file(seed, "f", "0", "base");
@@ -71,16 +71,16 @@ struct Fixture {
     git(work, {"update-ref", "refs/remotes/fork/topic", "HEAD"});
     git(work, {"update-ref", "refs/remotes/a/x", "HEAD"});
     git(work, {"update-ref", "refs/remotes/b/x", "HEAD"});
-    id = repo::register_repo(g, work);
+    id = repo::register_repo(ctx, work);
   }
 
   ListBranchesResponse list(int scope = 0) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     ListBranchesRequest req;
     req.mutable_repo_id()->set_value(id);
     req.set_scope(static_cast<BranchScope>(scope));
     ListBranchesResponse resp;
-    EXPECT_TRUE(svc.ListBranches(&ctx, &req, &resp).ok());
+    EXPECT_TRUE(svc.ListBranches(&rpc_ctx, &req, &resp).ok());
     return resp;
   }
 };
@@ -95,7 +95,7 @@ TEST(AheadBehind, MatchesRevListAndFollowsUpstreamChanges) {
   Fixture f;
   auto expected = lines_of(git(f.work, {"rev-list", "--left-right", "--count", "HEAD...@{u}"}));
   ASSERT_EQ(expected.size(), 1u);
-  AheadBehindResponse r = collect_ahead_behind_blocking(f.g, f.work);
+  AheadBehindResponse r = collect_ahead_behind_blocking(f.ctx, f.work);
   EXPECT_EQ(std::to_string(r.ahead()) + "\t" + std::to_string(r.behind()), expected[0]);
   EXPECT_EQ(r.ahead(), 2);
   EXPECT_EQ(r.behind(), 1);
@@ -105,25 +105,25 @@ TEST(AheadBehind, MatchesRevListAndFollowsUpstreamChanges) {
   for (auto prepare : std::vector<std::vector<std::string>>{{"checkout", "-q", "--detach"},
                                                               {"checkout", "-q", "topic"}}) {
     git(f.work, prepare);
-    r = collect_ahead_behind_blocking(f.g, f.work);
+    r = collect_ahead_behind_blocking(f.ctx, f.work);
     EXPECT_EQ(r.upstream(), "");
     EXPECT_EQ(r.ahead() + r.behind(), 0);
   }
   git(f.work, {"checkout", "-q", "main2"});
   git(f.work, {"update-ref", "-d", "refs/remotes/origin/main"});
-  EXPECT_EQ(collect_ahead_behind_blocking(f.g, f.work).upstream(), "");
+  EXPECT_EQ(collect_ahead_behind_blocking(f.ctx, f.work).upstream(), "");
 }
 
 TEST(AheadBehind, UnknownRepositoryAndCacheInvalidation) {
   Fixture f;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   AheadBehindRequest req;
   AheadBehindResponse resp;
-  auto st = f.svc.GetAheadBehind(&ctx, &req, &resp);
+  auto st = f.svc.GetAheadBehind(&rpc_ctx, &req, &resp);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(), "repo_id");
   req.mutable_repo_id()->set_value("nope");
-  st = f.svc.GetAheadBehind(&ctx, &req, &resp);
+  st = f.svc.GetAheadBehind(&rpc_ctx, &req, &resp);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(st.error_message(), "repo");
 
@@ -131,12 +131,12 @@ TEST(AheadBehind, UnknownRepositoryAndCacheInvalidation) {
   AheadBehindResponse stored;
   stored.set_upstream("refs/remotes/x/y");
   stored.set_ahead(7);
-  cache_ahead_behind(f.g, "nope", stored);
-  ASSERT_TRUE(f.svc.GetAheadBehind(&ctx, &req, &resp).ok());
+  cache_ahead_behind(f.ctx, "nope", stored);
+  ASSERT_TRUE(f.svc.GetAheadBehind(&rpc_ctx, &req, &resp).ok());
   EXPECT_EQ(resp.ahead(), 7);
 
   req.mutable_repo_id()->set_value(f.id);
-  ASSERT_TRUE(f.svc.GetAheadBehind(&ctx, &req, &resp).ok());
+  ASSERT_TRUE(f.svc.GetAheadBehind(&rpc_ctx, &req, &resp).ok());
   EXPECT_EQ(resp.ahead(), 2);
   // Pointing the branch at another upstream drops the entry, so the next call recomputes.
   git(f.work, {"update-ref", "refs/remotes/origin/other", "HEAD~2"});
@@ -145,8 +145,8 @@ TEST(AheadBehind, UnknownRepositoryAndCacheInvalidation) {
   up.set_name("main");
   up.set_upstream("refs/remotes/origin/other");
   SetBranchUpstreamResponse up_resp;
-  ASSERT_TRUE(f.svc.SetBranchUpstream(&ctx, &up, &up_resp).ok());
-  ASSERT_TRUE(f.svc.GetAheadBehind(&ctx, &req, &resp).ok());
+  ASSERT_TRUE(f.svc.SetBranchUpstream(&rpc_ctx, &up, &up_resp).ok());
+  ASSERT_TRUE(f.svc.GetAheadBehind(&rpc_ctx, &req, &resp).ok());
   EXPECT_EQ(resp.upstream(), "refs/remotes/origin/other");
   EXPECT_EQ(resp.ahead(), 2);
   EXPECT_EQ(resp.behind(), 0);
@@ -227,7 +227,7 @@ TEST(ListBranches, PairsAndRelations) {
   EXPECT_EQ(f.list(7).details_size(), f.list(0).details_size());
 
   // The listing fills the ahead/behind cache with the checked-out branch's counts.
-  auto cached = get_cached_ahead_behind(f.g, f.id);
+  auto cached = get_cached_ahead_behind(f.ctx, f.id);
   ASSERT_TRUE(cached.has_value());
   EXPECT_EQ(cached->ahead(), 2);
   EXPECT_EQ(cached->behind(), 1);
@@ -236,50 +236,50 @@ TEST(ListBranches, PairsAndRelations) {
 TEST(ListBranches, FreshRepositoryAndDetachedHead) {
   Fixture f;
   git(f.work, {"checkout", "-q", "--detach"});
-  history::invalidate_repo_ref_caches(f.g, f.id);
+  history::invalidate_repo_ref_caches(f.ctx, f.id);
   auto resp = f.list();
   for (const auto& d : resp.details()) {
     EXPECT_FALSE(d.is_head());
     EXPECT_FALSE(d.is_active_upstream());
   }
-  EXPECT_FALSE(get_cached_ahead_behind(f.g, f.id).has_value());
+  EXPECT_FALSE(get_cached_ahead_behind(f.ctx, f.id).has_value());
 
   auto fresh = f.dir.path / "fresh";
   init_repo(fresh);
-  f.id = repo::register_repo(f.g, fresh);
+  f.id = repo::register_repo(f.ctx, fresh);
   resp = f.list();
   EXPECT_EQ(resp.branches_size(), 0);
   EXPECT_EQ(resp.details_size(), 0);
 }
 
 grpc::Status create(Fixture& f, const std::string& name, const std::string& start = "") {
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   CreateBranchRequest req;
   req.mutable_repo_id()->set_value(f.id);
   req.set_name(name);
   req.set_start_point(start);
   CreateBranchResponse resp;
-  return f.svc.CreateBranch(&ctx, &req, &resp);
+  return f.svc.CreateBranch(&rpc_ctx, &req, &resp);
 }
 
 grpc::Status remove(Fixture& f, const std::string& name, bool force) {
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   DeleteBranchRequest req;
   req.mutable_repo_id()->set_value(f.id);
   req.set_name(name);
   req.set_force(force);
   DeleteBranchResponse resp;
-  return f.svc.DeleteBranch(&ctx, &req, &resp);
+  return f.svc.DeleteBranch(&rpc_ctx, &req, &resp);
 }
 
 grpc::Status rename(Fixture& f, const std::string& from, const std::string& to) {
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   RenameBranchRequest req;
   req.mutable_repo_id()->set_value(f.id);
   req.set_name(from);
   req.set_new_name(to);
   RenameBranchResponse resp;
-  return f.svc.RenameBranch(&ctx, &req, &resp);
+  return f.svc.RenameBranch(&rpc_ctx, &req, &resp);
 }
 
 TEST(BranchChanges, ChecksComeAfterTheFrameAndNamesNeverBecomeOptions) {
@@ -318,7 +318,7 @@ TEST(BranchChanges, CreateDeleteRenameRefreshTheIndex) {
   ASSERT_TRUE(create(f, "  from-tag ", "refs/tags/v1").ok());
   EXPECT_EQ(git(f.work, {"rev-parse", "from-tag"}), git(f.work, {"rev-parse", "HEAD~1"}));
   std::string commit = trimmed(git(f.work, {"rev-parse", "HEAD~1"}));
-  auto labels = history::BranchSequencer::get_branches(f.g, f.id, commit);
+  auto labels = history::BranchSequencer::get_branches(f.ctx, f.id, commit);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "refs/heads/from-tag"), labels.end());
 
   auto st = create(f, "bad", "no-such-rev");
@@ -341,7 +341,7 @@ TEST(BranchChanges, CreateDeleteRenameRefreshTheIndex) {
   EXPECT_TRUE(remove(f, "missing", false).error_message().starts_with("GIT.BRANCH.DELETE_FAILED"));
 
   ASSERT_TRUE(rename(f, "from-tag", "renamed").ok());
-  labels = history::BranchSequencer::get_branches(f.g, f.id, commit);
+  labels = history::BranchSequencer::get_branches(f.ctx, f.id, commit);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "refs/heads/renamed"), labels.end());
   EXPECT_EQ(std::find(labels.begin(), labels.end(), "refs/heads/from-tag"), labels.end());
   EXPECT_TRUE(rename(f, "renamed", "topic").error_message().starts_with("GIT.BRANCH.RENAME_FAILED"));
@@ -350,14 +350,14 @@ TEST(BranchChanges, CreateDeleteRenameRefreshTheIndex) {
 TEST(BranchChanges, SetAndUnsetUpstream) {
   Fixture f;
   auto call = [&](const std::string& name, const std::string& upstream, bool unset) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     SetBranchUpstreamRequest req;
     req.mutable_repo_id()->set_value(f.id);
     req.set_name(name);
     req.set_upstream(upstream);
     req.set_unset(unset);
     SetBranchUpstreamResponse resp;
-    return f.svc.SetBranchUpstream(&ctx, &req, &resp);
+    return f.svc.SetBranchUpstream(&rpc_ctx, &req, &resp);
   };
   EXPECT_EQ(call("topic", "", false).error_message(), "Upstream branch is required.");
   EXPECT_TRUE(call("topic", "origin/none", false).error_message().starts_with("GIT.BRANCH.SET_UPSTREAM_FAILED"));
@@ -371,20 +371,20 @@ TEST(BranchChanges, SetAndUnsetUpstream) {
 TEST(HeadState, NamesOfHeadAndCommitishArguments) {
   Fixture f;
   auto open = [&] { return std::move(*open_repository(f.work)); };
-  EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "refs/heads/main");
+  EXPECT_EQ(repo::current_head_ref(f.ctx, open().get()), "refs/heads/main");
   git(f.work, {"tag", "v9"});
   git(f.work, {"checkout", "-q", "--detach"});
-  EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "refs/tags/v9");
+  EXPECT_EQ(repo::current_head_ref(f.ctx, open().get()), "refs/tags/v9");
   std::string ref;
   auto st = repo::current_local_branch_ref(open().get(), &ref);
   EXPECT_EQ(st.error().code, ErrorCode::kFailedPrecondition);
   EXPECT_EQ(st.error().message, "This action requires an active local branch.");
   git(f.work, {"checkout", "-q", "--detach", "HEAD~1"});
-  EXPECT_EQ(repo::current_head_ref(f.g, open().get()), "HEAD");
+  EXPECT_EQ(repo::current_head_ref(f.ctx, open().get()), "HEAD");
   auto fresh = f.dir.path / "fresh";
   init_repo(fresh);
   auto fresh_repo = std::move(*open_repository(fresh));
-  EXPECT_EQ(repo::current_head_ref(f.g, fresh_repo.get()), "");
+  EXPECT_EQ(repo::current_head_ref(f.ctx, fresh_repo.get()), "");
   git_oid oid;
   EXPECT_TRUE(repo::current_head_oid(fresh_repo.get(), &oid).error().message.starts_with("GIT.REPO.HEAD_FAILED: HEAD ("));
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"
@@ -35,15 +35,15 @@ const std::vector<std::string> kHostileNames = {
 
 struct Server {
   TempDir run;
-  ServiceContext globals;
+  ServiceContext ctx;
   std::unique_ptr<service::RepositoryServiceImpl> service;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<RepositoryServiceClient> client;
   Server() {
     ::setenv("OSTREL_SERVICE_TOKEN", "names-test-token", 1);
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-    init_context(globals, run.path);
-    service = std::make_unique<service::RepositoryServiceImpl>(globals);
+    init_context(ctx, run.path);
+    service = std::make_unique<service::RepositoryServiceImpl>(ctx);
     int port = 0;
     server = start_backend_server("127.0.0.1:0", {service.get()}, &port);
     client = std::make_unique<RepositoryServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(port)));
@@ -53,17 +53,17 @@ struct Server {
   template <class Req, class Resp, class Call>
   grpc::Status call(Call method, Req req, const std::string& id) {
     req.mutable_repo_id()->set_value(id);
-    grpc::ClientContext ctx;
-    ctx.set_deadline(std::chrono::system_clock::now() + 60s);
+    grpc::ClientContext rpc_ctx;
+    rpc_ctx.set_deadline(std::chrono::system_clock::now() + 60s);
     Resp resp;
-    return (client->stub().*method)(&ctx, req, &resp);
+    return (client->stub().*method)(&rpc_ctx, req, &resp);
   }
   std::string open(const fs::path& path) {
     v1::OpenRepoRequest req;
     req.set_path(path.string());
     v1::OpenRepoResponse resp;
-    grpc::ClientContext ctx;
-    auto st = client->stub().OpenRepo(&ctx, req, &resp);
+    grpc::ClientContext rpc_ctx;
+    auto st = client->stub().OpenRepo(&rpc_ctx, req, &resp);
     EXPECT_TRUE(st.ok()) << st.error_message();
     return resp.repo_id().value();
   }

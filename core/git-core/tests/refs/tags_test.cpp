@@ -7,7 +7,7 @@
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "refs/tag_changes.h"
 #include "tests/support/fixture.h"
@@ -33,16 +33,16 @@ struct Fixture : testing::RepoFixture {
   Fixture() {
     commit_file(repo, "a", "1", "first");
     head = commit_file(repo, "b", "2", "second");
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
   grpc::Status list(ListTagsResponse* out) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     ListTagsRequest req;
     req.mutable_repo_id()->set_value(id);
-    return svc.ListTags(&ctx, &req, out);
+    return svc.ListTags(&rpc_ctx, &req, out);
   }
   grpc::Status create(const std::string& name, const std::string& target, const std::string& message, bool sign) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     CreateTagRequest req;
     req.mutable_repo_id()->set_value(id);
     req.set_name(name);
@@ -50,15 +50,15 @@ struct Fixture : testing::RepoFixture {
     req.set_message(message);
     req.set_signed_(sign);
     CreateTagResponse resp;
-    return svc.CreateTag(&ctx, &req, &resp);
+    return svc.CreateTag(&rpc_ctx, &req, &resp);
   }
   grpc::Status remove(const std::string& name) {
-    grpc::ServerContext ctx;
+    grpc::ServerContext rpc_ctx;
     DeleteTagRequest req;
     req.mutable_repo_id()->set_value(id);
     req.set_name(name);
     DeleteTagResponse resp;
-    return svc.DeleteTag(&ctx, &req, &resp);
+    return svc.DeleteTag(&rpc_ctx, &req, &resp);
   }
 };
 
@@ -183,7 +183,7 @@ TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
   std::string first = git(f.repo, {"rev-parse", "HEAD~1"}).substr(0, 40);
   EXPECT_EQ(git(f.repo, {"rev-parse", "v1^{commit}"}).substr(0, 40), first);
   EXPECT_EQ(git(f.repo, {"cat-file", "-t", "v1"}), "tag\n");
-  auto labels = history::BranchSequencer::get_branches(f.g, f.id, first);
+  auto labels = history::BranchSequencer::get_branches(f.ctx, f.id, first);
   EXPECT_EQ(labels, std::vector<std::string>{"refs/tags/v1"});
 
   auto st = f.create("v2", "no-such-rev", "", false);
@@ -199,7 +199,7 @@ TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
   st = f.remove("refs/tags/v1");
   EXPECT_TRUE(st.error_message().starts_with("GIT.TAG.DELETE_FAILED")) << st.error_message();
   ASSERT_TRUE(f.remove(" v1 ").ok());
-  EXPECT_TRUE(history::BranchSequencer::get_branches(f.g, f.id, first).empty());
+  EXPECT_TRUE(history::BranchSequencer::get_branches(f.ctx, f.id, first).empty());
   EXPECT_EQ(f.remove("").error_message(), "Tag name is required.");
 }
 

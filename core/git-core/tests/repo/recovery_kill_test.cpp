@@ -61,9 +61,9 @@ grpc::Status clone(ostrel::RepositoryServiceClient& client, const std::string& u
   req.set_url(url);
   req.set_path(path.string());
   v1::CloneResponse resp;
-  grpc::ClientContext ctx;
-  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(180));
-  return client.call([&](auto& stub) { return stub.CloneRepo(&ctx, req, &resp); });
+  grpc::ClientContext rpc_ctx;
+  rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(180));
+  return client.call([&](auto& stub) { return stub.CloneRepo(&rpc_ctx, req, &resp); });
 }
 
 // The first notification of a fresh subscription (the service sends one when it has anything).
@@ -71,12 +71,12 @@ v1::ProposedActionsNotification first_proposals(ostrel::RepositoryServiceClient&
   v1::ProposedActionsRequest req;
   req.mutable_repo_id()->set_value(id);
   v1::ProposedActionsNotification n;
-  grpc::ClientContext ctx;
-  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
+  grpc::ClientContext rpc_ctx;
+  rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
   client.call([&](auto& stub) {
-    auto reader = stub.StreamProposedActions(&ctx, req);
+    auto reader = stub.StreamProposedActions(&rpc_ctx, req);
     reader->Read(&n);
-    ctx.TryCancel();
+    rpc_ctx.TryCancel();
     return reader->Finish();
   });
   return n;
@@ -144,9 +144,9 @@ TEST_F(KilledServiceTest, TheNextStartTellsTheApplicationWhatTheKilledOperationL
       req.mutable_repo_id()->set_value(id);
       req.set_source("feature");
       v1::SyncResponse resp;
-      grpc::ClientContext ctx;
-      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(180));
-      return client.call([&](auto& stub) { return stub.GitMerge(&ctx, req, &resp); });
+      grpc::ClientContext rpc_ctx;
+      rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(180));
+      return client.call([&](auto& stub) { return stub.GitMerge(&rpc_ctx, req, &resp); });
     });
     EXPECT_EQ(merged.error_code(), grpc::StatusCode::UNAVAILABLE) << merged.error_message();
   }
@@ -184,9 +184,9 @@ TEST_F(KilledServiceTest, TheNextStartTellsTheApplicationWhatTheKilledOperationL
       req.set_message("Add d");
       req.set_sign(false);
       v1::CommitResponse resp;
-      grpc::ClientContext ctx;
-      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(180));
-      return client.call([&](auto& stub) { return stub.GitCommit(&ctx, req, &resp); });
+      grpc::ClientContext rpc_ctx;
+      rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(180));
+      return client.call([&](auto& stub) { return stub.GitCommit(&rpc_ctx, req, &resp); });
     });
     EXPECT_EQ(committed.error_code(), grpc::StatusCode::UNAVAILABLE) << committed.error_message();
   }

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/atomic_file.h"
 #include "repo/recovery.h"
 #include "repo/registry.h"
@@ -109,8 +109,8 @@ const Leftover* find_what(const std::vector<Leftover>& list, std::string_view pr
 // service before it completed its restore point: the merge is finished and its restore point kept.
 TEST(Recovery, AMergeWhoseCommitLandedIsFinishedWithItsRestorePoint) {
   TempDir tmp;
-  ServiceContext g;
-  init_context(g, tmp.path / "run");
+  ServiceContext ctx;
+  init_context(ctx, tmp.path / "run");
   fs::path repo = tmp.path / "r";
   conflicting(repo);
   const std::string before = git(repo, {"rev-parse", "HEAD"});
@@ -127,7 +127,7 @@ TEST(Recovery, AMergeWhoseCommitLandedIsFinishedWithItsRestorePoint) {
   ASSERT_EQ(whats(find_leftovers(repo)),
             (std::vector<std::string>{"merge in progress", "unfinished restore point refs/ostrel/merge/1-abc"}));
 
-  auto done = finish_interrupted_operations(g, "id-1", repo);
+  auto done = finish_interrupted_operations(ctx, "id-1", repo);
   EXPECT_EQ(whats(done), (std::vector<std::string>{"merge finished", "restore point completed refs/ostrel/merge/1-abc"}));
   for (const auto& l : done) EXPECT_TRUE(l.settled) << l.what;
   EXPECT_FALSE(fs::exists(repo / ".git" / "MERGE_HEAD"));
@@ -135,20 +135,20 @@ TEST(Recovery, AMergeWhoseCommitLandedIsFinishedWithItsRestorePoint) {
   EXPECT_TRUE(find_leftovers(repo).empty());
   const std::string head = git(repo, {"rev-parse", "HEAD"});
   EXPECT_EQ(git(repo, {"rev-parse", "refs/ostrel/merge/1-abc/after"}), head);
-  auto record = ostrel::git_core::restore::load_rebase_checkpoint(g, "id-1");
+  auto record = ostrel::git_core::restore::load_restore_point_record(ctx, "id-1");
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->before_commit + "\n", before);
   EXPECT_EQ(record->after_commit + "\n", head);
   EXPECT_EQ(record->branch_ref, "refs/heads/main");
-  EXPECT_EQ(record->operation, ostrel::git_core::restore::CheckpointOperation::kMerge);
+  EXPECT_EQ(record->operation, ostrel::git_core::restore::RestorePointOperation::kMerge);
 }
 
 // Only a restore point whose operation plainly reached its end is completed; one that changed
 // nothing goes, and the rest stay for the user.
 TEST(Recovery, UnfinishedRestorePointsAreCompletedOnlyWhenTheOperationEnded) {
   TempDir tmp;
-  ServiceContext g;
-  init_context(g, tmp.path / "run");
+  ServiceContext ctx;
+  init_context(ctx, tmp.path / "run");
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;  // leaves refs/ostrel/<op>/1-abc/before
@@ -190,10 +190,10 @@ TEST(Recovery, UnfinishedRestorePointsAreCompletedOnlyWhenTheOperationEnded) {
     fs::path repo = tmp.path / id;
     conflicting(repo);
     c.make(repo);
-    auto done = finish_interrupted_operations(g, id, repo);
+    auto done = finish_interrupted_operations(ctx, id, repo);
     EXPECT_EQ(find_what(done, "restore point completed") != nullptr, c.completed);
     EXPECT_EQ(find_what(find_leftovers(repo), "unfinished restore point") != nullptr, c.still_reported);
-    EXPECT_EQ(ostrel::git_core::restore::load_rebase_checkpoint(g, id).has_value(), c.completed);
+    EXPECT_EQ(ostrel::git_core::restore::load_restore_point_record(ctx, id).has_value(), c.completed);
     // A restore point is gone only when its operation changed nothing.
     const bool refs_left = !git(repo, {"for-each-ref", "refs/ostrel/"}).empty();
     EXPECT_EQ(refs_left, c.completed || c.still_reported);
@@ -204,9 +204,9 @@ TEST(Recovery, UnfinishedRestorePointsAreCompletedOnlyWhenTheOperationEnded) {
 // the message when it did not, and removes the service's files.
 TEST(Recovery, AKilledCommitIsToldAsLandedOrNotMade) {
   TempDir tmp;
-  ServiceContext g;
-  init_context(g, tmp.path / "run");
-  fs::create_directories(g.run_dir);
+  ServiceContext ctx;
+  init_context(ctx, tmp.path / "run");
+  fs::create_directories(ctx.run_dir);
   struct Case {
     const char* name;
     bool commit;  // git made the commit before the kill
@@ -225,7 +225,7 @@ TEST(Recovery, AKilledCommitIsToldAsLandedOrNotMade) {
     write(repo / "b.txt", "b\n");
     git(repo, {"add", "b.txt"});
     const std::string head = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
-    const fs::path message = g.run_dir / (std::string("COMMIT_EDITMSG_") + c.name);
+    const fs::path message = ctx.run_dir / (std::string("COMMIT_EDITMSG_") + c.name);
     write(message, "Subject line\n\nThe body.");
     {
       CommitMarker marker(message, c.name, repo, head);
@@ -235,30 +235,30 @@ TEST(Recovery, AKilledCommitIsToldAsLandedOrNotMade) {
     EXPECT_FALSE(fs::exists(message.string() + ".json"));  // a commit that ended leaves no record
     fs::copy_file(tmp.path / "record", message.string() + ".json");
     fs::remove(tmp.path / "record");
-    recover_after_restart(g);
+    recover_after_restart(ctx);
     EXPECT_FALSE(fs::exists(message));
     EXPECT_FALSE(fs::exists(message.string() + ".json"));
-    auto told = g.recovery->current(c.name, repo);
+    auto told = ctx.recovery->current(c.name, repo);
     ASSERT_EQ(whats(told), std::vector<std::string>{c.what});
     EXPECT_TRUE(told[0].settled);
     EXPECT_NE(told[0].way_out.find("Subject line"), std::string::npos) << told[0].way_out;
     EXPECT_NE(told[0].way_out.find(c.mentions), std::string::npos) << told[0].way_out;
-    EXPECT_TRUE(g.recovery->current(c.name, repo).empty());  // told once
+    EXPECT_TRUE(ctx.recovery->current(c.name, repo).empty());  // told once
   }
 }
 
 // The application is told what the start-up found for as long as it holds.
 TEST(Recovery, ReportsLastWhileTheStateHolds) {
   TempDir tmp;
-  ServiceContext g;
-  init_context(g, tmp.path / "run");
+  ServiceContext ctx;
+  init_context(ctx, tmp.path / "run");
   fs::path repo = tmp.path / "r";
   conflicting(repo);
   run({"git", "merge", "feature"}, repo);
   write(repo / ".git" / "index.lock", "");
-  persist_repo_path(g, "id-7", repo);
-  recover_after_restart(g);
-  auto actions = recovery_actions(g.recovery->current("id-7", repo));
+  persist_repo_path(ctx, "id-7", repo);
+  recover_after_restart(ctx);
+  auto actions = recovery_actions(ctx.recovery->current("id-7", repo));
   ASSERT_EQ(actions.size(), 2u);
   EXPECT_EQ(actions[0].name(), "Remove the stale index.lock");
   EXPECT_EQ(actions[1].name(), "Finish or abort the interrupted merge");
@@ -270,21 +270,21 @@ TEST(Recovery, ReportsLastWhileTheStateHolds) {
     EXPECT_FALSE(a.description().empty());
   }
   fs::remove(repo / ".git" / "index.lock");
-  EXPECT_EQ(whats(g.recovery->current("id-7", repo)), std::vector<std::string>{"merge in progress"});
+  EXPECT_EQ(whats(ctx.recovery->current("id-7", repo)), std::vector<std::string>{"merge in progress"});
   git(repo, {"merge", "--abort"});
-  EXPECT_TRUE(g.recovery->current("id-7", repo).empty());
+  EXPECT_TRUE(ctx.recovery->current("id-7", repo).empty());
   // A merge begun after the start-up is this process's own: it is not reported as left over.
   run({"git", "merge", "feature"}, repo);
-  EXPECT_TRUE(g.recovery->current("id-7", repo).empty());
+  EXPECT_TRUE(ctx.recovery->current("id-7", repo).empty());
 }
 
 TEST(Recovery, StartUpRemovesTheServicesOwnLeftovers) {
   TempDir tmp;
-  ServiceContext g;
-  init_context(g, tmp.path / "run");
-  fs::create_directories(g.run_dir);
-  write(g.run_dir / "COMMIT_EDITMSG_0f8c", "a message\n");
-  write(g.run_dir / "keep.json", "{}");
+  ServiceContext ctx;
+  init_context(ctx, tmp.path / "run");
+  fs::create_directories(ctx.run_dir);
+  write(ctx.run_dir / "COMMIT_EDITMSG_0f8c", "a message\n");
+  write(ctx.run_dir / "keep.json", "{}");
   const fs::path half = tmp.path / "clone-target";
   const fs::path taken = tmp.path / "taken";
   const fs::path empty = tmp.path / "empty-folder";
@@ -292,19 +292,19 @@ TEST(Recovery, StartUpRemovesTheServicesOwnLeftovers) {
   write(taken / "mine.txt", "the user's\n");
   fs::create_directories(empty);
   {
-    CloneMarker taken_marker(g, taken);  // something stood there already: never ours to remove
-    CloneMarker marker(g, half);
-    CloneMarker into_empty(g, empty);
+    CloneMarker taken_marker(ctx, taken);  // something stood there already: never ours to remove
+    CloneMarker marker(ctx, half);
+    CloneMarker into_empty(ctx, empty);
     init_repo(half);  // the clones that were under way
     init_repo(empty);
-    fs::copy(g.run_dir / "clones", tmp.path / "markers", fs::copy_options::recursive);
+    fs::copy(ctx.run_dir / "clones", tmp.path / "markers", fs::copy_options::recursive);
   }
-  EXPECT_TRUE(fs::is_empty(g.run_dir / "clones"));  // a finished clone leaves no marker
-  fs::remove(g.run_dir / "clones");
-  fs::rename(tmp.path / "markers", g.run_dir / "clones");  // as a killed service leaves them
-  recover_after_restart(g);
-  EXPECT_FALSE(fs::exists(g.run_dir / "COMMIT_EDITMSG_0f8c"));
-  EXPECT_TRUE(fs::exists(g.run_dir / "keep.json"));
+  EXPECT_TRUE(fs::is_empty(ctx.run_dir / "clones"));  // a finished clone leaves no marker
+  fs::remove(ctx.run_dir / "clones");
+  fs::rename(tmp.path / "markers", ctx.run_dir / "clones");  // as a killed service leaves them
+  recover_after_restart(ctx);
+  EXPECT_FALSE(fs::exists(ctx.run_dir / "COMMIT_EDITMSG_0f8c"));
+  EXPECT_TRUE(fs::exists(ctx.run_dir / "keep.json"));
   EXPECT_FALSE(fs::exists(half));
   EXPECT_TRUE(fs::exists(taken / "mine.txt"));
   // The folder the user chose stays, empty again, so that the clone can be retried into it.
@@ -318,7 +318,7 @@ TEST(Recovery, StartUpRemovesTheServicesOwnLeftovers) {
     auto again = run({"git", "clone", "-q", src.string(), target.string()});
     EXPECT_EQ(again.status, 0) << target << again.err;
   }
-  EXPECT_TRUE(fs::is_empty(g.run_dir / "clones"));
+  EXPECT_TRUE(fs::is_empty(ctx.run_dir / "clones"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/request_checks.h"
 #include "ostrel/common/atomic_file.h"
@@ -22,28 +22,28 @@ namespace {
 struct Registry : ::testing::Test {
   TempDir tmp;
   fs::path run = tmp.path / "run";
-  ServiceContext g;
-  void SetUp() override { init_context(g, run); }
+  ServiceContext ctx;
+  void SetUp() override { init_context(ctx, run); }
 };
 
 TEST_F(Registry, NewIdIsUuidV4AndPersistsCanonicalPath) {
   init_repo(tmp.path / "repo");
   fs::create_directory_symlink(tmp.path / "repo", tmp.path / "link");
-  std::string id = register_repo(g, tmp.path / "link");
+  std::string id = register_repo(ctx, tmp.path / "link");
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << id;
   // The map keeps the path as given; the file the resolved one, without a line feed.
-  EXPECT_EQ(repo_path_from_id(g, id), tmp.path / "link");
+  EXPECT_EQ(repo_path_from_id(ctx, id), tmp.path / "link");
   EXPECT_EQ(ostrel::read_file(run / "repos" / (id + ".path")), (tmp.path / "repo").string());
 }
 
 TEST_F(Registry, SamePathKeepsItsIdInProcessAndAfterRestart) {
   init_repo(tmp.path / "repo");
   fs::create_directory_symlink(tmp.path / "repo", tmp.path / "link");
-  std::string id = register_repo(g, tmp.path / "repo");
-  EXPECT_EQ(register_repo(g, tmp.path / "repo"), id);
-  EXPECT_EQ(register_repo(g, tmp.path / "link"), id);
-  EXPECT_EQ(register_repo(g, tmp.path / "repo" / "."), id);
+  std::string id = register_repo(ctx, tmp.path / "repo");
+  EXPECT_EQ(register_repo(ctx, tmp.path / "repo"), id);
+  EXPECT_EQ(register_repo(ctx, tmp.path / "link"), id);
+  EXPECT_EQ(register_repo(ctx, tmp.path / "repo" / "."), id);
 
   ServiceContext restarted;
   init_context(restarted, run);
@@ -62,7 +62,7 @@ TEST_F(Registry, ConcurrentRegistrationsOfOnePathAgree) {
   init_repo(tmp.path / "repo");
   std::vector<std::string> ids(8);
   std::vector<std::thread> threads;
-  for (auto& slot : ids) threads.emplace_back([&] { slot = register_repo(g, tmp.path / "repo"); });
+  for (auto& slot : ids) threads.emplace_back([&] { slot = register_repo(ctx, tmp.path / "repo"); });
   for (auto& t : threads) t.join();
   for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
 }
@@ -82,42 +82,42 @@ TEST_F(Registry, LookupsAfterRestartReadTheRegistryFile) {
   for (const auto& c : cases) {
     std::string id = "id" + std::to_string(n++);
     ostrel::write_file_atomic(run / "repos" / (id + ".path"), c.content);
-    EXPECT_EQ(load_repo_path_from_registry(g, id), c.expected) << c.content;
-    auto p = repo_path_from_id(g, id);
+    EXPECT_EQ(load_repo_path_from_registry(ctx, id), c.expected) << c.content;
+    auto p = repo_path_from_id(ctx, id);
     EXPECT_EQ(p.has_value(), c.expected.has_value());
   }
 }
 
 TEST_F(Registry, MemoryAnswersAfterFileIsGoneAndBadIdsNameNoFile) {
   init_repo(tmp.path / "repo");
-  std::string id = register_repo(g, tmp.path / "repo");
+  std::string id = register_repo(ctx, tmp.path / "repo");
   fs::remove(run / "repos" / (id + ".path"));
-  EXPECT_EQ(repo_path_from_id(g, id), tmp.path / "repo");
+  EXPECT_EQ(repo_path_from_id(ctx, id), tmp.path / "repo");
 
   // An id that climbs out of "repos" reads nothing, even when the file it names exists.
   ostrel::write_file_atomic(run / "escape.path", "/etc");
   for (const std::string& bad : std::vector<std::string>{"../escape", "a/b", std::string("x\0y", 3), "", ".."})
-    EXPECT_FALSE(repo_path_from_id(g, bad).has_value()) << bad;
-  EXPECT_FALSE(repo_path_from_id(g, "unknown").has_value());
-  EXPECT_FALSE(repo_settings_file(g, "sparse_profiles", "../x", ".json").has_value());
-  EXPECT_EQ(repo_settings_file(g, "sparse_profiles", id, ".json"), run / "sparse_profiles" / (id + ".json"));
+    EXPECT_FALSE(repo_path_from_id(ctx, bad).has_value()) << bad;
+  EXPECT_FALSE(repo_path_from_id(ctx, "unknown").has_value());
+  EXPECT_FALSE(repo_settings_file(ctx, "sparse_profiles", "../x", ".json").has_value());
+  EXPECT_EQ(repo_settings_file(ctx, "sparse_profiles", id, ".json"), run / "sparse_profiles" / (id + ".json"));
   EXPECT_TRUE(fs::is_directory(run / "repos"));
 }
 
 TEST_F(Registry, ReverseLookupIgnoresOtherExtensions) {
   ostrel::write_file_atomic(run / "repos" / "a.PATH", (tmp.path).string());
   ostrel::write_file_atomic(run / "repos" / "b.txt", (tmp.path).string());
-  EXPECT_FALSE(find_repo_id_by_path(g, tmp.path).has_value());
+  EXPECT_FALSE(find_repo_id_by_path(ctx, tmp.path).has_value());
   ostrel::write_file_atomic(run / "repos" / "c.path", (tmp.path).string() + "\n");
-  EXPECT_EQ(find_repo_id_by_path(g, tmp.path), "c");
+  EXPECT_EQ(find_repo_id_by_path(ctx, tmp.path), "c");
 }
 
 TEST_F(Registry, WorktreeRegistryIsCompactJson) {
-  persist_worktree_registry(g, "r1", {"/a/b", "/c \"q\""});
+  persist_worktree_registry(ctx, "r1", {"/a/b", "/c \"q\""});
   EXPECT_EQ(ostrel::read_file(run / "worktrees" / "r1.json"), R"({"worktrees":["/a/b","/c \"q\""]})");
-  persist_worktree_registry(g, "r2", {});
+  persist_worktree_registry(ctx, "r2", {});
   EXPECT_EQ(ostrel::read_file(run / "worktrees" / "r2.json"), R"({"worktrees":[]})");
-  persist_worktree_registry(g, "../r3", {"/x"});
+  persist_worktree_registry(ctx, "../r3", {"/x"});
   EXPECT_FALSE(fs::exists(run / "r3.json"));
 }
 
@@ -125,15 +125,15 @@ TEST_F(Registry, ResolveRepoGivesTheFamilyStatuses) {
   init_repo(tmp.path / "repo");
   gitclient::v1::StatusRequest req;
   service::RepoRef ref;
-  grpc::Status s = service::resolve_repo(g, req, service::kFoundRepoTexts, &ref);
+  grpc::Status s = service::resolve_repo(ctx, req, service::kFoundRepoTexts, &ref);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(s.error_message(), "repo_id required");
   req.mutable_repo_id()->set_value("nope");
-  s = service::resolve_repo(g, req, service::kSessionRepoTexts, &ref);
+  s = service::resolve_repo(ctx, req, service::kSessionRepoTexts, &ref);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(s.error_message(), "repository not opened in this session");
-  req.mutable_repo_id()->set_value(register_repo(g, tmp.path / "repo"));
-  ASSERT_TRUE(service::resolve_repo(g, req, service::kOpenRepoTexts, &ref).ok());
+  req.mutable_repo_id()->set_value(register_repo(ctx, tmp.path / "repo"));
+  ASSERT_TRUE(service::resolve_repo(ctx, req, service::kOpenRepoTexts, &ref).ok());
   EXPECT_EQ(ref.path, tmp.path / "repo");
   EXPECT_EQ(ref.id, req.repo_id().value());
 }
@@ -169,7 +169,7 @@ TEST_F(OpenPaths, GitFolderNamesItsWorkingDirectory) {
     ASSERT_TRUE(open(p.string()).ok()) << p;
     EXPECT_EQ(resp.repo_id().value(), id) << p;
   }
-  EXPECT_EQ(repo_path_from_id(f.g, id), tmp.path / "repo");
+  EXPECT_EQ(repo_path_from_id(f.ctx, id), tmp.path / "repo");
   EXPECT_EQ(std::distance(fs::directory_iterator(f.run_dir.path / "repos"), fs::directory_iterator()), 1);
 }
 
@@ -222,7 +222,7 @@ TEST_F(OpenPaths, RepeatedOpensKeepNothing) {
   for (int i = 0; i < 20; ++i) git(tmp.path / "repo", {"tag", "t" + std::to_string(i)});
   auto open_many = [&](int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(open((tmp.path / "repo").string()).ok());
-    f.g.background.wait_idle();
+    f.ctx.background.wait_idle();
   };
   open_many(300);
   const long before = resident_kb();

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "ostrel/common/atomic_file.h"
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 #include "restore/record.h"
 #include "tests/support/fixture.h"
 
@@ -17,10 +17,11 @@ using testing::TempDir;
 const std::string kBefore(40, 'a');
 const std::string kAfter(40, 'b');
 
-RebaseCheckpointRecord sample() {
-  auto r = new_checkpoint_record("refs/heads/main", CheckpointOperation::kInteractiveRebase, kBefore, kAfter,
-                                 "refs/ostrel/interactive_rebase/1-x/before", "refs/ostrel/interactive_rebase/1-x/after",
-                                 std::string("refs/remotes/origin/main"), true, false, {3, 1, 0, 2, 1});
+RestorePointRecord sample() {
+  auto r =
+      new_restore_point_record("refs/heads/main", RestorePointOperation::kInteractiveRebase, kBefore, kAfter,
+                               "refs/ostrel/interactive_rebase/1-x/before", "refs/ostrel/interactive_rebase/1-x/after",
+                               std::string("refs/remotes/origin/main"), true, false, {3, 1, 0, 2, 1});
   r.created_at = 1700000000;
   return with_surgery_metadata(std::move(r), "interactive_rebase", "Interactive rebase: 1 \"q\"\n",
                                kAfter, {kAfter, kBefore});
@@ -63,11 +64,11 @@ TEST(RestoreRecord, FileLayoutIsExact) {
       "    \"" + kBefore + "\"\n"
       "  ]\n"
       "}";
-  EXPECT_EQ(serialize_rebase_checkpoint(r).value(), golden);
+  EXPECT_EQ(serialize_restore_point(r).value(), golden);
 
-  auto plain = new_checkpoint_record("refs/heads/main", CheckpointOperation::kMerge, kBefore, kAfter, "b", "a",
-                                     std::nullopt, false, false, {});
-  auto text = serialize_rebase_checkpoint(plain).value();
+  auto plain = new_restore_point_record("refs/heads/main", RestorePointOperation::kMerge, kBefore, kAfter, "b", "a",
+                                        std::nullopt, false, false, {});
+  auto text = serialize_restore_point(plain).value();
   EXPECT_NE(text.find("  \"upstream_ref\": null,\n"), std::string::npos);
   EXPECT_NE(text.find("  \"reset_mode\": null,\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("  \"affected_commits\": []\n}"));
@@ -75,22 +76,22 @@ TEST(RestoreRecord, FileLayoutIsExact) {
 
 TEST(RestoreRecord, SavedRecordsReadBackEqual) {
   TempDir run;
-  ServiceContext g;
-  init_context(g, run.path);
-  EXPECT_FALSE(load_rebase_checkpoint(g, "repo1").has_value());
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  EXPECT_FALSE(load_restore_point_record(ctx, "repo1").has_value());
   EXPECT_TRUE(std::filesystem::is_directory(run.path / "rebase"));
-  for (auto r : {sample(), new_checkpoint_record("refs/heads/x", CheckpointOperation::kReset, kBefore, kAfter, "b",
-                                                 "a", std::nullopt, false, false, {})}) {
-    save_rebase_checkpoint(g, "repo1", r);
-    EXPECT_EQ(load_rebase_checkpoint(g, "repo1"), r);
+  for (auto r : {sample(), new_restore_point_record("refs/heads/x", RestorePointOperation::kReset, kBefore, kAfter, "b",
+                                                    "a", std::nullopt, false, false, {})}) {
+    save_restore_point_record(ctx, "repo1", r);
+    EXPECT_EQ(load_restore_point_record(ctx, "repo1"), r);
   }
-  clear_rebase_checkpoint(g, "repo1");
+  clear_restore_point_record(ctx, "repo1");
   EXPECT_FALSE(std::filesystem::exists(run.path / "rebase" / "repo1.json"));
-  clear_rebase_checkpoint(g, "repo1");
+  clear_restore_point_record(ctx, "repo1");
   // An id that is not one file-name component never names a file.
-  save_rebase_checkpoint(g, "../escape", sample());
+  save_restore_point_record(ctx, "../escape", sample());
   EXPECT_FALSE(std::filesystem::exists(run.path / "escape.json"));
-  EXPECT_FALSE(load_rebase_checkpoint(g, "../escape").has_value());
+  EXPECT_FALSE(load_restore_point_record(ctx, "../escape").has_value());
 }
 
 std::string minimal(const std::string& extra = "", const std::string& drop = "") {
@@ -134,8 +135,8 @@ TEST(RestoreRecord, LoaderAcceptsAndRefuses) {
       {"negative version", minimal(",\"version\":-1", "version"), false},
       {"not an object", "[]", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_rebase_checkpoint(c.text).has_value(), c.loads) << c.name;
-  auto r = parse_rebase_checkpoint(minimal()).value();
+  for (const auto& c : cases) EXPECT_EQ(parse_restore_point(c.text).has_value(), c.loads) << c.name;
+  auto r = parse_restore_point(minimal()).value();
   EXPECT_EQ(r.plan, RebasePlanSummaryRecord{});
   EXPECT_TRUE(r.affected_commits.empty());
   EXPECT_FALSE(r.reset_mode || r.upstream_ref || r.surgery_label || r.primary_commit);

@@ -43,17 +43,17 @@ TEST(RewriteAfterChange, MergeProposesMatchingRulesOnlyWithHooksEnabled) {
   commit_file(f.repo, "package.json", "{\"a\":1}", "dep a");
   commit_file(f.repo, "other.txt", "x", "other");
   git(f.repo, {"checkout", "-q", "main"});
-  f.id = repo::register_repo(f.g, f.repo);
-  auto sub = f.g.proposals->subscribe(f.id);
+  f.id = repo::register_repo(f.ctx, f.repo);
+  auto sub = f.ctx.proposals->subscribe(f.id);
 
   // Hooks off: HEAD moves, no check is started.
   ASSERT_TRUE(merge(f, "side~1", false, false).ok());
-  f.g.background.wait_idle();
+  f.ctx.background.wait_idle();
   EXPECT_FALSE(sub->next(std::chrono::steady_clock::now()));
 
   // Hooks on, but the change does not touch the trigger: guidance only, no rule.
   ASSERT_TRUE(merge(f, "side", true, false).ok());
-  f.g.background.wait_idle();
+  f.ctx.background.wait_idle();
   auto n = sub->next(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   ASSERT_TRUE(n);
   for (const auto& a : n->actions()) EXPECT_NE(a.name(), "Deps");
@@ -95,7 +95,7 @@ struct SubmoduleFixture : RepoFixture {
 TEST(RewriteAfterChange, MergeMovingASubmodulePointerUpdatesTheSubmodule) {
   for (bool autopilot : {false, true}) {
     SubmoduleFixture f;
-    f.id = repo::register_repo(f.g, f.repo);
+    f.id = repo::register_repo(f.ctx, f.repo);
     ASSERT_EQ(f.checked_out(f.repo), f.first);
     grpc::Status s = merge(f, "side", false, autopilot);
     ASSERT_TRUE(s.ok()) << s.error_message();
@@ -113,7 +113,7 @@ TEST(RewriteAfterChange, PullMovingASubmodulePointerUpdatesTheSubmodule) {
   git(f.repo, {"checkout", "-q", "side"});
   git(f.repo, {"branch", "-q", "-f", "main", "side"});
   git(f.repo, {"checkout", "-q", "main"});
-  f.id = repo::register_repo(f.g, work);
+  f.id = repo::register_repo(f.ctx, work);
   SyncRequest req;
   req.mutable_repo_id()->set_value(f.id);
   req.set_submodule_autopilot(true);
@@ -134,7 +134,7 @@ TEST(RewriteMergeFastForwardOnly, MovesForwardOrRefusesWithoutAMergeCommit) {
   commit_file(f.repo, "a.txt", "2", "ahead");
   git(f.repo, {"checkout", "-q", "main"});
   git(f.repo, {"config", "merge.ff", "false"});
-  f.id = repo::register_repo(f.g, f.repo);
+  f.id = repo::register_repo(f.ctx, f.repo);
   GitMergeRequest req;
   req.mutable_repo_id()->set_value(f.id);
   req.set_source("side");

@@ -78,14 +78,14 @@ std::string rev(const fs::path& repo, const std::string& what) {
 
 // What the first history page shows: each commit with the reference labels the service puts on
 // it (served from the caches every operation, undo and redo refresh).
-std::map<std::string, std::set<std::string>> history_labels(ServiceContext& g, const fs::path& repo,
+std::map<std::string, std::set<std::string>> history_labels(ServiceContext& ctx, const fs::path& repo,
                                                             const std::string& id) {
   auto opened = open_repository(repo);
   EXPECT_TRUE(opened.ok());
   std::map<std::string, std::set<std::string>> labels;
   if (!opened.ok()) return labels;
-  EXPECT_EQ(history::BranchSequencer::ensure_current(g, opened->get(), id), 0);
-  auto page = history::collect_history_entries(g, opened->get(), id, history::history_page_size(100), "", "");
+  EXPECT_EQ(history::BranchSequencer::ensure_current(ctx, opened->get(), id), 0);
+  auto page = history::collect_history_entries(ctx, opened->get(), id, history::history_page_size(100), "", "");
   EXPECT_TRUE(page.ok());
   if (!page.ok()) return labels;
   for (const auto& e : *page) labels[e.commit_id()].insert(e.refs().begin(), e.refs().end());
@@ -138,19 +138,19 @@ void conflicting(const fs::path& r) {
 struct Service {
   TempDir run;
   TempDir dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path repo = dir.path / "r";
   fs::path twin = dir.path / "twin";
   std::string id;
 
   explicit Service(const std::function<void(const fs::path&)>& build) {
-    init_context(g, run.path);
+    init_context(ctx, run.path);
     for (const auto& r : {repo, twin}) {
       init_repo(r);
       build(r);
     }
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
   template <class Req>
   Req with_id(Req req) {
@@ -285,7 +285,7 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
     Snapshot s1 = snapshot(s.repo);
     EXPECT_EQ(s1, snapshot(s.twin));
     EXPECT_NE(s1, s0);
-    EXPECT_EQ(history_labels(s.g, s.repo, s.id), git_labels(s.repo));
+    EXPECT_EQ(history_labels(s.ctx, s.repo, s.id), git_labels(s.repo));
 
     auto cp = s.latest();
     ASSERT_TRUE(cp.has_value());
@@ -299,14 +299,14 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
       ASSERT_TRUE(st.ok()) << st.error_message();
       EXPECT_EQ(undone.message(), "History checkpoint undone");
       EXPECT_EQ(snapshot(s.repo), s0);
-      EXPECT_EQ(history_labels(s.g, s.repo, s.id), git_labels(s.repo));
+      EXPECT_EQ(history_labels(s.ctx, s.repo, s.id), git_labels(s.repo));
       cp = s.latest();
       EXPECT_TRUE(cp->undone() && !cp->can_undo() && cp->can_redo());
       if (round == 1) break;
       st = s.redo();
       ASSERT_TRUE(st.ok()) << st.error_message();
       EXPECT_EQ(snapshot(s.repo), s1);
-      EXPECT_EQ(history_labels(s.g, s.repo, s.id), git_labels(s.repo));
+      EXPECT_EQ(history_labels(s.ctx, s.repo, s.id), git_labels(s.repo));
       cp = s.latest();
       EXPECT_TRUE(!cp->undone() && cp->can_undo() && !cp->can_redo());
     }
@@ -871,7 +871,7 @@ TEST(RewritePromise, InteractiveRebasePlanRefusals) {
   git(s.repo, {"checkout", "HEAD", "--", "f1.txt"});
   // Untracked files do not count.
   write(s.repo / "untracked.txt", "u\n");
-  EXPECT_TRUE(restore::git_lists_no_tracked_changes(s.g, open_repository(s.repo)->get()));
+  EXPECT_TRUE(restore::git_lists_no_tracked_changes(s.ctx, open_repository(s.repo)->get()));
   std::filesystem::remove(s.repo / "untracked.txt");
   EXPECT_EQ(snapshot(s.repo), s0);
   EXPECT_EQ(ostrel_refs(s.repo), "");

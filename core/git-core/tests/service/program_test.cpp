@@ -57,9 +57,9 @@ grpc::Status open_repo(ostrel::RepositoryServiceClient& client, const fs::path& 
   v1::OpenRepoRequest req;
   req.set_path(path.string());
   v1::OpenRepoResponse resp;
-  grpc::ClientContext ctx;
-  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-  grpc::Status s = client.call([&](auto& stub) { return stub.OpenRepo(&ctx, req, &resp); });
+  grpc::ClientContext rpc_ctx;
+  rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  grpc::Status s = client.call([&](auto& stub) { return stub.OpenRepo(&rpc_ctx, req, &resp); });
   if (s.ok()) *id = resp.repo_id().value();
   return s;
 }
@@ -81,44 +81,44 @@ TEST_F(ServiceTest, ServesAllSevenServicesBehindTheToken) {
   auto routed = [&](auto client_tag, auto call) {
     using Client = decltype(client_tag);
     Client client(channel);
-    grpc::ClientContext ctx;
-    grpc::Status st = client.call(call(ctx));
+    grpc::ClientContext rpc_ctx;
+    grpc::Status st = client.call(call(rpc_ctx));
     EXPECT_NE(st.error_code(), grpc::StatusCode::UNAUTHENTICATED) << st.error_message();
     EXPECT_EQ(st.error_message().find("unknown service"), std::string::npos) << st.error_message();
   };
-  routed(ostrel::WorktreeServiceClient(channel), [](grpc::ClientContext& ctx) {
-    return [&ctx](auto& stub) {
+  routed(ostrel::WorktreeServiceClient(channel), [](grpc::ClientContext& rpc_ctx) {
+    return [&rpc_ctx](auto& stub) {
       v1::ListWorktreesRequest r;
       v1::ListWorktreesResponse o;
-      return stub.ListWorktrees(&ctx, r, &o);
+      return stub.ListWorktrees(&rpc_ctx, r, &o);
     };
   });
-  routed(ostrel::SparseServiceClient(channel), [](grpc::ClientContext& ctx) {
-    return [&ctx](auto& stub) {
+  routed(ostrel::SparseServiceClient(channel), [](grpc::ClientContext& rpc_ctx) {
+    return [&rpc_ctx](auto& stub) {
       v1::ListProfilesRequest r;
       v1::ListProfilesResponse o;
-      return stub.ListProfiles(&ctx, r, &o);
+      return stub.ListProfiles(&rpc_ctx, r, &o);
     };
   });
-  routed(ostrel::PartialCloneServiceClient(channel), [](grpc::ClientContext& ctx) {
-    return [&ctx](auto& stub) {
+  routed(ostrel::PartialCloneServiceClient(channel), [](grpc::ClientContext& rpc_ctx) {
+    return [&rpc_ctx](auto& stub) {
       v1::PartialConfigureRequest r;
       v1::OperationProgress o;
-      return stub.Configure(&ctx, r, &o);
+      return stub.Configure(&rpc_ctx, r, &o);
     };
   });
-  routed(ostrel::MaintenanceServiceClient(channel), [](grpc::ClientContext& ctx) {
-    return [&ctx](auto& stub) {
+  routed(ostrel::MaintenanceServiceClient(channel), [](grpc::ClientContext& rpc_ctx) {
+    return [&rpc_ctx](auto& stub) {
       v1::MaintenanceRequest r;
       v1::OperationProgress o;
-      return stub.Run(&ctx, r, &o);
+      return stub.Run(&rpc_ctx, r, &o);
     };
   });
-  routed(ostrel::PolicyServiceClient(channel), [](grpc::ClientContext& ctx) {
-    return [&ctx](auto& stub) {
+  routed(ostrel::PolicyServiceClient(channel), [](grpc::ClientContext& rpc_ctx) {
+    return [&rpc_ctx](auto& stub) {
       v1::ListPoliciesRequest r;
       v1::ListPoliciesResponse o;
-      return stub.ListPolicies(&ctx, r, &o);
+      return stub.ListPolicies(&rpc_ctx, r, &o);
     };
   });
 
@@ -126,9 +126,9 @@ TEST_F(ServiceTest, ServesAllSevenServicesBehindTheToken) {
   for (const char* token : {static_cast<const char*>(nullptr), "wrong"}) {
     auto bare = grpc::CreateChannel(svc.addr(), grpc::InsecureChannelCredentials());
     auto stub = v1::HookService::NewStub(bare);
-    grpc::ClientContext ctx;
-    if (token) ctx.AddMetadata("x-ostrel-token", token);
-    s = stub->ListHooks(&ctx, lreq, &lresp);
+    grpc::ClientContext rpc_ctx;
+    if (token) rpc_ctx.AddMetadata("x-ostrel-token", token);
+    s = stub->ListHooks(&rpc_ctx, lreq, &lresp);
     EXPECT_EQ(s.error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(s.error_message(), "missing or invalid service token");
   }
@@ -158,8 +158,8 @@ TEST_F(ServiceTest, RegistrySurvivesRestartAndKeepsOneIdPerPath) {
   v1::StatusRequest req;
   req.mutable_repo_id()->set_value("00000000-0000-4000-8000-000000000000");
   v1::StatusSummary summary;
-  grpc::ClientContext ctx;
-  grpc::Status s = client.call([&](auto& stub) { return stub.GetStatusSummary(&ctx, req, &summary); });
+  grpc::ClientContext rpc_ctx;
+  grpc::Status s = client.call([&](auto& stub) { return stub.GetStatusSummary(&rpc_ctx, req, &summary); });
   EXPECT_EQ(s.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(s.error_message(), "repo not found");
 }
@@ -226,8 +226,8 @@ TEST_F(ServiceTest, LayoutMethodsAnswerThroughTheProgram) {
   ostrel::RepositoryServiceClient repos(channel);
   std::string id;
   ASSERT_TRUE(open_repo(repos, tmp.path / "repo", &id).ok());
-  auto deadline = [](grpc::ClientContext& ctx) {
-    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  auto deadline = [](grpc::ClientContext& rpc_ctx) {
+    rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
   };
   auto expect_done = [](const grpc::Status& st, const v1::OperationProgress& o, const std::string& phase) {
     ASSERT_TRUE(st.ok()) << phase << ": " << st.error_message();
@@ -237,88 +237,88 @@ TEST_F(ServiceTest, LayoutMethodsAnswerThroughTheProgram) {
 
   ostrel::WorktreeServiceClient worktrees(channel);
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::CreateWorktreeRequest r;
     r.mutable_repo_id()->set_value(id);
     r.set_path((tmp.path / "wt").string());
     r.set_branch("topic");
     r.set_create_branch(true);
     v1::OperationProgress o;
-    expect_done(worktrees.call([&](auto& stub) { return stub.CreateWorktree(&ctx, r, &o); }), o, "worktree:create");
+    expect_done(worktrees.call([&](auto& stub) { return stub.CreateWorktree(&rpc_ctx, r, &o); }), o, "worktree:create");
   }
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::ListWorktreesRequest r;
     r.mutable_repo_id()->set_value(id);
     v1::ListWorktreesResponse o;
-    ASSERT_TRUE(worktrees.call([&](auto& stub) { return stub.ListWorktrees(&ctx, r, &o); }).ok());
+    ASSERT_TRUE(worktrees.call([&](auto& stub) { return stub.ListWorktrees(&rpc_ctx, r, &o); }).ok());
     ASSERT_EQ(o.worktrees_size(), 2);
     EXPECT_EQ(o.worktrees(1).head().value(), "topic");
   }
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::DeleteWorktreeRequest r;
     r.mutable_repo_id()->set_value(id);
     r.set_path((tmp.path / "wt").string());
     v1::OperationProgress o;
-    expect_done(worktrees.call([&](auto& stub) { return stub.DeleteWorktree(&ctx, r, &o); }), o, "worktree:delete");
+    expect_done(worktrees.call([&](auto& stub) { return stub.DeleteWorktree(&rpc_ctx, r, &o); }), o, "worktree:delete");
   }
 
   ostrel::SparseServiceClient sparse(channel);
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::SetSparseProfileRequest r;
     r.mutable_repo_id()->set_value(id);
     r.add_patterns("dir");
     r.set_cone(true);
     v1::OperationProgress o;
-    expect_done(sparse.call([&](auto& stub) { return stub.SetProfile(&ctx, r, &o); }), o, "sparse:set");
+    expect_done(sparse.call([&](auto& stub) { return stub.SetProfile(&rpc_ctx, r, &o); }), o, "sparse:set");
   }
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::GetSparseProfileRequest r;
     r.mutable_repo_id()->set_value(id);
     v1::SparseProfileResponse o;
-    ASSERT_TRUE(sparse.call([&](auto& stub) { return stub.GetProfile(&ctx, r, &o); }).ok());
+    ASSERT_TRUE(sparse.call([&](auto& stub) { return stub.GetProfile(&rpc_ctx, r, &o); }).ok());
     ASSERT_EQ(o.patterns_size(), 1);
     EXPECT_EQ(o.patterns(0), "dir");
   }
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::ListProfilesRequest r;
     r.mutable_repo_id()->set_value(id);
     v1::ListProfilesResponse o;
-    ASSERT_TRUE(sparse.call([&](auto& stub) { return stub.ListProfiles(&ctx, r, &o); }).ok());
+    ASSERT_TRUE(sparse.call([&](auto& stub) { return stub.ListProfiles(&rpc_ctx, r, &o); }).ok());
     ASSERT_EQ(o.profile_names_size(), 1);
     EXPECT_EQ(o.profile_names(0), "default");
   }
 
   ostrel::PartialCloneServiceClient partial(channel);
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::PartialConfigureRequest r;
     r.mutable_repo_id()->set_value(id);
     r.set_filter("blob:none");
     v1::OperationProgress o;
-    expect_done(partial.call([&](auto& stub) { return stub.Configure(&ctx, r, &o); }), o, "partial:configure");
+    expect_done(partial.call([&](auto& stub) { return stub.Configure(&rpc_ctx, r, &o); }), o, "partial:configure");
   }
 
   ostrel::MaintenanceServiceClient maintenance(channel);
   {
-    grpc::ClientContext ctx;
-    deadline(ctx);
+    grpc::ClientContext rpc_ctx;
+    deadline(rpc_ctx);
     v1::MaintenanceRequest r;
     r.mutable_repo_id()->set_value(id);
     r.set_repack(true);
     v1::OperationProgress o;
-    expect_done(maintenance.call([&](auto& stub) { return stub.Run(&ctx, r, &o); }), o, "maintenance:run");
+    expect_done(maintenance.call([&](auto& stub) { return stub.Run(&rpc_ctx, r, &o); }), o, "maintenance:run");
   }
   EXPECT_TRUE(fs::exists(svc.run_dir / "maintenance_status" / (id + ".json")));
   EXPECT_TRUE(fs::exists(svc.run_dir / "sparse_profiles" / (id + ".json")));
@@ -380,9 +380,9 @@ TEST_F(ServiceTest, KilledServiceLeavesNoChildAndHooksSeeNoSecret) {
     req.mutable_repo_id()->set_value(id);
     req.set_message("b");
     v1::CommitResponse resp;
-    grpc::ClientContext ctx;
-    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(120));
-    commit_status = client.call([&](auto& stub) { return stub.GitCommit(&ctx, req, &resp); });
+    grpc::ClientContext rpc_ctx;
+    rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(120));
+    commit_status = client.call([&](auto& stub) { return stub.GitCommit(&rpc_ctx, req, &resp); });
   });
   const bool hook_ran = ::ostrel::testing::wait_until([&] { return fs::exists(tmp.path / "hook.env"); }, std::chrono::seconds(60));
   if (hook_ran) {

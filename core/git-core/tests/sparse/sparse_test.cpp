@@ -51,11 +51,11 @@ std::string sparse_state(const fs::path& repo) {
 struct SparseFixture : ::testing::Test {
   TempDir dir;
   TempDir run_dir;
-  ServiceContext g;
-  service::SparseServiceImpl svc{g};
+  ServiceContext ctx;
+  service::SparseServiceImpl svc{ctx};
   fs::path seed, work, twin;
   std::string id;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   // One seed repository for the whole suite; every test clones it afresh.
   static inline std::unique_ptr<TempDir> seed_dir;
@@ -71,13 +71,13 @@ struct SparseFixture : ::testing::Test {
   static void TearDownTestSuite() { seed_dir.reset(); }
 
   void SetUp() override {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     seed = seed_dir->path / "seed";
     work = dir.path / "work";
     twin = dir.path / "twin";
     git(dir.path, {"clone", "-q", seed.string(), work.string()});
     git(dir.path, {"clone", "-q", seed.string(), twin.string()});
-    id = repo::register_repo(g, work);
+    id = repo::register_repo(ctx, work);
   }
 
   grpc::Status set(const std::vector<std::string>& patterns, bool cone, const std::string& repo_id) {
@@ -86,7 +86,7 @@ struct SparseFixture : ::testing::Test {
     for (const auto& p : patterns) req.add_patterns(p);
     req.set_cone(cone);
     OperationProgress resp;
-    auto st = svc.SetProfile(&ctx, &req, &resp);
+    auto st = svc.SetProfile(&rpc_ctx, &req, &resp);
     if (st.ok()) {
       EXPECT_TRUE(resp.done());
       EXPECT_EQ(resp.seq(), 1u);
@@ -101,7 +101,7 @@ struct SparseFixture : ::testing::Test {
     GetSparseProfileRequest req;
     req.mutable_repo_id()->set_value(id);
     SparseProfileResponse resp;
-    auto s = svc.GetProfile(&ctx, &req, &resp);
+    auto s = svc.GetProfile(&rpc_ctx, &req, &resp);
     if (st) *st = s;
     else EXPECT_TRUE(s.ok()) << s.error_message();
     return resp;
@@ -110,7 +110,7 @@ struct SparseFixture : ::testing::Test {
     ListProfilesRequest req;
     req.mutable_repo_id()->set_value(repo_id);
     ListProfilesResponse resp;
-    EXPECT_TRUE(svc.ListProfiles(&ctx, &req, &resp).ok());
+    EXPECT_TRUE(svc.ListProfiles(&rpc_ctx, &req, &resp).ok());
     return {resp.profile_names().begin(), resp.profile_names().end()};
   }
   fs::path profile_file() const { return run_dir.path / "sparse_profiles" / (id + ".json"); }
@@ -169,13 +169,13 @@ TEST_F(SparseFixture, SparseRefusalsComeBeforeAnyGit) {
   EXPECT_EQ(unknown.error_message(), "repository not opened in this session");
   SetSparseProfileRequest no_id;
   OperationProgress resp;
-  EXPECT_EQ(svc.SetProfile(&ctx, &no_id, &resp).error_message(), "repo_id is required");
+  EXPECT_EQ(svc.SetProfile(&rpc_ctx, &no_id, &resp).error_message(), "repo_id is required");
   GetSparseProfileRequest get_no_id;
   SparseProfileResponse got;
-  EXPECT_EQ(svc.GetProfile(&ctx, &get_no_id, &got).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(svc.GetProfile(&rpc_ctx, &get_no_id, &got).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   ListProfilesRequest list_no_id;
   ListProfilesResponse listed;
-  EXPECT_EQ(svc.ListProfiles(&ctx, &list_no_id, &listed).error_message(), "repo_id is required");
+  EXPECT_EQ(svc.ListProfiles(&rpc_ctx, &list_no_id, &listed).error_message(), "repo_id is required");
 }
 
 TEST_F(SparseFixture, SparseGitFailureIsReportedWithItsText) {
@@ -220,7 +220,7 @@ TEST_F(SparseFixture, SparseActiveProfileIsReplacedOthersKept) {
                                     R"("other":{"patterns":["c"],"cone":false}}})");
   EXPECT_EQ(patterns_of(get()), (std::vector<std::string>{"a"}));
   ASSERT_TRUE(set({"b"}, true).ok());
-  auto file = load_sparse_profiles_file(g, id);
+  auto file = load_sparse_profiles_file(ctx, id);
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->active, "work");
   EXPECT_EQ(file->profiles["work"].patterns, (std::vector<std::string>{"b"}));
@@ -242,7 +242,7 @@ TEST_F(SparseFixture, SparsePartialCloneKeepsWorktreeConfig) {
   git(bare, {"config", "uploadpack.allowFilter", "true"});
   fs::path partial = dir.path / "partial";
   git(dir.path, {"clone", "-q", "--filter=blob:none", "--sparse", "file://" + bare.string(), partial.string()});
-  std::string pid = repo::register_repo(g, partial);
+  std::string pid = repo::register_repo(ctx, partial);
   ASSERT_TRUE(set({"a"}, true, pid).ok());
   EXPECT_EQ(run({"git", "config", "--get", "extensions.worktreeConfig"}, partial).out, "true\n");
   EXPECT_EQ(run({"git", "sparse-checkout", "list"}, partial).out, "a\n");
@@ -250,7 +250,7 @@ TEST_F(SparseFixture, SparsePartialCloneKeepsWorktreeConfig) {
   EXPECT_FALSE(fs::exists(partial / "b"));
   auto opened = open_repository(partial);
   ASSERT_TRUE(opened.ok()) << opened.error().message;
-  auto changes = status::collect_status_changes(g, opened->get());
+  auto changes = status::collect_status_changes(ctx, opened->get());
   ASSERT_TRUE(changes.ok()) << changes.error().message;
   EXPECT_TRUE(changes->empty());
   EXPECT_EQ(run({"git", "status", "--porcelain"}, partial).out, "");
@@ -258,14 +258,14 @@ TEST_F(SparseFixture, SparsePartialCloneKeepsWorktreeConfig) {
 
 // A clone request with sparse patterns ends with git's view of those patterns.
 TEST_F(SparseFixture, SparseCloneAppliesItsPatterns) {
-  service::RepositoryServiceImpl repos(g);
+  service::RepositoryServiceImpl repos(ctx);
   CloneRequest req;
   req.set_url("file://" + seed.string());
   req.set_path((dir.path / "cloned").string());
   req.add_sparse_patterns(" b ");
   req.set_sparse_cone(true);
   CloneResponse resp;
-  auto st = repos.CloneRepo(&ctx, &req, &resp);
+  auto st = repos.CloneRepo(&rpc_ctx, &req, &resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(run({"git", "sparse-checkout", "list"}, dir.path / "cloned").out, "b\n");
   EXPECT_TRUE(fs::exists(dir.path / "cloned" / "b" / "three.txt"));

@@ -10,7 +10,7 @@
 #include <functional>
 #include <sstream>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "staging/direct_diff.h"
@@ -172,11 +172,11 @@ TEST(DirectDiff, StagedBytesAreTheFilesOwn) {
     // still apply.
     testing::commit_file(repo, name, "caf\xe9\n" + numbered(1, 10) + "end\n", "base");
     write(repo / name, "caf\xe9!\n" + numbered(1, 10) + "end\nna\xefve\n");
-    ServiceContext g;
-    init_context(g, run.path);
-    service::RepositoryServiceImpl svc(g);
+    ServiceContext ctx;
+    init_context(ctx, run.path);
+    service::RepositoryServiceImpl svc(ctx);
     gitclient::v1::StageHunkRequest req;
-    req.mutable_repo_id()->set_value(repo::register_repo(g, repo));
+    req.mutable_repo_id()->set_value(repo::register_repo(ctx, repo));
     req.set_path(name);
     req.set_hunk_index(1);
     gitclient::v1::StageHunkResponse resp;

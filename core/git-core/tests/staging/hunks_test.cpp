@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "staging/hunks.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
@@ -101,7 +101,7 @@ std::string answers(std::uint32_t hunk, std::optional<std::uint32_t> change) {
 }
 
 struct Service : testing::ServiceFixture {
-  std::string open(const std::filesystem::path& repo) { return repo::register_repo(g, repo); }
+  std::string open(const std::filesystem::path& repo) { return repo::register_repo(ctx, repo); }
 };
 
 template <class Req>

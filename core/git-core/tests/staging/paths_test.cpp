@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "status/store.h"
 #include "tests/support/fixture.h"
@@ -45,7 +45,7 @@ class PathOps : public ::testing::Test, protected testing::RepoFixture {
       write(repo / f, std::string(f) + "\n");
     git(repo, {"add", "-A"});
     git(repo, {"commit", "-qm", "base"});
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
   void make_twin() {
     fs::remove_all(twin_);
@@ -231,7 +231,7 @@ TEST_F(PathOps, UnstageWithoutCommitsFails) {
   testing::init_repo(other.path);
   write(other.path / "f", "x\n");
   git(other.path, {"add", "f"});
-  id = repo::register_repo(g, other.path);
+  id = repo::register_repo(ctx, other.path);
   grpc::Status s = unstage({"f"});
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(s.error_message().rfind("Failed to get HEAD: ", 0), 0u) << s.error_message();
@@ -240,7 +240,7 @@ TEST_F(PathOps, UnstageWithoutCommitsFails) {
 
 // Only a change that happened drops the cached status of the repository.
 TEST_F(PathOps, SuccessInvalidatesStatusCaches) {
-  status::StatusCaches& caches = status::status_caches(g);
+  status::StatusCaches& caches = status::status_caches(ctx);
   auto cached = [&] { return caches.summaries.get(id).has_value(); };
   caches.summaries.put(id, {});
   EXPECT_EQ(stage({"a.txt", "../b"}).error_code(), grpc::StatusCode::INTERNAL);

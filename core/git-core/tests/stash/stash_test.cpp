@@ -38,20 +38,20 @@ std::string stash_show(const fs::path& repo, int n) {
 
 struct Fixture {
   TempDir run_dir, dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path repo, twin;
   std::string id;
 
   Fixture() {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     repo = dir.path / "r";
     twin = dir.path / "twin";
     init_repo(repo);
     commit_file(repo, "a.txt", "one\ntwo\n", "base");
     commit_file(repo, "b.txt", "bee\n", "base b");
     fs::copy(repo, twin, fs::copy_options::recursive);
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
   // The same edit in both repositories.
   void both(const std::function<void(const fs::path&)>& edit) {

@@ -12,7 +12,7 @@
 #include <set>
 #include <tuple>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/engine.h"
 #include "status/store.h"
@@ -104,15 +104,15 @@ std::map<std::string, std::pair<int, int>> git_numstat(const fs::path& repo, boo
 
 struct Engine {
   TempDir run;
-  ServiceContext g;
+  ServiceContext ctx;
   Engine() {
     ensure_libgit2();
-    init_context(g, run.path);
+    init_context(ctx, run.path);
   }
   std::vector<gitclient::v1::FileChange> changes(const fs::path& repo) {
     auto r = open_repository(repo);
     EXPECT_TRUE(r.ok()) << r.error().message;
-    auto c = status::collect_status_changes(g, r->get());
+    auto c = status::collect_status_changes(ctx, r->get());
     EXPECT_TRUE(c.ok()) << c.error().message;
     return c.ok() ? *c : std::vector<gitclient::v1::FileChange>{};
   }
@@ -368,8 +368,8 @@ TEST_P(StatusAgainstGit, GitListingGivesTheSameChanges) {
   init_repo(repo);
   fixture().setup(repo);
   Engine by_libgit2, by_git;
-  status_caches(by_libgit2.g).git_listing_min_entries = SIZE_MAX;
-  status_caches(by_git.g).git_listing_min_entries = 0;
+  status_caches(by_libgit2.ctx).git_listing_min_entries = SIZE_MAX;
+  status_caches(by_git.ctx).git_listing_min_entries = 0;
   auto want = by_libgit2.changes(repo);
   auto got = by_git.changes(repo);
   ASSERT_EQ(got.size(), want.size());
@@ -397,7 +397,7 @@ TEST(StatusSpecialFiles, LinksAndFifosAreListedAsGitDoesWithoutReadingTargets) {
   symlink_to("/", repo / "to-slash");
   for (std::size_t threshold : {SIZE_MAX, std::size_t{0}}) {
     Engine engine;
-    status_caches(engine.g).git_listing_min_entries = threshold;
+    status_caches(engine.ctx).git_listing_min_entries = threshold;
     auto changes = engine.changes(repo);
     EXPECT_EQ(our_records(changes), git_records(repo));
     for (const auto& c : changes) {
@@ -406,7 +406,7 @@ TEST(StatusSpecialFiles, LinksAndFifosAreListedAsGitDoesWithoutReadingTargets) {
     }
     auto r = open_repository(repo);
     ASSERT_TRUE(r.ok());
-    auto summary = collect_status_summary(engine.g, r->get());
+    auto summary = collect_status_summary(engine.ctx, r->get());
     ASSERT_TRUE(summary.ok());
     EXPECT_EQ(summary->second, changes.size());
   }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/engine.h"
 #include "status/store.h"
@@ -106,19 +106,19 @@ TEST_P(EolAgainstGit, ListsWhatACommitWouldRecord) {
   GetParam().change(dir.path);
   Sides want = git_committable_sides(dir.path);
   for (std::size_t git_listing_from : {std::size_t{0}, SIZE_MAX}) {  // git's listing, then libgit2's
-    ServiceContext g;
+    ServiceContext ctx;
     TempDir run;
-    init_context(g, run.path);
-    status_caches(g).git_listing_min_entries = git_listing_from;
+    init_context(ctx, run.path);
+    status_caches(ctx).git_listing_min_entries = git_listing_from;
     auto repo = open_repository(dir.path);
     ASSERT_TRUE(repo.ok());
     for (int pass = 0; pass < 2; ++pass) {  // the second pass runs on warm caches
-      auto changes = status::collect_status_changes(g, repo->get());
+      auto changes = status::collect_status_changes(ctx, repo->get());
       ASSERT_TRUE(changes.ok()) << changes.error().message;
       Sides got;
       for (const auto& c : *changes) got.insert({c.path().raw(), c.staged()});
       EXPECT_EQ(got, want) << (git_listing_from == 0 ? "git" : "libgit2") << " listing, pass " << pass;
-      auto summary = status::collect_status_summary(g, repo->get());
+      auto summary = status::collect_status_summary(ctx, repo->get());
       ASSERT_TRUE(summary.ok());
       EXPECT_EQ(summary->second, want.size());
     }

@@ -1,4 +1,4 @@
-// Fingerprint vectors (byte-stable across builds: checkpoint records store them) and the pure
+// Fingerprint vectors (byte-stable across builds: restore point records store them) and the pure
 // text rules of the status engine.
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 // it follows another repository.
 class SwitchingIndexer final : public v1::IndexerService::Service {
  public:
-  grpc::Status GetSnapshot(grpc::ServerContext* ctx, const v1::IndexerSnapshotRequest* req,
+  grpc::Status GetSnapshot(grpc::ServerContext* rpc_ctx, const v1::IndexerSnapshotRequest* req,
                            grpc::ServerWriter<v1::IndexerSnapshotResponse>* writer) override {
     std::unique_lock lock(mu_);
     ++requests_[req->repo_id()];
@@ -39,7 +39,7 @@ class SwitchingIndexer final : public v1::IndexerService::Service {
     lock.unlock();
     if (!writer->Write(listing)) return grpc::Status::OK;
     lock.lock();
-    cv_.wait(lock, [&] { return ctx->IsCancelled() || followed_ != req->repo_id() || stopping_; });
+    cv_.wait(lock, [&] { return rpc_ctx->IsCancelled() || followed_ != req->repo_id() || stopping_; });
     return grpc::Status::OK;
   }
 

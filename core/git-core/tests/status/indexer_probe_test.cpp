@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "status/indexer_probe.h"
 #include "status/snapshot.h"
 #include "status/store.h"
@@ -25,11 +25,11 @@ class FakeIndexer final : public v1::IndexerService::Service {
   std::vector<v1::IndexerSnapshotResponse> messages;
   bool keep_open = false;
   std::atomic<int> calls{0};
-  grpc::Status GetSnapshot(grpc::ServerContext* ctx, const v1::IndexerSnapshotRequest*,
+  grpc::Status GetSnapshot(grpc::ServerContext* rpc_ctx, const v1::IndexerSnapshotRequest*,
                            grpc::ServerWriter<v1::IndexerSnapshotResponse>* writer) override {
     ++calls;
     for (const auto& m : messages) writer->Write(m);
-    while (keep_open && !ctx->IsCancelled()) std::this_thread::sleep_for(5ms);
+    while (keep_open && !rpc_ctx->IsCancelled()) std::this_thread::sleep_for(5ms);
     return grpc::Status::OK;
   }
 };
@@ -47,12 +47,12 @@ v1::IndexerSnapshotResponse snapshot_of(const std::string& repo, std::vector<std
 
 struct ProbeTest : ::testing::Test {
   testing::TempDir run;
-  ServiceContext g;
+  ServiceContext ctx;
   FakeIndexer fake;
   std::unique_ptr<grpc::Server> server;
   void SetUp() override {
     ::setenv("OSTREL_SERVICE_TOKEN", "probe-test-token", 1);
-    init_context(g, run.path);
+    init_context(ctx, run.path);
   }
   void start() {
     int port = 0;
@@ -68,12 +68,12 @@ struct ProbeTest : ::testing::Test {
 // The probe's own time limit is short: on a busy machine the first call may spend it connecting,
 // or be cut off mid-stream. Asks again (clearing the cooldown that leaves) until `count` entries
 // came, for at most ten seconds.
-std::optional<std::vector<SnapshotEntry>> fetch_all(ServiceContext& g, const std::string& repo, std::size_t count) {
+std::optional<std::vector<SnapshotEntry>> fetch_all(ServiceContext& ctx, const std::string& repo, std::size_t count) {
   std::optional<std::vector<SnapshotEntry>> entries;
   for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-    entries = fetch_indexer_entries(g, repo, "/repo", 2s);
+    entries = fetch_indexer_entries(ctx, repo, "/repo", 2s);
     if (entries && entries->size() == count) break;
-    note_indexer_probe_success(g, indexer_address());
+    note_indexer_probe_success(ctx, indexer_address());
   }
   return entries;
 }
@@ -82,41 +82,41 @@ TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
   fake.messages = {snapshot_of("r1", {{"a.txt", 1}, {"", 2}}), v1::IndexerSnapshotResponse{},
                    snapshot_of("other", {{"b.txt", 3}})};
   start();
-  auto entries = fetch_all(g, "r1", 2);
+  auto entries = fetch_all(ctx, "r1", 2);
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), 2u) << "only the first snapshot's repository id is compared";
   EXPECT_EQ((*entries)[0].path, "a.txt");
   EXPECT_EQ((*entries)[0].kind, SnapshotKind::Created);
   EXPECT_EQ((*entries)[1].kind, SnapshotKind::Removed);
   // A snapshot of another repository first: nothing is used, and it counts as a success.
-  EXPECT_FALSE(fetch_indexer_entries(g, "other-first", "/repo", 2s));
-  EXPECT_FALSE(should_skip_indexer_probe(g, indexer_address()));
+  EXPECT_FALSE(fetch_indexer_entries(ctx, "other-first", "/repo", 2s));
+  EXPECT_FALSE(should_skip_indexer_probe(ctx, indexer_address()));
 
   // The bare form the indexer itself listens on names the same indexer.
   const std::string url = indexer_address();
   ::setenv("OSTREL_INDEXER_ADDR", url.substr(std::string("http://").size()).c_str(), 1);
   EXPECT_EQ(indexer_address(), url);
-  EXPECT_TRUE(fetch_all(g, "r1", 2));
+  EXPECT_TRUE(fetch_all(ctx, "r1", 2));
 }
 
 TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
   ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-  EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
-  EXPECT_TRUE(should_skip_indexer_probe(g, "http://127.0.0.1:1"));
-  EXPECT_FALSE(should_skip_indexer_probe(g, "http://127.0.0.1:2")) << "the cooldown is per address";
+  EXPECT_FALSE(fetch_indexer_entries(ctx, "r", std::nullopt));
+  EXPECT_TRUE(should_skip_indexer_probe(ctx, "http://127.0.0.1:1"));
+  EXPECT_FALSE(should_skip_indexer_probe(ctx, "http://127.0.0.1:2")) << "the cooldown is per address";
 
   ::setenv("OSTREL_INDEXER_ADDR", "not a uri", 1);
-  EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt));
-  EXPECT_TRUE(should_skip_indexer_probe(g, indexer_address()));
+  EXPECT_FALSE(fetch_indexer_entries(ctx, "r", std::nullopt));
+  EXPECT_TRUE(should_skip_indexer_probe(ctx, indexer_address()));
 
   // Inside the cooldown a running indexer is not even called; after a success it is.
   fake.messages = {snapshot_of("r", {{"a.txt", 1}})};
   start();
-  note_indexer_probe_failure(g, indexer_address());
-  EXPECT_FALSE(fetch_indexer_entries(g, "r", std::nullopt, 2s));
+  note_indexer_probe_failure(ctx, indexer_address());
+  EXPECT_FALSE(fetch_indexer_entries(ctx, "r", std::nullopt, 2s));
   EXPECT_EQ(fake.calls.load(), 0);
-  note_indexer_probe_success(g, indexer_address());
-  EXPECT_TRUE(fetch_indexer_entries(g, "r", std::nullopt, 2s));
+  note_indexer_probe_success(ctx, indexer_address());
+  EXPECT_TRUE(fetch_indexer_entries(ctx, "r", std::nullopt, 2s));
   EXPECT_EQ(fake.calls.load(), 1);
 }
 
@@ -125,10 +125,10 @@ TEST_F(ProbeTest, AnIndexerThatKeepsItsStreamOpenIsCutOffWithoutCooldown) {
   fake.keep_open = true;
   start();
   auto t0 = Clock::now();
-  EXPECT_FALSE(fetch_indexer_entries(g, "r1", std::nullopt, kProbeCallerLimit));
+  EXPECT_FALSE(fetch_indexer_entries(ctx, "r1", std::nullopt, kProbeCallerLimit));
   auto took = Clock::now() - t0;
   EXPECT_LT(took, 500ms);
-  EXPECT_FALSE(should_skip_indexer_probe(g, indexer_address()));
+  EXPECT_FALSE(should_skip_indexer_probe(ctx, indexer_address()));
   EXPECT_EQ(fake.calls.load(), 1);
 }
 
@@ -197,9 +197,9 @@ TEST(IndexerHints, OnlyPathsGitStillSeesChangedAreKept) {
 // Hints from an indexer batch older than the computation never add a change git does not see.
 TEST(IndexerHints, AFreshSnapshotTakesNoSettledHint) {
   HintRepo r;
-  ServiceContext g;
+  ServiceContext ctx;
   testing::TempDir run;
-  init_context(g, run.path);
+  init_context(ctx, run.path);
   GitSnapshot fresh;
   fresh.head_ref = "refs/heads/main";
   fresh.changes.resize(1);
@@ -210,7 +210,7 @@ TEST(IndexerHints, AFreshSnapshotTakesNoSettledHint) {
                                                 {"build/out.o", SnapshotKind::Created},
                                                 {"ghost.txt", SnapshotKind::Created},
                                                 {"gone.txt", SnapshotKind::Removed}});
-  auto snap = finalize_status_snapshot(g, "id", r.dir.path.string(), "probe", std::move(fresh),
+  auto snap = finalize_status_snapshot(ctx, "id", r.dir.path.string(), "probe", std::move(fresh),
                                        PendingIndexerProbe{answered.get_future()});
   ASSERT_EQ(snap->changes.size(), 2u);
   EXPECT_EQ(snap->changes[0].path().raw(), "edited.txt");
@@ -222,16 +222,16 @@ TEST(IndexerHints, AFreshSnapshotTakesNoSettledHint) {
   GitSnapshot plain;
   plain.changes.resize(1);
   plain.changes[0].mutable_path()->set_raw("edited.txt");
-  auto alone = finalize_status_snapshot(g, "id", r.dir.path.string(), "probe", std::move(plain), {});
+  auto alone = finalize_status_snapshot(ctx, "id", r.dir.path.string(), "probe", std::move(plain), {});
   EXPECT_EQ(alone->changes.size(), 1u);
   EXPECT_EQ(alone->fingerprint, "probe");
 }
 
 TEST(IndexerStampPath, PerRepositoryFileInTheRunDirectory) {
-  ServiceContext g;
-  init_context(g, "/run");
-  EXPECT_EQ(indexer_snapshot_path(g, "abc"), std::filesystem::path("/run/indexer/abc.json"));
-  EXPECT_FALSE(indexer_snapshot_path(g, "../x"));
+  ServiceContext ctx;
+  init_context(ctx, "/run");
+  EXPECT_EQ(indexer_snapshot_path(ctx, "abc"), std::filesystem::path("/run/indexer/abc.json"));
+  EXPECT_FALSE(indexer_snapshot_path(ctx, "../x"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/invalidate.h"
 #include "status/store.h"
@@ -28,15 +28,15 @@ using namespace std::chrono_literals;
 
 struct Server {
   TempDir run;
-  ServiceContext globals;
+  ServiceContext ctx;
   std::unique_ptr<service::RepositoryServiceImpl> service;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<RepositoryServiceClient> client;
   Server() {
     ::setenv("OSTREL_SERVICE_TOKEN", "status-test-token", 1);
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-    init_context(globals, run.path);
-    service = std::make_unique<service::RepositoryServiceImpl>(globals);
+    init_context(ctx, run.path);
+    service = std::make_unique<service::RepositoryServiceImpl>(ctx);
     int port = 0;
     server = start_backend_server("127.0.0.1:0", {service.get()}, &port);
     client = std::make_unique<RepositoryServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(port)));
@@ -45,9 +45,9 @@ struct Server {
 
   template <class Req, class Resp, class Call>
   grpc::Status unary(Call call, const Req& req, Resp* resp) {
-    grpc::ClientContext ctx;
-    ctx.set_deadline(std::chrono::system_clock::now() + 30s);
-    return (client->stub().*call)(&ctx, req, resp);
+    grpc::ClientContext rpc_ctx;
+    rpc_ctx.set_deadline(std::chrono::system_clock::now() + 30s);
+    return (client->stub().*call)(&rpc_ctx, req, resp);
   }
   v1::OpenRepoResponse open(const fs::path& path, grpc::Status* st = nullptr) {
     v1::OpenRepoRequest req;
@@ -178,7 +178,7 @@ TEST(StatusSnapshot, CleanDirtyAndInvalidation) {
   write(dir.path / "a.txt", "1\n2\n3\n");
   git(dir.path, {"add", "a.txt"});
   write(dir.path / "a.txt", "1\n2\n3\n4\n");
-  invalidate_status(srv.globals, id);
+  invalidate_status(srv.ctx, id);
   auto dirty = srv.snapshot(id);
   ASSERT_EQ(dirty.changes_size(), 2);
   EXPECT_TRUE(dirty.changes(0).staged());
@@ -194,7 +194,7 @@ TEST(StatusSnapshot, CleanDirtyAndInvalidation) {
 
   // Within the freshness window the cached answer stands; an invalidation ends it at once.
   write(dir.path / "b.txt", "new\n");
-  invalidate_status(srv.globals, id);
+  invalidate_status(srv.ctx, id);
   EXPECT_EQ(srv.snapshot(id).changes_size(), 3);
   EXPECT_EQ(srv.summary(id).change_count(), 3u);
 
@@ -256,7 +256,7 @@ TEST(StatusSnapshot, BareRepositoryAnswersTheListingError) {
 
 // Reads a status stream on its own thread into a queue.
 struct StreamReader {
-  grpc::ClientContext ctx;
+  grpc::ClientContext rpc_ctx;
   std::unique_ptr<grpc::ClientReader<v1::StatusUpdate>> reader;
   std::thread thread;
   std::mutex mu;
@@ -268,7 +268,7 @@ struct StreamReader {
   StreamReader(Server& srv, const std::string& id) {
     v1::StatusRequest req;
     req.mutable_repo_id()->set_value(id);
-    reader = srv.client->stub().GetStatus(&ctx, req);
+    reader = srv.client->stub().GetStatus(&rpc_ctx, req);
     thread = std::thread([this] {
       v1::StatusUpdate u;
       while (reader->Read(&u)) {
@@ -284,7 +284,7 @@ struct StreamReader {
     });
   }
   ~StreamReader() {
-    ctx.TryCancel();
+    rpc_ctx.TryCancel();
     thread.join();
   }
   std::optional<v1::StatusUpdate> next(std::chrono::milliseconds within) {
@@ -335,14 +335,14 @@ TEST(StatusStream, UpdatesOnlyOnChangeAndEndsWithItsClient) {
     ASSERT_EQ(third->changes_size(), 1);
     EXPECT_TRUE(third->changes(0).staged());
 
-    EXPECT_EQ(status_caches(srv.globals).open_streams.load(), 1);
+    EXPECT_EQ(status_caches(srv.ctx).open_streams.load(), 1);
   }
   // The client cancelled (StreamReader's destructor): the server side ends promptly.
   auto deadline = std::chrono::steady_clock::now() + 1s;
-  while (status_caches(srv.globals).open_streams.load() != 0 && std::chrono::steady_clock::now() < deadline) {
+  while (status_caches(srv.ctx).open_streams.load() != 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_EQ(status_caches(srv.globals).open_streams.load(), 0);
+  EXPECT_EQ(status_caches(srv.ctx).open_streams.load(), 0);
 }
 
 TEST(StatusStream, EndsWithTheTickErrorWhenTheRepositoryDisappears) {
@@ -363,8 +363,8 @@ TEST(StatusStream, RefusesBadRequests) {
   Server srv;
   v1::StatusRequest req;
   req.mutable_repo_id()->set_value("nope");
-  grpc::ClientContext ctx;
-  auto reader = srv.client->stub().GetStatus(&ctx, req);
+  grpc::ClientContext rpc_ctx;
+  auto reader = srv.client->stub().GetStatus(&rpc_ctx, req);
   v1::StatusUpdate u;
   EXPECT_FALSE(reader->Read(&u));
   auto st = reader->Finish();

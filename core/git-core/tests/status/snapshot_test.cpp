@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/invalidate.h"
 #include "status/engine.h"
@@ -22,11 +22,11 @@ using namespace std::chrono_literals;
 
 struct SnapshotTest : ::testing::Test {
   TempDir run, dir;
-  ServiceContext g;
+  ServiceContext ctx;
   void SetUp() override {
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);
     ::setenv("OSTREL_SERVICE_TOKEN", "snapshot-test-token", 1);
-    init_context(g, run.path);
+    init_context(ctx, run.path);
     init_repo(dir.path);
     for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) commit_file(dir.path, f, "1\n2\n");
   }
@@ -47,7 +47,7 @@ struct SnapshotTest : ::testing::Test {
   }
   std::shared_ptr<const Snapshot> snapshot() {
     SnapshotOrClean out;
-    auto st = collect_status_snapshot_or_clean(g, "id", dir.path.string(), &out);
+    auto st = collect_status_snapshot_or_clean(ctx, "id", dir.path.string(), &out);
     EXPECT_TRUE(st.ok()) << st.error().message;
     return out.snapshot;
   }
@@ -79,7 +79,7 @@ TEST_F(SnapshotTest, ReusedPathsAgreeWithAFullComputation) {
   auto third = snapshot();
   EXPECT_EQ(third.get(), second.get());
   // Refreshed by this request, however long a busy machine took to answer it.
-  EXPECT_GE(status_caches(g).snapshots.get("id")->cached_at, asked);
+  EXPECT_GE(status_caches(ctx).snapshots.get("id")->cached_at, asked);
 }
 
 // One path with two entries: after `git rm --cached` git lists a staged deletion and an untracked
@@ -94,10 +94,10 @@ TEST_F(SnapshotTest, APathWithTwoEntriesKeepsBothWhenAnotherFileChanges) {
   for (const char* next : {"1\n", "1\n2\n3\n", "x\n"}) {
     write(dir.path / "a.txt", next);
     StreamTick tick;
-    ASSERT_TRUE(collect_status_stream_tick(g, dir.path.string(), "id", std::nullopt, &tick).ok());
+    ASSERT_TRUE(collect_status_stream_tick(ctx, dir.path.string(), "id", std::nullopt, &tick).ok());
     ASSERT_EQ(tick.kind, StreamTick::Kind::Computed);
-    auto streamed = finalize_status_snapshot(g, "id", dir.path.string(), tick.probe_fingerprint, std::move(tick.fresh),
-                                             std::move(tick.hints));
+    auto streamed = finalize_status_snapshot(ctx, "id", dir.path.string(), tick.probe_fingerprint,
+                                             std::move(tick.fresh), std::move(tick.hints));
     EXPECT_EQ(serialized(streamed->changes), from_scratch()) << "after a.txt became " << next;
     EXPECT_EQ(streamed->changes.size(), 3u);
   }
@@ -112,14 +112,14 @@ TEST_F(SnapshotTest, AStreamTickThatFindsTheTreeCleanOutdatesTheCachedSnapshot) 
   git(dir.path, {"checkout", "-q", "--", "a.txt"});
   fs::remove(dir.path / "new.txt");
   StreamTick tick;
-  ASSERT_TRUE(collect_status_stream_tick(g, dir.path.string(), "id", std::nullopt, &tick).ok());
+  ASSERT_TRUE(collect_status_stream_tick(ctx, dir.path.string(), "id", std::nullopt, &tick).ok());
   ASSERT_EQ(tick.kind, StreamTick::Kind::Clean);
   SnapshotOrClean out;
-  ASSERT_TRUE(collect_status_snapshot_or_clean(g, "id", dir.path.string(), &out).ok());
+  ASSERT_TRUE(collect_status_snapshot_or_clean(ctx, "id", dir.path.string(), &out).ok());
   EXPECT_FALSE(out.snapshot);
   ASSERT_TRUE(out.clean);
   Summary s;
-  ASSERT_TRUE(collect_status_summary_cached(g, "id", dir.path.string(), &s).ok());
+  ASSERT_TRUE(collect_status_summary_cached(ctx, "id", dir.path.string(), &s).ok());
   EXPECT_FALSE(s.dirty);
 }
 
@@ -134,19 +134,19 @@ TEST_F(SnapshotTest, ConcurrentRequestsShareOneResult) {
 
 TEST_F(SnapshotTest, CleanResultsAndInvalidation) {
   SnapshotOrClean out;
-  ASSERT_TRUE(collect_status_snapshot_or_clean(g, "id", dir.path.string(), &out).ok());
+  ASSERT_TRUE(collect_status_snapshot_or_clean(ctx, "id", dir.path.string(), &out).ok());
   ASSERT_TRUE(out.clean);
   EXPECT_EQ(out.clean->head_ref, "refs/heads/main");
   EXPECT_FALSE(out.snapshot);
   write(dir.path / "a.txt", "changed\n");
   // Still inside the freshness window: the clean answer stands until invalidated.
-  invalidate_status(g, "id");
+  invalidate_status(ctx, "id");
   auto dirty = snapshot();
   ASSERT_TRUE(dirty);
   EXPECT_EQ(dirty->changes.size(), 1u);
   EXPECT_EQ(dirty->fingerprint, dirty->probe_fingerprint) << "no indexer hints were merged";
   Summary s;
-  ASSERT_TRUE(collect_status_summary_cached(g, "id", dir.path.string(), &s).ok());
+  ASSERT_TRUE(collect_status_summary_cached(ctx, "id", dir.path.string(), &s).ok());
   EXPECT_EQ(s.change_count, 1u);
   EXPECT_TRUE(s.dirty);
 }

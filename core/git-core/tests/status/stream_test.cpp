@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "status/stream.h"
@@ -48,14 +48,14 @@ class ScriptedIndexer final : public v1::IndexerService::Service {
     cv_.notify_all();
   }
 
-  grpc::Status GetSnapshot(grpc::ServerContext* ctx, const v1::IndexerSnapshotRequest*,
+  grpc::Status GetSnapshot(grpc::ServerContext* rpc_ctx, const v1::IndexerSnapshotRequest*,
                            grpc::ServerWriter<v1::IndexerSnapshotResponse>* writer) override {
     std::unique_lock lock(mu_);
     std::size_t next = batches_.size();
     v1::IndexerSnapshotResponse listing;
     listing.mutable_snapshot()->set_repo_id(repo_id_);
     if (!writer->Write(listing)) return grpc::Status::OK;
-    while (!ctx->IsCancelled()) {
+    while (!rpc_ctx->IsCancelled()) {
       if (!cv_.wait_for(lock, 20ms, [&] { return batches_.size() > next; })) continue;
       if (!writer->Write(batches_[next++])) break;
     }
@@ -98,7 +98,7 @@ int64_t index_mtime_ns(const fs::path& p) {
 
 struct StreamFollowingTheIndexer : ::testing::Test {
   TempDir run_dir, dir;
-  ServiceContext g;
+  ServiceContext ctx;
   ScriptedIndexer indexer{"id"};
   std::unique_ptr<grpc::Server> server;
   std::vector<std::string> files;
@@ -107,7 +107,7 @@ struct StreamFollowingTheIndexer : ::testing::Test {
 
   void SetUp() override {
     ::setenv("OSTREL_SERVICE_TOKEN", "stream-test-token", 1);
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     init_repo(dir.path);
     for (int i = 0; i < 1200; ++i) {
       files.push_back("d" + std::to_string(i % 12) + "/f" + std::to_string(i) + ".txt");
@@ -137,7 +137,7 @@ struct StreamFollowingTheIndexer : ::testing::Test {
                     updates.cv.notify_all();
                     return true;
                   }};
-      EXPECT_TRUE(run_status_stream(g, "id", dir.path.string(), io, timing).ok());
+      EXPECT_TRUE(run_status_stream(ctx, "id", dir.path.string(), io, timing).ok());
     });
   }
   // The paths whose index stat data no longer matches the file (without refreshing anything).

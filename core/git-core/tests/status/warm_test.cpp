@@ -12,7 +12,7 @@
 #include <thread>
 #include <tuple>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "status/engine.h"
 #include "status/store.h"
@@ -46,9 +46,9 @@ Result result_of(const ProbeSeed& s) {
 
 struct WarmTest : ::testing::Test {
   TempDir run, dir;
-  ServiceContext g;
+  ServiceContext ctx;
   void SetUp() override {
-    init_context(g, run.path);
+    init_context(ctx, run.path);
     init_repo(dir.path);
     write(dir.path / "a.txt", "1\n2\n");
     write(dir.path / "d/b.txt", "b\n");
@@ -61,9 +61,9 @@ struct WarmTest : ::testing::Test {
   }
   Result warm() {
     auto repo = open_repository(dir.path);
-    auto seed = collect_probe_seed_warm(g, "id", repo->get(), dir.path.string());
+    auto seed = collect_probe_seed_warm(ctx, "id", repo->get(), dir.path.string());
     EXPECT_TRUE(seed.ok()) << seed.error().message;
-    g.background.wait_idle();  // the record is taken after the answer
+    ctx.background.wait_idle();  // the record is taken after the answer
     return seed.ok() ? result_of(*seed) : Result{};
   }
   Result cold() {
@@ -76,7 +76,7 @@ struct WarmTest : ::testing::Test {
     return seed.ok() ? result_of(*seed) : Result{};
   }
   std::shared_ptr<const WarmSeed> kept() {
-    auto k = status_caches(g).warm_seeds.get("id");
+    auto k = status_caches(ctx).warm_seeds.get("id");
     return k ? *k : nullptr;
   }
 };
@@ -175,16 +175,16 @@ TEST_F(WarmTest, AnEditBetweenTheAnswerAndTheRecordKeepsNoRecord) {
   };
   for (const auto& edit : kBetween) {
     SCOPED_TRACE(edit.name);
-    status_caches(g).warm_seeds.erase("id");
+    status_caches(ctx).warm_seeds.erase("id");
     std::this_thread::sleep_for(150ms);
     // Holds the executor so the recording waits until the edit is made.
     std::promise<void> gate;
-    g.background.post([f = gate.get_future().share()](std::stop_token) { f.wait(); });
+    ctx.background.post([f = gate.get_future().share()](std::stop_token) { f.wait(); });
     auto repo = open_repository(dir.path);
-    ASSERT_TRUE(collect_probe_seed_warm(g, "id", repo->get(), dir.path.string()).ok());
+    ASSERT_TRUE(collect_probe_seed_warm(ctx, "id", repo->get(), dir.path.string()).ok());
     edit.apply(dir.path);
     gate.set_value();
-    g.background.wait_idle();
+    ctx.background.wait_idle();
     EXPECT_FALSE(kept());
     EXPECT_EQ(warm(), cold());
   }

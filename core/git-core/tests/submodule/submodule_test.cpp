@@ -51,21 +51,21 @@ std::string trimmed(std::string s) {
 
 struct Fixture {
   TempDir run_dir, dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path lib, lib2, repo;
   std::string id;
 
   Fixture() {
     // Local submodule remotes need this in the global configuration git reads.
     git(dir.path, {"config", "--file", testing::empty_global_config(), "protocol.file.allow", "always"});
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     lib = shared_remote("lib");
     lib2 = shared_remote("lib2");
     repo = dir.path / "r";
     init_repo(repo);
     commit_file(repo, "README", "super\n", "super");
-    id = repo::register_repo(g, repo);
+    id = repo::register_repo(ctx, repo);
   }
   // The remotes are only read, so one pair serves every test of the program.
   static fs::path shared_remote(const std::string& name) {
@@ -296,24 +296,24 @@ TEST(SubmoduleSync, AfterPlainPull) {
   git(work, {"pull", "-q", "--no-rebase", "--no-recurse-submodules"});
   EXPECT_NE(trimmed(git(work / "deps" / "lib", {"rev-parse", "HEAD"})), recorded);
 
-  ServiceContext& g = f.g;
-  ASSERT_TRUE(post_operation_submodule_sync(g, work, "id").ok());
+  ServiceContext& ctx = f.ctx;
+  ASSERT_TRUE(post_operation_submodule_sync(ctx, work, "id").ok());
   EXPECT_EQ(trimmed(git(work / "deps" / "lib", {"rev-parse", "HEAD"})), recorded);
 
   // Dirty: skipped, nothing moved.
   git(work / "deps" / "lib", {"checkout", "-q", "main"});
   write(work / "deps" / "lib" / "scratch.txt", "mine\n");
   std::string head = trimmed(git(work / "deps" / "lib", {"rev-parse", "HEAD"}));
-  ASSERT_TRUE(post_operation_submodule_sync(g, work, "id").ok());
+  ASSERT_TRUE(post_operation_submodule_sync(ctx, work, "id").ok());
   EXPECT_EQ(trimmed(git(work / "deps" / "lib", {"rev-parse", "HEAD"})), head);
   EXPECT_TRUE(fs::exists(work / "deps" / "lib" / "scratch.txt"));
   // The skip is offered to the user as a proposed action of that repository.
-  ASSERT_TRUE(g.proposals);
+  ASSERT_TRUE(ctx.proposals);
   std::vector<ProposedAction> sent;
   for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
        sent.empty() && std::chrono::steady_clock::now() < deadline;
        std::this_thread::sleep_for(std::chrono::milliseconds(20)))
-    sent = g.proposals->sent("id");
+    sent = ctx.proposals->sent("id");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].name(), "⚠️ Submodule 'library' skipped");
   EXPECT_EQ(sent[0].run(), skipped_submodule_command("library"));
@@ -349,7 +349,7 @@ TEST(SubmoduleUpdate, OverHttpWithTheCredentialServicesLogin) {
   git(f.repo, {"add", ".gitmodules"});
   git(f.repo, {"commit", "-qm", "add sub over http"});
 
-  testing::CredentialLogin login(f.g, f.run_dir.path, bin);
+  testing::CredentialLogin login(f.ctx, f.run_dir.path, bin);
   auto refused = f.on_path("update", "sub");
   EXPECT_FALSE(refused.ok());
   EXPECT_GT(server.refused(), 0);

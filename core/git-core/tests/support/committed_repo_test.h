@@ -1,4 +1,4 @@
-// A gtest fixture for tests that need one repository with a commit and the service's globals.
+// A gtest fixture for tests that need one repository with a commit and the service context.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,13 +7,13 @@
 
 namespace ostrel::git_core::testing {
 
-// A repository with one commit ("a.txt") and globals whose run directory ("run") sits beside it.
+// A repository with one commit ("a.txt") and a service context whose run directory ("run") sits beside it.
 struct CommittedRepoTest : ::testing::Test {
   TempDir tmp;
   std::filesystem::path repo = tmp.path / "repo";
-  ServiceContext g;
+  ServiceContext ctx;
   void SetUp() override {
-    init_context(g, tmp.path / "run");
+    init_context(ctx, tmp.path / "run");
     init_repo(repo);
     commit_file(repo, "a.txt", "a\n");
   }

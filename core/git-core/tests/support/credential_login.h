@@ -12,7 +12,7 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/self_command.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/servers.h"
@@ -45,14 +45,14 @@ class ScopedVariable {
 class CredentialLogin {
  public:
   // `helper_bin` is the built git service, which answers git as its credential helper.
-  CredentialLogin(ServiceContext& g, const std::filesystem::path& run_dir, const std::string& helper_bin)
+  CredentialLogin(ServiceContext& ctx, const std::filesystem::path& run_dir, const std::string& helper_bin)
       : server_(start_backend_server("127.0.0.1:0", {&service_}, &port_)),
         cred_addr_("OSTREL_CRED_ADDR", "127.0.0.1:" + std::to_string(port_)),
         run_dir_("OSTREL_RUN_DIR", run_dir.string()),
         no_prompt_("GIT_TERMINAL_PROMPT", "0") {
     std::filesystem::create_directories(run_dir / "security");
     write_file_atomic(run_dir / "security" / "service_token", service_token(), 0600);
-    g.credential_helper = "!" + shell_double_quote(helper_bin) + " credential-helper";
+    ctx.credential_helper = "!" + shell_double_quote(helper_bin) + " credential-helper";
   }
   ~CredentialLogin() {
     if (server_) server_->Shutdown();

@@ -136,7 +136,7 @@ bool GitEnvironment::add() const {
   return true;
 }
 
-ServiceFixture::ServiceFixture() { init_context(g, run_dir.path); }
+ServiceFixture::ServiceFixture() { init_context(ctx, run_dir.path); }
 
 RepoFixture::RepoFixture() {
   repo = dir.path / "r";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/testing/temp_dir.h"
 
 namespace ostrel::git_core::testing {
@@ -62,17 +62,17 @@ class GitEnvironment {
   std::vector<std::string> unset_;
 };
 
-// The service and its globals, which keep their files in `run_dir`.
+// The service and its context, which keep their files in `run_dir`.
 struct ServiceFixture {
   ServiceFixture();
   TempDir run_dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
 };
 
 // The service over one fresh repository: `repo` is "r" in `dir`, on branch main and without
 // commits. Derived fixtures fill the repository and register it last
-// (`id = register_repo(g, repo)`), so the registration sees it finished.
+// (`id = register_repo(ctx, repo)`), so the registration sees it finished.
 struct RepoFixture : ServiceFixture {
   RepoFixture();
   TempDir dir;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "ostrel/common/process.h"
@@ -44,14 +44,14 @@ std::string bare_refs(const fs::path& bare) {
 struct NetworkFixture {
   TempDir dir;
   TempDir run_dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path srv, origin, twin_origin, work, twin;
   std::string id;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   NetworkFixture() {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     auto seed = dir.path / "seed";
     init_repo(seed);
     commit_file(seed, "README.md", "hello\n", "base");
@@ -70,7 +70,7 @@ struct NetworkFixture {
   void point_at(const std::string& work_url, const std::string& twin_url) {
     git(work, {"remote", "set-url", "origin", work_url});
     git(twin, {"remote", "set-url", "origin", twin_url});
-    id = repo::register_repo(g, work);
+    id = repo::register_repo(ctx, work);
   }
   void upstream_commit(const std::string& file) {
     for (const auto& bare : {origin, twin_origin}) {
@@ -90,7 +90,7 @@ struct NetworkFixture {
     req.set_branch(branch);
     req.set_set_upstream(set_upstream);
     SyncResponse resp;
-    auto st = (svc.*method)(&ctx, &req, &resp);
+    auto st = (svc.*method)(&rpc_ctx, &req, &resp);
     if (!st.ok()) return Error{static_cast<ErrorCode>(st.error_code()), st.error_message()};
     return resp.message();
   }
@@ -135,7 +135,7 @@ TEST(NetworkSync, HttpBasicLoginComesOnlyFromTheCredentialService) {
   NetworkFixture f;
   ::ostrel::testing::GitHttpServer server(f.srv, "alice", kToken);
 
-  testing::CredentialLogin login(f.g, f.run_dir.path, bin);
+  testing::CredentialLogin login(f.ctx, f.run_dir.path, bin);
 
   // The twin logs in through its URL; the service's clone has no login of its own.
   const std::string twin_url = "http://alice:" + kToken + "@127.0.0.1:" +
@@ -171,7 +171,7 @@ TEST(NetworkSync, UsersOwnCredentialHelperIsNeverAsked) {
     SCOPED_TRACE(c.name);
     NetworkFixture f;
     ::ostrel::testing::GitHttpServer server(f.srv, "alice", kToken);
-    testing::CredentialLogin login(f.g, f.run_dir.path, bin);
+    testing::CredentialLogin login(f.ctx, f.run_dir.path, bin);
     const fs::path store = f.dir.path / "user-credentials";
     // As git's store helper writes a login (port encoded, path kept for credential.useHttpPath).
     const std::string stored =

@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-
-#include "base/context.h"
+#include "service/context.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "repo/registry.h"
@@ -73,14 +72,14 @@ enum class Kind { kPath, kFileUrl, kRelative };
 struct SyncFixture {
   TempDir dir;
   TempDir run_dir;
-  ServiceContext g;
-  service::RepositoryServiceImpl svc{g};
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
   fs::path seed, origin, twin_origin, work, twin;
   std::string id;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   explicit SyncFixture(Kind kind = Kind::kPath) {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     seed = dir.path / "seed";
     init_repo(seed);
     commit_file(seed, "README.md", "hello\n", "base");
@@ -98,7 +97,7 @@ struct SyncFixture {
       git(work, {"remote", "set-url", "origin", "../origin.git"});
       git(twin, {"remote", "set-url", "origin", "../twin_origin.git"});
     }
-    id = repo::register_repo(g, work);
+    id = repo::register_repo(ctx, work);
   }
 
   static std::string url_of(const fs::path& p, Kind kind) {
@@ -125,7 +124,7 @@ struct SyncFixture {
                            SyncRequest req) {
     req.mutable_repo_id()->set_value(id);
     SyncResponse resp;
-    auto st = (svc.*method)(&ctx, &req, &resp);
+    auto st = (svc.*method)(&rpc_ctx, &req, &resp);
     if (!st.ok()) return Error{static_cast<ErrorCode>(st.error_code()), st.error_message()};
     return resp.message();
   }
@@ -182,12 +181,12 @@ TEST(Fetch, BranchIndexFollowsTheReferences) {
   {
     auto repo = open_repository(f.work);
     ASSERT_TRUE(repo.ok());
-    ASSERT_EQ(history::BranchSequencer::index_branches(f.g, repo->get(), f.id), 0);
+    ASSERT_EQ(history::BranchSequencer::index_branches(f.ctx, repo->get(), f.id), 0);
   }
   auto names_at = [&](const std::string& rev) {
     std::string commit = git(f.work, {"rev-parse", rev});
     while (!commit.empty() && commit.back() == '\n') commit.pop_back();
-    return history::BranchSequencer::get_branches(f.g, f.id, commit);
+    return history::BranchSequencer::get_branches(f.ctx, f.id, commit);
   };
   auto has = [](const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -199,7 +198,7 @@ TEST(Fetch, BranchIndexFollowsTheReferences) {
 
   // Up to date: the index stays as it was, and right.
   ASSERT_TRUE(f.call(&service::RepositoryServiceImpl::Fetch, sync_request("origin")).ok());
-  EXPECT_TRUE(history::BranchSequencer::is_ready(f.g, f.id));
+  EXPECT_TRUE(history::BranchSequencer::is_ready(f.ctx, f.id));
   EXPECT_TRUE(has(names_at("origin/side"), "refs/remotes/origin/side"));
 
   // A branch made by git itself, then a sync that moves nothing: the index names it.
@@ -292,7 +291,7 @@ TEST(Pull, RebaseTakesARestorePointAndMatchesGit) {
   RecordingSeams seams;
   SyncRequest req = sync_request();
   req.set_rebase(true);
-  auto r = pull(f.g, seams, f.work, f.id, req);
+  auto r = pull(f.ctx, seams, f.work, f.id, req);
   ASSERT_TRUE(r.ok()) << r.error().message;
   git(f.twin, {"pull", "-q", "--rebase"});
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
@@ -324,10 +323,10 @@ TEST(Pull, RebasingPullThroughTheServiceCanBeUndoneAndRedone) {
   RebaseCheckpointRequest checkpoint;
   checkpoint.mutable_repo_id()->set_value(f.id);
   RebaseCheckpointResponse resp;
-  auto st = f.svc.UndoLatestRebase(&f.ctx, &checkpoint, &resp);
+  auto st = f.svc.UndoLatestRebase(&f.rpc_ctx, &checkpoint, &resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(local_state(), before);
-  st = f.svc.RedoLatestRebase(&f.ctx, &checkpoint, &resp);
+  st = f.svc.RedoLatestRebase(&f.rpc_ctx, &checkpoint, &resp);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(local_state(), after);
 }
@@ -339,7 +338,7 @@ TEST(Pull, RebaseStoppingOnAConflictIsLeftAsGitLeavesItWithoutRestorePoint) {
   RecordingSeams seams;
   SyncRequest req = sync_request();
   req.set_force(true);  // force alone rebases too
-  auto r = pull(f.g, seams, f.work, f.id, req);
+  auto r = pull(f.ctx, seams, f.work, f.id, req);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message.rfind("GIT.REPO.PULL_FAILED: ", 0), 0u);
   EXPECT_NE(run({"git", "pull", "-q", "--rebase"}, f.twin).status, 0);
@@ -468,7 +467,7 @@ TEST(Push, ToARepositoryWithAWorkingTree) {
 // Remote edits: the service on work, the same git commands on the twin.
 TEST(Remotes, EditsMatchGitRemoteOnTheTwin) {
   SyncFixture f;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
   auto rid = [&](auto& req) { req.mutable_repo_id()->set_value(f.id); };
   auto config = [](const fs::path& r) {
     auto out = run({"git", "config", "--get-regexp", "^remote\\."}, r).out;
@@ -484,37 +483,38 @@ TEST(Remotes, EditsMatchGitRemoteOnTheTwin) {
   rid(add);
   add.set_name("extra");
   add.set_url("  /srv/extra.git \n");
-  ASSERT_TRUE(f.svc.AddRemote(&ctx, &add, nullptr).ok());
+  ASSERT_TRUE(f.svc.AddRemote(&rpc_ctx, &add, nullptr).ok());
   git(f.twin, {"remote", "add", "extra", "/srv/extra.git"});
   add.set_name(" origin ");
-  auto st = f.svc.AddRemote(&ctx, &add, nullptr);
+  auto st = f.svc.AddRemote(&rpc_ctx, &add, nullptr);
   EXPECT_EQ(st.error_message().rfind("GIT.REPO.ADD_REMOTE_FAILED: ", 0), 0u);
   add.set_name("-x");
-  EXPECT_EQ(f.svc.AddRemote(&ctx, &add, nullptr).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(f.svc.AddRemote(&rpc_ctx, &add, nullptr).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
 
   RenameRemoteRequest ren;
   rid(ren);
   ren.set_name(" extra");
   ren.set_new_name("spare ");
-  ASSERT_TRUE(f.svc.RenameRemote(&ctx, &ren, nullptr).ok()) << f.svc.RenameRemote(&ctx, &ren, nullptr).error_message();
+  ASSERT_TRUE(f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).ok())
+      << f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).error_message();
   git(f.twin, {"remote", "rename", "extra", "spare"});
   ren.set_name("");
-  EXPECT_EQ(f.svc.RenameRemote(&ctx, &ren, nullptr).error_message(), "Both remote names are required.");
+  EXPECT_EQ(f.svc.RenameRemote(&rpc_ctx, &ren, nullptr).error_message(), "Both remote names are required.");
 
   SetRemoteUrlRequest set;
   rid(set);
   set.set_name("spare");
   set.set_url("/srv/push.git");
   set.set_push_url(true);
-  ASSERT_TRUE(f.svc.SetRemoteUrl(&ctx, &set, nullptr).ok());
+  ASSERT_TRUE(f.svc.SetRemoteUrl(&rpc_ctx, &set, nullptr).ok());
   git(f.twin, {"remote", "set-url", "--push", "spare", "/srv/push.git"});
   EXPECT_EQ(normalise(config(f.twin)), config(f.work));
   set.set_url("");
   set.set_clear_push_url(true);
-  ASSERT_TRUE(f.svc.SetRemoteUrl(&ctx, &set, nullptr).ok());
+  ASSERT_TRUE(f.svc.SetRemoteUrl(&rpc_ctx, &set, nullptr).ok());
   git(f.twin, {"config", "--unset", "remote.spare.pushurl"});
   set.set_push_url(false);
-  EXPECT_EQ(f.svc.SetRemoteUrl(&ctx, &set, nullptr).error_message(), "Remote URL is required.");
+  EXPECT_EQ(f.svc.SetRemoteUrl(&rpc_ctx, &set, nullptr).error_message(), "Remote URL is required.");
   EXPECT_EQ(normalise(config(f.twin)), config(f.work));
 
   // Prune drops remote-tracking branches the remote no longer has, as git does.
@@ -522,16 +522,16 @@ TEST(Remotes, EditsMatchGitRemoteOnTheTwin) {
   PruneRemoteRequest prune;
   rid(prune);
   prune.set_name(" ");
-  EXPECT_EQ(f.svc.PruneRemote(&ctx, &prune, nullptr).error_message(), "Remote name is required.");
+  EXPECT_EQ(f.svc.PruneRemote(&rpc_ctx, &prune, nullptr).error_message(), "Remote name is required.");
   prune.set_name("origin");
-  ASSERT_TRUE(f.svc.PruneRemote(&ctx, &prune, nullptr).ok());
+  ASSERT_TRUE(f.svc.PruneRemote(&rpc_ctx, &prune, nullptr).ok());
   git(f.twin, {"remote", "prune", "origin"});
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
 
   RemoveRemoteRequest rm;
   rid(rm);
   rm.set_name("spare");
-  ASSERT_TRUE(f.svc.RemoveRemote(&ctx, &rm, nullptr).ok());
+  ASSERT_TRUE(f.svc.RemoveRemote(&rpc_ctx, &rm, nullptr).ok());
   git(f.twin, {"remote", "remove", "spare"});
   EXPECT_EQ(normalise(config(f.twin)), config(f.work));
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));

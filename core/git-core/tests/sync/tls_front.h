@@ -42,9 +42,9 @@ class TlsFront {
     fingerprint_ = fp.out.substr(fp.out.find('=') + 1);
     while (!fingerprint_.empty() && (fingerprint_.back() == '\n' || fingerprint_.back() == '\r')) fingerprint_.pop_back();
 
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    if (!ctx_ || SSL_CTX_use_certificate_chain_file(ctx_, cert_.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx_, key.c_str(), SSL_FILETYPE_PEM) != 1)
+    ssl_ctx_ = SSL_CTX_new(TLS_server_method());
+    if (!ssl_ctx_ || SSL_CTX_use_certificate_chain_file(ssl_ctx_, cert_.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ssl_ctx_, key.c_str(), SSL_FILETYPE_PEM) != 1)
       throw std::runtime_error("TLS context could not be set up");
 
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -58,7 +58,7 @@ class TlsFront {
     ::close(listener_);
     std::lock_guard lock(mu_);
     for (auto& t : connections_) t.join();
-    SSL_CTX_free(ctx_);
+    SSL_CTX_free(ssl_ctx_);
   }
   TlsFront(const TlsFront&) = delete;
   TlsFront& operator=(const TlsFront&) = delete;
@@ -83,7 +83,7 @@ class TlsFront {
   }
 
   void serve(int client) {
-    SSL* ssl = SSL_new(ctx_);
+    SSL* ssl = SSL_new(ssl_ctx_);
     SSL_set_fd(ssl, client);
     int backend = -1;
     if (SSL_accept(ssl) == 1) {
@@ -133,7 +133,7 @@ class TlsFront {
   int backend_port_;
   std::filesystem::path cert_;
   std::string fingerprint_;
-  SSL_CTX* ctx_ = nullptr;
+  SSL_CTX* ssl_ctx_ = nullptr;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -52,14 +52,14 @@ std::vector<GitWorktree> git_worktrees(const fs::path& repo) {
 struct WorktreeFixture : ::testing::Test {
   TempDir dir;
   TempDir run_dir;
-  ServiceContext g;
-  service::WorktreeServiceImpl svc{g};
+  ServiceContext ctx;
+  service::WorktreeServiceImpl svc{ctx};
   fs::path repo;
   std::string id;
-  grpc::ServerContext ctx;
+  grpc::ServerContext rpc_ctx;
 
   void SetUp() override {
-    init_context(g, run_dir.path);
+    init_context(ctx, run_dir.path);
     repo = dir.path / "r";
     init_repo(repo);
   }
@@ -69,13 +69,13 @@ struct WorktreeFixture : ::testing::Test {
     git(repo, {"branch", "side"});
     commit_file(repo, "a.txt", "3\n", "three");
   }
-  void open() { id = repo::register_repo(g, repo); }
+  void open() { id = repo::register_repo(ctx, repo); }
 
   std::vector<WorktreeEntry> list() {
     ListWorktreesRequest req;
     req.mutable_repo_id()->set_value(id);
     ListWorktreesResponse resp;
-    auto st = svc.ListWorktrees(&ctx, &req, &resp);
+    auto st = svc.ListWorktrees(&rpc_ctx, &req, &resp);
     EXPECT_TRUE(st.ok()) << st.error_message();
     return {resp.worktrees().begin(), resp.worktrees().end()};
   }
@@ -90,7 +90,7 @@ struct WorktreeFixture : ::testing::Test {
     req.set_force(force);
     req.set_start_point(start_point);
     OperationProgress resp;
-    auto st = svc.CreateWorktree(&ctx, &req, &resp);
+    auto st = svc.CreateWorktree(&rpc_ctx, &req, &resp);
     if (st.ok()) {
       EXPECT_EQ(resp.phase(), "worktree:create");
     }
@@ -102,7 +102,7 @@ struct WorktreeFixture : ::testing::Test {
     req.set_path(path);
     req.set_force(force);
     OperationProgress resp;
-    auto st = svc.DeleteWorktree(&ctx, &req, &resp);
+    auto st = svc.DeleteWorktree(&rpc_ctx, &req, &resp);
     if (st.ok()) {
       EXPECT_TRUE(resp.done());
       EXPECT_EQ(resp.phase(), "worktree:delete");
@@ -248,7 +248,7 @@ TEST_F(WorktreeFixture, WorktreeRefusalsComeFirst) {
   EXPECT_EQ(create("wt", "", false, false, false).error_code(), grpc::StatusCode::NOT_FOUND);
   ListWorktreesRequest no_id;
   ListWorktreesResponse resp;
-  auto st = svc.ListWorktrees(&ctx, &no_id, &resp);
+  auto st = svc.ListWorktrees(&rpc_ctx, &no_id, &resp);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(), "repo_id is required");
 }

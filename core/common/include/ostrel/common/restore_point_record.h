@@ -18,11 +18,11 @@ namespace ostrel {
 inline constexpr std::string_view kRestorePointFolder = "rebase";
 
 // The operations that take restore points; their words name the references and fill "operation".
-enum class CheckpointOperation { kRebase, kInteractiveRebase, kCherryPick, kRevert, kReset, kMerge };
+enum class RestorePointOperation { kRebase, kInteractiveRebase, kCherryPick, kRevert, kReset, kMerge };
 
 // "rebase", "interactive_rebase", "cherry_pick", "revert", "reset", "merge".
-std::string_view operation_word(CheckpointOperation op);
-std::optional<CheckpointOperation> operation_from_word(std::string_view word);
+std::string_view operation_word(RestorePointOperation op);
+std::optional<RestorePointOperation> operation_from_word(std::string_view word);
 
 enum class ResetModeRecord { kSoft, kMixed, kHard };
 std::string_view reset_mode_word(ResetModeRecord mode);  // "soft", "mixed", "hard"
@@ -36,10 +36,10 @@ struct RebasePlanSummaryRecord {
   bool operator==(const RebasePlanSummaryRecord&) const = default;
 };
 
-struct RebaseCheckpointRecord {
+struct RestorePointRecord {
   uint32_t version = 1;
   std::string branch_ref;
-  CheckpointOperation operation = CheckpointOperation::kRebase;
+  RestorePointOperation operation = RestorePointOperation::kRebase;
   std::string before_commit;
   std::string after_commit;
   std::string before_ref;
@@ -57,15 +57,15 @@ struct RebaseCheckpointRecord {
   std::optional<std::string> surgery_label;
   std::optional<std::string> primary_commit;
   std::vector<std::string> affected_commits;
-  bool operator==(const RebaseCheckpointRecord&) const = default;
+  bool operator==(const RestorePointRecord&) const = default;
 };
 
 // The file's bytes: pretty JSON, the twenty keys in their fixed order, no final newline. None when
 // a text cannot be written as JSON (not UTF-8).
-std::optional<std::string> serialize_rebase_checkpoint(const RebaseCheckpointRecord& record);
+std::optional<std::string> serialize_restore_point(const RestorePointRecord& record);
 // The record a file holds, or none when the text is not exactly one valid record: what git-core
 // acts on (undo, redo, purge).
-std::optional<RebaseCheckpointRecord> parse_rebase_checkpoint(std::string_view text);
+std::optional<RestorePointRecord> parse_restore_point(std::string_view text);
 
 // What the sidecar shows of a record, read key by key so that a record of another version or one
 // edited by hand still shows what it holds. A text key whose value is missing or not a text is

@@ -1,8 +1,8 @@
 // Restore points around history rewrites. Every risky operation runs inside one:
 //
-//   auto pending = prepare_history_checkpoint(g, repo, id, op, "... checkpoint before");
-//   ... run the operation; on failure: cleanup_pending_history_checkpoint(repo, *pending) ...
-//   finalize_history_checkpoint_with_surgery(g, reopened, id, std::move(*pending), "... after", plan, summary);
+//   auto pending = prepare_restore_point(ctx, repo, id, op, "... checkpoint before");
+//   ... run the operation; on failure: cleanup_pending_restore_point(repo, *pending) ...
+//   finalize_restore_point(ctx, reopened, id, std::move(*pending), "... after", plan, summary);
 //
 // Prepare discards the repository's previous restore point and pins the commit before the
 // operation under "refs/ostrel/<operation>/<hex seconds>-<uuid>/before"; finalize pins the result
@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "ostrel/common/error.h"
 #include "restore/record.h"
 
 namespace ostrel::git_core::restore {
 
-struct PendingHistoryCheckpoint {
+struct PendingRestorePoint {
   std::string branch_ref;
   std::string before_commit;
   std::string before_ref;
@@ -31,7 +31,7 @@ struct PendingHistoryCheckpoint {
   std::optional<std::string> before_status_fingerprint;  // set by a reset caller
   bool before_commit_reachable_from_upstream = false;
   std::optional<ResetModeRecord> reset_mode;  // set by a reset caller
-  CheckpointOperation operation = CheckpointOperation::kRebase;
+  RestorePointOperation operation = RestorePointOperation::kRebase;
 };
 
 struct HistorySurgeryMetadata {
@@ -56,38 +56,39 @@ struct InteractiveRebasePlanStep {
 // given, is pinned instead of HEAD: a continuation pins the tip from before the whole operation.
 // Failures: "This action requires an active local branch.", HEAD errors,
 // "GIT.REBASE.CHECKPOINT.REF_FAILED".
-Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, git_repository* repo,
-                                                            std::string_view repo_id, CheckpointOperation operation,
-                                                            std::string_view reflog_text,
-                                                            std::optional<std::string> before_commit = std::nullopt);
+Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
+                                                  RestorePointOperation operation, std::string_view reflog_text,
+                                                  std::optional<std::string> before_commit = std::nullopt);
 
 // Completes a restore point after a successful operation: the record, or none when HEAD (and for a
 // reset, the status) did not change, in which case both references are gone.
-Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_surgery(
-    ServiceContext& g, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
-    std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary);
+Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext& ctx, git_repository* repo,
+                                                                 std::string_view repo_id, PendingRestorePoint pending,
+                                                                 std::string_view reflog_text,
+                                                                 RebasePlanSummaryRecord plan,
+                                                                 std::optional<HistorySurgeryMetadata> summary);
 
 // Completes a restore point whose operation ended without the service (a killed service): the
 // before reference `before_ref` ("refs/ostrel/<operation>/<stamp>/before") is kept, HEAD becomes
 // its after state and the record is saved, as the operation itself would have done.
-Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& g, git_repository* repo,
-                                                                            std::string_view repo_id,
-                                                                            const std::string& before_ref,
-                                                                            CheckpointOperation operation,
-                                                                            const std::string& before_commit);
+Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(ServiceContext& ctx, git_repository* repo,
+                                                                           std::string_view repo_id,
+                                                                           const std::string& before_ref,
+                                                                           RestorePointOperation operation,
+                                                                           const std::string& before_commit);
 
 // Deletes the pending before and after references (after a failed operation).
-void cleanup_pending_history_checkpoint(git_repository* repo, const PendingHistoryCheckpoint& pending);
+void cleanup_pending_restore_point(git_repository* repo, const PendingRestorePoint& pending);
 
 // Discards the saved restore point: its references and its record.
-void purge_saved_rebase_checkpoint(const ServiceContext& g, git_repository* repo, std::string_view repo_id);
+void purge_restore_point(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
 
 Result<> write_named_ref(git_repository* repo, const std::string& name, const git_oid& target,
                          std::string_view reflog_text);
 void delete_ref_if_exists(git_repository* repo, const std::string& name);
 
 // Fingerprint of the checked-out branch and the status listing.
-Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& g, git_repository* repo);
+Result<std::string> restore_point_status_fingerprint(ServiceContext& ctx, git_repository* repo);
 
 HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
                                                                  const RebasePlanSummaryRecord& counts);

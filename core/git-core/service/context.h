@@ -1,14 +1,13 @@
 // The service context of the git service: one instance per running service, made in main and
-// handed to every service object. It owns the process-wide tables (each area that needs one adds
-// a member) and the executor that runs the service's background work.
+// handed to every service object and area. It owns the process-wide tables (each area that needs
+// one adds a member) and the executor that runs the service's background work; what git children
+// need comes from the floor (base/git_context.h).
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
 
-#include "ostrel/common/child_keeper.h"
+#include "base/git_context.h"
 #include "ostrel/common/executor.h"
 #include "repo/repo_map.h"
 
@@ -27,17 +26,13 @@ namespace repo {
 class RecoveryReports;
 }
 
-struct ServiceContext {
+struct ServiceContext : GitContext {
   ServiceContext() = default;
   // Stops the background work (and waits for it) before the tables it uses go away.
   ~ServiceContext() { background.stop(); }
   ServiceContext(const ServiceContext&) = delete;
   ServiceContext& operator=(const ServiceContext&) = delete;
 
-  // Folder of the service's files (registries, trust settings, per-repository settings).
-  std::filesystem::path run_dir;
-  // The credential-helper command every git child is told to use; none when disabled.
-  std::optional<std::string> credential_helper;
   // Repository ids known to this process.
   repo::RepoMap repos;
   // Status, tree and indexer-probe tables (made on first use, status/store.h).
@@ -48,10 +43,8 @@ struct ServiceContext {
   std::shared_ptr<hooks::ProposalStreams> proposals;
   // What the start-up found a killed service had left in each repository (repo/recovery.h).
   std::shared_ptr<repo::RecoveryReports> recovery;
-  // Ends the process groups of git children still running if the service is killed (none in
-  // tests that run the service in-process). Declared before `background`, so it outlives it.
-  std::unique_ptr<ChildGroupKeeper> child_keeper;
-  // Background work (the commit-to-branch index warm-up after opening a repository).
+  // Background work (the commit-to-branch index warm-up after opening a repository). A member of
+  // the derived struct, so it stops before the child keeper of GitContext goes.
   TaskExecutor background{1};
 };
 
@@ -59,9 +52,9 @@ struct ServiceContext {
 // command built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set)
 // and the child keeper (this executable in its "child-keeper" mode).
 // Throws std::system_error when the run directory cannot be made.
-void init_process_context(ServiceContext& context);
+void init_process_context(ServiceContext& ctx);
 
 // Sets up a context for a given run directory, without a credential helper (tests, tools).
-void init_context(ServiceContext& context, const std::filesystem::path& run_dir);
+void init_context(ServiceContext& ctx, const std::filesystem::path& run_dir);
 
 }  // namespace ostrel::git_core

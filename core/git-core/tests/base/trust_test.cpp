@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "base/context.h"
+#include "service/context.h"
 #include "base/git_runner.h"
-#include "remote/trust.h"
+#include "base/trust.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/committed_repo_test.h"
 #include "tests/support/fixture.h"
@@ -19,7 +19,6 @@
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
-using namespace ostrel::git_core::remote;
 using namespace ostrel::git_core::testing;
 using ostrel::PinnedCertSetting;
 using ostrel::TrustSettings;
@@ -69,11 +68,13 @@ TEST(TrustHosts, RemoteHosts) {
 
 struct Pins : CommittedRepoTest {
   void pin(const std::string& host, int port, const std::string& digest) {
-    ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
-                              R"({"pinned_certs":[{"host":")" + host + R"(","port":)" + std::to_string(port) +
-                                  R"(,"sha256":")" + digest + R"("}]})");
+    ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json", R"({"pinned_certs":[{"host":")" + host +
+                                                                                R"(","port":)" + std::to_string(port) +
+                                                                                R"(,"sha256":")" + digest + R"("}]})");
   }
-  void remote(int port) { git(repo, {"remote", "add", "origin", "https://127.0.0.1:" + std::to_string(port) + "/r.git"}); }
+  void remote(int port) {
+    git(repo, {"remote", "add", "origin", "https://127.0.0.1:" + std::to_string(port) + "/r.git"});
+  }
 };
 
 TEST_F(Pins, MatchingPinLetsGitRun) {
@@ -82,7 +83,7 @@ TEST_F(Pins, MatchingPinLetsGitRun) {
   EXPECT_TRUE(probe_pin("127.0.0.1", p).ok()) << probe_pin("127.0.0.1", p).error().message;
   remote(server.port());
   pin("127.0.0.1", server.port(), server.fingerprint());  // colon-separated, as openssl prints it
-  auto r = run_git_command(g, repo, {"ls-remote", "origin"});
+  auto r = run_git_command(ctx, repo, {"ls-remote", "origin"});
   // git itself went on to talk to the server (which is no git host): its error, not ours.
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.error().message.find("TLS"), std::string::npos) << r.error().message;
@@ -96,13 +97,13 @@ TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
   std::string expected = "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) + ". Expected " + kDigestA +
                          " but got " + server.hex() + ".";
   for (const char* cmd : {"fetch", "ls-remote", "push", "pull"}) {
-    auto r = run_git_command(g, repo, {cmd, "origin"});
+    auto r = run_git_command(ctx, repo, {cmd, "origin"});
     EXPECT_EQ(r.error().message, expected) << cmd;
   }
   // Local commands never probe.
-  EXPECT_TRUE(run_git_query(g, repo, {"rev-parse", "HEAD"}).ok());
+  EXPECT_TRUE(run_git_query(ctx, repo, {"rev-parse", "HEAD"}).ok());
   // A clone has no repository yet: the URL it is given is what gets checked.
-  auto clone = run_git_command_in_dir(g, tmp.path,
+  auto clone = run_git_command_in_dir(ctx, tmp.path,
                                       {"clone", "https://127.0.0.1:" + std::to_string(server.port()) + "/r.git", "c"});
   EXPECT_EQ(clone.error().message, expected);
   EXPECT_FALSE(fs::exists(tmp.path / "c"));
@@ -110,7 +111,7 @@ TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
   ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
                             R"({"disable_cert_validation":true,"pinned_certs":[{"host":"127.0.0.1","port":)" +
                                 std::to_string(server.port()) + R"(,"sha256":")" + kDigestA + R"("}]})");
-  EXPECT_EQ(run_git_command(g, repo, {"ls-remote", "origin"}).error().message.find("TLS pin"), std::string::npos);
+  EXPECT_EQ(run_git_command(ctx, repo, {"ls-remote", "origin"}).error().message.find("TLS pin"), std::string::npos);
 }
 
 // A pin names a port: one for host:A says nothing about the remote at host:B, whose server it
@@ -119,7 +120,7 @@ TEST_F(Pins, APinForAnotherPortOfTheHostIsNotTheRemotesPin) {
   ::ostrel::testing::TlsPeer server;
   pin("127.0.0.1", server.port(), kDigestA);  // would refuse, if it were probed
   remote(::ostrel::testing::free_loopback_port());
-  auto r = run_git_command(g, repo, {"ls-remote", "origin"});
+  auto r = run_git_command(ctx, repo, {"ls-remote", "origin"});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message.find("TLS pin"), std::string::npos) << r.error().message;
   struct Case {
@@ -135,13 +136,13 @@ TEST_F(Pins, RefusedConnectionAndFailedHandshake) {
   int closed_port = ::ostrel::testing::free_loopback_port();
   remote(closed_port);
   pin("127.0.0.1", closed_port, kDigestA);
-  EXPECT_EQ(run_git_command(g, repo, {"fetch", "origin"}).error().message,
+  EXPECT_EQ(run_git_command(ctx, repo, {"fetch", "origin"}).error().message,
             "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed_port) + " -> Connection refused");
 
   ::ostrel::testing::PlainServer plain;
   git(repo, {"remote", "set-url", "origin", "https://127.0.0.1:" + std::to_string(plain.port()) + "/r.git"});
   pin("127.0.0.1", plain.port(), kDigestA);
-  std::string err = run_git_command(g, repo, {"fetch", "origin"}).error().message;
+  std::string err = run_git_command(ctx, repo, {"fetch", "origin"}).error().message;
   std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port()) + " -> ";
   EXPECT_EQ(err.substr(0, prefix.size()), prefix) << err;
   EXPECT_GT(err.size(), prefix.size());
@@ -151,11 +152,11 @@ TEST_F(Pins, PinsForOtherHostsOrLocalRemotesProbeNothing) {
   git(repo, {"remote", "add", "local", (tmp.path / "elsewhere").string()});
   pin("127.0.0.1", ::ostrel::testing::free_loopback_port(), kDigestA);
   // The only remote is a local path: nothing to probe, git's own error shows.
-  auto r = run_git_command(g, repo, {"fetch", "local"});
+  auto r = run_git_command(ctx, repo, {"fetch", "local"});
   EXPECT_EQ(r.error().message.find("TLS"), std::string::npos) << r.error().message;
   // A folder that is no repository cannot be checked.
   fs::create_directories(tmp.path / "plain");
-  EXPECT_EQ(run_git_command(g, tmp.path / "plain", {"fetch", "origin"}).error().message,
+  EXPECT_EQ(run_git_command(ctx, tmp.path / "plain", {"fetch", "origin"}).error().message,
             "opening repository for TLS pinning: " + (tmp.path / "plain").string());
 }
 

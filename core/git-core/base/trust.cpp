@@ -1,17 +1,17 @@
-#include "repo/config_scan.h"
-#include "remote/trust.h"
+#include "base/trust.h"
 
 #include <spdlog/spdlog.h>
 
 #include <set>
 #include <vector>
 
+#include "base/config_scan.h"
 #include "base/libgit2.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 
-namespace ostrel::git_core::remote {
+namespace ostrel::git_core {
 namespace {
 
 // Neither a silent host nor a stalled handshake may hold a git command for long; system errors
@@ -45,9 +45,9 @@ std::optional<std::string> remote_url_host(const std::string& url_in) {
   if (has_scheme) {
     std::string rest = url.substr(colon + 1);
     if (rest.rfind("//", 0) != 0) return std::nullopt;  // no authority, no host
-    std::string authority = rest.substr(2, rest.find_first_of("/?#\\", 2) == std::string::npos
-                                               ? std::string::npos
-                                               : rest.find_first_of("/?#\\", 2) - 2);
+    std::string authority =
+        rest.substr(2, rest.find_first_of("/?#\\", 2) == std::string::npos ? std::string::npos
+                                                                           : rest.find_first_of("/?#\\", 2) - 2);
     if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
     std::string host;
     if (!authority.empty() && authority.front() == '[') {
@@ -111,18 +111,17 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
   if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
   std::set<HostPort> hosts;
   std::vector<std::string> names;
-  if (repo::list_remote_names(opened->get(), &names) == 0) {
+  if (list_remote_names(opened->get(), &names) == 0) {
     for (const std::string& name : names) {
       git_remote* raw = nullptr;
       if (!is_valid_utf8(name) || git_remote_lookup(&raw, opened->get(), name.c_str()) != 0) continue;
       RemotePtr remote(raw);
       for (const char* url : {git_remote_url(remote.get()), git_remote_pushurl(remote.get())}) {
-        if (url && is_valid_utf8(url))
-          add_remote(hosts, url);
+        if (url && is_valid_utf8(url)) add_remote(hosts, url);
       }
     }
   }
   return enforce_for_hosts(hosts, settings);
 }
 
-}  // namespace ostrel::git_core::remote
+}  // namespace ostrel::git_core

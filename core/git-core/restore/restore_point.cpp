@@ -1,4 +1,4 @@
-#include "restore/checkpoint.h"
+#include "restore/restore_point.h"
 
 #include <chrono>
 #include <cstdio>
@@ -32,8 +32,8 @@ std::optional<std::string> head_name_of_stopped_rebase(git_repository* repo) {
 }
 
 std::string hex_seconds_now() {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                  .count();
+  auto secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(secs < 0 ? 0 : secs));
   return buf;
@@ -121,35 +121,34 @@ void delete_ref_if_exists(git_repository* repo, const std::string& name) {
   if (git_reference_delete(ref) < 0) git_error_clear();
 }
 
-void cleanup_pending_history_checkpoint(git_repository* repo, const PendingHistoryCheckpoint& pending) {
+void cleanup_pending_restore_point(git_repository* repo, const PendingRestorePoint& pending) {
   delete_ref_if_exists(repo, pending.before_ref);
   delete_ref_if_exists(repo, pending.after_ref);
 }
 
-void purge_saved_rebase_checkpoint(const ServiceContext& g, git_repository* repo, std::string_view repo_id) {
-  auto record = load_rebase_checkpoint(g, repo_id);
+void purge_restore_point(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+  auto record = load_restore_point_record(ctx, repo_id);
   if (!record) return;
   delete_ref_if_exists(repo, record->before_ref);
   delete_ref_if_exists(repo, record->after_ref);
-  clear_rebase_checkpoint(g, repo_id);
-  clear_index_copy(g, repo_id);
+  clear_restore_point_record(ctx, repo_id);
+  clear_index_copy(ctx, repo_id);
 }
 
-Result<std::string> current_history_checkpoint_status_fingerprint(ServiceContext& g, git_repository* repo) {
+Result<std::string> restore_point_status_fingerprint(ServiceContext& ctx, git_repository* repo) {
   std::string branch;
   if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
-  auto changes = status::collect_status_changes(g, repo);
+  auto changes = status::collect_status_changes(ctx, repo);
   if (!changes.ok())
-    return Error{ErrorCode::kInternal, "GIT.REBASE.CHECKPOINT.STATUS_FAILED: " + branch + " (" +
-                                           changes.error().message + ")"};
+    return Error{ErrorCode::kInternal,
+                 "GIT.REBASE.CHECKPOINT.STATUS_FAILED: " + branch + " (" + changes.error().message + ")"};
   return status::build_status_fingerprint(branch, *changes);
 }
 
-Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, git_repository* repo,
-                                                            std::string_view repo_id, CheckpointOperation operation,
-                                                            std::string_view reflog_text,
-                                                            std::optional<std::string> before_commit) {
-  PendingHistoryCheckpoint p;
+Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
+                                                  RestorePointOperation operation, std::string_view reflog_text,
+                                                  std::optional<std::string> before_commit) {
+  PendingRestorePoint p;
   p.operation = operation;
   if (auto st = repo::current_local_branch_ref(repo, &p.branch_ref); !st.ok()) {
     auto stopped = head_name_of_stopped_rebase(repo);
@@ -169,23 +168,26 @@ Result<PendingHistoryCheckpoint> prepare_history_checkpoint(ServiceContext& g, g
     return st.error();
   }
   upstream_of(repo, p.branch_ref, head, &p.upstream_ref, &p.before_commit_reachable_from_upstream);
-  std::string base = "refs/ostrel/" + std::string(operation_word(operation)) + "/" + hex_seconds_now() + "-" + uuid_hex();
+  std::string base =
+      "refs/ostrel/" + std::string(operation_word(operation)) + "/" + hex_seconds_now() + "-" + uuid_hex();
   p.before_ref = base + "/before";
   p.after_ref = base + "/after";
   p.before_commit = oid_hex(head);
-  purge_saved_rebase_checkpoint(g, repo, repo_id);
+  purge_restore_point(ctx, repo, repo_id);
   if (auto st = write_named_ref(repo, p.before_ref, head, reflog_text); !st.ok()) return st.error();
   return p;
 }
 
-Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_surgery(
-    ServiceContext& g, git_repository* repo, std::string_view repo_id, PendingHistoryCheckpoint pending,
-    std::string_view reflog_text, RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary) {
+Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext& ctx, git_repository* repo,
+                                                                 std::string_view repo_id, PendingRestorePoint pending,
+                                                                 std::string_view reflog_text,
+                                                                 RebasePlanSummaryRecord plan,
+                                                                 std::optional<HistorySurgeryMetadata> summary) {
   git_oid head;
   if (auto st = repo::current_head_oid(repo, &head); !st.ok()) return st.error();
   std::optional<std::string> after_fingerprint;
   if (pending.reset_mode) {
-    auto fp = current_history_checkpoint_status_fingerprint(g, repo);
+    auto fp = restore_point_status_fingerprint(ctx, repo);
     if (!fp.ok()) return fp.error();
     after_fingerprint = *fp;
   }
@@ -193,14 +195,14 @@ Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_s
   bool unchanged = after == pending.before_commit;
   if (unchanged && (!pending.reset_mode ||
                     (pending.before_status_fingerprint && after_fingerprint == pending.before_status_fingerprint))) {
-    cleanup_pending_history_checkpoint(repo, pending);
-    return std::optional<RebaseCheckpointRecord>{};
+    cleanup_pending_restore_point(repo, pending);
+    return std::optional<RestorePointRecord>{};
   }
   if (auto st = write_named_ref(repo, pending.after_ref, head, reflog_text); !st.ok()) return st.error();
   bool has_upstream = pending.upstream_ref.has_value();
-  auto record = new_checkpoint_record(pending.branch_ref, pending.operation, pending.before_commit, after,
-                                      pending.before_ref, pending.after_ref, pending.upstream_ref, has_upstream,
-                                      pending.before_commit_reachable_from_upstream, plan);
+  auto record = new_restore_point_record(pending.branch_ref, pending.operation, pending.before_commit, after,
+                                         pending.before_ref, pending.after_ref, pending.upstream_ref, has_upstream,
+                                         pending.before_commit_reachable_from_upstream, plan);
   if (pending.before_status_fingerprint && after_fingerprint && pending.reset_mode) {
     record.before_status_fingerprint = pending.before_status_fingerprint;
     record.after_status_fingerprint = after_fingerprint;
@@ -209,16 +211,16 @@ Result<std::optional<RebaseCheckpointRecord>> finalize_history_checkpoint_with_s
   if (summary)
     record = with_surgery_metadata(std::move(record), std::move(summary->kind), std::move(summary->label),
                                    std::move(summary->primary_commit), std::move(summary->affected_commits));
-  save_rebase_checkpoint(g, repo_id, record);
-  return std::optional<RebaseCheckpointRecord>{std::move(record)};
+  save_restore_point_record(ctx, repo_id, record);
+  return std::optional<RestorePointRecord>{std::move(record)};
 }
 
-Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(ServiceContext& g, git_repository* repo,
-                                                                            std::string_view repo_id,
-                                                                            const std::string& before_ref,
-                                                                            CheckpointOperation operation,
-                                                                            const std::string& before_commit) {
-  PendingHistoryCheckpoint p;
+Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(ServiceContext& ctx, git_repository* repo,
+                                                                           std::string_view repo_id,
+                                                                           const std::string& before_ref,
+                                                                           RestorePointOperation operation,
+                                                                           const std::string& before_commit) {
+  PendingRestorePoint p;
   p.operation = operation;
   if (auto st = repo::current_local_branch_ref(repo, &p.branch_ref); !st.ok()) return st.error();
   git_oid before;
@@ -228,10 +230,9 @@ Result<std::optional<RebaseCheckpointRecord>> finish_interrupted_checkpoint(Serv
   p.before_commit = before_commit;
   p.before_ref = before_ref;
   p.after_ref = before_ref.substr(0, before_ref.size() - std::string_view("/before").size()) + "/after";
-  return finalize_history_checkpoint_with_surgery(g, repo, repo_id, std::move(p),
-                                                  "ostrel " + std::string(operation_word(operation)) +
-                                                      " checkpoint after",
-                                                  {}, std::nullopt);
+  return finalize_restore_point(ctx, repo, repo_id, std::move(p),
+                                "ostrel " + std::string(operation_word(operation)) + " checkpoint after", {},
+                                std::nullopt);
 }
 
 HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
@@ -240,8 +241,10 @@ HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vect
   for (const auto& s : steps)
     if (s.action != RebaseAction::kPick) changed.push_back(&s);
   const InteractiveRebasePlanStep* primary = nullptr;
-  if (!changed.empty()) primary = changed.front();
-  else if (!steps.empty()) primary = &steps.front();
+  if (!changed.empty())
+    primary = changed.front();
+  else if (!steps.empty())
+    primary = &steps.front();
   HistorySurgeryMetadata m;
   if (changed.empty()) {
     for (const auto& s : steps) m.affected_commits.push_back(s.commit_id);
@@ -266,8 +269,8 @@ HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vect
     for (size_t i = 0; i < parts.size(); ++i) joined += (i ? ", " : "") + parts[i];
     m.label = "Interactive rebase: " + joined + " (" + subject + ")";
   }
-  bool only_rewords = counts.reword_count != 0 && counts.squash_count == 0 && counts.fixup_count == 0 &&
-                      counts.drop_count == 0;
+  bool only_rewords =
+      counts.reword_count != 0 && counts.squash_count == 0 && counts.fixup_count == 0 && counts.drop_count == 0;
   m.kind = only_rewords ? "reword" : "interactive_rebase";
   if (primary) m.primary_commit = primary->commit_id;
   return m;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel::git_core::repo {
+namespace ostrel::git_core {
 
 // Calls `fn` with the name and value of every entry of `cfg`, in libgit2's order; 0 or the
 // libgit2 code of the failing step.
@@ -20,4 +20,4 @@ int for_each_config_entry(git_config* cfg, const std::function<void(std::string_
 // "remote.<name>.pushurl", sorted and without repeats. 0 or a libgit2 code (*out then empty).
 int list_remote_names(git_repository* repo, std::vector<std::string>* out);
 
-}  // namespace ostrel::git_core::repo
+}  // namespace ostrel::git_core

@@ -1,10 +1,10 @@
-#include "repo/config_scan.h"
+#include "base/config_scan.h"
 
 #include <algorithm>
 
 #include "base/libgit2.h"
 
-namespace ostrel::git_core::repo {
+namespace ostrel::git_core {
 
 int for_each_config_entry(git_config* cfg, const std::function<void(std::string_view name, const char* value)>& fn) {
   git_config_iterator* raw = nullptr;
@@ -40,4 +40,4 @@ int list_remote_names(git_repository* repo, std::vector<std::string>* out) {
   return 0;
 }
 
-}  // namespace ostrel::git_core::repo
+}  // namespace ostrel::git_core

@@ -10,7 +10,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/trust.h"
 
-namespace ostrel::git_core::remote {
+namespace ostrel::git_core {
 
 // git-core's reading of the file: absent "use system" flags are true (inherit the service's
 // proxy), and any key given twice in the settings object rejects it.
@@ -20,9 +20,6 @@ std::filesystem::path trust_store_path(const std::filesystem::path& run_dir);
 
 // The settings of the run directory, normalised; the defaults when the file is missing or unreadable.
 TrustSettings load_trust_settings(const std::filesystem::path& run_dir);
-
-using ostrel::apply_trust_env;
-using ostrel::EnvEdits;
 
 // Host of a remote URL (lower case), also of the scp-like "user@host:path"; none for local paths.
 std::optional<std::string> remote_url_host(const std::string& url);
@@ -35,4 +32,4 @@ Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin);
 Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings);
 Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings);
 
-}  // namespace ostrel::git_core::remote
+}  // namespace ostrel::git_core

@@ -1,0 +1,25 @@
+// What every git child of the service is started with: the run directory (its trust settings),
+// our credential helper, and the keeper that ends the children's process groups. The service
+// context (service/context.h) carries it, so each area hands its context straight to the runner.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ostrel/common/child_keeper.h"
+
+namespace ostrel::git_core {
+
+struct GitContext {
+  // Folder of the service's files (registries, trust settings, per-repository settings).
+  std::filesystem::path run_dir;
+  // The credential-helper command every git child is told to use; none when disabled.
+  std::optional<std::string> credential_helper;
+  // Ends the process groups of git children still running if the service is killed (none in
+  // tests that run the service in-process).
+  std::unique_ptr<ChildGroupKeeper> child_keeper;
+};
+
+}  // namespace ostrel::git_core
