@@ -6,6 +6,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -208,6 +210,8 @@ std::variant<HttpResponse, HttpFailure> send(const HttpRequest& request, const H
   if (!origin) return HttpFailure{FailureKind::kInvalidUrl, invalid_url_text(request.url), request.url};
   const std::string& redirect_schemes = policy.redirect_schemes.empty() ? policy.schemes : policy.redirect_schemes;
   std::string url = request.url;
+  // The time cap is the whole exchange's, redirects included.
+  const auto deadline = std::chrono::steady_clock::now() + policy.total_timeout;
   bool same_origin = true;  // of this hop: a hop to another origin gets none of the request's headers
   for (int hop = 0;; ++hop) {
     std::unique_ptr<CURL, CurlDeleter> easy(curl_easy_init());
@@ -228,7 +232,10 @@ std::variant<HttpResponse, HttpFailure> send(const HttpRequest& request, const H
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, where the origin is checked
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(policy.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(policy.total_timeout.count()));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (hop > 0 && left.count() <= 0)
+      return HttpFailure{FailureKind::kTransport, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), url};
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
     if (policy.max_body_bytes <= static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
       curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(policy.max_body_bytes));
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());

@@ -202,6 +202,18 @@ TEST(HttpClient, RedirectsNeverCarryTheRequestsHeadersToAnotherOrigin) {
   auto looped = send(HttpRequest{"GET", home.origin() + "/loop", {}, {}}, strict);
   ASSERT_TRUE(std::holds_alternative<HttpFailure>(looped));
   EXPECT_EQ(std::get<HttpFailure>(looped).text, "Number of redirects hit maximum amount");
+  // The time cap covers the redirects too: two hops that each fit in it do not fit together.
+  ScriptedServer slow([](const std::string& head) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return head.starts_with("GET /first ") ? redirect_to("/second") : ok("late");
+  });
+  HttpPolicy capped;
+  capped.max_redirects = 2;
+  capped.total_timeout = std::chrono::milliseconds(600);
+  auto late = send(HttpRequest{"GET", slow.origin() + "/first", {}, {}}, capped);
+  ASSERT_TRUE(std::holds_alternative<HttpFailure>(late));
+  EXPECT_EQ(std::get<HttpFailure>(late).text, "Timeout was reached");
+
   HttpPolicy https_only;
   https_only.max_redirects = 2;
   https_only.redirect_schemes = "https";
