@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -138,26 +139,35 @@ int main(int argc, char** argv) {
     return svc.GitReset(nullptr, &r, &reply);
   }, {{"reset", "-q", "--mixed", "HEAD~20"}, {"status", "--porcelain"}}, "--mixed");
 
-  // Interactive rebase of 100 commits, every one picked.
+  // Interactive rebase of 100 commits, the first two swapped, so every one is rewritten on both
+  // sides. A plan that keeps every commit in place changes nothing: the service leaves the branch
+  // and makes no restore point, and the undo after it would meet the previous, already undone one.
   std::string start = "main~99";
   v1::PreviewInteractiveRebaseRequest pr;
   *pr.mutable_repo_id() = rid;
   pr.set_start_commit(start);
   v1::PreviewInteractiveRebaseResponse preview;
   check(svc.PreviewInteractiveRebase(nullptr, &pr, &preview), "preview");
+  std::vector<std::string> order;
+  for (const auto& c : preview.commits()) order.push_back(c.commit_id());
+  if (order.size() < 2) {
+    std::fprintf(stderr, "preview lists %zu commits\n", order.size());
+    return 1;
+  }
+  std::swap(order[0], order[1]);
   std::string todo;
-  for (const auto& c : preview.commits()) todo += "pick " + c.commit_id() + "\n";
+  for (const auto& c : order) todo += "pick " + c + "\n";
   testing::write(dir.path / "todo", todo);
   pair("StartInteractiveRebase", 3.0, [&] {
     v1::StartInteractiveRebaseRequest r;
     *r.mutable_repo_id() = rid;
     r.set_start_commit(start);
-    for (const auto& c : preview.commits()) {
+    for (const auto& c : order) {
       auto* s = r.add_steps();
-      s->set_commit_id(c.commit_id());
+      s->set_commit_id(c);
       s->set_action(v1::INTERACTIVE_REBASE_ACTION_PICK);
     }
     return svc.StartInteractiveRebase(nullptr, &r, &reply);
-  }, {{"-c", "sequence.editor=cp " + (dir.path / "todo").string(), "rebase", "-q", "-i", "--force-rebase", start + "~1"}});
+  }, {{"-c", "sequence.editor=cp " + (dir.path / "todo").string(), "rebase", "-q", "-i", start + "~1"}});
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <stop_token>
 #include <unordered_set>
 
@@ -44,6 +45,42 @@ void walk_ref_dirs(RefsStamp& out, const std::string& dir) {
   for (const auto& s : subdirs) walk_ref_dirs(out, s);
 }
 
+// Appends (path, stat summary) for every file below `dir`, each folder's names in order.
+void walk_ref_files(RefsStamp& out, const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> files, subdirs;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + e->d_name;
+    bool is_dir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      is_dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    (is_dir ? subdirs : files).push_back(std::move(path));
+  }
+  ::closedir(d);
+  std::sort(files.begin(), files.end());
+  std::sort(subdirs.begin(), subdirs.end());
+  for (auto& f : files) {
+    std::string summary = stat_summary(f);
+    out.entries.emplace_back(std::move(f), std::move(summary));
+  }
+  for (const auto& s : subdirs) walk_ref_files(out, s);
+}
+
+// "packed-refs", then what `walk` records below "refs".
+RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::string&)) {
+  std::string common = git_repository_commondir(repo);
+  if (!common.empty() && common.back() == '/') common.pop_back();
+  RefsStamp out;
+  out.entries.emplace_back(common + "/packed-refs", stat_summary(common + "/packed-refs"));
+  walk(out, common + "/refs");
+  return out;
+}
+
 // Appends (commit, full name) for every branch of `kind`; a libgit2 result.
 int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::pair<std::string, std::string>>& out) {
   const std::string prefix = kind == GIT_BRANCH_LOCAL ? "refs/heads/" : "refs/remotes/";
@@ -66,14 +103,9 @@ int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::p
 
 }  // namespace
 
-RefsStamp refs_storage_stamp(git_repository* repo) {
-  std::string common = git_repository_commondir(repo);
-  if (!common.empty() && common.back() == '/') common.pop_back();
-  RefsStamp out;
-  out.entries.emplace_back(common + "/packed-refs", stat_summary(common + "/packed-refs"));
-  walk_ref_dirs(out, common + "/refs");
-  return out;
-}
+RefsStamp refs_storage_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_dirs); }
+
+RefsStamp ref_files_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_files); }
 
 bool refs_storage_unchanged(const RefsStamp& stamp) {
   if (stamp.entries.empty()) return false;
@@ -105,6 +137,7 @@ int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, s
   // Stamp first: a reference that moves during the build changes the storage again, so the
   // next check rebuilds rather than trusting a half-old index.
   index->refs_stamp = refs_storage_stamp(repo);
+  index->ref_files = ref_files_stamp(repo);
   std::vector<std::pair<std::string, std::string>> pairs;
   if (int rc = collect_branches(repo, GIT_BRANCH_LOCAL, pairs); rc < 0) return rc;
   if (int rc = collect_branches(repo, GIT_BRANCH_REMOTE, pairs); rc < 0) return rc;
@@ -135,7 +168,11 @@ int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, s
 
 int BranchSequencer::ensure_current(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
   auto index = history_caches(ctx).commit_branches.get(std::string(repo_id));
-  if (index && *index && refs_storage_unchanged((*index)->refs_stamp)) return 0;
+  if (index && *index) {
+    if (refs_storage_unchanged((*index)->refs_stamp)) return 0;
+    // Folders whose time moved while every reference file stayed: only lock files came and went.
+    if (ref_files_stamp(repo) == (*index)->ref_files) return 0;
+  }
   return index_branches(ctx, repo, repo_id);
 }
 

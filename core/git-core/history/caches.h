@@ -26,6 +26,7 @@ namespace ostrel::git_core::history {
 // they were read from (so a change made outside this service is noticed).
 struct BranchIndex {
   RefsStamp refs_stamp;
+  RefsStamp ref_files;  // consulted once the folders' times have moved
   std::unordered_map<std::string, std::vector<std::string>> names_by_commit;
 };
 

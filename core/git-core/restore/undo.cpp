@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <future>
+
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "history/caches.h"
@@ -72,12 +74,23 @@ Result<> install_index_and_branch(const ServiceContext& ctx, const std::filesyst
   return done;
 }
 
+// The saved index, checked entry by entry on a handle of its own: on a large index that costs about
+// what parsing it does, and it runs while git's status walk of the undo is under way.
+std::future<std::optional<std::string>> check_saved_index(const ServiceContext& ctx, const std::filesystem::path& path,
+                                                          std::string_view repo_id) {
+  return std::async(std::launch::async, [&ctx, path, id = std::string(repo_id)]() -> std::optional<std::string> {
+    auto repo = open_repository(path);
+    if (!repo) return std::nullopt;
+    return usable_index_copy(ctx, repo->get(), id);
+  });
+}
+
 Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, const std::filesystem::path& path,
                                                          std::string_view repo_id, git_repository* repo,
-                                                         RestorePointRecord record, const std::string& code) {
+                                                         RestorePointRecord record, const std::string& code,
+                                                         std::optional<std::string> saved) {
   // A mixed reset rewrote the index; without the index it replaced, a reset back would leave what
   // was staged unstaged.
-  auto saved = usable_index_copy(ctx, repo, repo_id);
   if (!saved)
     return failed_precondition(
         "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely.");
@@ -206,14 +219,17 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
   if (!git_oid_equal(&head, &expected_oid))
     return failed_precondition(undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
                                     : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
+  const bool undo_mixed = undo && *record.reset_mode == ResetModeRecord::kMixed;
+  std::future<std::optional<std::string>> saved_index;
+  if (undo_mixed) saved_index = check_saved_index(ctx, path, repo_id);
   auto fp = restore_point_status_fingerprint(ctx, repo->get());
   if (!fp.ok()) return fp.error();
   if (*fp != expected_fp)
     return failed_precondition(
         undo ? "The current index/worktree no longer matches the saved reset result. Undo is no longer safe."
              : "The current index/worktree no longer matches the saved pre-reset state. Redo is no longer safe.");
-  if (undo && *record.reset_mode == ResetModeRecord::kMixed) {
-    auto payload = undo_mixed_reset(ctx, path, repo_id, repo->get(), record, code);
+  if (undo_mixed) {
+    auto payload = undo_mixed_reset(ctx, path, repo_id, repo->get(), record, code, saved_index.get());
     if (!payload.ok()) return payload.error();
     return payload;
   }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "support/session.h"
 #include "ostrel/common/testing/bench_timing.h"
@@ -59,6 +60,15 @@ int history_bench(test::Session& s) {
   s.git(repo, {"fast-import", "--quiet"}, commits_stream(100000));
   s.git(repo, {"reset", "-q", "--hard", "main"});
   std::string id = s.open(repo);
+  // Opening writes the commit-graph in the background, once per repository; without it git reads
+  // every commit before the first entry of a listing in the history's order. The timing starts
+  // once it is there, as it is on every later visit.
+  const fs::path graph = repo / ".git" / "objects" / "info" / "commit-graph";
+  for (int i = 0; i < 600 && !fs::exists(graph); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!fs::exists(graph)) {
+    std::cerr << "history: no commit-graph after a minute\n";
+    return 1;
+  }
   for (int want : {1000, 10000}) {
     std::vector<double> ours, theirs;
     for (int run = 0; run < kRuns; ++run) {
@@ -74,7 +84,15 @@ int history_bench(test::Session& s) {
           return 1;
         }
         got += static_cast<int>(r.result.size());
-        token = r.result.back()["commit_id"].get<std::string>() + "^";
+        // The page goes on from the last entry's own token, as the history view does: the listing
+        // left resting there. "<commit>^" would begin a new listing, and the whole history walk
+        // that the listing's order needs, on every page.
+        const auto& next = r.result.back()["page_token"];
+        if (!next.is_string()) {
+          std::cerr << "history: a page's last entry has no page token\n";
+          return 1;
+        }
+        token = next.get<std::string>();
       }
       ours.push_back(ms_since(t));
       t = Clock::now();

@@ -2,13 +2,18 @@
 // through the service.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
 #include "service/context.h"
+#include "history/caches.h"
 #include "base/libgit2.h"
 #include "refs/branch_listing.h"
 #include "stash/list.h"
@@ -101,6 +106,59 @@ TEST(BranchIndex, WhatIsIndexedAndReadiness) {
   EXPECT_TRUE(BranchSequencer::is_ready(ctx, "r3"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(BranchSequencer::is_ready(ctx, "r4"));
+}
+
+// A check after a sync keeps the index while no reference moved, although git took a lock file
+// beside one (an up-to-date push does, for its remote-tracking branch), and rebuilds it once one
+// did, whoever moved it.
+TEST(BranchIndex, KeptWhileNoReferenceMovedRebuiltOnceOneDid) {
+  TempDir dir, run;
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  auto remote = dir.path / "remote.git";
+  git(dir.path, {"init", "-q", "--bare", remote.string()});
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  std::string first = commit_file(repo, "a", "1", "first");
+  std::string second = commit_file(repo, "b", "2", "second");
+  git(repo, {"remote", "add", "origin", "file://" + remote.string()});
+  git(repo, {"push", "-q", "-u", "origin", "main"});
+  auto opened = open_repository(repo);
+  ASSERT_EQ(BranchSequencer::index_branches(ctx, opened->get(), "r"), 0);
+  auto built = [&] { return *history_caches(ctx).commit_branches.get("r"); };
+  const std::vector<std::string> both{"refs/heads/main", "refs/remotes/origin/main"};
+  ASSERT_EQ(BranchSequencer::get_branches(ctx, "r", second), both);
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool rebuilt;
+    std::string commit;  // and the names indexed for it afterwards
+    std::vector<std::string> names;
+  };
+  auto folder_time_moves = [&] {
+    // What a lock file that came and went leaves: the folder's time moved, no file changed.
+    timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (repo / ".git/refs/remotes/origin").c_str(), times, 0), 0);
+  };
+  const Step steps[] = {
+      {"up-to-date push", [&] { git(repo, {"push", "-q", "origin", "main"}); }, false, second, both},
+      {"folder time alone", folder_time_moves, false, second, both},
+      {"branch moved", [&] { git(repo, {"update-ref", "refs/heads/main", first}); }, true, first, {"refs/heads/main"}},
+      {"branch added", [&] { git(repo, {"branch", "side", second}); }, true, second,
+       {"refs/heads/side", "refs/remotes/origin/main"}},
+      {"branch deleted", [&] { git(repo, {"branch", "-q", "-D", "side"}); }, true, second, {"refs/remotes/origin/main"}},
+      {"references packed", [&] { git(repo, {"pack-refs", "--all"}); }, true, second, {"refs/remotes/origin/main"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    auto before = built();
+    step.act();
+    auto reopened = open_repository(repo);
+    ASSERT_EQ(BranchSequencer::ensure_current(ctx, reopened->get(), "r"), 0);
+    EXPECT_EQ(built() != before, step.rebuilt);
+    EXPECT_EQ(BranchSequencer::get_branches(ctx, "r", step.commit), step.names);
+  }
 }
 
 TEST(GetCommitDetails, FirstParentOrBase) {
