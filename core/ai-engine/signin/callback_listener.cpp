@@ -10,19 +10,13 @@
 #include <cstring>
 
 #include "ostrel/common/text.h"
+#include "ostrel/common/unique_fd.h"
 #include "signin/pkce.h"
 
 namespace ostrel::ai_engine::signin {
 namespace {
 
 constexpr char kFailedTitle[] = "OpenAI sign-in failed";
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string escape_html(std::string_view text) {
   std::string out;
@@ -73,7 +67,8 @@ Ready wait_readable(int fd, std::chrono::steady_clock::time_point until, const C
 }  // namespace
 
 Result<CallbackListener> CallbackListener::bind(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int fd = socket.fd;
   if (fd < 0) return internal_error(std::strerror(errno));
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -82,24 +77,13 @@ Result<CallbackListener> CallbackListener::bind(std::uint16_t port) {
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-    int err = errno;
-    ::close(fd);
-    return failed_precondition(std::strerror(err));
+    return failed_precondition(std::strerror(errno));
   }
   socklen_t len = sizeof addr;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    int err = errno;
-    ::close(fd);
-    return internal_error(std::string("Failed to resolve local auth callback port: ") + std::strerror(err));
+    return internal_error(std::string("Failed to resolve local auth callback port: ") + std::strerror(errno));
   }
-  return CallbackListener(fd, ntohs(addr.sin_port));
-}
-
-CallbackListener::~CallbackListener() { close(); }
-
-void CallbackListener::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  return CallbackListener(std::move(socket), ntohs(addr.sin_port));
 }
 
 std::string loopback_html_page(std::string_view title, std::string_view body) {
@@ -145,7 +129,7 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
       case Ready::Yes:
         break;
     }
-    Fd conn{::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC)};
+    UniqueFd conn{::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC)};
     if (conn.fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return internal_error(std::string("Failed to accept auth callback: ") + std::strerror(errno));

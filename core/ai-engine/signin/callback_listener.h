@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::ai_engine::signin {
 
@@ -22,17 +23,16 @@ class CallbackListener {
  public:
   // Binds 127.0.0.1:port (0 picks a free port).
   static Result<CallbackListener> bind(std::uint16_t port);
-  CallbackListener(CallbackListener&& other) noexcept : fd_(other.fd_), port_(other.port_) { other.fd_ = -1; }
+  CallbackListener(CallbackListener&& other) noexcept = default;
   CallbackListener& operator=(CallbackListener&&) = delete;
   CallbackListener(const CallbackListener&) = delete;
-  ~CallbackListener();
   std::uint16_t port() const { return port_; }
-  int fd() const { return fd_; }
-  void close();
+  int fd() const { return fd_.fd; }
+  void close() { fd_.reset(); }
 
  private:
-  CallbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
-  int fd_ = -1;
+  CallbackListener(UniqueFd fd, std::uint16_t port) : fd_(std::move(fd)), port_(port) {}
+  UniqueFd fd_;
   std::uint16_t port_ = 0;
 };
 

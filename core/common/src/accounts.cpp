@@ -13,6 +13,7 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/run_dir.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 namespace {
@@ -32,35 +33,21 @@ class DataError : public std::system_error {
   std::runtime_error message_;  // copying it cannot throw
 };
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void throw_os_error(int err, const std::filesystem::path& path) {
   throw std::system_error(err, std::system_category(), path.string());
 }
 
 // The whole file, or nothing when it does not exist.
 std::optional<std::string> read_if_present(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw_os_error(errno, path);
   }
   std::string data;
   char buf[8192];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw_os_error(errno, path);

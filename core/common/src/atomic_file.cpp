@@ -10,7 +10,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "unique_fd.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 namespace {

@@ -39,7 +39,7 @@ Result<std::unique_ptr<ChildGroupKeeper>> ChildGroupKeeper::start(std::vector<st
 }
 
 ChildGroupKeeper::~ChildGroupKeeper() {
-  ::close(fd_);
+  fd_.reset();  // end of file tells the keeper to end the groups it still lists
   int status;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
@@ -48,7 +48,7 @@ ChildGroupKeeper::~ChildGroupKeeper() {
 void ChildGroupKeeper::send(char sign, pid_t group) {
   // One short line per write: whole lines even when several threads report at once.
   std::string line = sign + std::to_string(group) + "\n";
-  (void)::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
+  (void)::send(fd_.fd, line.data(), line.size(), MSG_NOSIGNAL);
 }
 
 void ChildGroupKeeper::add(pid_t group) { send('+', group); }

@@ -28,10 +28,4 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path& file) {
   return FileLock(fd);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
 }  // namespace ostrel

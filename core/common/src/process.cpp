@@ -14,7 +14,7 @@
 #include "ostrel/common/child_keeper.h"
 #include "ostrel/common/secret_variables.h"
 #include "ostrel/common/spawn.h"
-#include "unique_fd.h"
+#include "ostrel/common/unique_fd.h"
 
 extern char** environ;
 

@@ -13,6 +13,7 @@
 #include "ostrel/common/child_keeper.h"
 #include "ostrel/common/secret_variables.h"
 #include "ostrel/common/spawn.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 namespace {
@@ -50,31 +51,29 @@ std::unique_ptr<StreamedProcess> StreamedProcess::start(const ProcessRun& run, i
     *start_errno = errno;
     return nullptr;
   }
+  UniqueFd out_read(out[0]), out_write(out[1]);
   if (::pipe2(err, O_CLOEXEC) != 0) {
     *start_errno = errno;
-    ::close(out[0]);
-    ::close(out[1]);
     return nullptr;
   }
+  UniqueFd err_read(err[0]), err_write(err[1]);
   // Room for the child to run well ahead of its reader, so its work overlaps the reader's pauses
   // (the system's limit for a pipe of one user is 1 MiB by default; a refusal keeps the default).
-  ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
-  spawn.stdout_fd = out[1];
-  spawn.stderr_fd = err[1];
+  ::fcntl(out_read.fd, F_SETPIPE_SZ, 1 << 20);
+  spawn.stdout_fd = out_write.fd;
+  spawn.stderr_fd = err_write.fd;
   SpawnResult started = spawn_process(spawn);
-  ::close(out[1]);
-  ::close(err[1]);
+  out_write.reset();
+  err_write.reset();
   if (!started.ok()) {
     *start_errno = started.error;
-    ::close(out[0]);
-    ::close(err[0]);
     return nullptr;
   }
   if (run.keeper) run.keeper->add(started.pid);
   std::unique_ptr<StreamedProcess> p(new StreamedProcess());
   p->pid_ = started.pid;
-  p->out_fd_ = out[0];
-  p->err_fd_ = err[0];
+  p->out_fd_ = std::move(out_read);
+  p->err_fd_ = std::move(err_read);
   p->keeper_ = run.keeper;
   return p;
 }
@@ -89,18 +88,17 @@ StreamedProcess::~StreamedProcess() {
 }
 
 void StreamedProcess::close_fds() {
-  if (out_fd_ >= 0) ::close(out_fd_);
-  if (err_fd_ >= 0) ::close(err_fd_);
-  out_fd_ = err_fd_ = -1;
+  out_fd_.reset();
+  err_fd_.reset();
 }
 
 bool StreamedProcess::read(std::string& out) {
   char buf[1 << 16];
-  while (out_fd_ >= 0) {
+  while (out_fd_.fd >= 0) {
     pollfd fds[2];
     nfds_t n = 0;
-    fds[n++] = {out_fd_, POLLIN, 0};
-    if (err_fd_ >= 0) fds[n++] = {err_fd_, POLLIN, 0};
+    fds[n++] = {out_fd_.fd, POLLIN, 0};
+    if (err_fd_.fd >= 0) fds[n++] = {err_fd_.fd, POLLIN, 0};
     int ready = ::poll(fds, n, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -108,46 +106,43 @@ bool StreamedProcess::read(std::string& out) {
       return false;
     }
     if (n == 2 && fds[1].revents) {
-      ssize_t k = ::read(err_fd_, buf, sizeof buf);
+      ssize_t k = ::read(err_fd_.fd, buf, sizeof buf);
       if (k > 0) {
         err_.append(buf, static_cast<std::size_t>(k));
         if (err_.size() > 2 * kErrorTail) err_.erase(0, err_.size() - kErrorTail);
       } else if (k == 0 || (errno != EINTR && errno != EAGAIN)) {
-        ::close(err_fd_);
-        err_fd_ = -1;
+        err_fd_.reset();
       }
     }
     if (!fds[0].revents) continue;
-    ssize_t k = ::read(out_fd_, buf, sizeof buf);
+    ssize_t k = ::read(out_fd_.fd, buf, sizeof buf);
     if (k > 0) {
       out.append(buf, static_cast<std::size_t>(k));
       return true;
     }
     if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    ::close(out_fd_);
-    out_fd_ = -1;
+    out_fd_.reset();
   }
   return false;
 }
 
 int StreamedProcess::wait() {
   if (reaped_) return exit_code_;
-  if (out_fd_ >= 0) {
+  if (out_fd_.fd >= 0) {
     // Output nobody will read: the child would wait on the full pipe for ever.
     ::kill(pid_, SIGKILL);
     close_fds();
   }
   // Whatever the child wrote to standard error before it ended.
   char buf[4096];
-  while (err_fd_ >= 0) {
-    ssize_t k = ::read(err_fd_, buf, sizeof buf);
+  while (err_fd_.fd >= 0) {
+    ssize_t k = ::read(err_fd_.fd, buf, sizeof buf);
     if (k > 0) {
       err_.append(buf, static_cast<std::size_t>(k));
       continue;
     }
     if (k < 0 && errno == EINTR) continue;
-    ::close(err_fd_);
-    err_fd_ = -1;
+    err_fd_.reset();
   }
   if (err_.size() > kErrorTail) err_.erase(0, err_.size() - kErrorTail);
   int status = 0;

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "unique_fd.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 namespace {

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <cstring>
 
-#include "unique_fd.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 namespace {

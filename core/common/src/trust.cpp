@@ -26,7 +26,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
-#include "unique_fd.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 namespace {

@@ -10,22 +10,13 @@
 
 #include "ostrel/git/handles.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::diff_engine::sources {
 
 namespace {
 
 constexpr std::string_view kIndexRef = ":INDEX:";
-
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 bool stays_inside(const std::string& path) {
   if (path.empty() || path.front() == '/') return false;
@@ -105,7 +96,7 @@ TextOrError get_workdir_content(git_repository* repo, const std::string& path, s
     }
     // O_NONBLOCK: should the file have been swapped for a pipe since lstat, the read does
     // not hang; fstat below refuses it.
-    Fd fd(::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.fd < 0) return GitOpsError{unreadable, std::strerror(errno)};
     struct stat now {};
     if (::fstat(fd.fd, &now) != 0 || !S_ISREG(now.st_mode)) return GitOpsError{unreadable, "not a regular file"};

@@ -1,8 +1,5 @@
 #include "forge/rest_adapter.h"
 
-#include <curl/curl.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <limits>
 #include <variant>
@@ -15,30 +12,13 @@
 namespace ostrel::gateway::forge {
 
 Result<ApiBase> parse_api_base(const std::string& text, const std::string& context) {
-  CURLU* u = curl_url();
-  if (!u) return adapter_error(context);
+  auto parsed = http::parse_url(text, /*any_scheme=*/true);
+  auto* url = std::get_if<http::UrlParts>(&parsed);
+  if (!url || (url->scheme != "http" && url->scheme != "https")) return adapter_error(context);
   ApiBase base;
-  bool ok = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-  char *scheme = nullptr, *host = nullptr, *port = nullptr, *path = nullptr;
-  if (ok) {
-    ok = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-         curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-         curl_url_get(u, CURLUPART_PATH, &path, 0) == CURLUE_OK;
-    curl_url_get(u, CURLUPART_PORT, &port, 0);
-  }
-  if (ok) {
-    std::string s = ascii_lower(scheme);
-    ok = s == "http" || s == "https";
-    base.origin = s + "://" + ascii_lower(host) + (port ? std::string(":") + port : "");
-    base.path = path;
-    base.host = normalize_forge_host(host);
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_free(path);
-  curl_url_cleanup(u);
-  if (!ok) return adapter_error(context);
+  base.origin = url->scheme + "://" + ascii_lower(url->host) + (url->port.empty() ? "" : ":" + url->port);
+  base.path = url->path;
+  base.host = normalize_forge_host(url->host);
   return base;
 }
 
@@ -223,14 +203,5 @@ bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draf
 }
 
 uint32_t saturate_u32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
-
-std::string basic_auth(const std::string& user, const std::string& password) {
-  std::string plain = user + ":" + password;
-  std::string out(4 * ((plain.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-  out.resize(static_cast<size_t>(n));
-  return "Authorization: Basic " + out;
-}
 
 }  // namespace ostrel::gateway::forge

@@ -21,7 +21,7 @@ using http::HttpResponse;
 // Knobs the shipped gateway leaves at their defaults; only tests set the CA file and host map.
 struct HttpOptions {
   std::string extra_ca_file;             // replaces the CA store (test CAs)
-  std::vector<std::string> connect_to;   // CURLOPT_CONNECT_TO entries, "host:port:addr:port"
+  std::vector<std::string> connect_to;   // "host:port:addr:port" entries: a name reached at a test address
   long connect_timeout_ms = 10000;
   long request_timeout_ms = 60000;
   // A reply body beyond this fails the step: a page of a forge's list is far smaller.
@@ -132,7 +132,5 @@ uint32_t saturate_u32(uint64_t v);
 // DRAFT any draft, MERGED merged, CLOSED closed and unmerged, anything else all.
 bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draft);
 
-// Base64 of "user:password" for basic authorisation.
-std::string basic_auth(const std::string& user, const std::string& password);
 
 }  // namespace ostrel::gateway::forge

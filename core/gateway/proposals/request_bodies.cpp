@@ -4,13 +4,19 @@
 #include <map>
 #include <set>
 
-#include "proposals/json_tree.h"
+#include "ostrel/common/json_tree.h"
 
 namespace ostrel::gateway::proposals {
 
 namespace {
 
 using nlohmann::json;
+using ostrel::json::describe_found;
+using ostrel::json::JsonNode;
+using ostrel::json::JsonSyntaxError;
+using ostrel::json::parse_json_tree;
+using ostrel::json::TextPos;
+using ostrel::json::to_json;
 using Type = JsonNode::Type;
 
 constexpr char kSyntaxPrefix[] = "Failed to parse the request body as JSON: ";

@@ -20,6 +20,7 @@
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::git_core::status {
 
@@ -169,11 +170,6 @@ bool default_listing(const git_status_options& o) {
   return o.show == d.show && o.flags == d.flags && o.pathspec.count == 0 && o.baseline == nullptr;
 }
 
-struct FdHolder {
-  int fd;
-  ~FdHolder() { ::close(fd); }
-};
-
 std::string join_path(const std::string& root, const std::string& path) {
   return root.empty() || root.back() == '/' ? root + path : root + "/" + path;
 }
@@ -230,7 +226,7 @@ std::optional<std::string> read_file(const std::string& file) {
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  FdHolder holder{fd};
+  UniqueFd holder{fd};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string data(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t got = 0;

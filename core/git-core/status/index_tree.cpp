@@ -1,36 +1,15 @@
 #include "status/index_tree.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
+
+#include "ostrel/common/mapped_file.h"
 
 namespace ostrel::git_core::status {
 
 namespace {
-
-struct MappedFile {
-  int fd = -1;
-  void* addr = MAP_FAILED;
-  std::size_t len = 0;
-  explicit MappedFile(const std::filesystem::path& p) {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0) return;
-    len = static_cast<std::size_t>(st.st_size);
-    addr = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, 0);
-  }
-  ~MappedFile() {
-    if (addr != MAP_FAILED) ::munmap(addr, len);
-    if (fd >= 0) ::close(fd);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-};
 
 uint32_t be32(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -41,10 +20,10 @@ constexpr uint16_t kEntryStageMask = 0x3000, kEntryExtended = 0x4000, kEntryInte
 }  // namespace
 
 bool index_matches_head_tree(const std::filesystem::path& index_file, const git_oid& head_tree) {
-  MappedFile f(index_file);
-  if (f.addr == MAP_FAILED || f.len < 12 + 20) return false;
-  const auto* d = static_cast<const unsigned char*>(f.addr);
-  const std::size_t end = f.len - 20;  // trailing checksum
+  std::optional<MappedFile> f = MappedFile::open(index_file);
+  if (!f || f->bytes().size() < 12 + 20) return false;
+  const auto* d = reinterpret_cast<const unsigned char*>(f->bytes().data());
+  const std::size_t end = f->bytes().size() - 20;  // trailing checksum
   if (std::memcmp(d, "DIRC", 4) != 0) return false;
   uint32_t version = be32(d + 4);
   if (version != 2 && version != 3) return false;

@@ -39,10 +39,10 @@ InotifyLayer::InotifyLayer(Callback callback, LayerOptions options)
   if (options_.no_instance) {
     instance_error_ = EMFILE;
   } else {
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) instance_error_ = errno;
+    fd_.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_.fd < 0) instance_error_ = errno;
   }
-  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  wake_fd_.fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   thread_ = std::jthread([this](std::stop_token st) { run(st); });
 }
 
@@ -50,13 +50,11 @@ InotifyLayer::~InotifyLayer() {
   thread_.request_stop();
   wake();
   if (thread_.joinable()) thread_.join();
-  if (fd_ >= 0) ::close(fd_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 void InotifyLayer::wake() {
   std::uint64_t one = 1;
-  (void)!::write(wake_fd_, &one, sizeof one);
+  (void)!::write(wake_fd_.fd, &one, sizeof one);
 }
 
 bool InotifyLayer::polling(const fs::path& root) const {
@@ -97,7 +95,7 @@ void InotifyLayer::start_polling(const std::string& root, int err) {
 void InotifyLayer::drop_watches_below(const std::string& dir) {
   for (auto it = dir_wd_.begin(); it != dir_wd_.end();) {
     if (it->first == dir || under(it->first, dir)) {
-      if (fd_ >= 0) ::inotify_rm_watch(fd_, it->second);
+      if (fd_.fd >= 0) ::inotify_rm_watch(fd_.fd, it->second);
       wd_dir_.erase(it->second);
       it = dir_wd_.erase(it);
     } else {
@@ -116,7 +114,7 @@ TreeRecord InotifyLayer::add_tree(const std::string& root, const std::string& di
     if (options_.max_watches && wd_dir_.size() >= *options_.max_watches) {
       errno = ENOSPC;
     } else {
-      wd = ::inotify_add_watch(fd_, d.c_str(), kMask);
+      wd = ::inotify_add_watch(fd_.fd, d.c_str(), kMask);
     }
     if (wd < 0) {
       if (errno == ENOSPC || errno == ENOMEM) failure = ENOSPC;
@@ -138,7 +136,7 @@ Result<> InotifyLayer::watch(const fs::path& path) {
     std::lock_guard lock(mu_);
     if (roots_.count(root)) return success();
     Root& r = roots_[root];
-    if (fd_ < 0) {
+    if (fd_.fd < 0) {
       start_polling(root, instance_error_);
       r.record = scan_tree(root);
     } else {
@@ -162,7 +160,7 @@ Result<> InotifyLayer::unwatch(const fs::path& path) {
   // Folders that also belong to another (nested) root keep their watches.
   for (auto w = dir_wd_.begin(); w != dir_wd_.end();) {
     if ((w->first == root || under(w->first, root)) && root_of(w->first).empty()) {
-      if (fd_ >= 0) ::inotify_rm_watch(fd_, w->second);
+      if (fd_.fd >= 0) ::inotify_rm_watch(fd_.fd, w->second);
       wd_dir_.erase(w->second);
       w = dir_wd_.erase(w);
     } else {
@@ -174,7 +172,7 @@ Result<> InotifyLayer::unwatch(const fs::path& path) {
 
 void InotifyLayer::rescan(const std::string& root, std::vector<Event>& out) {
   Root& r = roots_[root];
-  TreeRecord now = r.polling || fd_ < 0 ? scan_tree(root) : add_tree(root, root);
+  TreeRecord now = r.polling || fd_.fd < 0 ? scan_tree(root) : add_tree(root, root);
   EntryStat self;
   if (stat_entry(root, &self)) now[root] = self;
   for (auto& e : diff_records(r.record, now)) out.push_back(std::move(e));
@@ -286,8 +284,8 @@ void InotifyLayer::run(std::stop_token stop) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_poll - std::chrono::steady_clock::now());
       timeout = static_cast<int>(std::max<long>(0, left.count()));
     }
-    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {fd_, POLLIN, 0}};
-    int n = ::poll(fds, fd_ >= 0 ? 2 : 1, timeout);
+    pollfd fds[2] = {{wake_fd_.fd, POLLIN, 0}, {fd_.fd, POLLIN, 0}};
+    int n = ::poll(fds, fd_.fd >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR) {
       callback_(Error{ErrorCode::kInternal, std::string("poll: ") + std::strerror(errno)});
       std::this_thread::sleep_for(options_.poll_interval);
@@ -295,11 +293,11 @@ void InotifyLayer::run(std::stop_token stop) {
     }
     if (fds[0].revents & POLLIN) {
       std::uint64_t v;
-      (void)!::read(wake_fd_, &v, sizeof v);
+      (void)!::read(wake_fd_.fd, &v, sizeof v);
     }
-    if (fd_ >= 0 && (fds[1].revents & POLLIN)) {
+    if (fd_.fd >= 0 && (fds[1].revents & POLLIN)) {
       for (;;) {
-        ssize_t len = ::read(fd_, buf, sizeof buf);
+        ssize_t len = ::read(fd_.fd, buf, sizeof buf);
         if (len <= 0) {
           if (len < 0 && errno != EAGAIN && errno != EINTR) {
             // A broken instance must not look like a quiet tree: every root polls from now on.
@@ -307,8 +305,7 @@ void InotifyLayer::run(std::stop_token stop) {
             callback_(Error{ErrorCode::kInternal, std::string("read inotify: ") + std::strerror(err)});
             std::lock_guard lock(mu_);
             for (auto& [root, r] : roots_) start_polling(root, EMFILE);
-            ::close(fd_);
-            fd_ = -1;
+            fd_.reset();
             instance_error_ = EMFILE;
           }
           break;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/unique_fd.h"
 #include "watch/event.h"
 #include "watch/tree_record.h"
 
@@ -66,8 +67,8 @@ class InotifyLayer {
 
   Callback callback_;
   LayerOptions options_;
-  int fd_ = -1;
-  int wake_fd_ = -1;
+  UniqueFd fd_;
+  UniqueFd wake_fd_;
   int instance_error_ = 0;
   mutable std::mutex mu_;
   std::map<std::string, Root> roots_;

@@ -1,4 +1,5 @@
 #include "audit/chain.h"
+#include "ostrel/common/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,13 +17,6 @@ using nlohmann::json;
 
 // How far back the last line is looked for; a line longer than this is no line the sidecar wrote.
 constexpr std::size_t kTailLimit = std::size_t{16} << 20;
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 Error io_failure(const char* what, const std::filesystem::path& path) {
   return internal_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
@@ -73,7 +67,7 @@ Result<> append_chained_line(const std::filesystem::path& path, json event, cons
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
   }
-  Fd f{::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
+  UniqueFd f{::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
   if (f.fd < 0) return io_failure("cannot open", path);
   int rc;
   do rc = ::flock(f.fd, LOCK_EX);

@@ -47,6 +47,6 @@ if(COMMAND ostrel_add_test)
   if(STRUCTURAL_DIFF_DIFF_WITH_PARSE)
     ostrel_add_test(structural_diff_diff_pipeline_tests
       SOURCES ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/diff_pipeline_test.cpp
-      LIBS structural_diff)
+      LIBS structural_diff ostrel_common)
   endif()
 endif()

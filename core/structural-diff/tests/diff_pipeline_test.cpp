@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "diff/semantic_engine.h"
+#include "ostrel/common/process.h"
 
 namespace structural_diff {
 namespace {
@@ -26,32 +26,11 @@ std::string run_on_file(std::vector<std::string> argv, const std::string& conten
   std::ofstream(file) << content;
   argv.push_back(file);
 
-  int out[2];
-  if (pipe(out) != 0)
-    return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> args;
-    for (auto& a : argv)
-      args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string result;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0)
-    result.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  ostrel::ProcessRun run;
+  run.argv = std::move(argv);
+  ostrel::ProcessResult result = ostrel::run_process(run);
   std::remove(file.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : std::string();
+  return result.exit_code == 0 ? result.out : std::string();
 }
 
 std::string changed_rows(const std::vector<SemanticHunk>& hunks) {

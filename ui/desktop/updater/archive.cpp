@@ -12,6 +12,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::desktop::updater {
 namespace {
@@ -92,22 +93,6 @@ bool link_stays_inside(const std::vector<std::string>& parts, std::string_view t
   }
   return true;
 }
-
-struct UniqueFd {
-  int fd = -1;
-  explicit UniqueFd(int f = -1) : fd(f) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
-    if (this != &o) {
-      if (fd >= 0) ::close(fd);
-      fd = std::exchange(o.fd, -1);
-    }
-    return *this;
-  }
-  ~UniqueFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 Error unpack_error(std::string_view what, std::string_view path, int err) {
   return internal_error("unable to unpack the update: " + std::string(what) + " " + quoted_entry(path) + ": " +

@@ -1,4 +1,4 @@
-// The updater's HTTP GET over libcurl: http and https only (https only unless plain HTTP is
+// The updater's HTTP GET over the common client: http and https only (https only unless plain HTTP is
 // allowed, also across redirects), a connect and a total time limit, and the body's progress.
 #pragma once
 

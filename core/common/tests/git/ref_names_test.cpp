@@ -3,11 +3,11 @@
 #include "ostrel/git/ref_names.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "ostrel/common/process.h"
 
 namespace {
 
@@ -15,20 +15,11 @@ using namespace std::string_literals;
 
 // The exit status of `git check-ref-format [--allow-onelevel] <name>`, run without a shell.
 bool git_accepts(const std::string& name, bool onelevel) {
-  std::vector<std::string> args{"git", "check-ref-format"};
-  if (onelevel) args.push_back("--allow-onelevel");
-  args.push_back(name);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execvp("git", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ostrel::ProcessRun run;
+  run.argv = {"git", "check-ref-format"};
+  if (onelevel) run.argv.push_back("--allow-onelevel");
+  run.argv.push_back(name);
+  return ostrel::run_process(run).exit_code == 0;
 }
 
 TEST(RefNames, FormatRuleMatchesCheckRefFormat) {

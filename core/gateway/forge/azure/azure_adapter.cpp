@@ -88,7 +88,7 @@ bool AzureDevOpsAdapter::serves_host(const std::string& host) const {
   return host == "ssh.dev.azure.com" || host.ends_with(".visualstudio.com") || RestAdapter::serves_host(host);
 }
 
-std::vector<std::string> AzureDevOpsAdapter::auth_headers() const { return {basic_auth(username_, token_)}; }
+std::vector<std::string> AzureDevOpsAdapter::auth_headers() const { return {http::basic_authorization(username_, token_)}; }
 
 Result<std::array<std::string, 3>> AzureDevOpsAdapter::split_repo(const std::string& repo) {
   auto first = repo.find('/');

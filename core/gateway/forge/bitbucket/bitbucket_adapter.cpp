@@ -84,7 +84,7 @@ BitbucketAdapter::BitbucketAdapter(ApiBase base, std::optional<std::string> user
 
 std::vector<std::string> BitbucketAdapter::auth_headers() const {
   if (!username_ || !app_password_) return {};
-  return {basic_auth(*username_, *app_password_)};
+  return {http::basic_authorization(*username_, *app_password_)};
 }
 
 Result<std::pair<std::string, std::string>> BitbucketAdapter::split_repo(const std::string& repo) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
 #include "tests/support/fixture.h"
 
@@ -22,15 +24,15 @@ class GitDaemon {
   // Ready once `probe` (a repository under `base`) answers a listing.
   GitDaemon(const std::filesystem::path& base, const std::string& probe)
       : port_(::ostrel::testing::free_loopback_port()) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      std::string listen = "--listen=127.0.0.1", port = "--port=" + std::to_string(port_),
-                  base_path = "--base-path=" + base.string();
-      execlp("git", "git", "daemon", "--reuseaddr", listen.c_str(), port.c_str(), base_path.c_str(), "--export-all",
-             "--enable=receive-pack", base.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    SpawnRequest daemon;
+    daemon.argv = {"git", "daemon", "--reuseaddr", "--listen=127.0.0.1", "--port=" + std::to_string(port_),
+                   "--base-path=" + base.string(), "--export-all", "--enable=receive-pack", base.string()};
+    daemon.env = environment_entries(environment_map());
+    daemon.stderr_fd = STDERR_FILENO;
+    daemon.own_group = true;
+    SpawnResult started = spawn_process(daemon);
+    if (!started.ok()) throw std::runtime_error("git daemon did not start");
+    pid_ = started.pid;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       if (run({"git", "ls-remote", url(probe)}).status == 0) return;

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +17,10 @@
 #include <vector>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::indexer::testing {
 
@@ -67,22 +68,17 @@ class IndexerProcess {
     env.erase("OSTREL_INDEXER_PATH");
     env.erase("OSTREL_INDEXER_REPO_ID");
     for (const auto& [k, v] : extra) env[k] = v;
-    auto entries = environment_entries(env);
-    std::vector<char*> envp;
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
     log_ = run_dir / "indexer.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::string bin = OSTREL_INDEXER_BINARY;
-    char* argv[] = {bin.data(), nullptr};
-    if (::posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
-      throw std::runtime_error("indexer did not start");
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    UniqueFd log(::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    SpawnRequest start;
+    start.argv = {OSTREL_INDEXER_BINARY};
+    start.env = environment_entries(env);
+    start.cwd = cwd;
+    start.stdout_fd = log.fd;
+    start.stderr_fd = log.fd;
+    SpawnResult started = spawn_process(start);
+    if (!started.ok()) throw std::runtime_error("indexer did not start");
+    pid_ = started.pid;
   }
   ~IndexerProcess() {
     if (pid_ > 0) {

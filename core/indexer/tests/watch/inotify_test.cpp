@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -16,9 +15,9 @@
 #include <set>
 #include <thread>
 
+#include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
 #include "support/fixture.h"
-
-extern char** environ;
 
 namespace ostrel::indexer::watch {
 namespace {
@@ -120,13 +119,14 @@ TEST(InotifyLayer, SeesTheSamePathsAsInotifywait) {
 
   // inotifywait on the same tree, with the same event set; ready once it reports a probe file.
   fs::path out = tmp.path / "wait.out";
-  std::vector<std::string> args = {"inotifywait", "-mrq", "-e", "create,delete,modify,attrib,move", "--format",
-                                   "%w%f", "-o", out.string(), root.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawnp(&pid, "inotifywait", nullptr, nullptr, argv.data(), environ), 0);
+  ostrel::SpawnRequest watcher;
+  watcher.argv = {"inotifywait", "-mrq", "-e", "create,delete,modify,attrib,move", "--format",
+                  "%w%f", "-o", out.string(), root.string()};
+  watcher.env = ostrel::environment_entries(ostrel::environment_map());
+  watcher.stderr_fd = STDERR_FILENO;
+  ostrel::SpawnResult started = ostrel::spawn_process(watcher);
+  ASSERT_TRUE(started.ok());
+  pid_t pid = started.pid;
   struct Stop {
     pid_t pid;
     ~Stop() {

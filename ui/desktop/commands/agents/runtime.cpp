@@ -8,6 +8,7 @@
 #include "backend/launch.h"
 #include "commands/answer.h"
 #include "commands/clients.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::desktop::commands::agents {
 
@@ -87,17 +88,10 @@ std::optional<AgentMcpAuditEventPayload> event_of_line(std::string_view line) {
   return e;
 }
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // The last `count` lines of the file, newest first (a final "\n" makes no empty line). Reads
 // chunks from the end until enough line breaks are in hand.
 std::optional<std::vector<std::string>> last_lines(const fs::path& file, std::size_t count) {
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  UniqueFd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return std::nullopt;
   off_t end = ::lseek(f.fd, 0, SEEK_END);
   if (end < 0) return std::nullopt;

@@ -41,8 +41,7 @@ class ForgeTestClient {
   std::optional<std::string> proxy_;  // parsed, with its scheme
 };
 
-// "Invalid proxy URL in trust settings: {}" or "Unable to build HTTP client: {}" when the
-// settings cannot make a client.
+// "Invalid proxy URL in trust settings: {}" when the settings cannot make a client.
 Result<ForgeTestClient> build_forge_test_client(const UiTrustConfig& trust);
 
 // The text on one line (white space runs made single spaces), cut after 160 characters with

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
 #include "support/session.h"
 #include "support/support.h"
 
@@ -247,12 +249,13 @@ TEST_F(HookAuditFiles, ClearLosesNoLineThatAnotherProcessAppendsMeanwhile) {
       "  with open(log+'.lock','a') as l:\n"
       "    fcntl.flock(l,fcntl.LOCK_EX)\n"
       "    with open(log,'a') as f: f.write('{\"repo_id\":\"late\",\"n\":%d}\\n'%i)\n";
-  pid_t child = fork();
-  if (child == 0) {
-    execlp("python3", "python3", "-c", script.c_str(), log.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(child, 0);
+  ostrel::SpawnRequest appender;
+  appender.argv = {"python3", "-c", script, log.string()};
+  appender.env = ostrel::environment_entries(ostrel::environment_map());
+  appender.stderr_fd = STDERR_FILENO;
+  ostrel::SpawnResult started = ostrel::spawn_process(appender);
+  ASSERT_TRUE(started.ok());
+  pid_t child = started.pid;
   for (int round = 0; round < 5; ++round) {
     Reply r = s.call("rpc_hooks_clear_audit", Json{{"repoId", "gone"}});
     ASSERT_TRUE(r.ok()) << *r.error;

@@ -2,42 +2,34 @@
 // git:// transport runs a real git at the far end. Stopped (its process group too) at scope end.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
-
-extern char** environ;
 
 namespace ostrel::desktop::test {
 
 class GitDaemon {
  public:
   explicit GitDaemon(const std::filesystem::path& base) {
-    std::vector<std::string> args = {"git", "daemon", "--export-all", "--enable=receive-pack", "--reuseaddr",
-                                     "--listen=127.0.0.1", "--port=" + std::to_string(port_),
-                                     "--base-path=" + base.string(), base.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // its per-connection children go with it
-    posix_spawnattr_setpgroup(&attr, 0);
-    int rc = ::posix_spawnp(&pid_, "git", &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) throw std::runtime_error("git daemon did not start");
+    SpawnRequest daemon;
+    daemon.argv = {"git", "daemon", "--export-all", "--enable=receive-pack", "--reuseaddr", "--listen=127.0.0.1",
+                   "--port=" + std::to_string(port_), "--base-path=" + base.string(), base.string()};
+    daemon.env = environment_entries(environment_map());
+    daemon.stdout_fd = STDOUT_FILENO;
+    daemon.stderr_fd = STDERR_FILENO;
+    daemon.own_group = true;  // its per-connection children go with it
+    SpawnResult started = spawn_process(daemon);
+    if (!started.ok()) throw std::runtime_error("git daemon did not start");
+    pid_ = started.pid;
     if (!ostrel::testing::wait_for_loopback_port(port_)) {
       stop();
       throw std::runtime_error("git daemon did not listen");

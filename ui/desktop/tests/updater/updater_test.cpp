@@ -193,6 +193,27 @@ TEST_F(UpdaterFixture, InstallsReleasesSignedInEitherFormAndReportsProgress) {
   }
 }
 
+// Release servers hand downloads to a storage host: the redirect is followed, but the page's
+// headers (which may hold a credential) stay with the host they were meant for.
+TEST_F(UpdaterFixture, ADownloadRedirectedToAnotherHostArrivesWithoutThePagesHeaders) {
+  offer(archive_, key_.sign(archive_));
+  second_.answer("/stored.tar", 200, archive_, "application/x-tar");
+  const std::string stored = second_.url("/stored.tar");
+  first_.route("/release.tar", [stored](const httplib::Request&, httplib::Response& res) { res.set_redirect(stored); });
+  sink_.events.clear();
+  EXPECT_EQ(value_of(ops_.run("download_and_install", kChannel, sink_)), (Json{{"version", "0.2.0"}}));
+  EXPECT_EQ(snapshot(copy_), snapshot(dir_.path / "release"));
+  ASSERT_FALSE(sink_.events.empty());
+  EXPECT_EQ(sink_.events.front().second, (Json{{"event", "started"}, {"contentLength", archive_.size()}}));
+  auto first = first_.seen();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back().path, "/release.tar");
+  EXPECT_EQ(first.back().channel, "beta");
+  auto stored_seen = second_.seen();
+  ASSERT_EQ(stored_seen.size(), 1u);
+  EXPECT_EQ(stored_seen[0].channel, "<none>");
+}
+
 TEST_F(UpdaterFixture, RefusedUpdatesLeaveTheCopyUntouched) {
   test::SigningKey stranger;
   std::string altered = archive_;

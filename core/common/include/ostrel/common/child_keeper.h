@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 
@@ -39,7 +40,7 @@ class ChildGroupKeeper {
  private:
   ChildGroupKeeper(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
   void send(char sign, pid_t group);
-  int fd_;
+  UniqueFd fd_;
   pid_t pid_;
 };
 

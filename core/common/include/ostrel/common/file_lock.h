@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 
@@ -17,14 +18,13 @@ class FileLock {
   // The lock file that guards `file`.
   static std::filesystem::path lock_path(const std::filesystem::path& file);
 
-  FileLock(FileLock&& other) noexcept;
+  FileLock(FileLock&& other) noexcept = default;
   FileLock& operator=(FileLock&&) = delete;
   FileLock(const FileLock&) = delete;
-  ~FileLock();
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  UniqueFd fd_;  // closing it releases the lock
 };
 
 }  // namespace ostrel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 
@@ -39,8 +40,8 @@ class StreamedProcess {
  private:
   StreamedProcess() = default;
   pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
+  UniqueFd out_fd_;
+  UniqueFd err_fd_;
   bool reaped_ = false;
   int exit_code_ = -1;
   ChildGroupKeeper* keeper_ = nullptr;

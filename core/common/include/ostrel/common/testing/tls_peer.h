@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +14,10 @@
 #include <vector>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
-
-extern char** environ;
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::testing {
 
@@ -37,21 +36,17 @@ class TlsPeer {
 
     // Standard input at end of file: s_server then closes each connection once the handshake is
     // done, so a client that goes on to speak (git) fails at once instead of waiting forever.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     std::string log = (dir_.path / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_),
-                                     "-cert",   cert,       "-key",    key,
-                                     "-quiet"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = ::posix_spawnp(&pid_, "openssl", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("s_server did not start");
+    UniqueFd log_fd(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    SpawnRequest server;
+    server.argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_), "-cert", cert, "-key", key,
+                   "-quiet"};
+    server.env = environment_entries(environment_map());
+    server.stdout_fd = log_fd.fd;
+    server.stderr_fd = log_fd.fd;
+    SpawnResult started = spawn_process(server);
+    if (!started.ok()) throw std::runtime_error("s_server did not start");
+    pid_ = started.pid;
     if (!wait_for_loopback_port(port_)) throw std::runtime_error("s_server did not listen");
   }
   ~TlsPeer() { stop(); }

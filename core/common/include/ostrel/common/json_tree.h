@@ -1,6 +1,9 @@
-// A JSON document read into a tree that keeps what the bridge's refusals must name: member order,
-// repeated keys, the raw text of numbers and where each value ends (line and column, the column
-// counting the bytes read on that line).
+// A JSON document read into a tree that keeps what a reader placing its refusals the way an agent
+// host's own reader does must name: member order, repeated keys, the raw text of numbers and where
+// each value ends (line and column, the column counting the bytes read on that line). Its syntax
+// errors are worded and placed that way too ("EOF while parsing a value", "expected `:`"), which
+// the strict reader (json_reader.h), built on nlohmann/json's parser, cannot do. Nesting stops
+// at 128 levels ("recursion limit exceeded").
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace ostrel::gateway::proposals {
+namespace ostrel::json {
 
 struct TextPos {
   std::size_t line = 1;
@@ -45,4 +48,4 @@ nlohmann::json to_json(const JsonNode& node);
 // "null", "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
 std::string describe_found(const JsonNode& node);
 
-}  // namespace ostrel::gateway::proposals
+}  // namespace ostrel::json

@@ -1,12 +1,12 @@
-#include "proposals/json_tree.h"
+#include "ostrel/common/json_tree.h"
 
 #include "ostrel/common/utf8.h"
 
-namespace ostrel::gateway::proposals {
+namespace ostrel::json {
 
 namespace {
 
-constexpr int kMaxDepth = 128;
+constexpr int kTreeMaxDepth = 128;
 
 class Parser {
  public:
@@ -46,7 +46,7 @@ class Parser {
   bool value(JsonNode& node, int depth) {
     skip_ws();
     if (eof()) return fail("EOF while parsing a value", at_);
-    if (depth > kMaxDepth) return fail_here("recursion limit exceeded");
+    if (depth > kTreeMaxDepth) return fail_here("recursion limit exceeded");
     const char c = text_[at_];
     node.start = pos_at(at_ + 1);
     bool ok = false;
@@ -312,4 +312,4 @@ std::string describe_found(const JsonNode& node) {
   return "null";
 }
 
-}  // namespace ostrel::gateway::proposals
+}  // namespace ostrel::json

@@ -1,7 +1,10 @@
-// An owned file descriptor, closed when it goes out of scope; private to the library's sources.
+// An owned file descriptor, closed when it goes out of scope: the one owner of a descriptor in
+// every program.
 #pragma once
 
 #include <unistd.h>
+
+#include <utility>
 
 namespace ostrel {
 
@@ -21,10 +24,12 @@ struct UniqueFd {
     return *this;
   }
   ~UniqueFd() { reset(); }
-  void reset() {
+  void reset(int owned = -1) {
     if (fd >= 0) ::close(fd);
-    fd = -1;
+    fd = owned;
   }
+  // Hands the descriptor on (to a close whose result counts, or to another owner).
+  int release() { return std::exchange(fd, -1); }
 };
 
 }  // namespace ostrel
