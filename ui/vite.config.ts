@@ -2,7 +2,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { pseudoLocaleCatalogue } from './src/locale/pseudoLocalePlugin';
+import { pseudoLocaleCatalogue } from './src/shared/locale/pseudoLocalePlugin';
 
 export default defineConfig({
   plugins: [react(), tailwindcss(), pseudoLocaleCatalogue()],

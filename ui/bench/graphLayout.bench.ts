@@ -9,8 +9,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
-import type { HistoryEntry } from '../src/history/historyEntries';
-import { computeGraphLayout, createGraphLayoutStream } from '../src/historyGraph/graphLayout';
+import type { HistoryEntry } from '../src/session/history/historyEntries';
+import { computeGraphLayout, createGraphLayoutStream } from '../src/history/graph/graphLayout';
 import { historyImportStream } from './historyFixture.mjs';
 
 const COMMITS = 100_000;

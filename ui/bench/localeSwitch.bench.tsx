@@ -11,8 +11,8 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { IntlProvider, useIntl } from 'react-intl';
 import { bench, describe } from 'vitest';
-import { ENGLISH_CATALOGUE, parseMessage, usableEntries } from '../src/locale/catalogues';
-import { pseudoCatalogue } from '../src/locale/pseudoLocale';
+import { ENGLISH_CATALOGUE, parseMessage, usableEntries } from '../src/shared/locale/catalogues';
+import { pseudoCatalogue } from '../src/shared/locale/pseudoLocale';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -93,7 +93,7 @@ function sampleValues(text: string): Record<string, unknown> {
   return values;
 }
 const realValues = Object.fromEntries(realIds.map((id) => [id, sampleValues(ENGLISH_CATALOGUE[id])]));
-const messagesDir = join(dirname(fileURLToPath(import.meta.url)), '../src/locale/messages');
+const messagesDir = join(dirname(fileURLToPath(import.meta.url)), '../src/shared/locale/messages');
 const shipped = (code: string): Record<string, string> => JSON.parse(readFileSync(join(messagesDir, `${code}.json`), 'utf8'));
 const realCatalogues: Record<string, Record<string, string>> = { ja: shipped('ja'), ar: shipped('ar') };
 const SCRIPT: Record<string, RegExp> = { ja: /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u, ar: /\p{Script=Arabic}/u };

@@ -11,7 +11,7 @@ const brotli = (bytes) => brotliCompressSync(bytes, { params: { [constants.BROTL
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} kB`;
 
 // English as the bundler writes it into the entry module: the catalogue as a JSON text.
-const english = Buffer.from(JSON.stringify(JSON.parse(readFileSync(`${ui}src/locale/messages/en.json`, 'utf8'))));
+const english = Buffer.from(JSON.stringify(JSON.parse(readFileSync(`${ui}src/shared/locale/messages/en.json`, 'utf8'))));
 const rows = [['en (in the entry module)', english.length, brotli(english), Object.keys(JSON.parse(english)).length]];
 const files = readdirSync(assets);
 for (const code of LOCALES) {
@@ -21,7 +21,7 @@ for (const code of LOCALES) {
     continue;
   }
   const bytes = readFileSync(`${assets}/${file}`);
-  const ids = Object.keys(JSON.parse(readFileSync(`${ui}src/locale/messages/${code}.json`, 'utf8'))).length;
+  const ids = Object.keys(JSON.parse(readFileSync(`${ui}src/shared/locale/messages/${code}.json`, 'utf8'))).length;
   rows.push([`${code} (${file})`, bytes.length, brotli(bytes), ids]);
 }
 const [base] = rows;

@@ -7,9 +7,9 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
-import { createHistoryModule } from '../src/history/historyStore';
-import { createConflictWorkspaceRegistry } from '../src/recovery/conflictWorkspace';
-import { createStatusModule } from '../src/status/statusStore';
+import { createHistoryModule } from '../src/session/history/historyStore';
+import { createConflictWorkspaceRegistry } from '../src/shared/recovery/conflictWorkspace';
+import { createStatusModule } from '../src/session/status/statusStore';
 
 const FILES = 20_000;
 const COMMITS = 100_000;

@@ -10,12 +10,12 @@ import { act, Profiler } from 'react';
 import { createRoot } from 'react-dom/client';
 import { IntlProvider } from 'react-intl';
 import { bench, describe } from 'vitest';
-import english from '../src/locale/messages/en.json';
+import english from '../src/shared/locale/messages/en.json';
 import { useAgentControl } from '../src/agents/agentControlStore';
 import { Bot } from 'lucide-react';
-import { AgentActivityReport, AgentControlPanel } from '../src/commandLog/AgentControlPanel';
-import type { HistoryEntry } from '../src/history/historyEntries';
-import { useHistory } from '../src/history/historyStore';
+import { AgentActivityReport, AgentControlPanel } from '../src/agents/activity/AgentControlPanel';
+import type { HistoryEntry } from '../src/session/history/historyEntries';
+import { useHistory } from '../src/session/history/historyStore';
 import { ReviewInbox } from '../src/review/ReviewStageContent';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -1,8 +1,8 @@
 // Lists, per locale, the messages whose English text holds a glossary term while the translation
 // lacks that term's chosen rendering: a reading list for checking terms by hand, not a test.
 //   node scripts/glossaryReport.mjs [locale …] [--messages DIR] [--glossaries DIR] [--summary]
-// Defaults: every locale with a glossary, catalogues from src/locale/messages, glossaries from
-// src/locale/glossaries. Inflected forms pass loosely: each word of the rendering matches by the
+// Defaults: every locale with a glossary, catalogues from src/shared/locale/messages, glossaries from
+// src/shared/locale/glossaries. Inflected forms pass loosely: each word of the rendering matches by the
 // start of its stem, case-insensitively.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -16,8 +16,8 @@ const option = (name, fallback) => {
   const [, value] = args.splice(at, 2);
   return value;
 };
-const messagesDir = option('--messages', join(ui, 'src/locale/messages'));
-const glossariesDir = option('--glossaries', join(ui, 'src/locale/glossaries'));
+const messagesDir = option('--messages', join(ui, 'src/shared/locale/messages'));
+const glossariesDir = option('--glossaries', join(ui, 'src/shared/locale/glossaries'));
 const summaryOnly = args.includes('--summary');
 const chosen = args.filter((arg) => !arg.startsWith('--'));
 

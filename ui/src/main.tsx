@@ -2,8 +2,8 @@
 // stage router in parallel, and mounts them. It also exports the interface's small shared helpers.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import './theme/styles.css';
-import { AppErrorBoundary } from './root/AppErrorBoundary';
+import './frame/theme/styles.css';
+import { AppErrorBoundary } from './frame/root/AppErrorBoundary';
 import { loadChunk } from './shared/loadChunk';
 import { pageStorage } from './shared/storage';
 import { applyThemeToDocument, getSystemTheme, readStoredTheme } from './shared/theme';
@@ -23,9 +23,9 @@ async function start(): Promise<void> {
   const root = createRoot(container);
   try {
     const [{ default: App }, { default: MainLayout }, { default: RootProviders }] = await Promise.all([
-      loadChunk(() => import('./root/App')),
-      loadChunk(() => import('./root/MainLayout')),
-      loadChunk(() => import('./root/RootProviders')),
+      loadChunk(() => import('./frame/root/App')),
+      loadChunk(() => import('./frame/root/MainLayout')),
+      loadChunk(() => import('./frame/root/RootProviders')),
     ]);
     root.render(
       <StrictMode>

@@ -5,16 +5,16 @@ import { useState, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { IntlProvider } from 'react-intl';
 import { flushSync } from 'react-dom';
-import '../../src/theme/styles.css';
-import english from '../../src/locale/messages/en.json';
-import CommitPanel from '../../src/commitPanel/CommitPanel';
-import { SemanticMerge } from '../../src/conflicts/SemanticMerge';
-import { DiffPanel } from '../../src/diffPanel/DiffPanel';
-import type { TextHunk } from '../../src/diff/diffLines';
-import { useMergeWorkspace } from '../../src/mergeWorkspace/mergeWorkspaceStore';
-import type { ConflictEntry } from '../../src/mergeWorkspace/conflictModel';
+import '../../src/frame/theme/styles.css';
+import english from '../../src/shared/locale/messages/en.json';
+import CommitPanel from '../../src/commit/CommitPanel';
+import { SemanticMerge } from '../../src/rewrite/conflicts/SemanticMerge';
+import { DiffPanel } from '../../src/diff/panel/DiffPanel';
+import type { TextHunk } from '../../src/diff/lines/diffLines';
+import { useMergeWorkspace } from '../../src/session/mergeWorkspace/mergeWorkspaceStore';
+import type { ConflictEntry } from '../../src/session/mergeWorkspace/conflictModel';
 import { useRepo } from '../../src/session/pageSession';
-import { useStatus } from '../../src/status/statusStore';
+import { useStatus } from '../../src/session/status/statusStore';
 
 type Change = { path: string; change: number; staged: boolean };
 

@@ -2,7 +2,7 @@
 // kept in web storage, and an audit trail of what the user asked of the runtime.
 import { create } from 'zustand';
 import { callCommand } from '../bridge/bridge';
-import { errorText } from '../recovery/handled';
+import { errorText } from '../shared/recovery/handled';
 import { readStored, writeStored } from '../shared/storage';
 import {
   MAX_AUDIT_EVENTS,

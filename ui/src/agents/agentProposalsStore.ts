@@ -4,11 +4,11 @@
 import { create } from 'zustand';
 import { formatMessage } from '../shared/messages';
 import { callCommand } from '../bridge/bridge';
-import { shownRepositoryLinks } from '../featureLinks/shownRepository';
-import { useToastStore } from '../notices/toastStore';
-import { errorText } from '../recovery/handled';
-import { agentRepositoryOperations, executeProposal, type ExecutionResult } from './executors';
-import { readProposals, type Proposal } from './proposals';
+import { shownRepositoryLinks } from '../shared/featureLinks/shownRepository';
+import { useToastStore } from '../shared/notices/toastStore';
+import { errorText } from '../shared/recovery/handled';
+import { agentRepositoryOperations, executeProposal, type ExecutionResult } from '../session/agents/executors';
+import { readProposals, type Proposal } from '../session/agents/proposals';
 
 export const POLL_INTERVAL_MS = 1500;
 const DEMO_WAIT_MS = 600;

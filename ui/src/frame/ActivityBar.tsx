@@ -1,7 +1,7 @@
 // The mode switcher: four modes at the top, Fleet Radar and Settings at the bottom.
 import { Code2, GitPullRequest, Radar, Settings, ShieldCheck, Wrench, type LucideIcon } from 'lucide-react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { useLayoutStore } from '../layout/layoutStore';
+import { useLayoutStore } from '../shared/layout/layoutStore';
 import { FRAME_MODES, type FrameModeId } from './frameModel';
 
 export const MODE_LABELS: Record<FrameModeId, MessageDescriptor> = {

@@ -2,18 +2,18 @@
 // repository guidance dialog with its output dialog, the repository hygiene dialog, the repository
 // picker and the restore point dialog of a tab's recovery signal. The guidance list follows the open repository.
 import { lazy, Suspense, useEffect } from 'react';
-import { AgentProposalCards } from '../agentCards/AgentProposalCards';
-import { CommandPalette } from '../palette/CommandPalette';
-import { useRepoHygiene } from '../hygiene/hygieneStore';
-import { useProposedActions } from '../proposedActions/proposedActionsStore';
-import { CommandOutputDialog, GuidanceDialog } from '../repoGuidance/GuidanceDialogs';
+import { AgentProposalCards } from '../agents/cards/AgentProposalCards';
+import { CommandPalette } from './palette/CommandPalette';
+import { useRepoHygiene } from '../repo/hygiene/hygieneStore';
+import { useProposedActions } from '../agents/proposed/proposedActionsStore';
+import { CommandOutputDialog, GuidanceDialog } from '../repo/guidance/GuidanceDialogs';
 import { useRepo } from '../session/pageSession';
-import { useRepoPicker } from './repoPickerStore';
-import { useTabRecovery } from '../workspaceTabs/tabRecovery';
+import { useRepoPicker } from '../shared/surfaces/repoPickerStore';
+import { useTabRecovery } from '../session/tabs/tabRecovery';
 
-const RestorePointHost = lazy(() => import('../restorePoint/RestorePointHost'));
-const RepoPicker = lazy(() => import('../repoPicker/RepoPicker'));
-const HygieneDialog = lazy(() => import('../hygiene/HygieneDialog'));
+const RestorePointHost = lazy(() => import('../restore/RestorePointHost'));
+const RepoPicker = lazy(() => import('../repo/picker/RepoPicker'));
+const HygieneDialog = lazy(() => import('../repo/hygiene/HygieneDialog'));
 
 function RepoPickerSurface() {
   const { isOpen, mode, closePicker } = useRepoPicker();

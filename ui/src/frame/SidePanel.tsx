@@ -2,15 +2,15 @@
 import { lazy, Suspense, useRef, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { useLayoutStore } from '../layout/layoutStore';
+import { useLayoutStore } from '../shared/layout/layoutStore';
 import { loadChunk } from '../shared/loadChunk';
-import { useBridgeAvailable } from '../root/contexts';
+import { useBridgeAvailable } from '../shared/contexts';
 import { MODE_LABELS } from './ActivityBar';
 import { resizedSidePanelWidth, SETTINGS_SECTIONS, type FrameModeId } from './frameModel';
 
-const CodeSidePanel = lazy(() => loadChunk(() => import('../references/CodeSidePanelContent')));
-const OpsSidePanel = lazy(() => loadChunk(() => import('../sidePanel/SidePanelContents').then((module) => ({ default: module.OpsSidePanelContent }))));
-const SecuritySidePanel = lazy(() => loadChunk(() => import('../sidePanel/SidePanelContents').then((module) => ({ default: module.SecuritySidePanelContent }))));
+const CodeSidePanel = lazy(() => loadChunk(() => import('./sidebar/CodeSidePanelContent')));
+const OpsSidePanel = lazy(() => loadChunk(() => import('./sidePanel/SidePanelContents').then((module) => ({ default: module.OpsSidePanelContent }))));
+const SecuritySidePanel = lazy(() => loadChunk(() => import('./sidePanel/SidePanelContents').then((module) => ({ default: module.SecuritySidePanelContent }))));
 
 export const SETTINGS_SECTION_LABELS: Record<(typeof SETTINGS_SECTIONS)[number], MessageDescriptor> = {
   general: { id: 'settings.nav.general', defaultMessage: 'General' },

@@ -3,10 +3,10 @@
 import { useCallback, useState, type MouseEvent } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
-import { MENU_ITEM, usePlacedMenu } from '../contextMenus/usePlacedMenu';
-import { useToastStore } from '../notices/toastStore';
-import { errorText } from '../recovery/handled';
-import { MenuSurface } from '../repoActions/MenuSurface';
+import { MENU_ITEM, usePlacedMenu } from '../shared/menus/usePlacedMenu';
+import { useToastStore } from '../shared/notices/toastStore';
+import { errorText } from '../shared/recovery/handled';
+import { MenuSurface } from '../shared/menus/MenuSurface';
 import { LtrData } from '../shared/DataText';
 import { reviewMenuItems, reviewMenuTitle, type ReviewMenuItem, type ReviewMenuTarget } from './reviewMenus';
 

@@ -3,9 +3,9 @@
 // short while and only while the list shows the same update time.
 import { create } from 'zustand';
 import { callCommand } from '../bridge/bridge';
-import { createDetailCache, pullRequestKey } from '../pullRequests/detailCache';
-import type { PullRequestDetail, PullRequestId, PullRequestSummary } from '../pullRequests/pullRequestPanelStore';
-import { cleanErrorMessage } from '../recovery/handled';
+import { createDetailCache, pullRequestKey } from '../remote/pullRequests/detailCache';
+import type { PullRequestDetail, PullRequestId, PullRequestSummary } from '../remote/pullRequests/pullRequestPanelStore';
+import { cleanErrorMessage } from '../shared/recovery/handled';
 import { readStored, writeStored } from '../shared/storage';
 
 export type ReviewFilter = 'open' | 'closed' | 'all';

@@ -1,9 +1,9 @@
 // The review mode's pure parts: which forge a remote belongs to, whether the review actions can run,
 // the inbox order, labels of states and checks, and which forge links may be opened.
-import type { ProposalBody } from '../agents/proposals';
-import { FORGE_PROVIDERS, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../credentials/forgeAccounts';
-import type { RemoteBinding } from '../credentials/remoteAccountsStore';
-import type { RiskLevel } from '../recovery/types';
+import type { ProposalBody } from '../session/agents/proposals';
+import { FORGE_PROVIDERS, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../session/credentials/forgeAccounts';
+import type { RemoteBinding } from '../security/credentials/remoteAccountsStore';
+import type { RiskLevel } from '../shared/recovery/types';
 
 export type ProviderId = 'github' | 'gitlab' | 'gitea' | 'bitbucket' | 'azure';
 

@@ -4,10 +4,10 @@
 import { create } from 'zustand';
 import type { StoreApi } from 'zustand';
 import { callCommand } from '../bridge/bridge';
-import { createKeyedLoader, type LoaderFields } from '../refresh/keyedLoader';
-import { cleanErrorMessage, errorText, markActionHandled } from '../recovery/handled';
-import { useRecoveryDialog } from '../recovery/recoveryStore';
-import type { RecoverySpec } from '../recovery/types';
+import { createKeyedLoader, type LoaderFields } from '../shared/refresh/keyedLoader';
+import { cleanErrorMessage, errorText, markActionHandled } from '../shared/recovery/handled';
+import { useRecoveryDialog } from '../shared/recovery/recoveryStore';
+import type { RecoverySpec } from '../shared/recovery/types';
 
 export interface Hook {
   kind: number;

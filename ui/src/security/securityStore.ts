@@ -2,9 +2,9 @@
 // whether the SSH and GPG agents run. A failed load keeps the old values and says so in `error`.
 import { create } from 'zustand';
 import { callCommand } from '../bridge/bridge';
-import { cleanErrorMessage, markActionHandled } from '../recovery/handled';
-import { useRecoveryDialog } from '../recovery/recoveryStore';
-import type { RecoverySpec } from '../recovery/types';
+import { cleanErrorMessage, markActionHandled } from '../shared/recovery/handled';
+import { useRecoveryDialog } from '../shared/recovery/recoveryStore';
+import type { RecoverySpec } from '../shared/recovery/types';
 import { normalizeTrust, trustToRequest, type TrustSettings } from './trustSettings';
 
 export type KeyKind = 'gpg' | 'ssh' | 'x509';

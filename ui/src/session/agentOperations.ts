@@ -1,7 +1,7 @@
 // The repository operations an approved agent proposal is carried out with: the session store's
 // own history operations and the status store, so an agent's reset or rebase takes the same road
 // (safety stash, restore point, refresh, recovery) as the user's.
-import type { AgentRepositoryOperations, ChangeRecord, RestorePoint } from '../agents/executors';
+import type { AgentRepositoryOperations, ChangeRecord, RestorePoint } from './agents/executors';
 import type { ResetMode } from './historyOperations';
 import type { RestorePointRecord } from './repoSession';
 

@@ -1,12 +1,12 @@
 // A checkout refused because it would overwrite local changes: offer to stash them and retry, or to
 // discard them and retry. Nothing runs until the user confirms one of the two.
-import { buildActionRecovery } from '../recovery/buildRecovery';
-import { shortRef } from '../recovery/classify';
-import { isActionHandled, markActionHandled, type HandledError } from '../recovery/handled';
-import type { FailureInput, RecoveryAction, RecoverySpec } from '../recovery/types';
-import { shortRefName } from '../repoActions/refNames';
+import { buildActionRecovery } from '../shared/recovery/buildRecovery';
+import { shortRef } from '../shared/recovery/classify';
+import { isActionHandled, markActionHandled, type HandledError } from '../shared/recovery/handled';
+import type { FailureInput, RecoveryAction, RecoverySpec } from '../shared/recovery/types';
+import { shortRefName } from './refs/refNames';
 import { formatMessage, type MessageDescriptor } from '../shared/messages';
-import { autoStashDetail, autoStashPolicyBox } from '../sync/autoStashTexts';
+import { autoStashDetail, autoStashPolicyBox } from './autoStashTexts';
 import { safetyStashName, type CheckoutOptions, type HistoryOperations } from './historyOperations';
 
 export interface CheckoutOverwriteInput {

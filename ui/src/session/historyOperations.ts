@@ -2,13 +2,13 @@
 // the application, re-read the latest restore point, ask for a refresh of what changed, and on
 // failure refresh status first when git reports a conflict (the merge workspace reads it), then
 // open the recovery dialog.
-import type { RepoActionId } from '../recovery/actions';
-import { isOverwriteError } from '../recovery/failureKinds';
-import { isActionHandled, type HandledError } from '../recovery/handled';
-import type { RefreshFlags } from '../refresh/scheduler';
-import { DISCARD_ALL_ROUNDS, notDiscardedText } from '../repoActions/discardWorkingTree';
-import { shortRefName } from '../repoActions/refNames';
-import type { ChangeRecord } from '../status/changeRecords';
+import type { RepoActionId } from '../shared/recovery/actions';
+import { isOverwriteError } from '../shared/recovery/failureKinds';
+import { isActionHandled, type HandledError } from '../shared/recovery/handled';
+import type { RefreshFlags } from '../shared/refresh/scheduler';
+import { DISCARD_ALL_ROUNDS, notDiscardedText } from './status/discardWorkingTree';
+import { shortRefName } from './refs/refNames';
+import type { ChangeRecord } from './status/changeRecords';
 import { formatMessage } from '../shared/messages';
 
 export interface CheckoutOptions {

@@ -1,25 +1,25 @@
 // The page's session store, wired to the page's stores.
-import { useCommitDetails } from '../inspector/commitDetailsStore';
-import { initialHistoryRevision, rememberHistoryRepoPath, useHistory } from '../history/historyStore';
-import { conflictWorkspaceRegistry } from '../recovery/conflictWorkspace';
-import { linkBranchCheckout, useBranches, useReflog, useTags } from '../references/referenceStores';
-import { useStashes } from '../references/stashStore';
-import { useWorktrees } from '../references/worktreeStore';
-import { fetchStatusChangesForRepo, optimisticallyRemoveStatusPathsForRepo, useStatus } from '../status/statusStore';
-import { useActiveDiff } from '../diffPanel/activeDiffStore';
-import { useLayoutStore } from '../layout/layoutStore';
-import { useToastStore } from '../notices/toastStore';
-import { useRecoveryDialog } from '../recovery/recoveryStore';
-import { refreshScheduler } from '../refresh/scheduler';
+import { useCommitDetails } from './commitDetails/commitDetailsStore';
+import { initialHistoryRevision, rememberHistoryRepoPath, useHistory } from './history/historyStore';
+import { conflictWorkspaceRegistry } from '../shared/recovery/conflictWorkspace';
+import { linkBranchCheckout, useBranches, useReflog, useTags } from './refs/referenceStores';
+import { useStashes } from './refs/stashStore';
+import { useWorktrees } from './refs/worktreeStore';
+import { fetchStatusChangesForRepo, optimisticallyRemoveStatusPathsForRepo, useStatus } from './status/statusStore';
+import { useActiveDiff } from './diff/activeDiffStore';
+import { useLayoutStore } from '../shared/layout/layoutStore';
+import { useToastStore } from '../shared/notices/toastStore';
+import { useRecoveryDialog } from '../shared/recovery/recoveryStore';
+import { refreshScheduler } from '../shared/refresh/scheduler';
 import { openCheckoutOverwriteRecovery } from './checkoutOverwriteRecovery';
-import { useRecents, useRecoveryTimeline, useRepoTabs } from '../workspaceTabs/repoTabs';
-import { registerShownRepositoryLinks } from '../featureLinks/shownRepository';
-import { normalizeRepoPathKey } from '../repoPaths/pathKey';
+import { useRecents, useRecoveryTimeline, useRepoTabs } from './tabs/repoTabs';
+import { registerShownRepositoryLinks } from '../shared/featureLinks/shownRepository';
+import { normalizeRepoPathKey } from '../shared/repoPaths/pathKey';
 import { createRepoSession, requestSessionRefresh, sessionRegistry } from './repoSession';
-import { registerAgentRepositoryOperations } from '../agents/executors';
+import { registerAgentRepositoryOperations } from './agents/executors';
 import { createAgentOperations } from './agentOperations';
-import { useCredentials } from '../credentials/credentialsStore';
-import { registerMergeWorkspaceLinks } from '../mergeWorkspace/mergeWorkspaceStore';
+import { useCredentials } from './credentials/credentialsStore';
+import { registerMergeWorkspaceLinks } from './mergeWorkspace/mergeWorkspaceStore';
 
 export const { useRepo, reportRepoActionFailure } = createRepoSession({
   operations: {

@@ -2,14 +2,14 @@
 // the stored section and has no tab bar of its own.
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { useIntl } from 'react-intl';
-import { useLayoutStore } from '../layout/layoutStore';
+import { useLayoutStore } from '../shared/layout/layoutStore';
 import { loadChunk } from '../shared/loadChunk';
 import { resolveSettingsSection, SETTINGS_SECTIONS, type SettingsSectionId } from './sections';
 
 const SECTIONS: Record<SettingsSectionId, LazyExoticComponent<ComponentType>> = {
   general: lazy(() => loadChunk(() => import('./general/GeneralSettings'))),
   appearance: lazy(() => loadChunk(() => import('./appearance/AppearanceSettings'))),
-  integrations: lazy(() => loadChunk(() => import('../integrations/IntegrationSettings'))),
+  integrations: lazy(() => loadChunk(() => import('./integrations/IntegrationSettings'))),
   ai: lazy(() => loadChunk(() => import('./ai/AiSettings'))),
   agents: lazy(() => loadChunk(() => import('./agents/AgentMcpSettings'))),
   about: lazy(() => loadChunk(() => import('./about/AboutSettings'))),

@@ -161,7 +161,7 @@ export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
 
 /** A shipped catalogue's text for `id`, its `{name}` placeholders filled, as a page in `locale` shows it. */
 export function catalogueText(locale, id, values = {}) {
-  const catalogue = JSON.parse(readFileSync(new URL(`../../src/locale/messages/${locale}.json`, import.meta.url), 'utf8'));
-  const english = JSON.parse(readFileSync(new URL('../../src/locale/messages/en.json', import.meta.url), 'utf8'));
+  const catalogue = JSON.parse(readFileSync(new URL(`../../src/shared/locale/messages/${locale}.json`, import.meta.url), 'utf8'));
+  const english = JSON.parse(readFileSync(new URL('../../src/shared/locale/messages/en.json', import.meta.url), 'utf8'));
   return (catalogue[id] ?? english[id]).replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
 }

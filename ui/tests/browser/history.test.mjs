@@ -271,7 +271,7 @@ describe('history panel', () => {
   });
 
   it('the interactive rebase refuses a plan starting with Squash before any command; it and the reset summary read in light, dark and right-to-left pages', async () => {
-    const catalogue = (code) => JSON.parse(readFileSync(new URL(`../../src/locale/messages/${code}.json`, import.meta.url), 'utf8'));
+    const catalogue = (code) => JSON.parse(readFileSync(new URL(`../../src/shared/locale/messages/${code}.json`, import.meta.url), 'utf8'));
     for (const [name, query, options, code] of [
       ['light', '', {}, 'en'],
       ['dark', '', { colorScheme: 'dark' }, 'en'],

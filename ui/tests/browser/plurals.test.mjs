@@ -12,7 +12,7 @@ const require = createRequire(import.meta.url);
 const { parse } = require('@formatjs/icu-messageformat-parser');
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
-const messages = fileURLToPath(new URL('../../src/locale/messages', import.meta.url));
+const messages = fileURLToPath(new URL('../../src/shared/locale/messages', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots', import.meta.url));
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 

@@ -14,7 +14,7 @@ import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/pseudo', import.meta.url));
-const glossary = JSON.parse(readFileSync(new URL('../../src/locale/glossaries/ja.json', import.meta.url), 'utf8'));
+const glossary = JSON.parse(readFileSync(new URL('../../src/shared/locale/glossaries/ja.json', import.meta.url), 'utf8'));
 
 const skip = harnessProgram() ? false : HARNESS_MISSING;
 if (skip) console.log(`# ${HARNESS_MISSING}`);

@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ActionDialog, type ActionDialogProps } from '../../src/dialogs/ActionDialog';
-import { markActionHandled } from '../../src/recovery/handled';
+import { ActionDialog, type ActionDialogProps } from '../../src/shared/dialogs/ActionDialog';
+import { markActionHandled } from '../../src/shared/recovery/handled';
 
 function renderDialog(props: Partial<ActionDialogProps>) {
   const onClose = vi.fn();

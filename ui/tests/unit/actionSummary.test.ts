@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { followUpSummary, readHeadCommit, restorePointMatches, type CommitRef } from '../../src/historyActions/actionSummary';
-import type { SummaryKind } from '../../src/historyActions/pendingAction';
+import { followUpSummary, readHeadCommit, restorePointMatches, type CommitRef } from '../../src/rewrite/actionSummary';
+import type { SummaryKind } from '../../src/rewrite/pendingAction';
 
 const before: CommitRef = { id: 'b'.repeat(40), summary: 'before' };
 const target: CommitRef = { id: 't'.repeat(40), summary: 'target' };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AuditEvent } from '../../src/agents/agentRuntime';
-import { activityStats, auditAttributes, shareableReport } from '../../src/commandLog/activityReport';
+import { activityStats, auditAttributes, shareableReport } from '../../src/agents/activity/activityReport';
 
 const event = (patch: Partial<AuditEvent>): AuditEvent => ({
   id: Math.random().toString(16),

@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AgentProposalCards } from '../../src/agentCards/AgentProposalCards';
-import { approveBlock, destructiveKinds } from '../../src/agentCards/cardModel';
+import { AgentProposalCards } from '../../src/agents/cards/AgentProposalCards';
+import { approveBlock, destructiveKinds } from '../../src/agents/cards/cardModel';
 import { useAgentProposals } from '../../src/agents/agentProposalsStore';
-import { readProposals, type Proposal } from '../../src/agents/proposals';
-import { mergeRef, normalizePreflight, preflightSummary } from '../../src/mergePreflight/preflight';
-import { MergePreflightCard } from '../../src/mergePreflight/MergePreflightCard';
+import { readProposals, type Proposal } from '../../src/session/agents/proposals';
+import { mergeRef, normalizePreflight, preflightSummary } from '../../src/rewrite/preflight/preflight';
+import { MergePreflightCard } from '../../src/rewrite/preflight/MergePreflightCard';
 import { useRepo } from '../../src/session/pageSession';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChangeRecord } from '../../src/agents/executors';
+import type { ChangeRecord } from '../../src/session/agents/executors';
 import { agentResetMode, agentRestorePoint, createAgentOperations, type AgentOperationParts } from '../../src/session/agentOperations';
 
 describe('agent operations on the page session', () => {

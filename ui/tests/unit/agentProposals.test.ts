@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { registerAgentRepositoryOperations, type AgentRepositoryOperations, type ChangeRecord } from '../../src/agents/executors';
-import { readProposals } from '../../src/agents/proposals';
+import { registerAgentRepositoryOperations, type AgentRepositoryOperations, type ChangeRecord } from '../../src/session/agents/executors';
+import { readProposals } from '../../src/session/agents/proposals';
 import { useAgentProposals } from '../../src/agents/agentProposalsStore';
-import { registerShownRepositoryLinks } from '../../src/featureLinks/shownRepository';
-import { useToastStore } from '../../src/notices/toastStore';
+import { registerShownRepositoryLinks } from '../../src/shared/featureLinks/shownRepository';
+import { useToastStore } from '../../src/shared/notices/toastStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 /** Repository operations that record what ran; `failRebase` makes the rebase fail. */

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BranchUpstreamDialog } from '../../src/contextMenus/BranchUpstreamDialog';
-import { useRemoteAccounts } from '../../src/credentials/remoteAccountsStore';
+import { BranchUpstreamDialog } from '../../src/refs/menus/BranchUpstreamDialog';
+import { useRemoteAccounts } from '../../src/security/credentials/remoteAccountsStore';
 import { useRepo } from '../../src/session/pageSession';
 import { installFakeBridge } from './fakeBridge';
 

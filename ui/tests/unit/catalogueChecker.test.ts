@@ -6,8 +6,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, describe, expect, it } from 'vitest';
 import pseudo from 'virtual:zz-pseudo-catalogue';
-import { ENGLISH_CATALOGUE } from '../../src/locale/catalogues';
-import { SUPPORTED_LOCALES } from '../../src/locale/locales';
+import { ENGLISH_CATALOGUE } from '../../src/shared/locale/catalogues';
+import { SUPPORTED_LOCALES } from '../../src/shared/locale/locales';
 import { catalogueProblems, codeProblems, CORE_TERMS, descriptorsInSource, descriptorsInTree, glossaryProblems, type Glossary, pluralProblems, translationProblems } from './catalogueChecks';
 import { readCatalogueFile, readStrictJson } from './catalogueReader';
 
@@ -239,12 +239,12 @@ describe('the shipped catalogues', () => {
   });
 
   it('the English file has no repeated id and is a flat object of texts', () => {
-    expect(readCatalogueFile(join(source, 'locale/messages/en.json'), 'en.json').problems).toEqual([]);
+    expect(readCatalogueFile(join(source, 'shared/locale/messages/en.json'), 'en.json').problems).toEqual([]);
   });
 
   const translations = SUPPORTED_LOCALES.filter((entry) => entry.status === 'complete' && entry.code !== 'en').map((entry) => entry.code);
   for (const code of translations) {
-    const file = join(source, 'locale/messages', `${code}.json`);
+    const file = join(source, 'shared/locale/messages', `${code}.json`);
     const { catalogue, problems } = readCatalogueFile(file, `${code}.json`);
     const landed = catalogue === undefined || Object.keys(catalogue).length > 0;
     if (!landed) {
@@ -255,7 +255,7 @@ describe('the shipped catalogues', () => {
     }
     it(`${code}: every English id, the same structure and texts, translated, in its script, formatting`, () => {
       expect(problems).toEqual([]);
-      const glossaryFile = join(source, 'locale/glossaries', `${code}.json`);
+      const glossaryFile = join(source, 'shared/locale/glossaries', `${code}.json`);
       expect(existsSync(glossaryFile), `${code}: glossary ${glossaryFile} is missing`).toBe(true);
       const read = readStrictJson(`glossaries/${code}.json`, readFileSync(glossaryFile));
       expect(read.problems).toEqual([]);

@@ -4,8 +4,8 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { parse } from '@formatjs/icu-messageformat-parser';
 import { IntlMessageFormat } from 'intl-messageformat';
-import { parseMessage } from '../../src/locale/catalogues';
-import { shapeOf, type MessageShape } from '../../src/locale/messageShape';
+import { parseMessage } from '../../src/shared/locale/catalogues';
+import { shapeOf, type MessageShape } from '../../src/shared/locale/messageShape';
 
 /** Placeholder names and plural selectors of a message; throws when it does not parse. */
 export function messageShape(text: string, locale: string): MessageShape {

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { createCheckoutFlowStore, type CheckoutFlowDependencies } from '../../src/checkoutFlow/checkoutFlowStore';
-import type { LocalBranch } from '../../src/checkoutFlow/checkoutPlan';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { createCheckoutFlowStore, type CheckoutFlowDependencies } from '../../src/refs/checkout/checkoutFlowStore';
+import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 
 interface World {
   log: string[];

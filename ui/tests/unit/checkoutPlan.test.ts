@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { buildRemoteCheckoutPlan, findLocalCounterpart } from '../../src/checkoutFlow/checkoutPlan';
-import { buildCommitCheckoutPlan } from '../../src/checkoutFlow/commitPlan';
-import type { LocalBranch } from '../../src/checkoutFlow/checkoutPlan';
-import { MISSING_LOCAL_BRANCH, runFastForwardPlan } from '../../src/checkoutFlow/fastForward';
+import { buildRemoteCheckoutPlan, findLocalCounterpart } from '../../src/refs/checkout/checkoutPlan';
+import { buildCommitCheckoutPlan } from '../../src/refs/checkout/commitPlan';
+import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
+import { MISSING_LOCAL_BRANCH, runFastForwardPlan } from '../../src/refs/checkout/fastForward';
 
 const REMOTE = 'refs/remotes/origin/feature';
 const local = (shortName: string, upstream: string | undefined, ahead = 0, behind = 0): LocalBranch => ({

@@ -2,9 +2,9 @@ import { createServer, type Server } from 'node:http';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BRIDGE_UNAVAILABLE_MESSAGE } from '../../src/bridge/bridge';
-import type { RepoActionId } from '../../src/recovery/actions';
-import { buildActionRecovery } from '../../src/recovery/buildRecovery';
-import { classifyFailure, shortRef, type RecoveryScenario } from '../../src/recovery/classify';
+import type { RepoActionId } from '../../src/shared/recovery/actions';
+import { buildActionRecovery } from '../../src/shared/recovery/buildRecovery';
+import { classifyFailure, shortRef, type RecoveryScenario } from '../../src/shared/recovery/classify';
 import { createGitSandbox, type GitSandbox } from './gitFixture';
 
 let git: GitSandbox;

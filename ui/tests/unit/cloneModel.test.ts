@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { ForgeAccount } from '../../src/credentials/forgeAccounts';
-import { forgeRepoMetadataTarget } from '../../src/credentials/sizePreflight';
+import type { ForgeAccount } from '../../src/session/credentials/forgeAccounts';
+import { forgeRepoMetadataTarget } from '../../src/security/credentials/sizePreflight';
 import {
   applyPreset,
   BAD_DEPTH_MESSAGE,
@@ -20,9 +20,9 @@ import {
   strategyParts,
   suggestFolderName,
   type CloneFields,
-} from '../../src/repoPicker/cloneModel';
-import { runSizePreflight, TIMED_OUT_MESSAGE } from '../../src/repoPicker/sizePreflightRun';
-import { describeVaultReadiness, type VaultReadiness } from '../../src/remoteManager/readiness';
+} from '../../src/repo/picker/cloneModel';
+import { runSizePreflight, TIMED_OUT_MESSAGE } from '../../src/repo/picker/sizePreflightRun';
+import { describeVaultReadiness, type VaultReadiness } from '../../src/security/vault/readiness';
 import { normalizeTrust } from '../../src/security/trustSettings';
 
 const account = (label: string, host = 'github.com', providerId = 'github', providerName = 'GitHub', id = label): ForgeAccount => ({

@@ -5,8 +5,8 @@ import {
   isCommitPanelCollapsed,
   stageView,
   unresolvedCount,
-} from '../../src/codeStage/codeStageModel';
-import type { ConflictEntry } from '../../src/mergeWorkspace/conflictModel';
+} from '../../src/commit/codeStageModel';
+import type { ConflictEntry } from '../../src/session/mergeWorkspace/conflictModel';
 
 describe('code stage', () => {
   it.each([

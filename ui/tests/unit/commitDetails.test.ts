@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { createCommitDetailsModule } from '../../src/inspector/commitDetailsStore';
-import { buildPathTree, collectTreeFiles, findTreeNode, flattenPathTree } from '../../src/inspector/pathTree';
-import { mapStatusChangeRecord } from '../../src/status/changeRecords';
+import { createCommitDetailsModule } from '../../src/session/commitDetails/commitDetailsStore';
+import { buildPathTree, collectTreeFiles, findTreeNode, flattenPathTree } from '../../src/session/commitDetails/pathTree';
+import { mapStatusChangeRecord } from '../../src/session/status/changeRecords';
 
 function setUp() {
   const calls: Array<{ command: string; args: Record<string, unknown> }> = [];

@@ -1,15 +1,15 @@
 import { chmodSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { commitSafetyBadges } from '../../src/commitInspector/commitSafety';
+import { commitSafetyBadges } from '../../src/history/inspector/commitSafety';
 import {
   EMPTY_TREE_ID,
   buildCommitDiffText,
   commitDiffSides,
   copyCommitDiffForRange,
-} from '../../src/commitInspector/commitDiffExport';
-import type { ExportFile, ExportLoaders } from '../../src/commitInspector/commitDiffExport';
-import { fileChangeFromCommit } from '../../src/inspector/commitDetailsStore';
+} from '../../src/history/inspector/commitDiffExport';
+import type { ExportFile, ExportLoaders } from '../../src/history/inspector/commitDiffExport';
+import { fileChangeFromCommit } from '../../src/session/commitDetails/commitDetailsStore';
 import { createGitSandbox, type GitSandbox } from './gitFixture';
 
 const file = (path: string, status = 'M', binary = false): ExportFile => ({ path, status, additions: 1, deletions: 1, binary });

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { changeLetter, discardChanges, isActiveRow, moveChanges, type ChangeActionDependencies } from '../../src/commitPanel/changeActions';
-import { generateMessage, isAssistantCollapsed } from '../../src/commitPanel/composerModel';
-import type { DiscardInput } from '../../src/repoActions/discardWorkingTree';
-import type { ChangeRecord } from '../../src/status/changeRecords';
+import { changeLetter, discardChanges, isActiveRow, moveChanges, type ChangeActionDependencies } from '../../src/commit/changeActions';
+import { generateMessage, isAssistantCollapsed } from '../../src/commit/composerModel';
+import type { DiscardInput } from '../../src/session/status/discardWorkingTree';
+import type { ChangeRecord } from '../../src/session/status/changeRecords';
 
 function recorder(fail?: unknown) {
   const log: string[] = [];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { dropAction, payloadFromTransfer, pointerDragStarted, readChangeDragPayload } from '../../src/commitPanel/changeDrag';
-import { branchOfHead, commitButtonState, composeMessage, hasSignoffLine, runCommit, splitMessage } from '../../src/commitPanel/composerModel';
+import { dropAction, payloadFromTransfer, pointerDragStarted, readChangeDragPayload } from '../../src/commit/changeDrag';
+import { branchOfHead, commitButtonState, composeMessage, hasSignoffLine, runCommit, splitMessage } from '../../src/commit/composerModel';
 
 const changes = [
   { path: '-n', staged: false },

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { explainConflictSide, resolveConflictWithAi, stageConflict, type ConflictAiRequest, type Insight } from '../../src/conflicts/conflictActions';
-import { useMergeWorkspace } from '../../src/mergeWorkspace/mergeWorkspaceStore';
-import { useToastStore } from '../../src/notices/toastStore';
+import { explainConflictSide, resolveConflictWithAi, stageConflict, type ConflictAiRequest, type Insight } from '../../src/rewrite/conflicts/conflictActions';
+import { useMergeWorkspace } from '../../src/session/mergeWorkspace/mergeWorkspaceStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const revision = (content: string) => ({ author: '', date: 0, hash: '', message: '', content });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildConflictActionDialog, conflictOperationLabel, conflictProgress, explanationAfterWord } from '../../src/conflicts/conflictDecisions';
+import { buildConflictActionDialog, conflictOperationLabel, conflictProgress, explanationAfterWord } from '../../src/rewrite/conflicts/conflictDecisions';
 
 describe('conflict decisions', () => {
   it.each([

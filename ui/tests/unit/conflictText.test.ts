@@ -12,9 +12,9 @@ import {
   pickedLinesText,
   threeWayContext,
   togglePick,
-} from '../../src/conflicts/conflictText';
-import { linkScrolling } from '../../src/conflicts/linkedScroll';
-import { hasConflictMarkers } from '../../src/mergeWorkspace/conflictModel';
+} from '../../src/rewrite/conflicts/conflictText';
+import { linkScrolling } from '../../src/rewrite/conflicts/linkedScroll';
+import { hasConflictMarkers } from '../../src/session/mergeWorkspace/conflictModel';
 
 describe('conflict marker draft', () => {
   it.each([

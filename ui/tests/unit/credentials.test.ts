@@ -1,16 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useCommandLogStore } from '../../src/bridge/commandLog';
-import { credentialToForgeAccount, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../../src/credentials/forgeAccounts';
-import { useCredentials } from '../../src/credentials/credentialsStore';
+import { credentialToForgeAccount, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../../src/session/credentials/forgeAccounts';
+import { useCredentials } from '../../src/session/credentials/credentialsStore';
 import {
   FOREIGN_TARGET_MESSAGE,
   fetchForgeRepoMetadata,
   forgeRepoMetadataTarget,
   forgeRepoSizeBytes,
   formatByteSize,
-} from '../../src/credentials/sizePreflight';
-import { isActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+} from '../../src/security/credentials/sizePreflight';
+import { isActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { installFakeBridge } from './fakeBridge';
 
 const credential = (fields: Partial<CredentialEntry>): CredentialEntry => ({ id: 'c1', label: '', username: '', kind: 1, ...fields });

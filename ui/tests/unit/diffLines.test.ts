@@ -3,8 +3,8 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { createDiffLoaders } from '../../src/diff/diffRequests';
-import { emphasisePair, expandRunLength, semanticHunksToLines, textHunksToLines, textHunksToPatch } from '../../src/diff/diffLines';
+import { createDiffLoaders } from '../../src/session/diff/diffRequests';
+import { emphasisePair, expandRunLength, semanticHunksToLines, textHunksToLines, textHunksToPatch } from '../../src/diff/lines/diffLines';
 
 const shape = (lines: ReturnType<typeof textHunksToLines>) =>
   lines.map((line) => `${line.kind[0]}${line.oldLine ?? ''}/${line.newLine ?? ''} ${line.text}`);

@@ -1,13 +1,13 @@
 import { act, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { DiffPanel } from '../../src/diffPanel/DiffPanel';
-import type { TextHunk } from '../../src/diff/diffLines';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { DiffPanel } from '../../src/diff/panel/DiffPanel';
+import type { TextHunk } from '../../src/diff/lines/diffLines';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { useRepo } from '../../src/session/pageSession';
-import { useStatus } from '../../src/status/statusStore';
-import { useToastStore } from '../../src/notices/toastStore';
-import type { ChangeRecord } from '../../src/status/changeRecords';
+import { useStatus } from '../../src/session/status/statusStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
+import type { ChangeRecord } from '../../src/session/status/changeRecords';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const hunk = (line: string, start = 3): TextHunk => ({
@@ -130,9 +130,9 @@ describe('diff panel', () => {
 
 describe('diff overlay', () => {
   it('shows the active diff, hides in the studio, and closes on Escape unless a dialog took the key', async () => {
-    const { DiffOverlay } = await import('../../src/diffPanel/DiffOverlay');
-    const { useActiveDiff } = await import('../../src/diffPanel/activeDiffStore');
-    const { useLayoutStore } = await import('../../src/layout/layoutStore');
+    const { DiffOverlay } = await import('../../src/diff/panel/DiffOverlay');
+    const { useActiveDiff } = await import('../../src/session/diff/activeDiffStore');
+    const { useLayoutStore } = await import('../../src/shared/layout/layoutStore');
     useStatus.setState({ changes: [], refresh: async () => {} });
     render(
       <IntlProvider locale="en" messages={{}}>

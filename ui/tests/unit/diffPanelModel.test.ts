@@ -8,8 +8,8 @@ import {
   markSemanticReply,
   runLineAction,
   showsSemantic,
-} from '../../src/diffPanel/diffPanelModel';
-import type { TextHunk } from '../../src/diff/diffLines';
+} from '../../src/diff/panel/diffPanelModel';
+import type { TextHunk } from '../../src/diff/lines/diffLines';
 
 const hunk: TextHunk = {
   old_start: 4,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { applyRadarReply, attentionStack, buildFleet, classify, isStale, observationAge, shownAttention, snapshotText, fleetMetrics } from '../../src/fleet/fleetModel';
-import type { TabSignal } from '../../src/workspaceTabs/tabSignals';
+import { applyRadarReply, attentionStack, buildFleet, classify, isStale, observationAge, shownAttention, snapshotText, fleetMetrics } from '../../src/agents/fleet/fleetModel';
+import type { TabSignal } from '../../src/session/tabs/tabSignals';
 
 const signal = (extra: Partial<TabSignal> = {}): TabSignal => ({ dirty: false, changeCount: 0, ahead: 0, behind: 0, changedSinceSeen: false, ...extra });
 

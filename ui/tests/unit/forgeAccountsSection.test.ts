@@ -1,7 +1,7 @@
 // Which default changes follow a save or a disconnect, where each provider's token page is, and
 // which addresses may reach the system opener.
 import { describe, expect, it, vi } from 'vitest';
-import { credentialToForgeAccount, type AccountPreference, type CredentialEntry } from '../../src/credentials/forgeAccounts';
+import { credentialToForgeAccount, type AccountPreference, type CredentialEntry } from '../../src/session/credentials/forgeAccounts';
 import {
   accountsOfProvider,
   defaultsAfterSave,
@@ -11,7 +11,7 @@ import {
   isRepositoryScoped,
   planDisconnect,
   resolveTokenPage,
-} from '../../src/integrations/forgeAccountsModel';
+} from '../../src/remote/forge/forgeAccountsModel';
 
 const provider = (id: string) => FORGE_ACCOUNT_PROVIDERS.find((entry) => entry.id === id)!;
 const credential = (id: string, host = 'github.com', label = id): CredentialEntry => ({ id, label, username: '', kind: 1, service: 'github', host });

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { HistoryEntry } from '../../src/history/historyEntries';
+import type { HistoryEntry } from '../../src/session/history/historyEntries';
 import {
   avatarAddressForAuthor,
   buildEdgePath,
@@ -9,7 +9,7 @@ import {
   type GraphLayout,
   LANE_PALETTE,
   MIN_NODE_SPACING,
-} from '../../src/historyGraph/graphLayout';
+} from '../../src/history/graph/graphLayout';
 import { createGitSandbox, type GitSandbox } from './gitFixture';
 
 const entry = (id: string, parents: string[] = [], timestamp = 0, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({

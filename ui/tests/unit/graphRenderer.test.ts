@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { HistoryEntry } from '../../src/history/historyEntries';
-import { AvatarImageCache } from '../../src/historyGraph/avatarImageCache';
-import { computeGraphLayout } from '../../src/historyGraph/graphLayout';
-import { calculateActivePath, CommitGraphRenderer, EMPTY_INTERACTION, getInitials, type RendererClock, type SpriteCanvasFactory } from '../../src/historyGraph/graphRenderer';
+import type { HistoryEntry } from '../../src/session/history/historyEntries';
+import { AvatarImageCache } from '../../src/history/graph/avatarImageCache';
+import { computeGraphLayout } from '../../src/history/graph/graphLayout';
+import { calculateActivePath, CommitGraphRenderer, EMPTY_INTERACTION, getInitials, type RendererClock, type SpriteCanvasFactory } from '../../src/history/graph/graphRenderer';
 
 const entry = (id: string, parents: string[] = [], extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
   id, summary: id, refs: [], parents, isMerge: parents.length > 1, timestamp: 0, isWip: false, isAiAuthored: false, ...extra,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { HistoryEntry } from '../../src/history/historyEntries';
+import type { HistoryEntry } from '../../src/session/history/historyEntries';
 import {
   batchCommits,
   commitDiffBase,
@@ -12,7 +12,7 @@ import {
   validateBranchName,
   validateTag,
   type RebaseStep,
-} from '../../src/historyActions/commitMenuRules';
+} from '../../src/rewrite/commitMenuRules';
 import {
   analyzeBranchStack,
   buildSafetyEvents,
@@ -27,10 +27,10 @@ import {
   parallelWorktrees,
   worktreeEntry,
   worktreesByRow,
-} from '../../src/historyActions/stackAndSafety';
-import { confirmAction, offersSafetyStash, runPendingAction } from '../../src/historyActions/pendingAction';
-import { markActionHandled } from '../../src/recovery/handled';
-import type { BranchDetail, ReflogEntry } from '../../src/references/referenceRecords';
+} from '../../src/rewrite/stackAndSafety';
+import { confirmAction, offersSafetyStash, runPendingAction } from '../../src/rewrite/pendingAction';
+import { markActionHandled } from '../../src/shared/recovery/handled';
+import type { BranchDetail, ReflogEntry } from '../../src/session/refs/referenceRecords';
 
 const entry = (id: string, parents: string[] = [], refs: string[] = []): HistoryEntry => ({
   id, summary: id, refs, parents, isMerge: parents.length > 1, timestamp: 0, isWip: id === 'WIP_NODE', isAiAuthored: false,

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { RepoActionId } from '../../src/recovery/actions';
-import { isActionHandled, markActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import type { RepoActionId } from '../../src/shared/recovery/actions';
+import { isActionHandled, markActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { createHistoryOperations, safetyStashName, type HistoryOperations, type RestorePoint } from '../../src/session/historyOperations';
 import { buildCheckoutOverwriteRecovery } from '../../src/session/checkoutOverwriteRecovery';
 import { inertOperationParts, type RecordedParts } from './sessionFakes';

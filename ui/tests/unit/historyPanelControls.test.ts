@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columnMenuPosition, isGitMissingError, layoutShortcut, matchReasons, stripFocusScroll, stripScrollForKey } from '../../src/historyPanel/panelControls';
+import { columnMenuPosition, isGitMissingError, layoutShortcut, matchReasons, stripFocusScroll, stripScrollForKey } from '../../src/history/panel/panelControls';
 import { errorMessageId, localizedErrorDescriptor, parseLocalizedError } from '../../src/shared/localizedError';
 
 const key = (code: string, key: string, mods: Partial<Record<'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey', boolean>> = {}) => ({

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { HistoryEntry } from '../../src/history/historyEntries';
-import { computeGraphLayout } from '../../src/historyGraph/graphLayout';
-import type { BranchDetail } from '../../src/references/referenceRecords';
+import type { HistoryEntry } from '../../src/session/history/historyEntries';
+import { computeGraphLayout } from '../../src/history/graph/graphLayout';
+import type { BranchDetail } from '../../src/session/refs/referenceRecords';
 import {
   applyFilter,
   buildRefContext,
@@ -24,7 +24,7 @@ import {
   fitVerticalColumns,
   visibleEntries,
   type FilterMemory,
-} from '../../src/historyPanel/historyPanelModel';
+} from '../../src/history/panel/historyPanelModel';
 
 const entry = (id: string, summary: string, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
   id, summary, refs: [], parents: [], isMerge: false, timestamp: 0, isWip: false, isAiAuthored: false, ...extra,

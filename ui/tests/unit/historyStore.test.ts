@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { extendSelection, toggleSelection } from '../../src/history/historyEntries';
-import { createHistoryModule, type HistoryModule } from '../../src/history/historyStore';
-import { HISTORY_WORKSPACE_KEY } from '../../src/history/historyWorkspaceRecord';
+import { extendSelection, toggleSelection } from '../../src/session/history/historyEntries';
+import { createHistoryModule, type HistoryModule } from '../../src/session/history/historyStore';
+import { HISTORY_WORKSPACE_KEY } from '../../src/session/history/historyWorkspaceRecord';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 interface FakeStatus {

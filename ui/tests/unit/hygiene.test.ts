@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useRepoHygiene } from '../../src/hygiene/hygieneStore';
-import { BUILTIN_TEMPLATES, CUSTOM_TEMPLATES_KEY, addLine, sortHygieneTemplates } from '../../src/hygiene/templates';
-import { useToastStore } from '../../src/notices/toastStore';
+import { useRepoHygiene } from '../../src/repo/hygiene/hygieneStore';
+import { BUILTIN_TEMPLATES, CUSTOM_TEMPLATES_KEY, addLine, sortHygieneTemplates } from '../../src/repo/hygiene/templates';
+import { useToastStore } from '../../src/shared/notices/toastStore';
 import { installFakeBridge } from './fakeBridge';
 
 const python = BUILTIN_TEMPLATES.find((template) => template.id === 'python')!;

@@ -1,12 +1,12 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import HygieneDialog from '../../src/hygiene/HygieneDialog';
-import { hygieneContext } from '../../src/hygiene/hygieneModel';
-import { useRepoHygiene } from '../../src/hygiene/hygieneStore';
-import { useToastStore } from '../../src/notices/toastStore';
-import { useBranches } from '../../src/references/referenceStores';
-import { useRemoteManager } from '../../src/remoteManager/remoteManagerStore';
+import HygieneDialog from '../../src/repo/hygiene/HygieneDialog';
+import { hygieneContext } from '../../src/repo/hygiene/hygieneModel';
+import { useRepoHygiene } from '../../src/repo/hygiene/hygieneStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
+import { useBranches } from '../../src/session/refs/referenceStores';
+import { useRemoteManager } from '../../src/shared/surfaces/remoteManagerStore';
 import { useRepo } from '../../src/session/pageSession';
 import { installFakeBridge } from './fakeBridge';
 

@@ -1,9 +1,9 @@
 import { configure, render, screen, waitFor } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { TextHunk } from '../../src/diff/diffLines';
-import { InlineDiff } from '../../src/inlineDiff/InlineDiff';
-import { inlineCopyText, inlineLines, loadInlineDiff, semanticActive } from '../../src/inlineDiff/inlineDiffModel';
+import type { TextHunk } from '../../src/diff/lines/diffLines';
+import { InlineDiff } from '../../src/diff/inline/InlineDiff';
+import { inlineCopyText, inlineLines, loadInlineDiff, semanticActive } from '../../src/diff/inline/inlineDiffModel';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 configure({ asyncUtilTimeout: 5000 });
@@ -31,7 +31,7 @@ describe('loading an inline diff', () => {
     const failed = await loadInlineDiff('standard', request, { loadTextDiff: () => Promise.reject(new Error('bad object b')), loadSemanticDiff: async () => ({}) });
     expect(failed).toMatchObject({ text: null, error: 'bad object b' });
     delete (window as { __OSTREL_BRIDGE__?: unknown }).__OSTREL_BRIDGE__;
-    const { loadTextDiff, loadSemanticDiff } = await import('../../src/diff/diffRequests');
+    const { loadTextDiff, loadSemanticDiff } = await import('../../src/session/diff/diffRequests');
     const missing = await loadInlineDiff('standard', request, { loadTextDiff, loadSemanticDiff });
     expect(missing.error).toBe('Diff unavailable: bridge not ready.');
   });

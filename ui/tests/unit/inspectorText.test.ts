@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { changeListText, commitDiffCopiedNotice, fileTreeText } from '../../src/commitInspector/inspectorText';
+import { changeListText, commitDiffCopiedNotice, fileTreeText } from '../../src/history/inspector/inspectorText';
 
 describe('inspector copies', () => {
   it('writes the change list and the file tree one line per entry', () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createLayoutStore, hydrateLayoutStore, type LayoutFields } from '../../src/layout/layoutStore';
-import { LAYOUT_PRESET_IDS, LAYOUT_PRESETS } from '../../src/layout/presets';
-import { writeStoredTheme } from '../../src/layout/themeStorage';
+import { createLayoutStore, hydrateLayoutStore, type LayoutFields } from '../../src/shared/layout/layoutStore';
+import { LAYOUT_PRESET_IDS, LAYOUT_PRESETS } from '../../src/shared/layout/presets';
+import { writeStoredTheme } from '../../src/shared/layout/themeStorage';
 
 /** A storage in memory; `failWrites` makes every write throw as a full or disabled storage does. */
 function memoryStorage(initial: Record<string, string> = {}, failWrites = false): Storage {

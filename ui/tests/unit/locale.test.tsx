@@ -1,10 +1,10 @@
 import { act, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { buildCatalogue, ENGLISH_CATALOGUE, loadLocaleMessages } from '../../src/locale/catalogues';
-import { detectInitialLocale, matchSupportedLocale, persistLocale } from '../../src/locale/locales';
-import { useLocaleCatalogue } from '../../src/locale/useLocaleCatalogue';
-import { LocaleContext } from '../../src/root/contexts';
-import RootProviders from '../../src/root/RootProviders';
+import { buildCatalogue, ENGLISH_CATALOGUE, loadLocaleMessages } from '../../src/shared/locale/catalogues';
+import { detectInitialLocale, matchSupportedLocale, persistLocale } from '../../src/shared/locale/locales';
+import { useLocaleCatalogue } from '../../src/shared/locale/useLocaleCatalogue';
+import { LocaleContext } from '../../src/shared/contexts';
+import RootProviders from '../../src/frame/root/RootProviders';
 import { formatMessage, setMessageCatalogue, type MessageCatalogue } from '../../src/shared/messages';
 
 describe('matching a locale', () => {

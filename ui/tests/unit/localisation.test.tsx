@@ -1,11 +1,11 @@
 import { act, render, screen } from '@testing-library/react';
 import { createIntl, FormattedMessage, IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { buildCatalogue, ENGLISH_CATALOGUE, getUiPlugins, loadLocaleMessages, loadPluginMessages, type UiPlugin } from '../../src/locale/catalogues';
-import { relativeTimeParts } from '../../src/locale/dateFormats';
-import { SUPPORTED_LOCALES } from '../../src/locale/locales';
-import { pseudoLocalize } from '../../src/locale/pseudoLocale';
-import { RelativeTime } from '../../src/locale/RelativeTime';
+import { buildCatalogue, ENGLISH_CATALOGUE, getUiPlugins, loadLocaleMessages, loadPluginMessages, type UiPlugin } from '../../src/shared/locale/catalogues';
+import { relativeTimeParts } from '../../src/shared/locale/dateFormats';
+import { SUPPORTED_LOCALES } from '../../src/shared/locale/locales';
+import { pseudoLocalize } from '../../src/shared/locale/pseudoLocale';
+import { RelativeTime } from '../../src/shared/locale/RelativeTime';
 import { formatMessage, setMessageCatalogue } from '../../src/shared/messages';
 
 afterEach(() => {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { hasConflictMarkers } from '../../src/mergeWorkspace/conflictModel';
-import { useMergeWorkspace } from '../../src/mergeWorkspace/mergeWorkspaceStore';
+import { hasConflictMarkers } from '../../src/session/mergeWorkspace/conflictModel';
+import { useMergeWorkspace } from '../../src/session/mergeWorkspace/mergeWorkspaceStore';
 import { installFakeBridge } from './fakeBridge';
 
 /** The application's conflict state, editable by the test. */

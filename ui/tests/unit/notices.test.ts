@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useToastStore } from '../../src/notices/toastStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
 
 describe('notices', () => {
   beforeEach(() => {

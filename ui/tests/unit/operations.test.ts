@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { applyDrop, coneIncludes, PATH_PAYLOAD_TYPE, type DropData } from '../../src/operations/sparseDrop';
-import { looksLikeIdentifier, workspaceLabel, worktreeItems, worktreePlan, EMPTY_FORM } from '../../src/operations/worktreeModel';
+import { applyDrop, coneIncludes, PATH_PAYLOAD_TYPE, type DropData } from '../../src/repo/shape/sparseDrop';
+import { looksLikeIdentifier, workspaceLabel, worktreeItems, worktreePlan, EMPTY_FORM } from '../../src/refs/worktrees/worktreeModel';
 
 const drop = (data: Record<string, string>, files?: DropData['files']): DropData => ({ getData: (type) => data[type] ?? '', files });
 

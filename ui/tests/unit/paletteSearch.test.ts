@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { checkoutResults, createPaletteSearch } from '../../src/palette/paletteStore';
-import { paletteMatch } from '../../src/palette/paletteMatch';
-import { isPaletteShortcut, type PaletteKey } from '../../src/palette/shortcut';
+import { checkoutResults, createPaletteSearch } from '../../src/frame/palette/paletteStore';
+import { paletteMatch } from '../../src/frame/palette/paletteMatch';
+import { isPaletteShortcut, type PaletteKey } from '../../src/frame/palette/shortcut';
 
 function deferred<T>() {
   let resolve!: (value: T) => void;

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { policyBadges, policyEnforcementWarnings, policyFromReply, isPolicyEnforced } from '../../src/policy/policyModel';
-import { usePolicy } from '../../src/policy/policyStore';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
-import { isActionHandled } from '../../src/recovery/handled';
+import { policyBadges, policyEnforcementWarnings, policyFromReply, isPolicyEnforced } from '../../src/security/policy/policyModel';
+import { usePolicy } from '../../src/security/policy/policyStore';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
+import { isActionHandled } from '../../src/shared/recovery/handled';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 function policyBridge(policy: Record<string, unknown> | null) {

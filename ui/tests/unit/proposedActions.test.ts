@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { registerShownRepositoryLinks } from '../../src/featureLinks/shownRepository';
-import { DISMISSED_STORAGE_KEY, type ProposedAction } from '../../src/proposedActions/dismissed';
-import { useProposedActions } from '../../src/proposedActions/proposedActionsStore';
+import { registerShownRepositoryLinks } from '../../src/shared/featureLinks/shownRepository';
+import { DISMISSED_STORAGE_KEY, type ProposedAction } from '../../src/agents/proposed/dismissed';
+import { useProposedActions } from '../../src/agents/proposed/proposedActionsStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { usePolicy } from '../../src/policy/policyStore';
-import { useCiChecks } from '../../src/pullRequests/ciChecksStore';
-import { createDetailCache, pullRequestKey } from '../../src/pullRequests/detailCache';
-import { usePullRequestPanel } from '../../src/pullRequests/pullRequestPanelStore';
-import { isActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { usePolicy } from '../../src/security/policy/policyStore';
+import { useCiChecks } from '../../src/remote/pullRequests/ciChecksStore';
+import { createDetailCache, pullRequestKey } from '../../src/remote/pullRequests/detailCache';
+import { usePullRequestPanel } from '../../src/remote/pullRequests/pullRequestPanelStore';
+import { isActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { installFakeBridge } from './fakeBridge';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { PushDialog } from '../../src/pushDialog/PushDialog';
-import { bindingState, pushEffects, pushRisk } from '../../src/pushDialog/pushModel';
+import { PushDialog } from '../../src/remote/push/PushDialog';
+import { bindingState, pushEffects, pushRisk } from '../../src/remote/push/pushModel';
 import { useRepo } from '../../src/session/pageSession';
 import { displayRemoteUrl } from '../../src/shared/remoteUrl';
 

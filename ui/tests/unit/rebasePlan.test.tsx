@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { describe, expect, it, vi } from 'vitest';
-import type { RebaseStep } from '../../src/historyActions/commitMenuRules';
-import { InteractiveRebaseDialog } from '../../src/historyActions/InteractiveRebaseDialog';
-import { moveStep, planFromPreview, rebasePlanProblem, remainingCount, withAction, withMessage } from '../../src/historyActions/rebasePlan';
-import { markActionHandled } from '../../src/recovery/handled';
+import type { RebaseStep } from '../../src/rewrite/commitMenuRules';
+import { InteractiveRebaseDialog } from '../../src/rewrite/InteractiveRebaseDialog';
+import { moveStep, planFromPreview, rebasePlanProblem, remainingCount, withAction, withMessage } from '../../src/rewrite/rebasePlan';
+import { markActionHandled } from '../../src/shared/recovery/handled';
 
 const A = 'a'.repeat(40);
 const B = 'b'.repeat(40);

@@ -1,18 +1,18 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { RepoActionId } from '../../src/recovery/actions';
-import { buildActionRecovery, withInitRepositoryAction } from '../../src/recovery/buildRecovery';
-import type { RecoveryScenario } from '../../src/recovery/classify';
+import type { RepoActionId } from '../../src/shared/recovery/actions';
+import { buildActionRecovery, withInitRepositoryAction } from '../../src/shared/recovery/buildRecovery';
+import type { RecoveryScenario } from '../../src/shared/recovery/classify';
 import {
   createConflictWorkspaceRegistry,
   openConflictRecovery,
   type ConflictWorkspace,
-} from '../../src/recovery/conflictWorkspace';
-import { isActionHandled } from '../../src/recovery/handled';
-import { guardBridgeFailure } from '../../src/recovery/recoveryStore';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
-import { scenarioTexts } from '../../src/recovery/texts';
-import { useLayoutStore } from '../../src/layout/layoutStore';
-import { useToastStore } from '../../src/notices/toastStore';
+} from '../../src/shared/recovery/conflictWorkspace';
+import { isActionHandled } from '../../src/shared/recovery/handled';
+import { guardBridgeFailure } from '../../src/shared/recovery/recoveryStore';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
+import { scenarioTexts } from '../../src/shared/recovery/texts';
+import { useLayoutStore } from '../../src/shared/layout/layoutStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
 import { BRIDGE_UNAVAILABLE_MESSAGE } from '../../src/bridge/bridge';
 import { installFakeBridge } from './fakeBridge';
 

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { isActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
-import type { RefreshFlags } from '../../src/refresh/scheduler';
-import { mapTagRecord } from '../../src/references/referenceRecords';
-import { createReferenceModule, type ReferenceModuleOptions } from '../../src/references/referenceStores';
-import { createStashModule, staleStashMessage } from '../../src/references/stashStore';
-import { createWorktreeModule, WORKTREE_MESSAGES } from '../../src/references/worktreeStore';
+import { isActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
+import type { RefreshFlags } from '../../src/shared/refresh/scheduler';
+import { mapTagRecord } from '../../src/session/refs/referenceRecords';
+import { createReferenceModule, type ReferenceModuleOptions } from '../../src/session/refs/referenceStores';
+import { createStashModule, staleStashMessage } from '../../src/session/refs/stashStore';
+import { createWorktreeModule, WORKTREE_MESSAGES } from '../../src/session/refs/worktreeStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 let bridge: FakeBridge;

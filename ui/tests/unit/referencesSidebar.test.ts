@@ -3,7 +3,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import type { BranchDetail } from '../../src/references/referenceRecords';
+import type { BranchDetail } from '../../src/session/refs/referenceRecords';
 import {
   branchesInOtherWorktrees,
   createSectionAutoOpen,
@@ -14,14 +14,14 @@ import {
   sortSubmodules,
   sortWorktrees,
   tagMenuTarget,
-} from '../../src/references/sidebarModel';
-import { placeMenu } from '../../src/contextMenus/menuPlacement';
-import { displayRemoteUrl, remoteUrls, trackingText } from '../../src/contextMenus/remoteMenuModel';
-import { currentCheckoutText, stashIndexOf, stashMenuErrorText, stashTitle, suggestStashBranchName } from '../../src/contextMenus/stashText';
-import { addSubmoduleRefusal, normalizeSubmodulePath, submoduleName, transportPreview } from '../../src/submodules/addSubmoduleModel';
-import { ignoreLineForPath, parentFolder } from '../../src/fileTree/ignoreLine';
-import { entriesUnder, fileTargetFlags, menuStatus, pathsUnder, statusDot } from '../../src/fileTree/fileTarget';
-import type { ChangeRecord } from '../../src/status/changeRecords';
+} from '../../src/session/refs/sidebarModel';
+import { placeMenu } from '../../src/shared/menus/menuPlacement';
+import { displayRemoteUrl, remoteUrls, trackingText } from '../../src/remote/menus/remoteMenuModel';
+import { currentCheckoutText, stashIndexOf, stashMenuErrorText, stashTitle, suggestStashBranchName } from '../../src/refs/menus/stashText';
+import { addSubmoduleRefusal, normalizeSubmodulePath, submoduleName, transportPreview } from '../../src/repo/submodules/addSubmoduleModel';
+import { ignoreLineForPath, parentFolder } from '../../src/repo/fileTree/ignoreLine';
+import { entriesUnder, fileTargetFlags, menuStatus, pathsUnder, statusDot } from '../../src/repo/fileTree/fileTarget';
+import type { ChangeRecord } from '../../src/session/status/changeRecords';
 
 const branch = (fullRef: string, extra: Partial<BranchDetail> = {}): BranchDetail => ({
   fullRef,
@@ -326,7 +326,7 @@ describe('ignore line', () => {
 });
 
 describe('branch and tag menu helpers', async () => {
-  const { isNonCommitTag, tagPointsToCommit, tagTargetObjectType, shownRef, remoteOfBranchRef, suggestedLocalName, pushRemoteFor } = await import('../../src/contextMenus/refOperations');
+  const { isNonCommitTag, tagPointsToCommit, tagTargetObjectType, shownRef, remoteOfBranchRef, suggestedLocalName, pushRemoteFor } = await import('../../src/refs/menus/refOperations');
   it.each([
     [undefined, false, false, undefined],
     [{ targetObjectType: 'tree' }, true, false, 'tree'],
@@ -357,7 +357,7 @@ describe('branch and tag menu helpers', async () => {
 });
 
 describe('windowed reference lists', async () => {
-  const { visibleRange } = await import('../../src/references/WindowedRows');
+  const { visibleRange } = await import('../../src/frame/sidebar/WindowedRows');
   it.each([
     ['list at the top of the view', 0, 460, { start: 0, end: 22 }],
     ['list scrolled 1,000 rows up', -46_000, 460, { start: 988, end: 1022 }],

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { createSubmoduleStore, SUBMODULE_MESSAGES } from '../../src/submodules/submoduleStore';
-import { createTreeListingCache } from '../../src/fileTree/treeListing';
-import { useStashContextMenu, useStashInspector } from '../../src/contextMenus/objectMenuStores';
+import { createSubmoduleStore, SUBMODULE_MESSAGES } from '../../src/repo/submodules/submoduleStore';
+import { createTreeListingCache } from '../../src/repo/fileTree/treeListing';
+import { useStashContextMenu, useStashInspector } from '../../src/session/refs/objectMenuStores';
 
 type Pending = { command: string; args: Record<string, unknown>; resolve(value: unknown): void; reject(error: unknown): void };
 
@@ -147,7 +147,7 @@ describe('stash menu and inspector stores', () => {
 
 describe('file actions', () => {
   it('flips and sends every changed path under a folder, and flips again after the refresh', async () => {
-    const { stageTarget } = await import('../../src/fileTree/fileActions');
+    const { stageTarget } = await import('../../src/repo/fileTree/fileActions');
     const log: string[] = [];
     let answer!: () => void;
     const call = (command: string, args: Record<string, unknown>) => {
@@ -171,7 +171,7 @@ describe('file actions', () => {
   });
 
   it('calls a clean path tracked only when HEAD lists it', async () => {
-    const { isTrackedPath } = await import('../../src/fileTree/fileActions');
+    const { isTrackedPath } = await import('../../src/repo/fileTree/fileActions');
     const head: Record<string, Array<{ path: string }>> = { docs: [{ path: 'docs/guide.md' }], '': [{ path: 'README.md' }] };
     const asked: unknown[] = [];
     const call = async (_command: string, args: Record<string, unknown>) => {
@@ -193,7 +193,7 @@ describe('reveal in history', () => {
   const entry = (id: string, refs: string[], seconds: number) => ({ id, summary: '', refs, parents: [], isMerge: false, timestamp: seconds * 1000, isWip: false, isAiAuthored: false });
 
   async function reveal(ref: string | undefined, target: string | undefined, options: { entries?: ReturnType<typeof entry>[]; page?: () => Promise<unknown>; revision?: string } = {}) {
-    const { revealRefInHistory } = await import('../../src/references/revealRef');
+    const { revealRefInHistory } = await import('../../src/refs/sidebar/revealRef');
     const log: string[] = [];
     const outcome = await revealRefInHistory(ref, target, {
       repoId: 'A',
@@ -224,7 +224,7 @@ describe('reveal in history', () => {
   });
 
   it('pages on to a commit the date jump did not load, and stops when the history ends or at the bound', async () => {
-    const { revealRefInHistory, REVEAL_PAGE_LIMIT } = await import('../../src/references/revealRef');
+    const { revealRefInHistory, REVEAL_PAGE_LIMIT } = await import('../../src/refs/sidebar/revealRef');
     const run = async (pageHolding: number | null, pagesThere: number) => {
       const entries: ReturnType<typeof entry>[] = [entry('top', ['refs/heads/main'], 300)];
       let pages = 0;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createStore } from 'zustand/vanilla';
-import { createKeyedLoader, type LoaderFields } from '../../src/refresh/keyedLoader';
-import { createRefreshScheduler, type RefreshFlag } from '../../src/refresh/scheduler';
+import { createKeyedLoader, type LoaderFields } from '../../src/shared/refresh/keyedLoader';
+import { createRefreshScheduler, type RefreshFlag } from '../../src/shared/refresh/scheduler';
 
 /** A promise whose settling the test decides. */
 function deferred<T = void>() {

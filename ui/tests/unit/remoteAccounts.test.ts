@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { remoteBindingLabel, useRemoteAccounts } from '../../src/credentials/remoteAccountsStore';
+import { remoteBindingLabel, useRemoteAccounts } from '../../src/security/credentials/remoteAccountsStore';
 import { installFakeBridge } from './fakeBridge';
 
 describe('remote accounts', () => {

@@ -3,16 +3,16 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useRemoteAccounts } from '../../src/credentials/remoteAccountsStore';
-import { useToastStore } from '../../src/notices/toastStore';
-import { isActionHandled, markActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
-import { AddRemoteDialog } from '../../src/remoteManager/AddRemoteDialog';
-import { removeRemoteFlow, renameRemoteFlow, setRemoteUrlFlow } from '../../src/remoteManager/remoteFlows';
-import { RepoRemoteManagerDialog } from '../../src/remoteManager/RepoRemoteManagerDialog';
-import { BridgeContext } from '../../src/root/contexts';
+import { useRemoteAccounts } from '../../src/security/credentials/remoteAccountsStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
+import { isActionHandled, markActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
+import { AddRemoteDialog } from '../../src/remote/manager/AddRemoteDialog';
+import { removeRemoteFlow, renameRemoteFlow, setRemoteUrlFlow } from '../../src/remote/manager/remoteFlows';
+import { RepoRemoteManagerDialog } from '../../src/remote/manager/RepoRemoteManagerDialog';
+import { BridgeContext } from '../../src/shared/contexts';
 import { useRepo } from '../../src/session/pageSession';
-import { useSync } from '../../src/sync/syncStore';
+import { useSync } from '../../src/remote/sync/syncStore';
 import { installFakeBridge } from './fakeBridge';
 
 const originalFetchRemote = useSync.getState().fetchRemote;

@@ -8,7 +8,7 @@ import {
   describeVaultReadiness,
   suggestRemoteName,
   type VaultReadiness,
-} from '../../src/remoteManager/readiness';
+} from '../../src/security/vault/readiness';
 
 const ready: VaultReadiness = { status: 'ready', available: true };
 const down: VaultReadiness = { status: 'ready', available: false };

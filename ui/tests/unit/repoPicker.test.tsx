@@ -1,13 +1,13 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
-import { CloneForm } from '../../src/repoPicker/CloneForm';
-import { RepoPicker } from '../../src/repoPicker/RepoPicker';
-import { useRepoHygiene } from '../../src/hygiene/hygieneStore';
-import { BridgeContext } from '../../src/root/contexts';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
+import { CloneForm } from '../../src/repo/picker/CloneForm';
+import { RepoPicker } from '../../src/repo/picker/RepoPicker';
+import { useRepoHygiene } from '../../src/repo/hygiene/hygieneStore';
+import { BridgeContext } from '../../src/shared/contexts';
 import { useRepo } from '../../src/session/pageSession';
-import { useRecents } from '../../src/workspaceTabs/repoTabs';
+import { useRecents } from '../../src/session/tabs/repoTabs';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const flush = () => act(async () => {});

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { isActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { isActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { createRepoSession, PATH_REQUIRED_MESSAGE, type SessionParticipants } from '../../src/session/repoSession';
 import { inertOperationParts } from './sessionFakes';
 

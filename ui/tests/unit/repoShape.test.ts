@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PREFERENCES_KEY, SCHEDULE_KEY, readPreferences, tasksFromNames } from '../../src/repoShape/maintenanceTasks';
-import { useMaintenance } from '../../src/repoShape/maintenanceStore';
-import { partialKey, usePartialClone } from '../../src/repoShape/partialCloneStore';
-import { isActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { PREFERENCES_KEY, SCHEDULE_KEY, readPreferences, tasksFromNames } from '../../src/repo/shape/maintenanceTasks';
+import { useMaintenance } from '../../src/repo/shape/maintenanceStore';
+import { partialKey, usePartialClone } from '../../src/repo/shape/partialCloneStore';
+import { isActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { installFakeBridge } from './fakeBridge';
 
 describe('maintenance', () => {

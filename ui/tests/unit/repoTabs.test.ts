@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { normalizeRepoPathKey } from '../../src/repoPaths/pathKey';
+import { normalizeRepoPathKey } from '../../src/shared/repoPaths/pathKey';
 import {
   createRecentsStore,
   createRecoveryTimelineStore,
@@ -7,7 +7,7 @@ import {
   getRecoveryTimeline,
   restoreTabs,
   TABS_STORAGE_KEY,
-} from '../../src/workspaceTabs/repoTabs';
+} from '../../src/session/tabs/repoTabs';
 
 describe('path keys', () => {
   it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pullRisk, pushDefaults, toolbarState, upstreamParts } from '../../src/repoToolbar/toolbarModel';
+import { pullRisk, pushDefaults, toolbarState, upstreamParts } from '../../src/remote/toolbarModel';
 
 const base = { repoId: 'r', localDetails: [], syncUpstream: null, syncAhead: 0, syncBehind: 0, changeCount: 0 };
 
@@ -31,7 +31,7 @@ describe('repository toolbar state', () => {
 
 describe('branch dropdown filter', () => {
   it('matches the full reference in any case and never lists a remote HEAD', async () => {
-    const { filterBranches } = await import('../../src/repoToolbar/BranchCheckoutDropdown');
+    const { filterBranches } = await import('../../src/frame/toolbar/BranchCheckoutDropdown');
     const detail = (fullRef: string, isRemote: boolean) => ({ fullRef, shortName: fullRef, isRemote, isActive: false, isActiveUpstream: false, relation: '', ahead: 0, behind: 0, trackedBy: [] });
     const all = [detail('refs/heads/Feature/A', false), detail('refs/remotes/origin/HEAD', true), detail('refs/remotes/origin/feature/b', true)];
     expect(filterBranches(all, '').map((entry) => entry.fullRef)).toEqual(['refs/heads/Feature/A', 'refs/remotes/origin/feature/b']);

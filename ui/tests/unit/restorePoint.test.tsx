@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { describe, expect, it, vi } from 'vitest';
-import { RestorePointDialog } from '../../src/restorePoint/RestorePointDialog';
-import { freshness, historyEntries, planPills, recoveryKind } from '../../src/restorePoint/restorePointModel';
+import { RestorePointDialog } from '../../src/restore/RestorePointDialog';
+import { freshness, historyEntries, planPills, recoveryKind } from '../../src/restore/restorePointModel';
 import { restorePointAction } from '../../src/session/historyOperations';
-import type { RestorePoint } from '../../src/workspaceTabs/repoTabs';
+import type { RestorePoint } from '../../src/session/tabs/repoTabs';
 
 const point = (extra: Partial<RestorePoint> = {}): RestorePoint => ({
   operation: 'reset',

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { ProposalBody } from '../../src/agents/proposals';
+import type { ProposalBody } from '../../src/session/agents/proposals';
 import { createReviewListStore } from '../../src/review/reviewListStore';
 import { reviewMenuItems, type ReviewMenuTarget } from '../../src/review/reviewMenus';
 import { checkStateLabel, inboxProposals, machineCommits, openableLink, providerFromUrl, reviewReadiness, stateLabel, type ReadinessInput } from '../../src/review/reviewModel';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { centredScrollTop, nextPageSize, NO_ROWS, PREFETCH_ROWS, rowWindow, slotOf, wantsNextPage } from '../../src/historyPanel/rowWindow';
+import { centredScrollTop, nextPageSize, NO_ROWS, PREFETCH_ROWS, rowWindow, slotOf, wantsNextPage } from '../../src/history/panel/rowWindow';
 
 describe('row window', () => {
   it('holds the rows in the viewport and the overscan around it, at the top, deep down and at the end', () => {

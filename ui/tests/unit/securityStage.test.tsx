@@ -4,16 +4,16 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it } from 'vitest';
-import { BridgeContext } from '../../src/root/contexts';
-import { useLayoutStore } from '../../src/layout/layoutStore';
-import { DEFAULT_POLICY } from '../../src/policy/policyModel';
+import { BridgeContext } from '../../src/shared/contexts';
+import { useLayoutStore } from '../../src/shared/layout/layoutStore';
+import { DEFAULT_POLICY } from '../../src/security/policy/policyModel';
 import { useHooks } from '../../src/security/hooksStore';
 import { useSecurity } from '../../src/security/securityStore';
 import { normalizeTrust } from '../../src/security/trustSettings';
-import { HooksSection } from '../../src/securityStage/HooksSection';
-import { editPolicyDraft, hookDiffLines, syncPolicyDraft, trustScore } from '../../src/securityStage/securityModel';
+import { HooksSection } from '../../src/security/stage/HooksSection';
+import { editPolicyDraft, hookDiffLines, syncPolicyDraft, trustScore } from '../../src/security/stage/securityModel';
 import { useRepo } from '../../src/session/pageSession';
-import { TrustSection } from '../../src/securityStage/TrustSection';
+import { TrustSection } from '../../src/security/stage/TrustSection';
 import { installFakeBridge } from './fakeBridge';
 
 const key = (id: string) => ({ id, label: id, path: '' });

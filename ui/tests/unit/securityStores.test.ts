@@ -1,8 +1,8 @@
 // The security and hook stores: a failed read keeps what was shown, failures open their recovery,
 // and hook replies for a repository no longer shown are dropped.
 import { afterEach, describe, expect, it } from 'vitest';
-import { isActionHandled } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { isActionHandled } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { auditFromReply, useHooks } from '../../src/security/hooksStore';
 import { useSecurity } from '../../src/security/securityStore';
 import { normalizeTrust } from '../../src/security/trustSettings';

@@ -1,7 +1,7 @@
 // Stand-ins for what the session store's operations reach outside it, recording what they were asked.
 import type { HistoryOperationParts } from '../../src/session/historyOperations';
-import type { ChangeRecord } from '../../src/status/changeRecords';
-import { markActionHandled } from '../../src/recovery/handled';
+import type { ChangeRecord } from '../../src/session/status/changeRecords';
+import { markActionHandled } from '../../src/shared/recovery/handled';
 
 export interface RecordedParts extends HistoryOperationParts {
   log: string[];

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useAgentProposals } from '../../src/agents/agentProposalsStore';
-import { useToastStore } from '../../src/notices/toastStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
 import AgentMcpSettings from '../../src/settings/agents/AgentMcpSettings';
 import { FREE_SHELL_TEST_RESULT, hostChipState, MCP_CONFIG_TEMPLATE, MCP_PROPOSAL_TOOLS, MCP_READ_ONLY_TOOLS, MCP_TOOL_GROUPS } from '../../src/settings/agents/mcpContract';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';

@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useLayoutStore } from '../../src/layout/layoutStore';
-import { ENGLISH_CATALOGUE } from '../../src/locale/catalogues';
-import german from '../../src/locale/messages/de.json';
-import japanese from '../../src/locale/messages/ja.json';
+import { useLayoutStore } from '../../src/shared/layout/layoutStore';
+import { ENGLISH_CATALOGUE } from '../../src/shared/locale/catalogues';
+import german from '../../src/shared/locale/messages/de.json';
+import japanese from '../../src/shared/locale/messages/ja.json';
 import AppearanceSettings from '../../src/settings/appearance/AppearanceSettings';
 import { FontPackSettings } from '../../src/settings/appearance/FontPackSettings';
 import { FONT_PACKS, FONT_PACKS_STORAGE_KEY, installPack, readStoredPacks, type FontPack } from '../../src/settings/appearance/fontPacks';

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useLayoutStore } from '../../src/layout/layoutStore';
+import { useLayoutStore } from '../../src/shared/layout/layoutStore';
 import GeneralSettings from '../../src/settings/general/GeneralSettings';
 import SettingsStageContent from '../../src/settings/SettingsStageContent';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';

@@ -2,9 +2,9 @@
 import { configure, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { IntlProvider } from 'react-intl';
-import { defaultLayoutFields, useLayoutStore } from '../../src/layout/layoutStore';
-import { ENGLISH_CATALOGUE } from '../../src/locale/catalogues';
-import { BridgeContext, LocaleContext } from '../../src/root/contexts';
+import { defaultLayoutFields, useLayoutStore } from '../../src/shared/layout/layoutStore';
+import { ENGLISH_CATALOGUE } from '../../src/shared/locale/catalogues';
+import { BridgeContext, LocaleContext } from '../../src/shared/contexts';
 
 // Sections load lazily and answers arrive asynchronously; a busy machine needs more than a second.
 configure({ asyncUtilTimeout: 10000 });

@@ -1,9 +1,9 @@
 import { fireEvent, render } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { checkoutRefByName, MISSING_REF_MESSAGE, unsupportedRefMessage } from '../../src/repoActions/checkoutRefByName';
-import { discardWorkingTreeChanges } from '../../src/repoActions/discardWorkingTree';
-import { MenuSurface } from '../../src/repoActions/MenuSurface';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
+import { checkoutRefByName, MISSING_REF_MESSAGE, unsupportedRefMessage } from '../../src/session/refs/checkoutRefByName';
+import { discardWorkingTreeChanges } from '../../src/session/status/discardWorkingTree';
+import { MenuSurface } from '../../src/shared/menus/MenuSurface';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 
 describe('discarding working-tree changes', () => {
   it('restores tracked paths, deletes untracked ones, and hides them before and after the refresh', async () => {

@@ -3,16 +3,16 @@
 import { render, screen } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it } from 'vitest';
-import { withWipEntry, type HistoryEntry } from '../../src/history/historyEntries';
-import { RefOverflowButton } from '../../src/historyPanel/RefBadges';
-import type { RefBadgeMeta } from '../../src/historyPanel/historyPanelModel';
-import german from '../../src/locale/messages/de.json';
-import englishCatalogue from '../../src/locale/messages/en.json';
-import { buildActionRecovery } from '../../src/recovery/buildRecovery';
+import { withWipEntry, type HistoryEntry } from '../../src/session/history/historyEntries';
+import { RefOverflowButton } from '../../src/history/panel/RefBadges';
+import type { RefBadgeMeta } from '../../src/history/panel/historyPanelModel';
+import german from '../../src/shared/locale/messages/de.json';
+import englishCatalogue from '../../src/shared/locale/messages/en.json';
+import { buildActionRecovery } from '../../src/shared/recovery/buildRecovery';
 import { setMessageCatalogue } from '../../src/shared/messages';
-import { pushRetryAction } from '../../src/sync/syncRecovery';
-import { useRepoTabs } from '../../src/workspaceTabs/repoTabs';
-import { TabStrip } from '../../src/workspaceTabs/TabStrip';
+import { pushRetryAction } from '../../src/remote/sync/syncRecovery';
+import { useRepoTabs } from '../../src/session/tabs/repoTabs';
+import { TabStrip } from '../../src/repo/tabs/TabStrip';
 
 afterEach(() => setMessageCatalogue({}));
 

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useToastStore } from '../../src/notices/toastStore';
-import { profilesKey, type SparseProfile } from '../../src/repoShape/sparseProfiles';
-import { splitPatterns, useSparse } from '../../src/repoShape/sparseStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
+import { profilesKey, type SparseProfile } from '../../src/repo/shape/sparseProfiles';
+import { splitPatterns, useSparse } from '../../src/repo/shape/sparseStore';
 import { installFakeBridge } from './fakeBridge';
 
 /** The application's profile file, reachable or not. */

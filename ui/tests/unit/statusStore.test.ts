@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { createConflictWorkspaceRegistry } from '../../src/recovery/conflictWorkspace';
-import { mapStatusChangeRecord, displayedChangeKind } from '../../src/status/changeRecords';
-import { createStatusModule, type StatusModule } from '../../src/status/statusStore';
+import { createConflictWorkspaceRegistry } from '../../src/shared/recovery/conflictWorkspace';
+import { mapStatusChangeRecord, displayedChangeKind } from '../../src/session/status/changeRecords';
+import { createStatusModule, type StatusModule } from '../../src/session/status/statusStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));

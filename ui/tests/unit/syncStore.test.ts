@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { registerShownRepositoryLinks } from '../../src/featureLinks/shownRepository';
-import { isActionHandled, serviceMessage } from '../../src/recovery/handled';
-import { useRecoveryDialog } from '../../src/recovery/recoveryStore';
-import { mapBranchDetail } from '../../src/references/referenceRecords';
-import { remoteNameOfTarget } from '../../src/sync/syncRecovery';
-import { createSyncModule, useSync as pageSync, type SyncModuleOptions } from '../../src/sync/syncStore';
+import { registerShownRepositoryLinks } from '../../src/shared/featureLinks/shownRepository';
+import { isActionHandled, serviceMessage } from '../../src/shared/recovery/handled';
+import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
+import { mapBranchDetail } from '../../src/session/refs/referenceRecords';
+import { remoteNameOfTarget } from '../../src/remote/sync/syncRecovery';
+import { createSyncModule, useSync as pageSync, type SyncModuleOptions } from '../../src/remote/sync/syncStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 let bridge: FakeBridge;

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip } from '../../src/workspaceTabs/tabBadges';
-import { createTabPoller, probeRepository } from '../../src/workspaceTabs/tabProbe';
-import type { RepoTab } from '../../src/workspaceTabs/repoTabs';
-import type { TabSignal } from '../../src/workspaceTabs/tabSignals';
+import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip } from '../../src/repo/tabs/tabBadges';
+import { createTabPoller, probeRepository } from '../../src/repo/tabs/tabProbe';
+import type { RepoTab } from '../../src/session/tabs/repoTabs';
+import type { TabSignal } from '../../src/session/tabs/tabSignals';
 
 const signal = (partial: Partial<TabSignal> = {}): TabSignal => ({ dirty: false, changeCount: 0, ahead: 0, behind: 0, changedSinceSeen: false, ...partial });
 

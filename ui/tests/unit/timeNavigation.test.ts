@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { HistoryEntry } from '../../src/history/historyEntries';
+import type { HistoryEntry } from '../../src/session/history/historyEntries';
 import {
   AXIS_KEY_FRACTIONS,
   axisTicks,
@@ -19,7 +19,7 @@ import {
   viewportTimes,
   wheelZoom,
   zoom,
-} from '../../src/timeNavigation/timeModel';
+} from '../../src/history/time/timeModel';
 
 const DAY = 86400;
 const entry = (id: string, seconds: number, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({

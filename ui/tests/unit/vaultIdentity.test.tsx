@@ -3,12 +3,12 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it } from 'vitest';
-import { useCredentials } from '../../src/credentials/credentialsStore';
-import { effectiveIdentity, EMPTY_IDENTITY, identityFormFrom, normalizeSigningFormat, originCounts } from '../../src/integrations/identityModel';
-import { BridgeContext } from '../../src/root/contexts';
+import { useCredentials } from '../../src/session/credentials/credentialsStore';
+import { effectiveIdentity, EMPTY_IDENTITY, identityFormFrom, normalizeSigningFormat, originCounts } from '../../src/settings/integrations/identityModel';
+import { BridgeContext } from '../../src/shared/contexts';
 import { useRepo } from '../../src/session/pageSession';
-import { VaultSection } from '../../src/vault/VaultSection';
-import { describeCredential } from '../../src/vault/vaultModel';
+import { VaultSection } from '../../src/remote/vault/VaultSection';
+import { describeCredential } from '../../src/security/vault/vaultModel';
 import { installFakeBridge } from './fakeBridge';
 
 const token = { id: 'c1', label: 'Work', username: 'jane', kind: 1, service: 'github', host: 'github.com' };

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { HistoryEntry } from '../../src/history/historyEntries';
-import { computeGraphLayout, createGraphLayoutStream, type GraphLayout } from '../../src/historyGraph/graphLayout';
-import { buildWindowIndex, extendsLinks, extendWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from '../../src/historyGraph/visibleWindow';
+import type { HistoryEntry } from '../../src/session/history/historyEntries';
+import { computeGraphLayout, createGraphLayoutStream, type GraphLayout } from '../../src/history/graph/graphLayout';
+import { buildWindowIndex, extendsLinks, extendWindowIndex, firstNodeFrom, linksInWindow, type WindowIndex } from '../../src/history/graph/visibleWindow';
 
 /** Newest first; every commit's parents lie below it, some far below (long edges across windows). */
 function graph(size: number, seed: number): HistoryEntry[] {

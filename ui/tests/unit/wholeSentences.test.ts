@@ -4,17 +4,17 @@
 // the old fragments may remain.
 import { createIntl, createIntlCache } from 'react-intl';
 import { afterEach, describe, expect, it } from 'vitest';
-import { destructiveKindsText, patchStepMessage, resetModeText } from '../../src/agentCards/cardModel';
-import { conflictOperationInSentence } from '../../src/conflicts/conflictDecisions';
-import { tagKindLabel, tagKindValue } from '../../src/contextMenus/tagText';
-import { partialDiscardDescription } from '../../src/diffPanel/diffPanelModel';
-import { compareDistanceMessage } from '../../src/historyPanel/historyPanelModel';
-import { ENGLISH_CATALOGUE } from '../../src/locale/catalogues';
-import { tagRowTitle } from '../../src/references/sidebarModel';
-import { operationInSentenceMessage, operationLabelMessage } from '../../src/restorePoint/restorePointModel';
+import { destructiveKindsText, patchStepMessage, resetModeText } from '../../src/agents/cards/cardModel';
+import { conflictOperationInSentence } from '../../src/rewrite/conflicts/conflictDecisions';
+import { tagKindLabel, tagKindValue } from '../../src/refs/menus/tagText';
+import { partialDiscardDescription } from '../../src/diff/panel/diffPanelModel';
+import { compareDistanceMessage } from '../../src/history/panel/historyPanelModel';
+import { ENGLISH_CATALOGUE } from '../../src/shared/locale/catalogues';
+import { tagRowTitle } from '../../src/session/refs/sidebarModel';
+import { operationInSentenceMessage, operationLabelMessage } from '../../src/restore/restorePointModel';
 import { downloadedMessage } from '../../src/settings/about/signedUpdater';
 import { setMessageCatalogue, type MessageDescriptor } from '../../src/shared/messages';
-import type { RestorePoint } from '../../src/workspaceTabs/repoTabs';
+import type { RestorePoint } from '../../src/session/tabs/repoTabs';
 
 const GERMAN: Record<string, string> = {
   'historyPanel.selection.newerThanBase.one': '{count} Commit neuer als die Basis',

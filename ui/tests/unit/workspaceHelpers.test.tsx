@@ -1,19 +1,19 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { Avatar } from '../../src/avatars/Avatar';
-import { avatarColour, avatarHash, avatarInitials } from '../../src/avatars/avatarModel';
-import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partitionBranchesByFocus, refDisplayName } from '../../src/branches/branchRelations';
-import { useBranchContextMenu, useFileContextMenu, useTagContextMenu } from '../../src/contextMenus/contextMenuStores';
-import { FileIcon } from '../../src/fileIcons/FileIcon';
-import { fileIconEntry } from '../../src/fileIcons/fileIconTable';
-import { openRepositoryPath } from '../../src/repoActions/openRepositoryPath';
-import { markActionHandled } from '../../src/recovery/handled';
-import { joinRepoPath } from '../../src/repoPaths/pathKey';
-import type { BranchDetail } from '../../src/references/referenceRecords';
-import { SecuritySidePanelContent } from '../../src/sidePanel/SidePanelContents';
-import { createSubmoduleOpener, submodulePathInRepo } from '../../src/submodules/openSubmodule';
-import { createRepoTabsStore } from '../../src/workspaceTabs/repoTabs';
+import { Avatar } from '../../src/shared/avatars/Avatar';
+import { avatarColour, avatarHash, avatarInitials } from '../../src/shared/avatars/avatarModel';
+import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partitionBranchesByFocus, refDisplayName } from '../../src/refs/branches/branchRelations';
+import { useBranchContextMenu, useFileContextMenu, useTagContextMenu } from '../../src/shared/menus/contextMenuStores';
+import { FileIcon } from '../../src/shared/fileIcons/FileIcon';
+import { fileIconEntry } from '../../src/shared/fileIcons/fileIconTable';
+import { openRepositoryPath } from '../../src/session/openRepositoryPath';
+import { markActionHandled } from '../../src/shared/recovery/handled';
+import { joinRepoPath } from '../../src/shared/repoPaths/pathKey';
+import type { BranchDetail } from '../../src/session/refs/referenceRecords';
+import { SecuritySidePanelContent } from '../../src/frame/sidePanel/SidePanelContents';
+import { createSubmoduleOpener, submodulePathInRepo } from '../../src/repo/submodules/openSubmodule';
+import { createRepoTabsStore } from '../../src/session/tabs/repoTabs';
 
 afterEach(() => vi.restoreAllMocks());
 

@@ -4,7 +4,7 @@ import { Download, Info, MessageSquare, RefreshCw, ShieldCheck } from 'lucide-re
 import { useState } from 'react';
 import { useIntl } from 'react-intl';
 import { LtrData } from '../../shared/DataText';
-import { Pill, SettingsCard } from '../SettingsParts';
+import { Pill, SettingsCard } from '../../shared/SettingsParts';
 import { APP_INFO, diagnosticsText, UPDATE_CHANNEL } from './appInfo';
 import {
   buildFeedbackPackage,

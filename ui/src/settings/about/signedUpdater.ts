@@ -2,7 +2,7 @@
 // the signature; this module keeps the update a check found, counts the download and turns every
 // outcome into a result the About section shows.
 import { callCommand } from '../../bridge/bridge';
-import { errorText } from '../../recovery/handled';
+import { errorText } from '../../shared/recovery/handled';
 import type { MessageDescriptor } from '../../shared/messages';
 import { UPDATE_CHANNEL } from './appInfo';
 

@@ -6,11 +6,11 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
 import { useAgentProposals } from '../../agents/agentProposalsStore';
-import { useToastStore } from '../../notices/toastStore';
-import { errorText } from '../../recovery/handled';
-import { useBridgeAvailable } from '../../root/contexts';
+import { useToastStore } from '../../shared/notices/toastStore';
+import { errorText } from '../../shared/recovery/handled';
+import { useBridgeAvailable } from '../../shared/contexts';
 import { openAddress } from '../openAddress';
-import { Pill, SettingsCard } from '../SettingsParts';
+import { Pill, SettingsCard } from '../../shared/SettingsParts';
 import {
   FREE_SHELL_TEST_RESULT,
   hostChipState,

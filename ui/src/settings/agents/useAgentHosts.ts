@@ -3,8 +3,8 @@
 // button has redrawn as disabled; other hosts stay available.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { callCommand } from '../../bridge/bridge';
-import { errorText } from '../../recovery/handled';
-import { useToastStore } from '../../notices/toastStore';
+import { errorText } from '../../shared/recovery/handled';
+import { useToastStore } from '../../shared/notices/toastStore';
 import { readHosts, type AgentHost } from './mcpContract';
 
 export const CONNECT_NOTICE_MS = 6000;

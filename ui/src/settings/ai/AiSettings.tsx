@@ -6,11 +6,11 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { useIntl } from 'react-intl';
 import { useAiService, type ModelDiscovery } from '../../ai/aiServiceStore';
 import { AI_PROVIDERS, aiErrorMessage, isProviderUsable, providerInfo, providerStatusLabel, type AuthMode } from '../../ai/providers';
-import { useLayoutStore } from '../../layout/layoutStore';
-import { useToastStore } from '../../notices/toastStore';
+import { useLayoutStore } from '../../shared/layout/layoutStore';
+import { useToastStore } from '../../shared/notices/toastStore';
 import { LtrData } from '../../shared/DataText';
-import { Pill, SettingsCard } from '../SettingsParts';
-import { AiProviderHealthCard, useProviderSettings } from './AiProviderWidgets';
+import { Pill, SettingsCard } from '../../shared/SettingsParts';
+import { AiProviderHealthCard, useProviderSettings } from '../../ai/AiProviderWidgets';
 import {
   catalogueView,
   chatGptStatusLine,
@@ -21,7 +21,7 @@ import {
   selectedProvider as resolveSelected,
   settingsOrDefault,
   type Health,
-} from './aiSettingsModel';
+} from '../../ai/aiSettingsModel';
 import { toAuthStatus, useChatGptSignIn } from './signIn';
 
 const BUTTON = 'inline-flex items-center gap-1.5 rounded-md border border-border px-3 py-1.5 text-sm hover:bg-surface-hover disabled:opacity-50';

@@ -4,9 +4,9 @@
 import { create } from 'zustand';
 import { useAiService } from '../../ai/aiServiceStore';
 import { aiErrorMessage } from '../../ai/providers';
-import { useToastStore } from '../../notices/toastStore';
+import { useToastStore } from '../../shared/notices/toastStore';
 import { openAddress } from '../openAddress';
-import type { AuthStatus } from './aiSettingsModel';
+import type { AuthStatus } from '../../ai/aiSettingsModel';
 
 export const POLL_ATTEMPTS = 120;
 export const POLL_INTERVAL_MS = 1000;

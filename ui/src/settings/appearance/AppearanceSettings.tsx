@@ -3,10 +3,10 @@
 import { Eye, Layers, LayoutPanelLeft, Palette, Rows3, Spline, Wand2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useIntl } from 'react-intl';
-import { useLayoutStore } from '../../layout/layoutStore';
-import { LAYOUT_PRESET_IDS, LAYOUT_PRESETS, type InformationDensity } from '../../layout/presets';
+import { useLayoutStore } from '../../shared/layout/layoutStore';
+import { LAYOUT_PRESET_IDS, LAYOUT_PRESETS, type InformationDensity } from '../../shared/layout/presets';
 import type { ThemeId } from '../../shared/theme';
-import { ChoiceCard, SettingsCard, Toggle } from '../SettingsParts';
+import { ChoiceCard, SettingsCard, Toggle } from '../../shared/SettingsParts';
 import { FontPackSettings } from './FontPackSettings';
 
 export const THEME_OPTIONS: ReadonlyArray<{ id: ThemeId; label: { id: string; defaultMessage: string }; colors: [string, string, string, string] }> = [

@@ -4,8 +4,8 @@ import { useEffect, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { Type } from 'lucide-react';
 import { pageStorage } from '../../shared/storage';
-import { errorText } from '../../recovery/handled';
-import { Pill, SettingsCard } from '../SettingsParts';
+import { errorText } from '../../shared/recovery/handled';
+import { Pill, SettingsCard } from '../../shared/SettingsParts';
 import { FONT_PACKS, installPack, loadFaceWithBrowser, NO_PACKS, restorePacks, uninstallPack, type FaceLoader, type FontPack, type FontPackMarks } from './fontPacks';
 
 export function FontPackSettings({ loadFace = loadFaceWithBrowser }: { loadFace?: FaceLoader }) {

@@ -2,11 +2,11 @@
 // smart workspaces, the commit panel, the environment health monitor, telemetry and diagnostics.
 import { Activity, BarChart3, CalendarClock, Columns2, Globe, LayoutDashboard, PanelRightClose, Sparkles } from 'lucide-react';
 import { useIntl } from 'react-intl';
-import { useLayoutStore } from '../../layout/layoutStore';
-import { SUPPORTED_LOCALES } from '../../locale/locales';
-import { useBridgeAvailable, useLocale } from '../../root/contexts';
+import { useLayoutStore } from '../../shared/layout/layoutStore';
+import { SUPPORTED_LOCALES } from '../../shared/locale/locales';
+import { useBridgeAvailable, useLocale } from '../../shared/contexts';
 import { LtrData } from '../../shared/DataText';
-import { RadioRow, SettingsCard, Toggle } from '../SettingsParts';
+import { RadioRow, SettingsCard, Toggle } from '../../shared/SettingsParts';
 import { useDiagnosticExport, useTelemetry } from './telemetry';
 
 function Steps({ steps }: { steps: ReadonlyArray<[string, string]> }) {

@@ -2,7 +2,7 @@
 // never shows a value the backend did not confirm: after a change it shows the next health read.
 import { useCallback, useEffect, useState } from 'react';
 import { callCommand } from '../../bridge/bridge';
-import { errorText } from '../../recovery/handled';
+import { errorText } from '../../shared/recovery/handled';
 
 export interface DiagnosticExportPayload {
   directory: string;

@@ -1,12 +1,12 @@
 // The commit panel and its composer over a scripted bridge: awkward file names, a dirty
 // submodule, a repository template, and a commit that can be made to fail.
 import { useEffect } from 'react';
-import CommitPanel from '../../../src/commitPanel/CommitPanel';
-import { DiffOverlay } from '../../../src/diffPanel/DiffOverlay';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
+import CommitPanel from '../../../src/commit/CommitPanel';
+import { DiffOverlay } from '../../../src/diff/panel/DiffOverlay';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
 import { useRepo } from '../../../src/session/pageSession';
-import type { ChangeRecord } from '../../../src/status/changeRecords';
-import { mutateStatusChangesForRepo, useStatus } from '../../../src/status/statusStore';
+import type { ChangeRecord } from '../../../src/session/status/changeRecords';
+import { mutateStatusChangesForRepo, useStatus } from '../../../src/session/status/statusStore';
 
 const CHANGES: ChangeRecord[] = [
   { path: '-n', change: 2, staged: false, tracked: true, additions: 3, deletions: 1 },

@@ -1,12 +1,12 @@
 // The diff panel over a scripted bridge: a working-tree diff of one file with two hunks, lines
 // that begin with "--" and "++", and file text that looks like markup.
 import { useEffect } from 'react';
-import { DiffPanel } from '../../../src/diffPanel/DiffPanel';
-import type { TextHunk } from '../../../src/diff/diffLines';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
+import { DiffPanel } from '../../../src/diff/panel/DiffPanel';
+import type { TextHunk } from '../../../src/diff/lines/diffLines';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
 import { useRepo } from '../../../src/session/pageSession';
-import { useStatus } from '../../../src/status/statusStore';
-import type { ChangeRecord } from '../../../src/status/changeRecords';
+import { useStatus } from '../../../src/session/status/statusStore';
+import type { ChangeRecord } from '../../../src/session/status/changeRecords';
 
 const HUNKS: TextHunk[] = [
   {

@@ -3,17 +3,17 @@
 // browser tests drive it through window.harness.
 import { lazy, StrictMode, Suspense, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import '../../../src/theme/styles.css';
-import { ActionDialog, type ActionDialogProps } from '../../../src/dialogs/ActionDialog';
-import { useToastStore } from '../../../src/notices/toastStore';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
-import { openConflictRecovery } from '../../../src/recovery/conflictWorkspace';
-import { useRecoveryDialog } from '../../../src/recovery/recoveryStore';
-import type { FailureInput } from '../../../src/recovery/types';
-import { useBridgeAvailable } from '../../../src/root/contexts';
-import RootProviders from '../../../src/root/RootProviders';
-import { useLayoutStore } from '../../../src/layout/layoutStore';
-import { useLocale } from '../../../src/root/contexts';
+import '../../../src/frame/theme/styles.css';
+import { ActionDialog, type ActionDialogProps } from '../../../src/shared/dialogs/ActionDialog';
+import { useToastStore } from '../../../src/shared/notices/toastStore';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
+import { openConflictRecovery } from '../../../src/shared/recovery/conflictWorkspace';
+import { useRecoveryDialog } from '../../../src/shared/recovery/recoveryStore';
+import type { FailureInput } from '../../../src/shared/recovery/types';
+import { useBridgeAvailable } from '../../../src/shared/contexts';
+import RootProviders from '../../../src/frame/root/RootProviders';
+import { useLayoutStore } from '../../../src/shared/layout/layoutStore';
+import { useLocale } from '../../../src/shared/contexts';
 import type { ThemeId } from '../../../src/shared/theme';
 import { DataSheet, IconSheet } from './sheets';
 import { DiffSheet, installDiffSheetBridge } from './diffSheet';

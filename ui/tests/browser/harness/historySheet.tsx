@@ -2,12 +2,12 @@
 // remote branches, a merged side branch, and summaries with markup, right-to-left marks and 500
 // characters. Avatars come through "rpc_get_avatar", which the test answers from a loopback server.
 import { useEffect } from 'react';
-import type { HistoryEntry } from '../../../src/history/historyEntries';
-import { useHistory } from '../../../src/history/historyStore';
-import { HistoryPanel } from '../../../src/historyPanel/HistoryPanel';
-import { useLayoutStore } from '../../../src/layout/layoutStore';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
-import { useBranches, useTags } from '../../../src/references/referenceStores';
+import type { HistoryEntry } from '../../../src/session/history/historyEntries';
+import { useHistory } from '../../../src/session/history/historyStore';
+import { HistoryPanel } from '../../../src/history/panel/HistoryPanel';
+import { useLayoutStore } from '../../../src/shared/layout/layoutStore';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
+import { useBranches, useTags } from '../../../src/session/refs/referenceStores';
 import { useRepo } from '../../../src/session/pageSession';
 
 export interface HistorySheet {

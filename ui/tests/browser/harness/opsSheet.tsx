@@ -2,20 +2,20 @@
 // a scripted bridge. `window.opsSheet` records the calls and lets a test change what the repository
 // reports as its latest restore point, as another operation would.
 import { useEffect, useState } from 'react';
-import { FleetStageContent } from '../../../src/fleet/FleetStageContent';
-import { OpsStageContent } from '../../../src/operations/OpsStageContent';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
-import { RepoPicker } from '../../../src/repoPicker/RepoPicker';
-import RestorePointHost from '../../../src/restorePoint/RestorePointHost';
+import { FleetStageContent } from '../../../src/agents/fleet/FleetStageContent';
+import { OpsStageContent } from '../../../src/frame/operations/OpsStageContent';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
+import { RepoPicker } from '../../../src/repo/picker/RepoPicker';
+import RestorePointHost from '../../../src/restore/RestorePointHost';
 import { ReviewStageContent } from '../../../src/review/ReviewStageContent';
 import { useRepo } from '../../../src/session/pageSession';
-import { useRecents, useRecoveryTimeline, useRepoTabs, type RestorePoint } from '../../../src/workspaceTabs/repoTabs';
-import { useTabRecovery } from '../../../src/workspaceTabs/tabRecovery';
+import { useRecents, useRecoveryTimeline, useRepoTabs, type RestorePoint } from '../../../src/session/tabs/repoTabs';
+import { useTabRecovery } from '../../../src/session/tabs/tabRecovery';
 import { useAgentProposals } from '../../../src/agents/agentProposalsStore';
-import { useLayoutStore } from '../../../src/layout/layoutStore';
-import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
-import GlobalOverlays from '../../../src/overlays/GlobalOverlays';
-import { useSync } from '../../../src/sync/syncStore';
+import { useLayoutStore } from '../../../src/shared/layout/layoutStore';
+import { useMergeWorkspace } from '../../../src/session/mergeWorkspace/mergeWorkspaceStore';
+import GlobalOverlays from '../../../src/frame/overlays/GlobalOverlays';
+import { useSync } from '../../../src/remote/sync/syncStore';
 
 export interface OpsSheetControl {
   calls: Array<{ name: string; args: Record<string, unknown> }>;

@@ -2,9 +2,9 @@
 // (summary only) with the history panel's row height and overscan, paging on as the panel does.
 import { useEffect, useRef } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE, useHistory } from '../../../src/history/historyStore';
-import { nextPageSize, wantsNextPage } from '../../../src/historyPanel/rowWindow';
-import { LIST_OVERSCAN_PX, rowHeightFor } from '../../../src/historyPanel/historyPanelModel';
+import { HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE, useHistory } from '../../../src/session/history/historyStore';
+import { nextPageSize, wantsNextPage } from '../../../src/history/panel/rowWindow';
+import { LIST_OVERSCAN_PX, rowHeightFor } from '../../../src/history/panel/historyPanelModel';
 
 export function PlainHistoryList() {
   const entries = useHistory((state) => state.entries);

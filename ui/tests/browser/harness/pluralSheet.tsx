@@ -1,7 +1,7 @@
 // Every plural message of the English catalogue at the counts the plural test reads, formatted in
 // the page's locale (the locale's catalogue over English, as the page loads them).
 import { useIntl } from 'react-intl';
-import english from '../../../src/locale/messages/en.json';
+import english from '../../../src/shared/locale/messages/en.json';
 
 export const PLURAL_COUNTS = [0, 1, 2, 3, 11, 100];
 // Sample values for the other placeholders plural messages use.

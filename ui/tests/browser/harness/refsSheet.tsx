@@ -3,15 +3,15 @@
 // like markup, worktrees, a dirty submodule and a small file tree. `window.refsSheet` records the
 // calls and lets a test change the stash list as an outside `git stash` would.
 import { useEffect, useState } from 'react';
-import { BranchContextMenu } from '../../../src/contextMenus/BranchContextMenu';
-import { TagContextMenu } from '../../../src/contextMenus/TagContextMenu';
-import { CodeSidePanelContent } from '../../../src/references/CodeSidePanelContent';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
-import { useBranches } from '../../../src/references/referenceStores';
-import type { BranchDetail } from '../../../src/references/referenceRecords';
+import { BranchContextMenu } from '../../../src/refs/menus/BranchContextMenu';
+import { TagContextMenu } from '../../../src/refs/menus/TagContextMenu';
+import { CodeSidePanelContent } from '../../../src/frame/sidebar/CodeSidePanelContent';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
+import { useBranches } from '../../../src/session/refs/referenceStores';
+import type { BranchDetail } from '../../../src/session/refs/referenceRecords';
 import { useRepo } from '../../../src/session/pageSession';
-import { useStatus } from '../../../src/status/statusStore';
-import type { ChangeRecord } from '../../../src/status/changeRecords';
+import { useStatus } from '../../../src/session/status/statusStore';
+import type { ChangeRecord } from '../../../src/session/status/changeRecords';
 
 export interface RefsSheetControl {
   calls: Array<{ name: string; args: Record<string, unknown> }>;

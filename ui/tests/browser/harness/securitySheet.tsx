@@ -4,10 +4,10 @@
 // calls and exposes the command log for the secret scans. "?trust=fail" makes the trust read fail.
 import { useEffect, useState } from 'react';
 import { useCommandLogStore } from '../../../src/bridge/commandLog';
-import { IntegrationSettings } from '../../../src/integrations/IntegrationSettings';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
-import RemoteManagerHost from '../../../src/remoteManager/RemoteManagerHost';
-import { SecurityStageContent } from '../../../src/securityStage/SecurityStageContent';
+import { IntegrationSettings } from '../../../src/settings/integrations/IntegrationSettings';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
+import RemoteManagerHost from '../../../src/remote/manager/RemoteManagerHost';
+import { SecurityStageContent } from '../../../src/frame/stages/SecurityStageContent';
 import { useRepo } from '../../../src/session/pageSession';
 
 export interface SecuritySheetControl {

@@ -1,12 +1,12 @@
 // Review sheets for the browser tests: every file icon, the navigation icons and the avatar sizes;
 // data in running text, as a right-to-left locale shows it; the side panels and a plug-in text.
 import { useIntl } from 'react-intl';
-import { Avatar } from '../../../src/avatars/Avatar';
-import { FileIcon } from '../../../src/fileIcons/FileIcon';
-import { FILE_ICON_TABLE } from '../../../src/fileIcons/fileIconTable';
+import { Avatar } from '../../../src/shared/avatars/Avatar';
+import { FileIcon } from '../../../src/shared/fileIcons/FileIcon';
+import { FILE_ICON_TABLE } from '../../../src/shared/fileIcons/fileIconTable';
 import { LtrData, WrittenText } from '../../../src/shared/DataText';
-import { NAV_ICON_KINDS, SidePanelNavIcon } from '../../../src/sidePanel/navIcons';
-import { OpsSidePanelContent, SecuritySidePanelContent } from '../../../src/sidePanel/SidePanelContents';
+import { NAV_ICON_KINDS, SidePanelNavIcon } from '../../../src/frame/sidePanel/navIcons';
+import { OpsSidePanelContent, SecuritySidePanelContent } from '../../../src/frame/sidePanel/SidePanelContents';
 
 export function IconSheet() {
   const names = Object.keys(FILE_ICON_TABLE).map((key) => (key.includes('.') || key === 'dockerfile' ? key : `file.${key}`));

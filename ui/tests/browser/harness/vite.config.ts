@@ -2,7 +2,7 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
-import { pseudoLocaleCatalogue } from '../../../src/locale/pseudoLocalePlugin';
+import { pseudoLocaleCatalogue } from '../../../src/shared/locale/pseudoLocalePlugin';
 
 // Builds the dialog test page into build/harness.
 export default defineConfig({

@@ -2,15 +2,15 @@
 // "main" 2 ahead and 3 behind its upstream, a diverged "dev", and on request a merge paused on two
 // conflicted files whose sides look like markup (or, for the lens, a long file and a Makefile).
 import { useEffect } from 'react';
-import CheckoutDecisionDialog from '../../../src/overlays/CheckoutDecisionDialog';
-import { MergeToolsOverlay } from '../../../src/conflicts/MergeToolsOverlay';
-import { useMergeWorkspace } from '../../../src/mergeWorkspace/mergeWorkspaceStore';
-import { RecoveryDialog } from '../../../src/recovery/RecoveryDialog';
-import { useBranches } from '../../../src/references/referenceStores';
-import { RepoToolbar } from '../../../src/repoToolbar/RepoToolbar';
+import CheckoutDecisionDialog from '../../../src/frame/overlays/CheckoutDecisionDialog';
+import { MergeToolsOverlay } from '../../../src/rewrite/conflicts/MergeToolsOverlay';
+import { useMergeWorkspace } from '../../../src/session/mergeWorkspace/mergeWorkspaceStore';
+import { RecoveryDialog } from '../../../src/shared/recovery/RecoveryDialog';
+import { useBranches } from '../../../src/session/refs/referenceStores';
+import { RepoToolbar } from '../../../src/frame/toolbar/RepoToolbar';
 import { useRepo } from '../../../src/session/pageSession';
-import { mutateStatusChangesForRepo, useStatus } from '../../../src/status/statusStore';
-import type { ChangeRecord } from '../../../src/status/changeRecords';
+import { mutateStatusChangesForRepo, useStatus } from '../../../src/session/status/statusStore';
+import type { ChangeRecord } from '../../../src/session/status/changeRecords';
 
 const BRANCHES = [
   { full_ref: 'refs/heads/main', short_name: 'main', is_remote: false, is_active: true, relation: 'tracked-diverged', ahead: 2, behind: 3, upstream_ref: 'refs/remotes/origin/main' },

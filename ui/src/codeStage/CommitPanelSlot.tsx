@@ -1,6 +1,0 @@
-// The commit panel in the code stage's dock.
-import CommitPanel from '../commitPanel/CommitPanel';
-
-export default function CommitPanelSlot() {
-  return <CommitPanel />;
-}

@@ -1,0 +1,10 @@
+// The review mode's stage.
+import { ReviewStageContent } from '../../review/ReviewStageContent';
+
+export default function ReviewStage() {
+  return (
+    <div className="layout-stage h-full min-h-0" data-stage="review">
+      <ReviewStageContent />
+    </div>
+  );
+}

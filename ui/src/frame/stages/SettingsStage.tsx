@@ -1,0 +1,2 @@
+// The settings mode's stage.
+export { default } from '../../settings/SettingsStageContent';

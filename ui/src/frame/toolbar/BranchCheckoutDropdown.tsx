@@ -1,0 +1,111 @@
+// The toolbar's branch list: local and remote branches, filtered and split around the checked-out
+// branch; a click asks the checkout flow, which decides what checking out that reference means.
+import { Check } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import { useIntl } from 'react-intl';
+import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partitionBranchesByFocus } from '../../refs/branches/branchRelations';
+import { useCheckoutFlowStore } from '../../refs/checkout/pageCheckoutFlow';
+import { useLayoutStore } from '../../shared/layout/layoutStore';
+import type { BranchDetail } from '../../session/refs/referenceRecords';
+import { useBranches } from '../../session/refs/referenceStores';
+import { LtrData } from '../../shared/DataText';
+import { useCommandPalette } from '../palette/paletteStore';
+
+/** Branches whose full reference holds the filter text (any case); "…/HEAD" remote references never. */
+export function filterBranches(details: readonly BranchDetail[], filter: string): BranchDetail[] {
+  const needle = filter.trim().toLowerCase();
+  return details.filter((detail) => !(detail.isRemote && detail.fullRef.endsWith('/HEAD')) && detail.fullRef.toLowerCase().includes(needle));
+}
+
+export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: string; head: string | null; onDone(): void }) {
+  const intl = useIntl();
+  const t = (id: string, defaultMessage: string) => intl.formatMessage({ id, defaultMessage });
+  const localDetails = useBranches((s) => s.localDetails);
+  const remoteDetails = useBranches((s) => s.remoteDetails);
+  const loading = useBranches((s) => s.loading);
+  const focusMode = useLayoutStore((s) => s.branchFocusMode);
+  const checkoutBusy = useCheckoutFlowStore((s) => s.loading);
+  const [filter, setFilter] = useState('');
+
+  useEffect(() => {
+    void useBranches.getState().load(repoId);
+  }, [repoId]);
+
+  // Escape closes the list unless something above it (a dialog, the palette) takes the key.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented || useCommandPalette.getState().isOpen || document.querySelector('[data-modal-layer]')) return;
+      event.preventDefault();
+      onDone();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [onDone]);
+
+  const local = useMemo(() => filterBranches(localDetails, filter), [localDetails, filter]);
+  const remote = useMemo(() => filterBranches(remoteDetails, filter), [remoteDetails, filter]);
+  const focus = partitionBranchesByFocus(local, remote);
+  const localSections = branchSectionLayout(local, focus.focusedLocal, focus.otherLocal, focusMode, {
+    default: t('repoToolbar.branchDropdown.section.local', 'Local'),
+    focus: t('repoToolbar.branchDropdown.section.focus', 'Focus'),
+    secondary: t('repoToolbar.branchDropdown.section.otherBranches', 'Other branches'),
+  });
+  const remoteSections = branchSectionLayout(remote, focus.focusedRemote, focus.otherRemote, focusMode, {
+    default: t('repoToolbar.branchDropdown.section.remote', 'Remote'),
+    focus: t('repoToolbar.branchDropdown.section.relatedRemotes', 'Related remotes'),
+    secondary: t('repoToolbar.branchDropdown.section.otherRemotes', 'Other remotes'),
+  });
+
+  const row = (detail: BranchDetail) => {
+    const active = detail.isActive || detail.fullRef === head;
+    const badge = branchRelationBadge(detail);
+    return (
+      <button
+        key={detail.fullRef}
+        type="button"
+        data-testid="branch-option"
+        data-ref={detail.fullRef}
+        disabled={checkoutBusy}
+        className="flex w-full items-center gap-2 rounded px-2 py-1 text-start text-xs hover:bg-surface-hover disabled:opacity-50"
+        onClick={() => {
+          void useCheckoutFlowStore.getState().requestRefCheckout(detail.fullRef);
+          onDone();
+        }}
+      >
+        <span className="w-3">{active ? <Check size={12} className="text-success" /> : null}</span>
+        <span className="min-w-0 flex-1">
+          <LtrData className="block truncate font-medium">{detail.shortName}</LtrData>
+          <span className="block truncate text-[10px] text-text-muted">{branchRelationSummary(detail)}</span>
+        </span>
+        {badge ? <LtrData className="rounded border border-border px-1 text-[9px]">{badge}</LtrData> : null}
+      </button>
+    );
+  };
+  const section = (label: string | undefined, items: BranchDetail[]) =>
+    label && items.length > 0 ? (
+      <div key={label}>
+        <p className="px-2 pt-2 text-[10px] font-semibold uppercase text-text-muted">{label}</p>
+        {items.map(row)}
+      </div>
+    ) : null;
+
+  return (
+    <div role="dialog" aria-label={t('repoToolbar.branchDropdown.ariaLabel', 'Checkout branch')} className="absolute start-3 top-full z-30 mt-1 flex max-h-[400px] w-64 flex-col rounded-lg border border-border bg-surface shadow-lg">
+      <input
+        autoFocus
+        className="m-2 rounded border border-border bg-surface px-2 py-1 text-xs"
+        placeholder={t('repoToolbar.branchDropdown.filterPlaceholder', 'Filter branches...')}
+        value={filter}
+        onChange={(event) => setFilter(event.target.value)}
+      />
+      <div className="min-h-0 flex-1 overflow-auto pb-2">
+        {loading && localDetails.length === 0 ? <p className="px-3 py-2 text-xs text-text-muted">{t('common.loadingEllipsis', 'Loading...')}</p> : null}
+        {!loading && local.length === 0 && remote.length === 0 ? <p className="px-3 py-2 text-xs text-text-muted">{t('repoToolbar.branchDropdown.empty', 'No branches found')}</p> : null}
+        {section(localSections.primaryLabel, localSections.primary)}
+        {section(localSections.secondaryLabel, localSections.secondary)}
+        {section(remoteSections.primaryLabel, remoteSections.primary)}
+        {section(remoteSections.secondaryLabel, remoteSections.secondary)}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,515 @@
+// The strip above the history: the current branch with its divergence and worktree state, branch
+// checkout, fetch, pull and push (publish without upstream), new branch, tag and stash, the
+// history scope and the shortcuts to a terminal and the file browser. Remote actions are confirmed.
+import { ArrowDown, ArrowUp, ChevronDown, FolderOpen, GitBranch, Info, RefreshCw, Tag, Terminal, Archive } from 'lucide-react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useIntl } from 'react-intl';
+import { callCommand } from '../../bridge/bridge';
+import { ActionDialog } from '../../shared/dialogs/ActionDialog';
+import { useHistory } from '../../session/history/historyStore';
+import { CreateTagDialog } from '../../history/actions/CreateTagDialog';
+import { useLayoutStore } from '../../shared/layout/layoutStore';
+import { useToastStore } from '../../shared/notices/toastStore';
+import { PushDialog } from '../../remote/push/PushDialog';
+import { isActionHandled } from '../../shared/recovery/handled';
+import type { BranchDetail } from '../../session/refs/referenceRecords';
+import { useBranches, useTags } from '../../session/refs/referenceStores';
+import { useStashes } from '../../session/refs/stashStore';
+import { useRepo } from '../../session/pageSession';
+import { LtrData } from '../../shared/DataText';
+import { useStatus } from '../../session/status/statusStore';
+import { openSubmoduleWithParentLink } from '../../repo/submodules/openSubmodule';
+import { useSubmodules } from '../../repo/submodules/submoduleStore';
+import { useSync } from '../../remote/sync/syncStore';
+import { useRepoTabs } from '../../session/tabs/repoTabs';
+import { BranchCheckoutDropdown } from './BranchCheckoutDropdown';
+import { pullRisk, pushDefaults, toolbarState } from '../../remote/toolbarModel';
+import { useToolbarRequests, type ToolbarRequest } from './toolbarRequests';
+
+const BUTTON = 'inline-flex items-center gap-1 whitespace-nowrap rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
+const BADGE = 'rounded bg-accent/20 px-1 text-[10px] font-semibold';
+
+type Dialog = 'pull' | 'push' | 'branch' | 'tag' | 'stash' | null;
+const NO_DETAILS: BranchDetail[] = [];
+
+export function RepoToolbar() {
+  const intl = useIntl();
+  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
+  const repoId = useRepo((s) => s.repoId);
+  const repoPath = useRepo((s) => s.path);
+  const head = useRepo((s) => s.head);
+  const remotes = useRepo((s) => s.remotes);
+  const sync = useSync();
+  const branchesRepo = useBranches((s) => s.repoId);
+  const branchesLoading = useBranches((s) => s.loading);
+  const storedDetails = useBranches((s) => s.localDetails);
+  const localDetails = repoId && branchesRepo === repoId ? storedDetails : NO_DETAILS;
+  const branchesKnown = !!repoId && branchesRepo === repoId && !(branchesLoading && storedDetails.length === 0);
+  const changeCount = useStatus((s) => s.changeCount);
+  const revision = useHistory((s) => s.currentRevision);
+  const submodules = useSubmodules((s) => (s.repoId === repoId ? s.items : []));
+  const presentation = useLayoutStore((s) => s.workspacePresentationMode);
+  const showHelp = useLayoutStore((s) => s.toolbarShowHelp);
+  const layout = useLayoutStore((s) => s.actions);
+  const [dialog, setDialog] = useState<Dialog>(null);
+  const [rebase, setRebase] = useState(false);
+  const [checkoutNew, setCheckoutNew] = useState(true);
+  const [dropdown, setDropdown] = useState(false);
+  const branchArea = useRef<HTMLDivElement>(null);
+
+  const state = toolbarState({ repoId, head, localDetails, syncUpstream: sync.upstream, syncAhead: sync.ahead, syncBehind: sync.behind, changeCount, branchesKnown });
+  const remoteNames = remotes.map((remote) => remote.name);
+  const defaults = pushDefaults(state.upstreamRef, remoteNames, state.currentBranch);
+  const busy = sync.loading;
+  const dirtySubmodules = submodules.filter((item) => item.is_dirty);
+  const clean = presentation === 'clean';
+
+  useEffect(() => {
+    if (repoId) void useSync.getState().load(repoId);
+    else useSync.getState().clear();
+    if (repoId && useSubmodules.getState().repoId !== repoId) void useSubmodules.getState().load(repoId);
+  }, [repoId]);
+
+  useEffect(() => {
+    if (!dropdown) return undefined;
+    const onDown = (event: MouseEvent) => {
+      if (!branchArea.current?.contains(event.target as Node)) setDropdown(false);
+    };
+    window.addEventListener('mousedown', onDown);
+    return () => window.removeEventListener('mousedown', onDown);
+  }, [dropdown]);
+
+  const run = async (name: string, action: () => Promise<unknown>) => {
+    try {
+      await action();
+      useToastStore.getState().success(t('repoToolbar.toast.actionCompleted', '{actionName} completed successfully', { actionName: name }));
+    } catch (error) {
+      if (isActionHandled(error)) return;
+      useToastStore.getState().error(t('repoToolbar.toast.actionFailed', '{actionName} failed: {error}', { actionName: name, error: error instanceof Error ? error.message : String(error) }));
+    }
+  };
+  const open = async (command: 'rpc_open_terminal' | 'rpc_open_path') => {
+    if (!repoPath) return;
+    try {
+      await callCommand(command, { path: repoPath });
+    } catch (error) {
+      const text = error instanceof Error ? error.message : String(error);
+      useToastStore.getState().error(
+        command === 'rpc_open_terminal' ? t('repoToolbar.terminal.error', 'Failed to open terminal: {error}', { error: text }) : t('repoToolbar.explorer.error', 'Failed to open path: {error}', { error: text }),
+      );
+    }
+  };
+
+  const statusText = {
+    worktreeModified: t('repoToolbar.status.worktreeModified', 'Worktree modified'),
+    worktreeClean: t('repoToolbar.status.worktreeClean', 'Worktree clean'),
+    publishPending: t('repoToolbar.status.publishPending', 'Publish pending'),
+    detachedHead: t('repoToolbar.status.detachedHead', 'Detached HEAD'),
+    loading: t('repoToolbar.status.loading', 'Reading branches...'),
+  }[state.status];
+  const dotTitle = !state.currentBranch
+    ? t('repoToolbar.statusDot.detached', 'Detached HEAD: sync actions need a local branch.')
+    : state.status === 'loading'
+      ? t('repoToolbar.status.loading', 'Reading branches...')
+      : !state.upstream
+      ? t('repoToolbar.statusDot.noUpstream', 'Branch has no upstream yet; publish is still pending.')
+      : state.dirty
+        ? t('repoToolbar.statusDot.dirty', 'Worktree has uncommitted changes.')
+        : t('repoToolbar.statusDot.clean', 'Worktree is clean.');
+  const busyTitle = t('repoToolbar.fetch.title.loading', 'Sync operation already in progress.');
+  const fetchTitle = busy ? busyTitle : repoId ? t('repoToolbar.fetch.title.ready', 'Fetch remote refs without changing the current branch.') : t('repoToolbar.fetch.title.noRepo', 'Open a repository before fetching.');
+  const pullTitle = busy
+    ? t('repoToolbar.pull.title.loading', 'Sync operation already in progress.')
+    : !repoId
+      ? t('repoToolbar.pull.title.noRepo', 'Open a repository before pulling.')
+      : !state.currentBranch
+        ? t('repoToolbar.pull.title.detached', 'Pull is disabled while HEAD is detached. Checkout a local branch first.')
+        : !state.upstream
+          ? t('repoToolbar.pull.title.noUpstream', 'Pull is disabled because this branch has no upstream. Publish it or set upstream first.')
+          : t('repoToolbar.pull.title.ready', 'Pull from {upstream}.', { upstream: state.upstream });
+  const pushTitle = busy
+    ? t('repoToolbar.push.title.loading', 'Sync operation already in progress.')
+    : !repoId
+      ? t('repoToolbar.push.title.noRepo', 'Open a repository before pushing.')
+      : !state.currentBranch
+        ? t('repoToolbar.push.title.detached', 'Push is disabled while HEAD is detached. Checkout a local branch first.')
+        : state.upstream
+          ? t('repoToolbar.push.title.ready', 'Push local commits to {upstream}.', { upstream: state.upstream })
+          : remoteNames.length > 0
+            ? t('repoToolbar.push.title.publishReady', 'Publish this branch and set upstream tracking.')
+            : t('repoToolbar.push.title.noRemote', 'Publish is pending, but no remote is configured. Open Remotes & Accounts to add one.');
+  const pushLabel = state.upstream ? t('repoToolbar.action.push', 'Push') : t('repoToolbar.action.publish', 'Publish');
+  const contextLabel = state.currentBranch ? t('repoToolbar.context.currentBranch', 'Current branch') : t('repoToolbar.context.currentRef', 'Current ref');
+  const contextDetail = { label: contextLabel, value: state.label };
+
+  const pressPush = () => {
+    if (state.upstream && remoteNames.length > 0) void run(t('repoToolbar.action.push', 'Push'), () => useSync.getState().push(repoId));
+    else setDialog('push');
+  };
+
+  // A request from the palette runs what the button runs; where the button is disabled, its
+  // title (which says why) shows as a notice instead.
+  const pending = useToolbarRequests((s) => s.pending);
+  useEffect(() => {
+    const kind = useToolbarRequests.getState().take();
+    if (!kind) return;
+    const refuse = (why: string) => void useToastStore.getState().show(why, 'info');
+    const handlers: Record<ToolbarRequest, () => void> = {
+      checkout: () => (repoId ? setDropdown(true) : refuse(fetchTitle)),
+      'new-branch': () => (!repoId || busy ? refuse(repoId ? busyTitle : fetchTitle) : (setCheckoutNew(true), setDialog('branch'))),
+      'new-tag': () => (!repoId || busy ? refuse(repoId ? busyTitle : fetchTitle) : setDialog('tag')),
+      fetch: () => (!repoId || busy ? refuse(fetchTitle) : void run(t('repoToolbar.action.fetch', 'Fetch'), () => useSync.getState().fetch(repoId))),
+      pull: () => (!state.canPull || busy ? refuse(pullTitle) : (setRebase(false), setDialog('pull'))),
+      push: () => (!state.canPush || busy ? refuse(pushTitle) : pressPush()),
+      'push-options': () => (!state.canPush || busy ? refuse(pushTitle) : setDialog('push')),
+      stash: () => (repoId && state.dirty ? setDialog('stash') : refuse(t('repoToolbar.statusDot.clean', 'Worktree is clean.'))),
+      'history-scope': () => void (repoId && useHistory.getState().setRevision(revision === 'ALL' ? (head ?? 'HEAD') : 'ALL')),
+      terminal: () => void open('rpc_open_terminal'),
+      explorer: () => void open('rpc_open_path'),
+    };
+    handlers[kind]();
+    // Runs once per request, with the toolbar's state at that moment.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [pending]);
+
+  const group = (label: string, children: ReactNode) => (
+    <div role="group" aria-label={label} className="flex flex-wrap items-center gap-1">
+      {children}
+    </div>
+  );
+
+  return (
+    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 flex-col border-b border-border bg-surface text-text ${clean ? 'min-h-12' : 'min-h-14'}`}>
+      {/* In a narrow column the actions wrap onto another row, in view and never under the panel
+          beside it; the dropdown is placed against the toolbar. */}
+      <div data-testid="repo-toolbar-strip" className={`flex min-w-0 flex-wrap items-center gap-x-3 gap-y-1 px-3 py-1.5 ${clean ? 'min-h-12' : 'min-h-14'}`}>
+        {group(
+          t('repoToolbar.section.context', 'Repository context'),
+          <>
+            <div ref={branchArea}>
+              <button type="button" data-testid="branch-button" className="flex min-w-[118px] max-w-[164px] shrink-0 items-center gap-1 rounded border border-border px-2 py-0.5 text-start hover:bg-surface-hover" aria-expanded={dropdown} onClick={() => setDropdown((value) => !value)}>
+                <span className="min-w-0 flex-1">
+                  <span className="block text-[10px] text-text-muted">{contextLabel}</span>
+                  <LtrData className="block truncate text-xs font-semibold">{state.label}</LtrData>
+                </span>
+                {state.divergence ? (
+                  <LtrData data-testid="divergence" className={BADGE}>
+                    {state.divergence}
+                  </LtrData>
+                ) : null}
+                <ChevronDown size={12} />
+              </button>
+              {dropdown && repoId ? <BranchCheckoutDropdown repoId={repoId} head={head} onDone={() => setDropdown(false)} /> : null}
+            </div>
+            <span title={dotTitle} className={`h-2 w-2 rounded-full ${state.dirty || !state.upstream ? 'bg-warning' : 'bg-success'}`} />
+            <span data-testid="toolbar-status" className="whitespace-nowrap text-xs text-text-muted">
+              {statusText}
+            </span>
+            {state.currentBranch && state.status !== 'loading' ? (
+              state.upstream ? (
+                <span className="hidden whitespace-nowrap rounded border border-border px-1.5 text-[10px] xl:inline" title={t('repoToolbar.upstreamPill.title', 'Upstream tracking reference')}>
+                  {t('repoToolbar.upstreamPill.label', 'Tracking {upstream}', { upstream: state.upstream })}
+                </span>
+              ) : (
+                <span className="hidden whitespace-nowrap rounded border border-warning/50 px-1.5 text-[10px] xl:inline" title={t('repoToolbar.publishPendingPill.title', 'This branch exists only locally until it is published.')}>
+                  {t('repoToolbar.status.publishPending', 'Publish pending')}
+                </span>
+              )
+            ) : null}
+            {dirtySubmodules.length > 0 && repoPath ? (
+              <button
+                type="button"
+                className="rounded border border-warning/50 px-1.5 text-[10px]"
+                title={t('repoToolbar.dirtySubmodules.title', '{count, plural, one {# submodule has uncommitted changes} other {# submodules have uncommitted changes}}', { count: dirtySubmodules.length })}
+                onClick={() => {
+                  const tabs = useRepoTabs.getState().actions;
+                  void openSubmoduleWithParentLink({
+                    repoPath,
+                    submodulePath: dirtySubmodules[0].path,
+                    openRepo: (path) => useRepo.getState().open(path),
+                    stagePendingTabParentLink: tabs.stagePendingTabParentLink,
+                    clearPendingTabParentLink: tabs.clearPendingTabParentLink,
+                  });
+                }}
+              >
+                {t('repoToolbar.dirtySubmodules.badge', 'SM')} {t('repoToolbar.dirtySubmodules.label', '{count} dirty', { count: dirtySubmodules.length })}
+              </button>
+            ) : null}
+          </>,
+        )}
+        {group(
+          t('repoToolbar.section.repositoryActions', 'Repository actions'),
+          <>
+            <button type="button" className={BUTTON} disabled={!repoId || busy} onClick={() => {
+              setCheckoutNew(true);
+              setDialog('branch');
+            }}>
+              <GitBranch size={13} />
+              {t('repoToolbar.action.newBranch', 'New Branch')}
+            </button>
+            <button type="button" className={BUTTON} disabled={!repoId || busy} onClick={() => setDialog('tag')}>
+              <Tag size={13} />
+              {t('repoToolbar.action.newTag', 'New Tag')}
+            </button>
+          </>,
+        )}
+        {group(
+          t('repoToolbar.section.syncActions', 'Sync actions'),
+          <>
+            <button type="button" className={BUTTON} title={fetchTitle} disabled={!repoId || busy} onClick={() => void run(t('repoToolbar.action.fetch', 'Fetch'), () => useSync.getState().fetch(repoId))}>
+              <RefreshCw size={13} className={busy ? 'animate-spin' : ''} />
+              {t('repoToolbar.action.fetch', 'Fetch')}
+            </button>
+            <button type="button" className={BUTTON} title={pullTitle} disabled={!state.canPull || busy} onClick={() => {
+              setRebase(false);
+              setDialog('pull');
+            }}>
+              <ArrowDown size={13} />
+              {t('repoToolbar.action.pull', 'Pull')}
+              {state.behind > 0 ? <LtrData data-testid="pull-badge" className={BADGE}>{state.behind}</LtrData> : null}
+            </button>
+            <span role="group" aria-label={t('repoToolbar.pushSplit.ariaLabel', 'Push actions')} className="inline-flex">
+              <button type="button" className={`${BUTTON} rounded-e-none`} title={pushTitle} disabled={!state.canPush || busy} onClick={pressPush}>
+                <ArrowUp size={13} />
+                {pushLabel}
+                {state.ahead > 0 ? <LtrData data-testid="push-badge" className={BADGE}>{state.ahead}</LtrData> : null}
+              </button>
+              <button
+                type="button"
+                className={`${BUTTON} rounded-s-none border-s-0`}
+                aria-label={t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.')}
+                title={state.canPush ? t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.') : pushTitle}
+                disabled={!state.canPush || busy}
+                onClick={() => setDialog('push')}
+              >
+                <ChevronDown size={12} />
+              </button>
+            </span>
+            <button
+              type="button"
+              className={`${BUTTON} ${revision === 'ALL' ? 'bg-accent/15' : ''}`}
+              aria-pressed={revision === 'ALL'}
+              disabled={!repoId}
+              onClick={() => void useHistory.getState().setRevision(revision === 'ALL' ? (head ?? 'HEAD') : 'ALL')}
+            >
+              {revision === 'ALL' ? t('repoToolbar.action.onlyCurrent', 'Only Current') : t('repoToolbar.action.showAll', 'Show All')}
+            </button>
+          </>,
+        )}
+        <span className="flex-1" />
+        {group(
+          t('repoToolbar.section.utilities', 'Utilities'),
+          <>
+            <button
+              type="button"
+              className={BUTTON}
+              title={clean ? t('repoToolbar.workspacePresentation.title.clean', 'Switch to the guided workspace with hints.') : t('repoToolbar.workspacePresentation.title.guided', 'Switch to the clean workspace without hints.')}
+              onClick={() => layout.setWorkspacePresentationMode(clean ? 'guided' : 'clean')}
+            >
+              {clean ? t('repoToolbar.action.guided', 'Guided') : t('repoToolbar.action.clean', 'Clean')}
+            </button>
+            <button type="button" className={BUTTON} disabled={!repoId || !state.dirty} onClick={() => setDialog('stash')}>
+              <Archive size={13} />
+              {t('repoToolbar.action.stash', 'Stash')}
+            </button>
+            <button type="button" className={BUTTON} title={t('repoToolbar.terminal.title', 'Open Terminal')} disabled={!repoPath} onClick={() => void open('rpc_open_terminal')}>
+              <Terminal size={13} />
+              {t('repoToolbar.action.terminal', 'Terminal')}
+            </button>
+            <button type="button" className={BUTTON} title={t('repoToolbar.explorer.title', 'Open in Explorer')} disabled={!repoPath} onClick={() => void open('rpc_open_path')}>
+              <FolderOpen size={13} />
+              {t('repoToolbar.action.explorer', 'Explorer')}
+            </button>
+            {!showHelp && !clean ? (
+              <button type="button" className="rounded-full border border-border p-1" aria-label={t('repoToolbar.syncGuide.show', 'Show sync guide')} onClick={() => layout.setToolbarShowHelp(true)}>
+                <Info size={13} />
+              </button>
+            ) : null}
+          </>,
+        )}
+      </div>
+      {showHelp && !clean ? (
+        // A band in the toolbar's own flow: it takes its room instead of floating over the panel below.
+        <div data-testid="sync-guide" className="flex flex-wrap items-center gap-x-2 gap-y-1 border-t border-border px-3 py-1 text-xs">
+          <p className="font-semibold">{t('repoToolbar.syncGuide.title', 'Sync guide')}</p>
+          <p className="text-text-muted">{t('repoToolbar.syncGuide.heading', 'Fetch first, then decide how to bring remote work in.')}</p>
+          <ul className="contents">
+            {[
+              t('repoToolbar.syncGuide.fetch', 'Fetch: download remote refs; nothing local changes.'),
+              t('repoToolbar.syncGuide.pull', 'Pull: bring the upstream into the current branch.'),
+              t('repoToolbar.syncGuide.push', 'Push: send local commits to the upstream.'),
+              t('repoToolbar.syncGuide.stash', 'Stash: park uncommitted work before switching.'),
+            ].map((chip) => (
+              <li key={chip} className="rounded-full border border-border px-2 py-0.5">
+                {chip}
+              </li>
+            ))}
+          </ul>
+          <button type="button" data-testid="sync-guide-hide" className="ms-auto text-text-muted hover:text-text" onClick={() => layout.setToolbarShowHelp(false)}>
+            {t('repoToolbar.syncGuide.hide', 'Hide')}
+          </button>
+        </div>
+      ) : null}
+
+      <ActionDialog
+        isOpen={dialog === 'pull'}
+        title={t('repoToolbar.pullDialog.title', 'Pull from upstream')}
+        description={
+          state.upstream && state.currentBranch
+            ? t('repoToolbar.pullDialog.description.withUpstream', 'Update {branch} from {upstream}.', { branch: state.currentBranch, upstream: state.upstream })
+            : t('repoToolbar.pullDialog.description.default', 'Update the current branch from its upstream.')
+        }
+        confirmLabel={t('repoToolbar.action.pull', 'Pull')}
+        badge={t('repoToolbar.pullDialog.badge', 'Sync')}
+        riskLevel={pullRisk(state.dirty, state.behind)}
+        details={[
+          contextDetail,
+          { label: t('repoToolbar.pullDialog.detail.upstream', 'Upstream'), value: state.upstream ?? t('common.none', 'None') },
+          { label: t('repoToolbar.pullDialog.detail.aheadBehind', 'Ahead / behind'), value: `${state.ahead} / ${state.behind}` },
+          {
+            label: t('repoToolbar.pullDialog.detail.localChanges', 'Local changes'),
+            value: state.dirty ? t('repoToolbar.pullDialog.detail.modifiedEntries', '{count} modified entries', { count: changeCount }) : t('repoToolbar.pullDialog.detail.cleanWorktree', 'Clean worktree'),
+          },
+        ]}
+        infoBoxes={[
+          {
+            title: t('repoToolbar.info.afterAction', 'After this action'),
+            tone: state.dirty ? 'warning' : 'info',
+            items: [
+              t('repoToolbar.pullDialog.info.updatesCurrentBranch', 'The current branch is updated with the upstream commits.'),
+              t('repoToolbar.pullDialog.info.conflictsPossible', 'Conflicts are possible when both sides changed the same lines.'),
+              state.dirty
+                ? t('repoToolbar.pullDialog.info.dirtyWorktree', 'Uncommitted changes may block the pull or be involved in conflicts.')
+                : t('repoToolbar.pullDialog.info.cleanWorktree', 'The worktree is clean, so only committed history is involved.'),
+            ],
+          },
+        ]}
+        note={state.behind === 0 ? t('repoToolbar.pullDialog.note.noIncoming', 'No incoming commits are known yet; fetch first to see what the pull would bring.') : t('repoToolbar.pullDialog.note.hasIncoming', 'Incoming commits are waiting on the upstream.')}
+        extraContent={
+          <label className="flex items-start gap-2 text-sm">
+            <input type="checkbox" checked={rebase} onChange={(event) => setRebase(event.target.checked)} className="mt-1" />
+            <span>
+              <span className="font-medium">{t('repoToolbar.pullDialog.rebase.label', 'Rebase instead of merge')}</span>
+              <span className="block text-xs text-text-muted">{t('repoToolbar.pullDialog.rebase.help', 'Use `git pull --rebase` to replay your local commits on top of the updated upstream branch.')}</span>
+            </span>
+          </label>
+        }
+        onClose={() => setDialog(null)}
+        onConfirm={() =>
+          run(rebase ? t('repoToolbar.action.pullWithRebase', 'Pull with rebase') : t('repoToolbar.action.pull', 'Pull'), () => useSync.getState().pull(repoId, { rebase }))
+        }
+      />
+
+      <PushDialog
+        isOpen={dialog === 'push'}
+        branchName={state.currentBranch}
+        upstreamRef={state.upstreamRef}
+        remotes={remoteNames}
+        initialRemote={defaults.remote}
+        initialBranch={defaults.branch}
+        initialSetUpstream={!state.upstream}
+        onClose={() => setDialog(null)}
+        onConfirm={(request) =>
+          run(request.setUpstream ? t('repoToolbar.action.publish', 'Publish') : t('repoToolbar.action.push', 'Push'), () =>
+            useSync.getState().push(repoId, { remote: request.remote, branch: request.branch, setUpstream: request.setUpstream, pushTags: request.pushTags, force: request.force }),
+          )
+        }
+      />
+
+      <ActionDialog
+        isOpen={dialog === 'branch'}
+        title={t('repoToolbar.createBranch.title', 'Create branch from current HEAD')}
+        description={t('repoToolbar.createBranch.description', 'Start a new branch at the commit you have checked out now.')}
+        confirmLabel={checkoutNew ? t('repoToolbar.createBranch.confirm.createAndCheckout', 'Create and checkout') : t('repoToolbar.createBranch.confirm.create', 'Create branch')}
+        badge={t('repoToolbar.createBranch.badge', 'Branch')}
+        riskLevel="low"
+        input={{ label: t('repoToolbar.createBranch.input.label', 'Branch name'), placeholder: 'feature/my-branch', emptyMessage: t('repoToolbar.createBranch.input.empty', 'Branch name is required.') }}
+        details={[
+          contextDetail,
+          { label: t('repoToolbar.createBranch.detail.startPoint', 'Start point'), value: head ?? 'HEAD' },
+          {
+            label: t('repoToolbar.createBranch.detail.afterCreate', 'After create'),
+            value: checkoutNew ? t('repoToolbar.createBranch.detail.switchToNewBranch', 'Switch to new branch') : t('repoToolbar.createBranch.detail.stayOnCurrentBranch', 'Stay on current branch'),
+          },
+        ]}
+        infoBoxes={[
+          {
+            title: t('repoToolbar.info.afterAction', 'After this action'),
+            tone: 'info',
+            items: [
+              t('repoToolbar.createBranch.info.createsAtHead', 'Ostrel creates the branch at the current HEAD commit.'),
+              checkoutNew
+                ? t('repoToolbar.createBranch.info.switchesImmediately', 'HEAD switches to the new branch immediately.')
+                : t('repoToolbar.createBranch.info.staysCurrent', 'HEAD stays on the current branch.'),
+            ],
+          },
+        ]}
+        extraContent={
+          <label className="flex items-start gap-2 text-sm">
+            <input type="checkbox" checked={checkoutNew} onChange={(event) => setCheckoutNew(event.target.checked)} className="mt-1" />
+            <span>
+              <span className="font-medium">{t('repoToolbar.createBranch.checkoutToggle.label', 'Checkout the new branch immediately')}</span>
+              <span className="block text-xs text-text-muted">{t('repoToolbar.createBranch.checkoutToggle.help', 'Untick to create the branch and keep working where you are.')}</span>
+            </span>
+          </label>
+        }
+        onClose={() => setDialog(null)}
+        onConfirm={async (name) => {
+          if (!repoId || !name) return;
+          const label = checkoutNew ? t('repoToolbar.createBranch.action.createAndCheckout', 'Create branch and checkout') : t('repoToolbar.createBranch.action.create', 'Create branch');
+          await run(label, () => useBranches.getState().create(repoId, name, undefined, checkoutNew));
+        }}
+      />
+
+      {dialog === 'tag' && repoId ? (
+        <CreateTagDialog
+          onClose={() => setDialog(null)}
+          onSubmit={async ({ name, message, signed }) => {
+            try {
+              await useTags.getState().create(repoId, name, '', message, signed);
+              useToastStore.getState().success(
+                signed
+                  ? t('repoToolbar.createTag.toast.signed', 'Signed tag {name} created.', { name })
+                  : message
+                    ? t('repoToolbar.createTag.toast.annotated', 'Annotated tag {name} created.', { name })
+                    : t('repoToolbar.createTag.toast.created', 'Tag {name} created.', { name }),
+              );
+            } catch (error) {
+              if (!isActionHandled(error)) useToastStore.getState().error(t('repoToolbar.createTag.toast.failed', 'Create tag failed: {error}', { error: error instanceof Error ? error.message : String(error) }));
+              throw error;
+            }
+          }}
+        />
+      ) : null}
+
+      <ActionDialog
+        isOpen={dialog === 'stash'}
+        title={t('repoToolbar.stash.title', 'Create stash')}
+        description={t('repoToolbar.stash.description', 'Save the current worktree state into a new stash entry.')}
+        confirmLabel={t('repoToolbar.stash.confirm', 'Create stash')}
+        badge={t('repoToolbar.stash.badge', 'Repository Recovery')}
+        riskLevel="low"
+        input={{ label: t('repoToolbar.stash.input.label', 'Stash message'), placeholder: t('repoToolbar.stash.input.placeholder', 'Optional message'), required: false }}
+        details={[
+          contextDetail,
+          { label: t('repoToolbar.stash.detail.modifiedEntries', 'Modified entries'), value: String(changeCount) },
+          { label: t('repoToolbar.stash.detail.includesUntracked', 'Includes untracked'), value: t('common.no', 'No') },
+        ]}
+        infoBoxes={[
+          {
+            title: t('repoToolbar.info.afterAction', 'After this action'),
+            tone: 'info',
+            items: [
+              t('repoToolbar.stash.info.saved', 'Tracked changes are saved in a new stash entry and the worktree is cleaned.'),
+              t('repoToolbar.stash.info.noUntracked', 'Untracked files stay where they are.'),
+              t('repoToolbar.stash.info.laterUse', 'Apply or pop the stash later from the sidebar.'),
+            ],
+          },
+        ]}
+        note={t('repoToolbar.stash.note', 'Stashes live in this repository only; they are not pushed.')}
+        onClose={() => setDialog(null)}
+        onConfirm={(message) => (repoId ? run(t('repoToolbar.action.stash', 'Stash'), () => useStashes.getState().create(repoId, message || undefined)) : Promise.resolve())}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,45 @@
+// The page's checkout flow, wired to the page's stores, and registered as the one checkout request
+// the references sidebar and menus use.
+import { callCommand } from '../../bridge/bridge';
+import { useLayoutStore } from '../../shared/layout/layoutStore';
+import { useToastStore } from '../../shared/notices/toastStore';
+import { checkoutFlowRegistry } from '../../session/refs/checkoutRefByName';
+import { useBranches } from '../../session/refs/referenceStores';
+import { requestRepoRefresh } from '../../shared/refresh/scheduler';
+import { useRepo } from '../../session/pageSession';
+import { useStatus } from '../../session/status/statusStore';
+import { createCheckoutFlowStore } from './checkoutFlowStore';
+
+const MOVED = { status: true, branches: true, history: true, sync: true } as const;
+
+export const useCheckoutFlowStore = createCheckoutFlowStore({
+  repoId: () => useRepo.getState().repoId,
+  head: () => useRepo.getState().head,
+  localBranches: () => useBranches.getState().localDetails,
+  hasLocalChanges: () => {
+    const status = useStatus.getState();
+    return status.repoId === useRepo.getState().repoId && status.changeCount > 0;
+  },
+  autoStashEnabled: () => useLayoutStore.getState().autoStashEnabled,
+  hooksEnabled: () => useLayoutStore.getState().hooksEnabled,
+  async checkout(target, { createBranch = false, force = false }) {
+    const repoId = useRepo.getState().repoId;
+    if (!repoId) return;
+    const layout = useLayoutStore.getState();
+    await callCommand('rpc_repo_checkout', { repoId, target, force, createBranch, autoStash: layout.autoStashEnabled, enableHooks: layout.hooksEnabled });
+    await requestRepoRefresh(repoId, MOVED);
+  },
+  async rebaseOnto(ref) {
+    await useRepo.getState().rebaseOnto(ref);
+  },
+  call: (command, args) => callCommand(command, args),
+  refresh: (repoId) => requestRepoRefresh(repoId, MOVED),
+  refreshStatus: async (repoId) => {
+    if (useStatus.getState().repoId === repoId) await useStatus.getState().refresh();
+  },
+  success: (message) => useToastStore.getState().success(message),
+  info: (message, durationMs) => useToastStore.getState().show(message, 'info', durationMs),
+  error: (message) => useToastStore.getState().error(message),
+});
+
+checkoutFlowRegistry.register((ref) => useCheckoutFlowStore.getState().requestRefCheckout(ref));

@@ -1,2 +1,0 @@
-// The settings mode's stage.
-export { default } from '../settings/SettingsStageContent';
