@@ -11,6 +11,9 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     rollupOptions: {
+      // A feature's index.ts only re-exports; marked free of side effects, an import through it
+      // reaches just the modules it names, so every chunk holds what it did with direct imports.
+      treeshake: { moduleSideEffects: (id) => !/\/src\/[^/]+\/index\.ts$/.test(id) },
       output: {
         // The component library gets its own module, which the page hints for preloading.
         manualChunks(id) {

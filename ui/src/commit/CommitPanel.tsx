@@ -7,7 +7,7 @@ import { callCommand } from '../bridge/bridge';
 import { useFileContextMenu } from '../shared/menus/contextMenuStores';
 import { useActiveDiff } from '../session/diff/activeDiffStore';
 import { FileIcon } from '../shared/fileIcons/FileIcon';
-import { FileTree } from '../repo/fileTree/FileTree';
+import { FileTree } from '../repo';
 import { VirtualRows } from '../shared/VirtualRows';
 import { useLayoutStore } from '../shared/layout/layoutStore';
 import { useToastStore } from '../shared/notices/toastStore';

@@ -8,10 +8,11 @@ import { useLayoutStore } from '../shared/layout/layoutStore';
 import { LtrData } from '../shared/DataText';
 import { useStatus } from '../session/status/statusStore';
 import { studioReview } from './codeStageModel';
+import { loadDiffPanel } from '../diff';
 
 const CommitPanel = lazy(() => import('./CommitPanel'));
 const CommitComposer = lazy(() => import('./CommitComposer'));
-const DiffPanel = lazy(() => import('../diff/panel/DiffPanel').then((module) => ({ default: module.DiffPanel })));
+const DiffPanel = lazy(() => loadDiffPanel().then((module) => ({ default: module.DiffPanel })));
 
 export function CommitStudio() {
   const intl = useIntl();

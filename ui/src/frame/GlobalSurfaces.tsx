@@ -2,18 +2,20 @@
 // repository guidance dialog with its output dialog, the repository hygiene dialog, the repository
 // picker and the restore point dialog of a tab's recovery signal. The guidance list follows the open repository.
 import { lazy, Suspense, useEffect } from 'react';
-import { AgentProposalCards } from '../agents/cards/AgentProposalCards';
+import { AgentProposalCards } from '../agents';
 import { CommandPalette } from './palette/CommandPalette';
-import { useRepoHygiene } from '../repo/hygiene/hygieneStore';
-import { useProposedActions } from '../agents/proposed/proposedActionsStore';
-import { CommandOutputDialog, GuidanceDialog } from '../repo/guidance/GuidanceDialogs';
+import { useRepoHygiene } from '../repo';
+import { useProposedActions } from '../agents';
+import { CommandOutputDialog, GuidanceDialog } from '../repo';
 import { useRepo } from '../session/pageSession';
 import { useRepoPicker } from '../shared/surfaces/repoPickerStore';
 import { useTabRecovery } from '../session/tabs/tabRecovery';
+import { loadRestorePointHost } from '../restore';
+import { loadHygieneDialog, loadRepoPicker } from '../repo';
 
-const RestorePointHost = lazy(() => import('../restore/RestorePointHost'));
-const RepoPicker = lazy(() => import('../repo/picker/RepoPicker'));
-const HygieneDialog = lazy(() => import('../repo/hygiene/HygieneDialog'));
+const RestorePointHost = lazy(() => loadRestorePointHost());
+const RepoPicker = lazy(() => loadRepoPicker());
+const HygieneDialog = lazy(() => loadHygieneDialog());
 
 function RepoPickerSurface() {
   const { isOpen, mode, closePicker } = useRepoPicker();

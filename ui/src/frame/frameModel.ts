@@ -1,7 +1,7 @@
 // The frame's decisions as plain functions: the modes and their order, side panel resizing, which
 // presses drag the window, where the webview's own context menu may show, the conflict banner and
 // the agent indicator.
-import type { AgentSession, AuditEvent, SessionStatus } from '../agents/agentRuntime';
+import type { AgentSession, AuditEvent, SessionStatus } from '../agents';
 
 export const FRAME_MODES = [
   { id: 'code', position: 'top' },

@@ -3,8 +3,8 @@
 // short while and only while the list shows the same update time.
 import { create } from 'zustand';
 import { callCommand } from '../bridge/bridge';
-import { createDetailCache, pullRequestKey } from '../remote/pullRequests/detailCache';
-import type { PullRequestDetail, PullRequestId, PullRequestSummary } from '../remote/pullRequests/pullRequestPanelStore';
+import { createDetailCache, pullRequestKey } from '../remote';
+import type { PullRequestDetail, PullRequestId, PullRequestSummary } from '../remote';
 import { cleanErrorMessage } from '../shared/recovery/handled';
 import { readStored, writeStored } from '../shared/storage';
 

@@ -2,7 +2,7 @@
 // the inbox order, labels of states and checks, and which forge links may be opened.
 import type { ProposalBody } from '../session/agents/proposals';
 import { FORGE_PROVIDERS, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../session/credentials/forgeAccounts';
-import type { RemoteBinding } from '../security/credentials/remoteAccountsStore';
+import type { RemoteBinding } from '../security';
 import type { RiskLevel } from '../shared/recovery/types';
 
 export type ProviderId = 'github' | 'gitlab' | 'gitea' | 'bitbucket' | 'azure';

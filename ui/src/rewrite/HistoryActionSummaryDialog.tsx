@@ -5,7 +5,7 @@ import { useIntl, type IntlShape } from 'react-intl';
 import { ModalShell } from '../shared/dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../shared/dialogs/DialogSections';
 import { TONE_BOX } from '../shared/dialogs/tones';
-import { operationInSentenceMessage, operationLabelMessage } from '../restore/restorePointModel';
+import { operationInSentenceMessage, operationLabelMessage } from '../restore';
 import { LtrData } from '../shared/DataText';
 import type { RestorePoint } from '../session/tabs/repoTabs';
 import { restorePointMatches, type CommitRef, type HistoryActionSummary } from './actionSummary';

@@ -7,7 +7,7 @@ import { ArrowDown, ArrowUp } from 'lucide-react';
 import { ModalShell } from '../shared/dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../shared/dialogs/DialogSections';
 import { isActionHandled } from '../shared/recovery/handled';
-import { PLAN_STEP_LABELS } from '../restore/restorePointModel';
+import { PLAN_STEP_LABELS } from '../restore';
 import { LtrData } from '../shared/DataText';
 import type { RebaseAction, RebaseStep } from './commitMenuRules';
 import { rebasePlanPayload } from './commitMenuRules';

@@ -6,7 +6,7 @@ import { Bot, Check, Loader2 } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useAgentProposals } from '../agentProposalsStore';
 import type { Proposal, ProposalBody } from '../../session/agents/proposals';
-import { MergePreflightCard } from '../../rewrite/preflight/MergePreflightCard';
+import { MergePreflightCard } from '../../rewrite';
 import { openRepositoryPath } from '../../session/openRepositoryPath';
 import { shortRefName } from '../../session/refs/refNames';
 import { useRepo } from '../../session/pageSession';

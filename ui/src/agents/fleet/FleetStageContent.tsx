@@ -8,6 +8,7 @@ import { BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { cleanErrorMessage } from '../../shared/recovery/handled';
 import { LtrData } from '../../shared/DataText';
+import { suppressPageMenu } from '../../shared/pageMenu';
 import { useRecents, useRepoTabs } from '../../session/tabs/repoTabs';
 import {
   applyRadarReply,
@@ -92,13 +93,6 @@ function goTo(entry: FleetEntry, safety: boolean) {
   const layout = useLayoutStore.getState().actions;
   layout.setActiveMode('code');
   if (safety) layout.setHistorySafetyTimelineOpen(true);
-}
-
-/** The page's own context menu stays away from the stage, except where text is edited. */
-export function suppressPageMenu(event: { target: EventTarget | null; preventDefault(): void }) {
-  const target = event.target instanceof Element ? event.target : null;
-  if (target?.closest('input, textarea, [contenteditable=""], [contenteditable="true"]')) return;
-  event.preventDefault();
 }
 
 export function FleetStageContent() {

@@ -3,32 +3,26 @@
 // or the full-screen Commit Studio.
 import { lazy, Suspense, useEffect, useRef, useState, type PointerEvent } from 'react';
 import { useIntl } from 'react-intl';
-import { BranchContextMenu } from '../../refs/menus/BranchContextMenu';
-import { TagContextMenu } from '../../refs/menus/TagContextMenu';
+import { BranchContextMenu } from '../../refs';
+import { TagContextMenu } from '../../refs';
 import { useHistory } from '../../session/history/historyStore';
-import { HistoryPanel } from '../../history/panel/HistoryPanel';
+import { HistoryPanel } from '../../history';
 import { RepoToolbar } from '../toolbar/RepoToolbar';
 import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useMergeWorkspace } from '../../session/mergeWorkspace/mergeWorkspaceStore';
 import { useRepo } from '../../session/pageSession';
-import { conflictOperationLabel } from '../../rewrite/conflicts/conflictDecisions';
+import { conflictOperationLabel } from '../../rewrite';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
-import { CommitStudio } from '../../commit/CommitStudio';
+import { CommitStudio } from '../../commit';
 import { Welcome } from './Welcome';
-import {
-  COLLAPSED_PANEL,
-  CONFLICT_PROBE_PATH,
-  dragBottomDock,
-  dragRightDock,
-  isCommitPanelCollapsed,
-  stageView,
-  unresolvedCount,
-} from '../../commit/codeStageModel';
+import { COLLAPSED_PANEL, CONFLICT_PROBE_PATH, dragBottomDock, dragRightDock, isCommitPanelCollapsed, stageView, unresolvedCount } from '../../commit';
+import { loadCommitPanelSlot } from '../../commit';
+import { loadCommitInspector } from '../../history';
 
 // The commit panel arrives with its own module; until then its place is held.
-const CommitPanelSlot = lazy(() => import('../../commit/CommitPanelSlot'));
-const CommitInspector = lazy(() => import('../../history/inspector/CommitInspector').then((module) => ({ default: module.CommitInspector })));
+const CommitPanelSlot = lazy(() => loadCommitPanelSlot());
+const CommitInspector = lazy(() => loadCommitInspector().then((module) => ({ default: module.CommitInspector })));
 
 function ConflictWorkspaceBanner() {
   const intl = useIntl();

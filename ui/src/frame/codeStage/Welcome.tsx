@@ -5,14 +5,15 @@ import { Download, FolderOpen, FolderPlus } from 'lucide-react';
 import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { ProductLogo } from '../../shared/ProductLogo';
-import { APP_INFO } from '../../settings/about/appInfo';
+import { APP_INFO } from '../../settings';
 import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { useRecents, useRepoTabs } from '../../session/tabs/repoTabs';
-import { tabNameForPath } from '../../commit/codeStageModel';
-import type { PickerFlow } from '../../repo/picker/RepoPicker';
+import { tabNameForPath } from '../../commit';
+import type { PickerFlow } from '../../repo';
+import { loadRepoPicker } from '../../repo';
 
-const RepoPicker = lazy(() => import('../../repo/picker/RepoPicker'));
+const RepoPicker = lazy(() => loadRepoPicker());
 
 const RECENT_SHOWN = 5;
 

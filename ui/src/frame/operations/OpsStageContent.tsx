@@ -5,13 +5,13 @@ import { useIntl } from 'react-intl';
 import { useMergeWorkspace } from '../../session/mergeWorkspace/mergeWorkspaceStore';
 import { useBridgeAvailable } from '../../shared/contexts';
 import { useRepo } from '../../session/pageSession';
-import { suppressPageMenu } from '../../agents/fleet/FleetStageContent';
-import { AgentControlPanel } from '../../agents/activity/AgentControlPanel';
-import { CommandLogView } from '../../agents/activity/CommandLogView';
-import { OpsConflictWorkspace } from '../../rewrite/OpsConflictWorkspace';
-import { SemanticMerge } from '../../rewrite/conflicts/SemanticMerge';
-import { MaintenanceSection, PartialSection, SparseSection } from '../../repo/shape/ShapeSections';
-import { WorktreesSection } from '../../refs/worktrees/WorktreesSection';
+import { suppressPageMenu } from '../../shared/pageMenu';
+import { AgentControlPanel } from '../../agents';
+import { CommandLogView } from '../../agents';
+import { OpsConflictWorkspace } from '../../rewrite';
+import { SemanticMerge } from '../../rewrite';
+import { MaintenanceSection, PartialSection, SparseSection } from '../../repo';
+import { WorktreesSection } from '../../refs';
 
 function Block({ id, title, children }: { id: string; title: string; children: ReactNode }) {
   return (

@@ -1,6 +1,6 @@
 // Always mounted; shows the checkout flow's plan and runs it on confirmation.
-import { useCheckoutFlowStore } from '../../refs/checkout/pageCheckoutFlow';
-import { CheckoutDecision } from '../../refs/checkout/CheckoutDecision';
+import { useCheckoutFlowStore } from '../../refs';
+import { CheckoutDecision } from '../../refs';
 
 export default function CheckoutDecisionDialog() {
   const isOpen = useCheckoutFlowStore((state) => state.isOpen);

@@ -15,14 +15,14 @@ import { useRecents } from '../../session/tabs/repoTabs';
 import { useHistory } from '../../session/history/historyStore';
 import { useActiveDiff } from '../../session/diff/activeDiffStore';
 import { errorText } from '../../shared/recovery/handled';
-import { checkoutTagRef } from '../../refs/menus/refOperations';
+import { checkoutTagRef } from '../../refs';
 import { showAgentControl, showMode, showSettingsSection } from '../../shared/layout/navigation';
 import { useRepoPicker } from '../../shared/surfaces/repoPickerStore';
 import { SEARCH_QUIET_MS, useCommandPalette, usePaletteSearch, type PaletteResult } from './paletteStore';
 import { paletteMatch } from './paletteMatch';
-import { openRemotesAndAccounts } from '../../remote/menus/remoteFlows';
+import { openRemotesAndAccounts } from '../../remote';
 import { useToolbarRequests, type ToolbarRequest } from '../toolbar/toolbarRequests';
-import { moveAllChanges } from '../../commit/CommitPanel';
+import { moveAllChanges } from '../../commit';
 import { useStatus } from '../../session/status/statusStore';
 
 /** The full reference of a branch or tag hit: the search key's "ref:" part, else the title. */

@@ -5,6 +5,7 @@ import { useIntl, type MessageDescriptor } from 'react-intl';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { RecoveryDialog } from '../../shared/recovery/RecoveryDialog';
 import { loadChunk } from '../../shared/loadChunk';
+import { loadRemoteManagerHost } from '../../remote';
 
 interface StageEntry {
   Stage: LazyExoticComponent<ComponentType>;
@@ -39,7 +40,7 @@ const STAGES: Record<string, StageEntry> = {
 };
 
 const GlobalOverlays = lazy(() => loadChunk(() => import('../overlays/GlobalOverlays')));
-const RemoteManagerHost = lazy(() => loadChunk(() => import('../../remote/manager/RemoteManagerHost')));
+const RemoteManagerHost = lazy(() => loadChunk(() => loadRemoteManagerHost()));
 const CheckoutDecisionDialog = lazy(() => loadChunk(() => import('../overlays/CheckoutDecisionDialog')));
 
 function CentredMuted({ children }: { children: string }) {

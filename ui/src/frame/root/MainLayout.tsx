@@ -7,7 +7,7 @@ import { SidePanel } from '../SidePanel';
 import { TopBar } from '../TopBar';
 import { loadChunk } from '../../shared/loadChunk';
 import { usePaletteShortcut } from '../palette/shortcut';
-import { useWorkspaceTabs } from '../../repo/tabs/useWorkspaceTabs';
+import { useWorkspaceTabs } from '../../repo';
 
 const GlobalSurfaces = lazy(() => loadChunk(() => import('../GlobalSurfaces')));
 

@@ -1,6 +1,6 @@
 // The code mode's side panel: the references sidebar in a scroll region, then the file menu. The
 // branch and tag menus are drawn once by the stage, not here.
-import { FileContextMenu } from '../../repo/fileTree/FileContextMenu';
+import { FileContextMenu } from '../../repo';
 import { GitSidebar } from './GitSidebar';
 
 export function CodeSidePanelContent({ bridgeReady }: { bridgeReady: boolean }) {

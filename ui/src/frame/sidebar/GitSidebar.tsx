@@ -5,12 +5,12 @@ import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { MoreHorizontal, Plus, Lock, X } from 'lucide-react';
 import { callCommand } from '../../bridge/bridge';
-import { branchRelationBadge, branchRelationSummary, branchRelationTitle, branchSectionLayout, partitionBranchesByFocus } from '../../refs/branches/branchRelations';
+import { branchRelationBadge, branchRelationSummary, branchRelationTitle, branchSectionLayout, partitionBranchesByFocus } from '../../refs';
 import { useBranchContextMenu, useTagContextMenu } from '../../shared/menus/contextMenuStores';
 import { useRemoteContextMenu, useStashContextMenu, useStashInspector, useSubmoduleContextMenu, useWorktreeContextMenu } from '../../session/refs/objectMenuStores';
-import { displayRemoteUrl } from '../../remote/menus/remoteMenuModel';
-import { openAddRemote, openRemotesAndAccounts } from '../../remote/menus/remoteFlows';
-import { findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../../security/credentials/remoteAccountsStore';
+import { displayRemoteUrl } from '../../remote';
+import { openAddRemote, openRemotesAndAccounts } from '../../remote';
+import { findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../../security';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { useHistory } from '../../session/history/historyStore';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
@@ -21,14 +21,14 @@ import { joinRepoPath, normalizeRepoPathKey } from '../../shared/repoPaths/pathK
 import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { useStatus } from '../../session/status/statusStore';
-import { openSubmoduleWithParentLink } from '../../repo/submodules/openSubmodule';
-import { useSubmodules } from '../../repo/submodules/submoduleStore';
-import { REFRESH_SUBMODULES_EVENT } from '../../repo/submodules/submoduleRecovery';
+import { openSubmoduleWithParentLink } from '../../repo';
+import { useSubmodules } from '../../repo';
+import { REFRESH_SUBMODULES_EVENT } from '../../repo';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { openWorktreeTab } from '../../session/tabs/openWorktreeTab';
 import type { BranchDetail, TagRecord } from '../../session/refs/referenceRecords';
 import { useBranches, useTags } from '../../session/refs/referenceStores';
-import { revealRefInHistory } from '../../refs/sidebar/revealRef';
+import { revealRefInHistory } from '../../refs';
 import {
   branchesInOtherWorktrees,
   createSectionAutoOpen,
@@ -54,15 +54,15 @@ const TAG_ROW_HEIGHT = 30;
 const NO_DETAILS: BranchDetail[] = [];
 import { useStashes } from '../../session/refs/stashStore';
 import { useWorktrees } from '../../session/refs/worktreeStore';
-import { BranchContextMenu } from '../../refs/menus/BranchContextMenu';
-import { RemoteContextMenu } from '../../remote/menus/RemoteContextMenu';
-import { TagContextMenu } from '../../refs/menus/TagContextMenu';
-import { StashContextMenu } from '../../refs/menus/StashContextMenu';
-import { StashInspector } from '../../refs/menus/StashInspector';
-import { SubmoduleContextMenu } from '../../repo/submodules/SubmoduleContextMenu';
-import { WorktreeContextMenu } from '../../refs/menus/WorktreeContextMenu';
-import { AddSubmoduleDialog } from '../../repo/submodules/AddSubmoduleDialog';
-import { RepoFileTree } from '../../repo/fileTree/RepoFileTree';
+import { BranchContextMenu } from '../../refs';
+import { RemoteContextMenu } from '../../remote';
+import { TagContextMenu } from '../../refs';
+import { StashContextMenu } from '../../refs';
+import { StashInspector } from '../../refs';
+import { SubmoduleContextMenu } from '../../repo';
+import { WorktreeContextMenu } from '../../refs';
+import { AddSubmoduleDialog } from '../../repo';
+import { RepoFileTree } from '../../repo';
 
 const M = {
   guideTitle: { id: 'gitSidebar.guide.title', defaultMessage: 'Workspace guide' },

@@ -1,5 +1,5 @@
 // The fleet mode's stage: the fleet radar.
-import { FleetStageContent } from '../../agents/fleet/FleetStageContent';
+import { FleetStageContent } from '../../agents';
 
 export default function FleetStage() {
   return (

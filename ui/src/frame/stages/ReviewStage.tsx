@@ -1,5 +1,5 @@
 // The review mode's stage.
-import { ReviewStageContent } from '../../review/ReviewStageContent';
+import { ReviewStageContent } from '../../review';
 
 export default function ReviewStage() {
   return (

@@ -2,10 +2,10 @@
 // block each with the element id the side panel scrolls to.
 import { useIntl } from 'react-intl';
 import { useBridgeAvailable } from '../../shared/contexts';
-import { VaultSection } from '../../remote/vault/VaultSection';
-import { HooksSection } from '../../security/stage/HooksSection';
-import { PolicySection } from '../../security/stage/PolicySection';
-import { TrustSection } from '../../security/stage/TrustSection';
+import { VaultSection } from '../../remote';
+import { HooksSection } from '../../security';
+import { PolicySection } from '../../security';
+import { TrustSection } from '../../security';
 
 export function SecurityStageContent() {
   const intl = useIntl();

@@ -1,2 +1,2 @@
 // The settings mode's stage.
-export { default } from '../../settings/SettingsStageContent';
+export { SettingsStageContent as default } from '../../settings';

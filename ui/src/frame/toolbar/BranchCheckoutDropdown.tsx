@@ -3,8 +3,8 @@
 import { Check } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { useIntl } from 'react-intl';
-import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partitionBranchesByFocus } from '../../refs/branches/branchRelations';
-import { useCheckoutFlowStore } from '../../refs/checkout/pageCheckoutFlow';
+import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partitionBranchesByFocus } from '../../refs';
+import { useCheckoutFlowStore } from '../../refs';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import type { BranchDetail } from '../../session/refs/referenceRecords';
 import { useBranches } from '../../session/refs/referenceStores';

@@ -9,19 +9,19 @@ import { WIP_NODE_ID, type HistoryEntry } from '../../session/history/historyEnt
 import { useHistory } from '../../session/history/historyStore';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { ERROR_DURATION_MS, useToastStore } from '../../shared/notices/toastStore';
-import { useCheckoutFlowStore } from '../../refs/checkout/pageCheckoutFlow';
+import { useCheckoutFlowStore } from '../../refs';
 import { useBranches, useTags } from '../../session/refs/referenceStores';
 import { useRepo } from '../../session/pageSession';
-import { batchCommits, isAlreadyCheckedOut, placeMenu, validateBranchName } from '../../rewrite/commitMenuRules';
+import { batchCommits, isAlreadyCheckedOut, placeMenu, validateBranchName } from '../../rewrite';
 import { useCommitContextMenu } from './commitMenuStore';
 import { CreateTagDialog } from './CreateTagDialog';
-import { BatchActionDialog, type BatchAction } from '../../rewrite/BatchActionDialog';
-import { HistoryActionDialog } from '../../rewrite/HistoryActionDialog';
-import type { PendingAction, PendingKind } from '../../rewrite/pendingAction';
-import { HistoryActionSummaryDialog } from '../../rewrite/HistoryActionSummaryDialog';
-import type { HistoryActionSummary } from '../../rewrite/actionSummary';
-import { InteractiveRebaseDialog, type InteractiveRebaseStart } from '../../rewrite/InteractiveRebaseDialog';
-import { RestorePointDialog } from '../../restore/RestorePointDialog';
+import { BatchActionDialog, type BatchAction } from '../../rewrite';
+import { HistoryActionDialog } from '../../rewrite';
+import type { PendingAction, PendingKind } from '../../rewrite';
+import { HistoryActionSummaryDialog } from '../../rewrite';
+import type { HistoryActionSummary } from '../../rewrite';
+import { InteractiveRebaseDialog, type InteractiveRebaseStart } from '../../rewrite';
+import { RestorePointDialog } from '../../restore';
 import { isActionHandled } from '../../shared/recovery/handled';
 import { getRecoveryTimeline, useRecoveryTimeline, type RestorePoint } from '../../session/tabs/repoTabs';
 

@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import { useIntl } from 'react-intl';
 import { ModalShell } from '../../shared/dialogs/ModalShell';
-import { tagKind, validateTag } from '../../rewrite/commitMenuRules';
+import { tagKind, validateTag } from '../../rewrite';
 
 export interface CreateTagDialogProps {
   targetCommit?: string;

@@ -6,8 +6,8 @@
 import { callCommand } from '../../bridge/bridge';
 import { loadSemanticDiff as pageSemanticLoader, loadTextPatch as pagePatchLoader } from '../../session/diff/diffRequests';
 import type { DiffRequest, PatchRequest } from '../../session/diff/diffRequests';
-import { semanticHunksToPatch } from '../../diff/lines/diffLines';
-import type { SemanticHunk } from '../../diff/lines/diffLines';
+import { semanticHunksToPatch } from '../../diff';
+import type { SemanticHunk } from '../../diff';
 import type { HistoryEntry } from '../../session/history/historyEntries';
 import { fileChangeFromCommit } from '../../session/commitDetails/commitDetailsStore';
 

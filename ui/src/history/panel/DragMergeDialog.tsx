@@ -2,8 +2,8 @@
 // always acts on the checked-out branch, never on the row used as drop target.
 import { useIntl } from 'react-intl';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
-import { dragSourceLabel, dragSourceType } from '../../rewrite/stackAndSafety';
-import { mergeRef } from '../../rewrite/preflight/preflight';
+import { dragSourceLabel, dragSourceType } from '../../rewrite';
+import { mergeRef } from '../../rewrite';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';

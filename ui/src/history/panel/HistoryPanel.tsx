@@ -46,7 +46,7 @@ import {
 import { RefBadge, RefOverflowButton } from './RefBadges';
 import { DragMergeDialog } from './DragMergeDialog';
 import { usePointerDragMerge } from './pointerDrag';
-import { analyzeBranchStack, decideDrop, focusStackEntries } from '../../rewrite/stackAndSafety';
+import { analyzeBranchStack, decideDrop, focusStackEntries } from '../../rewrite';
 import { SafetyTimeline } from './SafetyTimeline';
 import { StackInsight } from './StackInsight';
 import { WorktreeStrip } from './WorktreeStrip';

@@ -1,7 +1,7 @@
 // Reference badges of a row: the first few in order and the rest behind "+n". A click checks the
 // reference out; names from the repository render as text.
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { branchRelationBadge } from '../../refs/branches/branchRelations';
+import { branchRelationBadge } from '../../refs';
 import type { BranchDetail } from '../../session/refs/referenceRecords';
 import { Highlighted } from './CommitRow';
 import type { RefBadgeMeta } from './historyPanelModel';

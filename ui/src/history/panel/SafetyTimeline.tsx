@@ -11,7 +11,7 @@ import { isActionHandled } from '../../shared/recovery/handled';
 import { useBranches, useReflog } from '../../session/refs/referenceStores';
 import { useRepo } from '../../session/pageSession';
 import { getRecoveryTimeline, useRecoveryTimeline, type RestorePoint } from '../../session/tabs/repoTabs';
-import { buildSafetyEvents, rescueBranchName, type SafetyEvent } from '../../rewrite/stackAndSafety';
+import { buildSafetyEvents, rescueBranchName, type SafetyEvent } from '../../rewrite';
 
 type Filter = 'all' | 'care' | 'restore' | 'reflog';
 const SEVERITY_TONE = { warning: 'border-danger/40 text-danger', attention: 'border-warning/40 text-warning', info: 'border-border text-text-muted' } as const;

@@ -1,7 +1,7 @@
 // The "Stack" popover: how the current branch relates to its upstream, base and related
 // branches, with a stack compare and a focus that only narrows the visible history.
 import { useIntl } from 'react-intl';
-import type { StackAnalysis } from '../../rewrite/stackAndSafety';
+import type { StackAnalysis } from '../../rewrite';
 
 const RISK_TONE = { high: 'border-danger/50 text-danger', medium: 'border-warning/50 text-warning', low: 'border-branch-border text-branch' } as const;
 

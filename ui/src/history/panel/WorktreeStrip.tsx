@@ -2,7 +2,7 @@
 // has changes, and shortcuts to compare against it, reveal it or open it as a tab.
 import { useIntl } from 'react-intl';
 import { useHistory } from '../../session/history/historyStore';
-import { parallelWorktrees, worktreeEntry, type WorktreeView } from '../../rewrite/stackAndSafety';
+import { parallelWorktrees, worktreeEntry, type WorktreeView } from '../../rewrite';
 import { ERROR_DURATION_MS, useToastStore } from '../../shared/notices/toastStore';
 import { openWorktreeTab } from '../../session/tabs/openWorktreeTab';
 import { useWorktrees } from '../../session/refs/worktreeStore';

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useMemo } from 'react';
 import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import { useHistory } from '../../session/history/historyStore';
-import { POINTER_DRAG_THRESHOLD_PX } from '../../rewrite/stackAndSafety';
+import { POINTER_DRAG_THRESHOLD_PX } from '../../rewrite';
 
 interface PointerDrag {
   source: string;

@@ -2,7 +2,7 @@
 // branch after the plan was built, or the user's merge.ff=false, must not turn the promised
 // fast-forward into a merge commit. When git refuses, the branch stays where it is.
 import { formatMessage } from '../../shared/messages';
-import { failureText } from '../../diff/panel/diffPanelModel';
+import { failureText } from '../../diff';
 import type { CheckoutPlan } from './checkoutPlan';
 
 export const MISSING_LOCAL_BRANCH = 'Missing local branch target.';

@@ -1,7 +1,7 @@
 // Small shared actions of the branch and tag menus: the guarded merge followed by a refresh of
 // everything it may have moved, ref text helpers and tag checks.
 import { callCommand } from '../../bridge/bridge';
-import { mergeRef, type MergeRefInput } from '../../rewrite/preflight/preflight';
+import { mergeRef, type MergeRefInput } from '../../rewrite';
 import { refreshScheduler } from '../../shared/refresh/scheduler';
 
 const ALL = { status: true, history: true, branches: true, sync: true, reflog: true } as const;

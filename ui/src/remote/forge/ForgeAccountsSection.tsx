@@ -10,13 +10,13 @@ import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, Note } from '../../shared/dialogs/DialogSections';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { errorText, isActionHandled } from '../../shared/recovery/handled';
-import { StatusLine, type RowStatus } from '../../security/vault/readinessParts';
+import { StatusLine, type RowStatus } from '../../security';
 import { useRepo } from '../../session/pageSession';
 import { writeClipboard } from '../../shared/clipboard';
 import { LtrData, WrittenText } from '../../shared/DataText';
 import { formatMessage } from '../../shared/messages';
-import { SecretInput, type SecretInputHandle } from '../../security/vault/SecretInput';
-import { preferencesFromReply } from '../../security/vault/vaultModel';
+import { SecretInput, type SecretInputHandle } from '../../security';
+import { preferencesFromReply } from '../../security';
 import {
   accountsOfProvider,
   defaultsAfterSave,

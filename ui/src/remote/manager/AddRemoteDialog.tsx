@@ -11,7 +11,7 @@ import { guardBridgeFailure, useRecoveryDialog } from '../../shared/recovery/rec
 import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { useSync } from '../sync/syncStore';
-import { describeRemoteUrl, suggestRemoteName } from '../../security/vault/readiness';
+import { describeRemoteUrl, suggestRemoteName } from '../../security';
 
 const M = {
   title: { id: 'remote.add.title', defaultMessage: 'Add Remote' },

@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import { normalizeForgeHost } from '../../session/credentials/forgeAccounts';
-import { findRemoteBinding, forgeAccountsForRemoteHost, remoteBindingLabel, useRemoteAccounts } from '../../security/credentials/remoteAccountsStore';
+import { findRemoteBinding, forgeAccountsForRemoteHost, remoteBindingLabel, useRemoteAccounts } from '../../security';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT } from '../../shared/dialogs/DialogSections';
 import { ModalShell } from '../../shared/dialogs/ModalShell';
@@ -18,11 +18,11 @@ import { LtrData, WrittenText } from '../../shared/DataText';
 import { displayRemoteUrl } from '../../shared/remoteUrl';
 import { useSync } from '../sync/syncStore';
 import { AddRemoteDialog } from './AddRemoteDialog';
-import { describeRepoAuthReadiness, describeVaultReadiness, type LoadStatus } from '../../security/vault/readiness';
+import { describeRepoAuthReadiness, describeVaultReadiness, type LoadStatus } from '../../security';
 import { CHECK_MESSAGES, runRemoteCheck, type RemoteCheck } from './remoteChecks';
 import { pruneRemoteFlow, removeRemoteFlow, renameRemoteFlow, setRemoteUrlFlow } from './remoteFlows';
-import { ReadinessBanner, StatusLine, type RowStatus } from '../../security/vault/readinessParts';
-import { useVaultReadiness } from '../../security/vault/useVaultReadiness';
+import { ReadinessBanner, StatusLine, type RowStatus } from '../../security';
+import { useVaultReadiness } from '../../security';
 
 const M = {
   title: { id: 'repoRemoteManager.title', defaultMessage: 'Remotes and Accounts' },

@@ -2,8 +2,8 @@
 // run them: the forge API check and a real Git transport round-trip, reported as one row status.
 import { errorText } from '../../shared/recovery/handled';
 import { formatMessage } from '../../shared/messages';
-import { TRANSPORT_TEST_SESSION_REQUIRED } from '../../security/vault/readiness';
-import type { RowStatus } from '../../security/vault/readinessParts';
+import { TRANSPORT_TEST_SESSION_REQUIRED } from '../../security';
+import type { RowStatus } from '../../security';
 import { testRemoteAccount, testRemoteTransport } from './remoteFlows';
 
 export const CHECK_MESSAGES = {

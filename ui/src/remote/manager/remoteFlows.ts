@@ -7,7 +7,7 @@ import { guardBridgeFailure, useRecoveryDialog } from '../../shared/recovery/rec
 import type { FailureInput } from '../../shared/recovery/types';
 import { requestRepoRefresh } from '../../shared/refresh/scheduler';
 
-export { TRANSPORT_TEST_SESSION_REQUIRED } from '../../security/vault/readiness';
+export { TRANSPORT_TEST_SESSION_REQUIRED } from '../../security';
 
 const REFRESH = { branches: true, sync: true, history: true } as const;
 

@@ -3,7 +3,7 @@
 // the stored value, since editing it is the user's own request.
 import { useCallback, useEffect, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { forgeAccountsForRemoteHost, findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../../security/credentials/remoteAccountsStore';
+import { forgeAccountsForRemoteHost, findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../../security';
 import { normalizeHostAndPort } from '../../session/credentials/forgeAccounts';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';

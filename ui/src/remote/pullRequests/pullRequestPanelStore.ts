@@ -5,7 +5,7 @@ import { create } from 'zustand';
 import type { StoreApi } from 'zustand';
 import { callCommand } from '../../bridge/bridge';
 import { shownRepositoryLinks } from '../../shared/featureLinks/shownRepository';
-import { usePolicy } from '../../security/policy/policyStore';
+import { usePolicy } from '../../security';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { errorText, markActionHandled, type HandledError } from '../../shared/recovery/handled';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';

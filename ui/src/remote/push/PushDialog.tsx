@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useIntl } from 'react-intl';
 import { isBridgeAvailable } from '../../bridge/bridge';
 import { testRemoteTransport } from '../menus/remoteFlows';
-import { findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../../security/credentials/remoteAccountsStore';
+import { findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../../security';
 import { ModalShell } from '../../shared/dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, ErrorBox } from '../../shared/dialogs/DialogSections';
 import { errorText, isActionHandled } from '../../shared/recovery/handled';

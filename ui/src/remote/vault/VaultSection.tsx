@@ -7,20 +7,20 @@ import { useIntl, type MessageDescriptor } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import type { AccountPreference, CredentialEntry } from '../../session/credentials/forgeAccounts';
-import { readBindings, useRemoteAccounts, type RemoteBinding } from '../../security/credentials/remoteAccountsStore';
+import { readBindings, useRemoteAccounts, type RemoteBinding } from '../../security';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, ErrorBox } from '../../shared/dialogs/DialogSections';
 import { useRepoPicker } from '../../shared/surfaces/repoPickerStore';
-import { describeRepoAuthReadiness, describeVaultReadiness, type LoadStatus } from '../../security/vault/readiness';
-import { ReadinessBanner, StatusLine, type RowStatus } from '../../security/vault/readinessParts';
+import { describeRepoAuthReadiness, describeVaultReadiness, type LoadStatus } from '../../security';
+import { ReadinessBanner, StatusLine, type RowStatus } from '../../security';
 import { CHECK_MESSAGES, runRemoteCheck, type RemoteCheck } from '../manager/remoteChecks';
 import { useRemoteManager } from '../../shared/surfaces/remoteManagerStore';
-import { useVaultReadiness } from '../../security/vault/useVaultReadiness';
+import { useVaultReadiness } from '../../security';
 import { useRepo } from '../../session/pageSession';
 import { LtrData, WrittenText } from '../../shared/DataText';
-import { CARD, SectionHeader } from '../../security/stage/stageParts';
-import { CredentialDialog } from '../../security/vault/CredentialDialog';
-import { describeCredential, kindText, preferencesFromReply, remotesMatchingHost } from '../../security/vault/vaultModel';
+import { CARD, SectionHeader } from '../../security';
+import { CredentialDialog } from '../../security';
+import { describeCredential, kindText, preferencesFromReply, remotesMatchingHost } from '../../security';
 
 const M = {
   title: { id: 'vault.title', defaultMessage: 'Credentials Vault' },

@@ -7,7 +7,7 @@ import { useIntl } from 'react-intl';
 import { ModalShell } from '../../shared/dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import { useRepoHygiene } from '../hygiene/hygieneStore';
-import { useProposedActions, type ProposedAction } from '../../agents/proposed/proposedActionsStore';
+import { useProposedActions, type ProposedAction } from '../../agents';
 
 const CHIP = 'rounded-full border px-2 py-0.5 text-[10px] font-semibold';
 

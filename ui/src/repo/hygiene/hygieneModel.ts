@@ -1,6 +1,6 @@
 // What the hygiene dialog derives from the open repository: whether it is the dialog's
 // repository, the branch and upstream, the push defaults, and which next steps are still open.
-import { currentBranchOf, pushDefaults, shortUpstream } from '../../remote/toolbarModel';
+import { currentBranchOf, pushDefaults, shortUpstream } from '../../remote';
 
 export interface HygieneContextInput {
   dialogRepoId: string | null;

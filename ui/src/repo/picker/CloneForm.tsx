@@ -11,7 +11,7 @@ import { credentialToForgeAccount } from '../../session/credentials/forgeAccount
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { bridgeRequiredMessage, guardBridgeFailure, useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import { useBridgeAvailable } from '../../shared/contexts';
-import { normalizeTrust } from '../../security/trustSettings';
+import { normalizeTrust } from '../../security';
 import { LtrData } from '../../shared/DataText';
 import { displayRemoteUrl } from '../../shared/remoteUrl';
 import {
@@ -34,8 +34,8 @@ import {
   type ClonePreset,
 } from './cloneModel';
 import { runSizePreflight, type PreflightState } from './sizePreflightRun';
-import { describeVaultReadiness } from '../../security/vault/readiness';
-import { useVaultReadiness } from '../../security/vault/useVaultReadiness';
+import { describeVaultReadiness } from '../../security';
+import { useVaultReadiness } from '../../security';
 
 export interface CloneFormProps {
   onCloned(path: string): unknown;

@@ -2,8 +2,8 @@
 // path, the checks before a clone, the request sent, the readiness of saved accounts and the size
 // advice.
 import { FORGE_PROVIDERS, normalizeForgeHost, type ForgeAccount } from '../../session/credentials/forgeAccounts';
-import { forgeRepoMetadataTarget, type ForgeRepoTarget } from '../../security/credentials/sizePreflight';
-import type { VaultReadiness, VaultSummary } from '../../security/vault/readiness';
+import { forgeRepoMetadataTarget, type ForgeRepoTarget } from '../../security';
+import type { VaultReadiness, VaultSummary } from '../../security';
 
 export interface CloneSource {
   transport: string;

@@ -2,9 +2,9 @@
 // settings allow the request, is dropped from the credentials store as soon as the headers are
 // built, and never appears in a result, a message or the console.
 import type { ForgeAccount } from '../../session/credentials/forgeAccounts';
-import { fetchForgeRepoMetadata, forgeAuthHeaders, forgeRepoSizeBytes, formatByteSize, type ForgeRepoTarget } from '../../security/credentials/sizePreflight';
+import { fetchForgeRepoMetadata, forgeAuthHeaders, forgeRepoSizeBytes, formatByteSize, type ForgeRepoTarget } from '../../security';
 import { cleanErrorMessage } from '../../shared/recovery/handled';
-import type { TrustSettings } from '../../security/trustSettings';
+import type { TrustSettings } from '../../security';
 import { sizeMessage, sizeRecommendation, type Recommendation } from './cloneModel';
 
 export const PREFLIGHT_TIMEOUT_MS = 8000;

@@ -10,7 +10,7 @@ import { openRepositoryPath } from '../../session/openRepositoryPath';
 import { useRepo } from '../../session/pageSession';
 import { useStatus } from '../../session/status/statusStore';
 import { useSubmodules } from '../submodules/submoduleStore';
-import { useSync } from '../../remote/sync/syncStore';
+import { useSync } from '../../remote';
 import { useHistory } from '../../session/history/historyStore';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { createTabPoller, type ProbeCall } from './tabProbe';

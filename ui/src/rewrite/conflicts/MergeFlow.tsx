@@ -1,7 +1,7 @@
 // The simple resolver: the selected conflict's current and incoming versions side by side, resolved
 // by taking one side, by a hand merge or by an AI proposal. A draft that still holds conflict
 // markers is never staged.
-import { AI_PROVIDERS, providerStatusLabel } from '../../ai/providers';
+import { AI_PROVIDERS, providerStatusLabel } from '../../ai';
 import { hasConflictMarkers } from '../../session/mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../../session/mergeWorkspace/conflictModel';
 import { LtrData, WrittenText } from '../../shared/DataText';

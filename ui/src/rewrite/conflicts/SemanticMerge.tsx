@@ -2,10 +2,10 @@
 // together. Block and line actions only prepare a draft; the file is written when a whole side is
 // chosen, the manual result is applied, or an AI resolution is staged.
 import { useRef, useState } from 'react';
-import type { AiProviderId } from '../../ai/providers';
+import type { AiProviderId } from '../../ai';
 import { hasConflictMarkers, useMergeWorkspace } from '../../session/mergeWorkspace/mergeWorkspaceStore';
 import type { Revision } from '../../session/mergeWorkspace/conflictModel';
-import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton } from '../../ai/AiProviderWidgets';
+import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton } from '../../ai';
 import { LtrData, WrittenText } from '../../shared/DataText';
 import { CodePane } from './CodePane';
 import { appendToDraft, composePicked, conflictMarkerText, hasSemanticStrategy, lensBlock, paneLines, pickedLinesText, threeWayContext, togglePick } from './conflictText';

@@ -1,8 +1,8 @@
 // What the simple resolver and the three-way lens both do with the selected conflict: stage a side
 // or a manual text, and ask the AI to resolve it or explain one side. A failure becomes an error
 // notice, unless the recovery flow has already taken it over.
-import { useAiService } from '../../ai/aiServiceStore';
-import type { AiProviderId } from '../../ai/providers';
+import { useAiService } from '../../ai';
+import type { AiProviderId } from '../../ai';
 import type { Revision } from '../../session/mergeWorkspace/conflictModel';
 import { useMergeWorkspace } from '../../session/mergeWorkspace/mergeWorkspaceStore';
 import { useToastStore } from '../../shared/notices/toastStore';

@@ -3,13 +3,13 @@
 // that resolve a file (a whole side, the draft, an AI proposal) or explain a side.
 import { useEffect, useState } from 'react';
 import { useIntl } from 'react-intl';
-import { useAiService } from '../../ai/aiServiceStore';
-import { providerInfo, providerSetupMessage, type AiProviderId } from '../../ai/providers';
+import { useAiService } from '../../ai';
+import { providerInfo, providerSetupMessage, type AiProviderId } from '../../ai';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import type { ConflictEntry } from '../../session/mergeWorkspace/conflictModel';
 import { useMergeWorkspace } from '../../session/mergeWorkspace/mergeWorkspaceStore';
 import { useToastStore } from '../../shared/notices/toastStore';
-import { useProviderSettings } from '../../ai/AiProviderWidgets';
+import { useProviderSettings } from '../../ai';
 import { explainConflictSide, resolveConflictWithAi, stageConflict, type ConflictAiRequest, type Insight } from './conflictActions';
 
 export { errorText, type Insight } from './conflictActions';

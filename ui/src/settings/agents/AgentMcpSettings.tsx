@@ -5,7 +5,7 @@ import { Bot, Check, Copy, ExternalLink, PlugZap, ShieldAlert } from 'lucide-rea
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
-import { useAgentProposals } from '../../agents/agentProposalsStore';
+import { useAgentProposals } from '../../agents';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { errorText } from '../../shared/recovery/handled';
 import { useBridgeAvailable } from '../../shared/contexts';

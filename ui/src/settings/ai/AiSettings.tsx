@@ -4,24 +4,14 @@
 import { Bot, KeyRound, Search } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { useIntl } from 'react-intl';
-import { useAiService, type ModelDiscovery } from '../../ai/aiServiceStore';
-import { AI_PROVIDERS, aiErrorMessage, isProviderUsable, providerInfo, providerStatusLabel, type AuthMode } from '../../ai/providers';
+import { useAiService, type ModelDiscovery } from '../../ai';
+import { AI_PROVIDERS, aiErrorMessage, isProviderUsable, providerInfo, providerStatusLabel, type AuthMode } from '../../ai';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { LtrData } from '../../shared/DataText';
 import { Pill, SettingsCard } from '../../shared/SettingsParts';
-import { AiProviderHealthCard, useProviderSettings } from '../../ai/AiProviderWidgets';
-import {
-  catalogueView,
-  chatGptStatusLine,
-  deriveProvider,
-  endpointOptional,
-  failedHealth,
-  keyNotes,
-  selectedProvider as resolveSelected,
-  settingsOrDefault,
-  type Health,
-} from '../../ai/aiSettingsModel';
+import { AiProviderHealthCard, useProviderSettings } from '../../ai';
+import { catalogueView, chatGptStatusLine, deriveProvider, endpointOptional, failedHealth, keyNotes, selectedProvider as resolveSelected, settingsOrDefault, type Health } from '../../ai';
 import { toAuthStatus, useChatGptSignIn } from './signIn';
 
 const BUTTON = 'inline-flex items-center gap-1.5 rounded-md border border-border px-3 py-1.5 text-sm hover:bg-surface-hover disabled:opacity-50';

@@ -2,11 +2,11 @@
 // still appears after the user left), so it lives here, once per page: a second start while one
 // runs is refused, and a remounted section shows the running one.
 import { create } from 'zustand';
-import { useAiService } from '../../ai/aiServiceStore';
-import { aiErrorMessage } from '../../ai/providers';
+import { useAiService } from '../../ai';
+import { aiErrorMessage } from '../../ai';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { openAddress } from '../openAddress';
-import type { AuthStatus } from '../../ai/aiSettingsModel';
+import type { AuthStatus } from '../../ai';
 
 export const POLL_ATTEMPTS = 120;
 export const POLL_INTERVAL_MS = 1000;

@@ -5,8 +5,8 @@ import { useIntl, type MessageDescriptor } from 'react-intl';
 import { Avatar } from '../../shared/avatars/Avatar';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
-import type { SigningKeys } from '../../security/securityStore';
-import { CARD } from '../../security/stage/stageParts';
+import type { SigningKeys } from '../../security';
+import { CARD } from '../../security';
 import { originCounts, readOrigin, signingKeySuggestions, type IdentityForm, type IdentityRecord, type Origin, type SigningFormat } from './identityModel';
 
 const M = {
