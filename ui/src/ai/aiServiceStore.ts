@@ -1,7 +1,7 @@
 // The interface's side of the AI engine: provider settings as the user edits them, readiness,
 // model discovery, sign-in, and the three AI requests. A typed key is held only until it is saved.
 import { create } from 'zustand';
-import { callCommand } from '../bridge/bridge';
+import { callCommand, hasBridge } from '../bridge/bridge';
 import {
   AI_PROVIDERS,
   aiErrorMessage,
@@ -280,5 +280,5 @@ export const useAiService = create<AiServiceState>()((set, get) => {
 
 // The saved settings are read once when the page creates the store.
 queueMicrotask(() => {
-  if (typeof window !== 'undefined' && window.__OSTREL_BRIDGE__) void useAiService.getState().loadConfig();
+  if (hasBridge()) void useAiService.getState().loadConfig();
 });

@@ -18,6 +18,18 @@ declare global {
   }
 }
 
+/** Whether the desktop window has injected a bridge at all (a test page may inject a partial one). */
+export function hasBridge(): boolean {
+  return typeof window !== 'undefined' && Boolean(window.__OSTREL_BRIDGE__);
+}
+
+/** The injected bridge itself, for the stores that stream replies without the command log. */
+export function pageBridge(): OstrelBridge {
+  const bridge = typeof window === 'undefined' ? undefined : window.__OSTREL_BRIDGE__;
+  if (!bridge) throw new Error(BRIDGE_UNAVAILABLE_MESSAGE);
+  return bridge;
+}
+
 export function isBridgeAvailable(): boolean {
   try {
     return typeof window !== 'undefined' && typeof window.__OSTREL_BRIDGE__?.invoke === 'function';

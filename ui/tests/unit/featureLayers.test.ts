@@ -69,6 +69,13 @@ describe('the page folders keep their layers', () => {
     expect(internal).toEqual([]);
   });
 
+  it('only bridge/ touches the bridge the desktop window injects', () => {
+    const reaching = filesIn(source)
+      .map((file) => relative(source, file))
+      .filter((file) => folderOf(file) !== 'bridge' && readFileSync(join(source, file), 'utf8').includes('__OSTREL_BRIDGE__'));
+    expect(reaching).toEqual([]);
+  });
+
   it('the features import each other without a cycle', () => {
     const uses = new Map<string, Set<string>>();
     for (const edge of edges) {

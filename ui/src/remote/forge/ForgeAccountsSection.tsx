@@ -3,7 +3,7 @@
 // straight into that field and is wiped when the form closes or this section goes away.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { callCommand, hasBridge } from '../../bridge/bridge';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import { buildForgeCredentialInput, FORGE_PROVIDERS, isBoundAccount, normalizeHostAndPort, type AccountPreference, type ForgeAccount } from '../../session/credentials/forgeAccounts';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
@@ -122,7 +122,7 @@ const freshForm = (provider: ForgeAccountProvider): FormValues => ({ host: provi
 /** Opens an address with the shell's opener, or in a new window outside the desktop application. */
 export async function openExternalPage(url: string): Promise<void> {
   if (!isOpenableUrl(url)) throw new Error(formatMessage(M.notOpenable));
-  if (typeof window !== 'undefined' && window.__OSTREL_BRIDGE__) {
+  if (hasBridge()) {
     await callCommand('shell:open_url', { url });
     return;
   }

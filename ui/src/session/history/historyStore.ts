@@ -1,7 +1,7 @@
 // The commit list of the active repository for one revision scope: streamed in batches, kept
 // current by a fingerprint poll, paged further back on demand, with the user's selection in it.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { BRIDGE_UNAVAILABLE_MESSAGE, callCommand, type OstrelBridge } from '../../bridge/bridge';
+import { callCommand, pageBridge, type OstrelBridge } from '../../bridge/bridge';
 import { errorToText } from '../../bridge/summaries';
 import { refreshScheduler, type RefreshScheduler } from '../../shared/refresh/scheduler';
 import { normalizeRepoPathKey } from '../../shared/repoPaths/pathKey';
@@ -140,12 +140,6 @@ export interface HistoryModule {
   useHistory: UseBoundStore<StoreApi<HistoryState>>;
   rememberHistoryRepoPath(repoId: string, path: string): void;
   initialHistoryRevision(repoId: string, path: string): string;
-}
-
-function pageBridge(): OstrelBridge {
-  const bridge = typeof window === 'undefined' ? undefined : window.__OSTREL_BRIDGE__;
-  if (!bridge) throw new Error(BRIDGE_UNAVAILABLE_MESSAGE);
-  return bridge;
 }
 
 const scopeOf = (revision: string | null | undefined) => revision || 'ALL';

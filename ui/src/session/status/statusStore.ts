@@ -2,7 +2,7 @@
 // stream. Sequence numbers belong to one subscription: every new stream starts again at 1, so a
 // number carried over from an earlier subscription would make the store drop live updates.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { BRIDGE_UNAVAILABLE_MESSAGE, type OstrelBridge } from '../../bridge/bridge';
+import { pageBridge, type OstrelBridge } from '../../bridge/bridge';
 import { errorToText } from '../../bridge/summaries';
 import { conflictWorkspaceRegistry, type ConflictWorkspaceRegistry } from '../../shared/recovery/conflictWorkspace';
 import { refreshScheduler, type RefreshScheduler } from '../../shared/refresh/scheduler';
@@ -67,12 +67,6 @@ export interface StatusModuleOptions {
   conflicts?: ConflictWorkspaceRegistry;
   scheduler?: RefreshScheduler;
   cacheLimit?: number;
-}
-
-function pageBridge(): OstrelBridge {
-  const bridge = typeof window === 'undefined' ? undefined : window.__OSTREL_BRIDGE__;
-  if (!bridge) throw new Error(BRIDGE_UNAVAILABLE_MESSAGE);
-  return bridge;
 }
 
 function listsFrom(changes: ChangeRecord[], selectedPath: string | null, selectedStaged: boolean | null): StatusLists & { conflicts: ReturnType<typeof buildDerivedStatusCollections>['conflicts'] } {

@@ -2,6 +2,7 @@
 // the signature; this module keeps the update a check found, counts the download and turns every
 // outcome into a result the About section shows.
 import { callCommand } from '../../bridge/bridge';
+import { listenAppEvent } from '../../bridge/appEvents';
 import { errorText } from '../../shared/recovery/handled';
 import type { MessageDescriptor } from '../../shared/messages';
 import { UPDATE_CHANNEL } from './appInfo';
@@ -73,8 +74,7 @@ export function bridgeShellUpdater(): ShellUpdater {
       };
     },
     async downloadAndInstall(options, onEvent) {
-      const bridge = window.__OSTREL_BRIDGE__;
-      const stop = typeof bridge?.listen === 'function' ? bridge.listen(PROGRESS_EVENT, (payload) => onEvent(payload as ProgressEvent)) : () => {};
+      const stop = listenAppEvent(PROGRESS_EVENT, (payload) => onEvent(payload as ProgressEvent));
       try {
         await callCommand('shell:updater_download_and_install', { ...options });
       } finally {
