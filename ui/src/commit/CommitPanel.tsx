@@ -8,7 +8,7 @@ import { useFileContextMenu } from '../shared/menus/contextMenuStores';
 import { useActiveDiff } from '../session/diff/activeDiffStore';
 import { FileIcon } from '../shared/fileIcons/FileIcon';
 import { FileTree } from '../repo';
-import { VirtualRows } from '../shared/VirtualRows';
+import { ScrollingRows } from '../shared/WindowedRows';
 import { useLayoutStore } from '../shared/layout/layoutStore';
 import { useToastStore } from '../shared/notices/toastStore';
 import { useRecoveryDialog } from '../shared/recovery/recoveryStore';
@@ -242,7 +242,7 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
         />
       );
     }
-    return <VirtualRows items={list} keyOf={(change) => `${change.staged ? 's' : 'u'}:${change.path}`} render={(change) => renderRow(change, false)} className="min-h-0 flex-1" />;
+    return <ScrollingRows items={list} keyOf={(change) => `${change.staged ? 's' : 'u'}:${change.path}`} render={(change) => renderRow(change, false)} className="min-h-0 flex-1" />;
   };
 
   const sectionBlock = (section: Section) => {

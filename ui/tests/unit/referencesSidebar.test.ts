@@ -355,13 +355,3 @@ describe('branch and tag menu helpers', async () => {
     expect([shownRef(undefined), shownRef('refs/remotes/origin/main'), shownRef('refs/tags/v1')]).toEqual(['None', 'origin/main', 'v1']);
   });
 });
-
-describe('windowed reference lists', async () => {
-  const { visibleRange } = await import('../../src/frame/sidebar/WindowedRows');
-  it.each([
-    ['list at the top of the view', 0, 460, { start: 0, end: 22 }],
-    ['list scrolled 1,000 rows up', -46_000, 460, { start: 988, end: 1022 }],
-    ['list below the view', 2_000, 460, { start: 0, end: 0 }],
-    ['list scrolled past its end', -460_000, 460, { start: 5000, end: 5000 }],
-  ])('%s', (_name, listTop, viewHeight, range) => expect(visibleRange(5000, 46, listTop, viewHeight)).toEqual(range));
-});

@@ -46,8 +46,7 @@ import {
   type SidebarSection as SectionId,
   type WorktreeItem,
 } from '../../session/refs/sidebarModel';
-import { EmptyNote, ICON_BUTTON, Pill, SidebarRow, SidebarSection } from './sidebarParts';
-import { WindowedRows } from './WindowedRows';
+import { EmptyNote, ICON_BUTTON, Pill, ReferenceRows, SidebarRow, SidebarSection } from './sidebarParts';
 
 const BRANCH_ROW_HEIGHT = 46;
 const TAG_ROW_HEIGHT = 30;
@@ -488,9 +487,9 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
         {localDetails.length ? (
           <>
             {localLayout.secondaryLabel || localLayout.primaryLabel !== f(M.localLabel) ? groupLabel(localLayout.primaryLabel) : null}
-            <WindowedRows items={localLayout.primary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
+            <ReferenceRows items={localLayout.primary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
             {groupLabel(localLayout.secondaryLabel)}
-            <WindowedRows items={localLayout.secondary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
+            <ReferenceRows items={localLayout.secondary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
           </>
         ) : null}
       </SidebarSection>
@@ -561,7 +560,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
                     </button>
                   </div>
                   {group.branches.length === 0 ? <EmptyNote title={f(M.remoteNoBranches)} hint={f(M.remoteNoBranchesHint)} /> : null}
-                  <WindowedRows
+                  <ReferenceRows
                     items={group.branches}
                     rowHeight={BRANCH_ROW_HEIGHT}
                     render={(detail) => (
@@ -579,7 +578,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
 
       <SidebarSection id="tags" title={f(M.tags)} open={open('tags')} onToggle={() => toggle('tags')}>
         {tags.length ? <p className="px-2 text-[11px] text-text-muted">{f(M.tagCount, { count: tags.length })}</p> : <EmptyNote title={f(M.noTags)} hint={f(M.noTagsHint)} />}
-        <WindowedRows items={tags} rowHeight={TAG_ROW_HEIGHT} render={(tag) => tagRow(tag)} />
+        <ReferenceRows items={tags} rowHeight={TAG_ROW_HEIGHT} render={(tag) => tagRow(tag)} />
       </SidebarSection>
 
       <SidebarSection

@@ -1,6 +1,29 @@
-// Small building blocks of the references sidebar: a collapsible section, a pill and a row.
+// Small building blocks of the references sidebar: a collapsible section, a pill, a row and a
+// list of rows.
 import type { MouseEvent, ReactNode } from 'react';
 import { ChevronDown, ChevronRight } from 'lucide-react';
+import { WindowedRows } from '../../shared/WindowedRows';
+
+/** Longer reference lists than this draw only the rows near the sidebar's visible part. */
+export const WINDOWING_THRESHOLD = 150;
+
+/**
+ * A reference list in the sidebar's scroll region, every row of one height. Its sections open and
+ * close above it, so it follows where it sits; a short list is drawn whole, rows as they are.
+ */
+export function ReferenceRows<T>({ items, rowHeight, render }: { items: readonly T[]; rowHeight: number; render(item: T): ReactNode }) {
+  return (
+    <WindowedRows
+      count={items.length}
+      heightOf={() => rowHeight}
+      keyOf={(index) => index}
+      render={(index) => render(items[index])}
+      windowFrom={WINDOWING_THRESHOLD + 1}
+      fixedHeights
+      inFlow="bare"
+    />
+  );
+}
 
 export function SidebarSection({
   id,

@@ -8,7 +8,7 @@ import { useFileContextMenu } from '../../shared/menus/contextMenuStores';
 import { useActiveDiff } from '../../session/diff/activeDiffStore';
 import { FileIcon } from '../../shared/fileIcons/FileIcon';
 import { FileTree } from '../../repo';
-import { VirtualRows } from '../../shared/VirtualRows';
+import { ScrollingRows } from '../../shared/WindowedRows';
 import { useHistory } from '../../session/history/historyStore';
 import { InlineDiff } from '../../diff';
 import { useCommitDetails, type FileChange, type TreeEntry } from '../../session/commitDetails/commitDetailsStore';
@@ -193,7 +193,7 @@ export function CommitInspector() {
         />
       );
     }
-    if (virtualize) return <VirtualRows items={changes} keyOf={(change) => change.path} render={(change) => changeRow(change, false)} className="min-h-0 flex-1" />;
+    if (virtualize) return <ScrollingRows items={changes} keyOf={(change) => change.path} render={(change) => changeRow(change, false)} className="min-h-0 flex-1" />;
     return <div className="min-h-0 flex-1 overflow-auto">{changes.map((change) => changeWithInline(change, false))}</div>;
   };
 

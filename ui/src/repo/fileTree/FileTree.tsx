@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState, type DragEvent, type KeyboardEvent, type 
 import { useIntl } from 'react-intl';
 import { buildPathTree, collectTreeFiles, findTreeNode, flattenPathTree, type PathTreeNode, type PathTreeRow, type TreeKind } from '../../session/commitDetails/pathTree';
 import { LtrData } from '../../shared/DataText';
-import { VirtualRows } from '../../shared/VirtualRows';
+import { ScrollingRows } from '../../shared/WindowedRows';
 
 export interface FileTreeProps<T> {
   items: readonly T[];
@@ -122,7 +122,7 @@ export function FileTree<T>({
   };
 
   return (
-    <VirtualRows
+    <ScrollingRows
       items={rows}
       keyOf={(row) => `${row.isDir ? 'dir:' : 'file:'}${row.path}`}
       render={renderRow}
