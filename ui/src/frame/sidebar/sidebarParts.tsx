@@ -4,6 +4,9 @@ import type { MouseEvent, ReactNode } from 'react';
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import { WindowedRows } from '../../shared/WindowedRows';
 
+/** Opens a row's menu where the pointer is. */
+export const openMenuAtPointer = (event: MouseEvent, run: (x: number, y: number) => void) => run(event.clientX, event.clientY);
+
 /** Longer reference lists than this draw only the rows near the sidebar's visible part. */
 export const WINDOWING_THRESHOLD = 150;
 
