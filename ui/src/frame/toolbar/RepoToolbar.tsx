@@ -5,16 +5,12 @@ import { ArrowDown, ArrowUp, ChevronDown, FolderOpen, GitBranch, Info, RefreshCw
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
-import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { useHistory } from '../../session/history/historyStore';
-import { CreateTagDialog } from '../../history';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useToastStore } from '../../shared/notices/toastStore';
-import { PushDialog } from '../../remote';
 import { isActionHandled } from '../../shared/recovery/handled';
 import type { BranchDetail } from '../../session/refs/referenceRecords';
-import { useBranches, useTags } from '../../session/refs/referenceStores';
-import { useStashes } from '../../session/refs/stashStore';
+import { useBranches } from '../../session/refs/referenceStores';
 import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { useStatus } from '../../session/status/statusStore';
@@ -23,13 +19,15 @@ import { useSubmodules } from '../../repo';
 import { useSync } from '../../remote';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { BranchCheckoutDropdown } from './BranchCheckoutDropdown';
-import { pullRisk, pushDefaults, toolbarState } from '../../remote';
+import { pushDefaults, toolbarState } from '../../remote';
+import { SyncGuide } from './SyncGuide';
+import { ToolbarDialogs, type ToolbarDialog } from './ToolbarDialogs';
 import { useToolbarRequests, type ToolbarRequest } from './toolbarRequests';
+import { toolbarTitles } from './toolbarTitles';
 
 const BUTTON = 'inline-flex items-center gap-1 whitespace-nowrap rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 const BADGE = 'rounded bg-accent/20 px-1 text-[10px] font-semibold';
 
-type Dialog = 'pull' | 'push' | 'branch' | 'tag' | 'stash' | null;
 const NO_DETAILS: BranchDetail[] = [];
 
 export function RepoToolbar() {
@@ -51,7 +49,7 @@ export function RepoToolbar() {
   const presentation = useLayoutStore((s) => s.workspacePresentationMode);
   const showHelp = useLayoutStore((s) => s.toolbarShowHelp);
   const layout = useLayoutStore((s) => s.actions);
-  const [dialog, setDialog] = useState<Dialog>(null);
+  const [dialog, setDialog] = useState<ToolbarDialog>(null);
   const [rebase, setRebase] = useState(false);
   const [checkoutNew, setCheckoutNew] = useState(true);
   const [dropdown, setDropdown] = useState(false);
@@ -100,47 +98,7 @@ export function RepoToolbar() {
     }
   };
 
-  const statusText = {
-    worktreeModified: t('repoToolbar.status.worktreeModified', 'Worktree modified'),
-    worktreeClean: t('repoToolbar.status.worktreeClean', 'Worktree clean'),
-    publishPending: t('repoToolbar.status.publishPending', 'Publish pending'),
-    detachedHead: t('repoToolbar.status.detachedHead', 'Detached HEAD'),
-    loading: t('repoToolbar.status.loading', 'Reading branches...'),
-  }[state.status];
-  const dotTitle = !state.currentBranch
-    ? t('repoToolbar.statusDot.detached', 'Detached HEAD: sync actions need a local branch.')
-    : state.status === 'loading'
-      ? t('repoToolbar.status.loading', 'Reading branches...')
-      : !state.upstream
-      ? t('repoToolbar.statusDot.noUpstream', 'Branch has no upstream yet; publish is still pending.')
-      : state.dirty
-        ? t('repoToolbar.statusDot.dirty', 'Worktree has uncommitted changes.')
-        : t('repoToolbar.statusDot.clean', 'Worktree is clean.');
-  const busyTitle = t('repoToolbar.fetch.title.loading', 'Sync operation already in progress.');
-  const fetchTitle = busy ? busyTitle : repoId ? t('repoToolbar.fetch.title.ready', 'Fetch remote refs without changing the current branch.') : t('repoToolbar.fetch.title.noRepo', 'Open a repository before fetching.');
-  const pullTitle = busy
-    ? t('repoToolbar.pull.title.loading', 'Sync operation already in progress.')
-    : !repoId
-      ? t('repoToolbar.pull.title.noRepo', 'Open a repository before pulling.')
-      : !state.currentBranch
-        ? t('repoToolbar.pull.title.detached', 'Pull is disabled while HEAD is detached. Checkout a local branch first.')
-        : !state.upstream
-          ? t('repoToolbar.pull.title.noUpstream', 'Pull is disabled because this branch has no upstream. Publish it or set upstream first.')
-          : t('repoToolbar.pull.title.ready', 'Pull from {upstream}.', { upstream: state.upstream });
-  const pushTitle = busy
-    ? t('repoToolbar.push.title.loading', 'Sync operation already in progress.')
-    : !repoId
-      ? t('repoToolbar.push.title.noRepo', 'Open a repository before pushing.')
-      : !state.currentBranch
-        ? t('repoToolbar.push.title.detached', 'Push is disabled while HEAD is detached. Checkout a local branch first.')
-        : state.upstream
-          ? t('repoToolbar.push.title.ready', 'Push local commits to {upstream}.', { upstream: state.upstream })
-          : remoteNames.length > 0
-            ? t('repoToolbar.push.title.publishReady', 'Publish this branch and set upstream tracking.')
-            : t('repoToolbar.push.title.noRemote', 'Publish is pending, but no remote is configured. Open Remotes & Accounts to add one.');
-  const pushLabel = state.upstream ? t('repoToolbar.action.push', 'Push') : t('repoToolbar.action.publish', 'Publish');
-  const contextLabel = state.currentBranch ? t('repoToolbar.context.currentBranch', 'Current branch') : t('repoToolbar.context.currentRef', 'Current ref');
-  const contextDetail = { label: contextLabel, value: state.label };
+  const { statusText, dotTitle, busyTitle, fetchTitle, pullTitle, pushTitle, pushLabel, contextLabel, contextDetail } = toolbarTitles(t, state, { busy, repoId, remoteNames });
 
   const pressPush = () => {
     if (state.upstream && remoteNames.length > 0) void run(t('repoToolbar.action.push', 'Push'), () => useSync.getState().push(repoId));
@@ -328,187 +286,24 @@ export function RepoToolbar() {
           </>,
         )}
       </div>
-      {showHelp && !clean ? (
-        // A band in the toolbar's own flow: it takes its room instead of floating over the panel below.
-        <div data-testid="sync-guide" className="flex flex-wrap items-center gap-x-2 gap-y-1 border-t border-border px-3 py-1 text-xs">
-          <p className="font-semibold">{t('repoToolbar.syncGuide.title', 'Sync guide')}</p>
-          <p className="text-text-muted">{t('repoToolbar.syncGuide.heading', 'Fetch first, then decide how to bring remote work in.')}</p>
-          <ul className="contents">
-            {[
-              t('repoToolbar.syncGuide.fetch', 'Fetch: download remote refs; nothing local changes.'),
-              t('repoToolbar.syncGuide.pull', 'Pull: bring the upstream into the current branch.'),
-              t('repoToolbar.syncGuide.push', 'Push: send local commits to the upstream.'),
-              t('repoToolbar.syncGuide.stash', 'Stash: park uncommitted work before switching.'),
-            ].map((chip) => (
-              <li key={chip} className="rounded-full border border-border px-2 py-0.5">
-                {chip}
-              </li>
-            ))}
-          </ul>
-          <button type="button" data-testid="sync-guide-hide" className="ms-auto text-text-muted hover:text-text" onClick={() => layout.setToolbarShowHelp(false)}>
-            {t('repoToolbar.syncGuide.hide', 'Hide')}
-          </button>
-        </div>
-      ) : null}
+      {showHelp && !clean ? <SyncGuide t={t} /> : null}
 
-      <ActionDialog
-        isOpen={dialog === 'pull'}
-        title={t('repoToolbar.pullDialog.title', 'Pull from upstream')}
-        description={
-          state.upstream && state.currentBranch
-            ? t('repoToolbar.pullDialog.description.withUpstream', 'Update {branch} from {upstream}.', { branch: state.currentBranch, upstream: state.upstream })
-            : t('repoToolbar.pullDialog.description.default', 'Update the current branch from its upstream.')
-        }
-        confirmLabel={t('repoToolbar.action.pull', 'Pull')}
-        badge={t('repoToolbar.pullDialog.badge', 'Sync')}
-        riskLevel={pullRisk(state.dirty, state.behind)}
-        details={[
-          contextDetail,
-          { label: t('repoToolbar.pullDialog.detail.upstream', 'Upstream'), value: state.upstream ?? t('common.none', 'None') },
-          { label: t('repoToolbar.pullDialog.detail.aheadBehind', 'Ahead / behind'), value: `${state.ahead} / ${state.behind}` },
-          {
-            label: t('repoToolbar.pullDialog.detail.localChanges', 'Local changes'),
-            value: state.dirty ? t('repoToolbar.pullDialog.detail.modifiedEntries', '{count} modified entries', { count: changeCount }) : t('repoToolbar.pullDialog.detail.cleanWorktree', 'Clean worktree'),
-          },
-        ]}
-        infoBoxes={[
-          {
-            title: t('repoToolbar.info.afterAction', 'After this action'),
-            tone: state.dirty ? 'warning' : 'info',
-            items: [
-              t('repoToolbar.pullDialog.info.updatesCurrentBranch', 'The current branch is updated with the upstream commits.'),
-              t('repoToolbar.pullDialog.info.conflictsPossible', 'Conflicts are possible when both sides changed the same lines.'),
-              state.dirty
-                ? t('repoToolbar.pullDialog.info.dirtyWorktree', 'Uncommitted changes may block the pull or be involved in conflicts.')
-                : t('repoToolbar.pullDialog.info.cleanWorktree', 'The worktree is clean, so only committed history is involved.'),
-            ],
-          },
-        ]}
-        note={state.behind === 0 ? t('repoToolbar.pullDialog.note.noIncoming', 'No incoming commits are known yet; fetch first to see what the pull would bring.') : t('repoToolbar.pullDialog.note.hasIncoming', 'Incoming commits are waiting on the upstream.')}
-        extraContent={
-          <label className="flex items-start gap-2 text-sm">
-            <input type="checkbox" checked={rebase} onChange={(event) => setRebase(event.target.checked)} className="mt-1" />
-            <span>
-              <span className="font-medium">{t('repoToolbar.pullDialog.rebase.label', 'Rebase instead of merge')}</span>
-              <span className="block text-xs text-text-muted">{t('repoToolbar.pullDialog.rebase.help', 'Use `git pull --rebase` to replay your local commits on top of the updated upstream branch.')}</span>
-            </span>
-          </label>
-        }
-        onClose={() => setDialog(null)}
-        onConfirm={() =>
-          run(rebase ? t('repoToolbar.action.pullWithRebase', 'Pull with rebase') : t('repoToolbar.action.pull', 'Pull'), () => useSync.getState().pull(repoId, { rebase }))
-        }
-      />
-
-      <PushDialog
-        isOpen={dialog === 'push'}
-        branchName={state.currentBranch}
-        upstreamRef={state.upstreamRef}
-        remotes={remoteNames}
-        initialRemote={defaults.remote}
-        initialBranch={defaults.branch}
-        initialSetUpstream={!state.upstream}
-        onClose={() => setDialog(null)}
-        onConfirm={(request) =>
-          run(request.setUpstream ? t('repoToolbar.action.publish', 'Publish') : t('repoToolbar.action.push', 'Push'), () =>
-            useSync.getState().push(repoId, { remote: request.remote, branch: request.branch, setUpstream: request.setUpstream, pushTags: request.pushTags, force: request.force }),
-          )
-        }
-      />
-
-      <ActionDialog
-        isOpen={dialog === 'branch'}
-        title={t('repoToolbar.createBranch.title', 'Create branch from current HEAD')}
-        description={t('repoToolbar.createBranch.description', 'Start a new branch at the commit you have checked out now.')}
-        confirmLabel={checkoutNew ? t('repoToolbar.createBranch.confirm.createAndCheckout', 'Create and checkout') : t('repoToolbar.createBranch.confirm.create', 'Create branch')}
-        badge={t('repoToolbar.createBranch.badge', 'Branch')}
-        riskLevel="low"
-        input={{ label: t('repoToolbar.createBranch.input.label', 'Branch name'), placeholder: 'feature/my-branch', emptyMessage: t('repoToolbar.createBranch.input.empty', 'Branch name is required.') }}
-        details={[
-          contextDetail,
-          { label: t('repoToolbar.createBranch.detail.startPoint', 'Start point'), value: head ?? 'HEAD' },
-          {
-            label: t('repoToolbar.createBranch.detail.afterCreate', 'After create'),
-            value: checkoutNew ? t('repoToolbar.createBranch.detail.switchToNewBranch', 'Switch to new branch') : t('repoToolbar.createBranch.detail.stayOnCurrentBranch', 'Stay on current branch'),
-          },
-        ]}
-        infoBoxes={[
-          {
-            title: t('repoToolbar.info.afterAction', 'After this action'),
-            tone: 'info',
-            items: [
-              t('repoToolbar.createBranch.info.createsAtHead', 'Ostrel creates the branch at the current HEAD commit.'),
-              checkoutNew
-                ? t('repoToolbar.createBranch.info.switchesImmediately', 'HEAD switches to the new branch immediately.')
-                : t('repoToolbar.createBranch.info.staysCurrent', 'HEAD stays on the current branch.'),
-            ],
-          },
-        ]}
-        extraContent={
-          <label className="flex items-start gap-2 text-sm">
-            <input type="checkbox" checked={checkoutNew} onChange={(event) => setCheckoutNew(event.target.checked)} className="mt-1" />
-            <span>
-              <span className="font-medium">{t('repoToolbar.createBranch.checkoutToggle.label', 'Checkout the new branch immediately')}</span>
-              <span className="block text-xs text-text-muted">{t('repoToolbar.createBranch.checkoutToggle.help', 'Untick to create the branch and keep working where you are.')}</span>
-            </span>
-          </label>
-        }
-        onClose={() => setDialog(null)}
-        onConfirm={async (name) => {
-          if (!repoId || !name) return;
-          const label = checkoutNew ? t('repoToolbar.createBranch.action.createAndCheckout', 'Create branch and checkout') : t('repoToolbar.createBranch.action.create', 'Create branch');
-          await run(label, () => useBranches.getState().create(repoId, name, undefined, checkoutNew));
-        }}
-      />
-
-      {dialog === 'tag' && repoId ? (
-        <CreateTagDialog
-          onClose={() => setDialog(null)}
-          onSubmit={async ({ name, message, signed }) => {
-            try {
-              await useTags.getState().create(repoId, name, '', message, signed);
-              useToastStore.getState().success(
-                signed
-                  ? t('repoToolbar.createTag.toast.signed', 'Signed tag {name} created.', { name })
-                  : message
-                    ? t('repoToolbar.createTag.toast.annotated', 'Annotated tag {name} created.', { name })
-                    : t('repoToolbar.createTag.toast.created', 'Tag {name} created.', { name }),
-              );
-            } catch (error) {
-              if (!isActionHandled(error)) useToastStore.getState().error(t('repoToolbar.createTag.toast.failed', 'Create tag failed: {error}', { error: error instanceof Error ? error.message : String(error) }));
-              throw error;
-            }
-          }}
-        />
-      ) : null}
-
-      <ActionDialog
-        isOpen={dialog === 'stash'}
-        title={t('repoToolbar.stash.title', 'Create stash')}
-        description={t('repoToolbar.stash.description', 'Save the current worktree state into a new stash entry.')}
-        confirmLabel={t('repoToolbar.stash.confirm', 'Create stash')}
-        badge={t('repoToolbar.stash.badge', 'Repository Recovery')}
-        riskLevel="low"
-        input={{ label: t('repoToolbar.stash.input.label', 'Stash message'), placeholder: t('repoToolbar.stash.input.placeholder', 'Optional message'), required: false }}
-        details={[
-          contextDetail,
-          { label: t('repoToolbar.stash.detail.modifiedEntries', 'Modified entries'), value: String(changeCount) },
-          { label: t('repoToolbar.stash.detail.includesUntracked', 'Includes untracked'), value: t('common.no', 'No') },
-        ]}
-        infoBoxes={[
-          {
-            title: t('repoToolbar.info.afterAction', 'After this action'),
-            tone: 'info',
-            items: [
-              t('repoToolbar.stash.info.saved', 'Tracked changes are saved in a new stash entry and the worktree is cleaned.'),
-              t('repoToolbar.stash.info.noUntracked', 'Untracked files stay where they are.'),
-              t('repoToolbar.stash.info.laterUse', 'Apply or pop the stash later from the sidebar.'),
-            ],
-          },
-        ]}
-        note={t('repoToolbar.stash.note', 'Stashes live in this repository only; they are not pushed.')}
-        onClose={() => setDialog(null)}
-        onConfirm={(message) => (repoId ? run(t('repoToolbar.action.stash', 'Stash'), () => useStashes.getState().create(repoId, message || undefined)) : Promise.resolve())}
+      <ToolbarDialogs
+        t={t}
+        dialog={dialog}
+        setDialog={setDialog}
+        rebase={rebase}
+        setRebase={setRebase}
+        checkoutNew={checkoutNew}
+        setCheckoutNew={setCheckoutNew}
+        repoId={repoId}
+        head={head}
+        changeCount={changeCount}
+        state={state}
+        defaults={defaults}
+        remoteNames={remoteNames}
+        contextDetail={contextDetail}
+        run={run}
       />
     </div>
   );
