@@ -1,13 +1,12 @@
 // The patch of one file, standard or semantic, split or unified. On a working-tree or staged diff
 // it stages, unstages and discards single hunks and changes; every such action first re-reads the
 // diff and acts only if the hunk is still the one on screen.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
-import { BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import { DiffLineRow, DiffLines, LINE_ROW_HEIGHT, lineColumns } from '../lines/DiffLines';
-import { loadSemanticDiff, loadTextDiff, loadTextPatch } from '../../session/diff/diffRequests';
+import { loadTextPatch } from '../../session/diff/diffRequests';
 import { semanticHunksToLines, semanticHunksToPatch, textHunksToLines } from '../lines/diffLines';
 import type { DisplayLine, TextHunk } from '../lines/diffLines';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
@@ -20,30 +19,24 @@ import { WindowedRows } from '../../shared/WindowedRows';
 import { useStatus } from '../../session/status/statusStore';
 import { useActiveDiff } from '../../session/diff/activeDiffStore';
 import {
-  UNAVAILABLE_SEMANTIC,
   actionsFor,
   changeGroups,
-  classifyDiffError,
   diffTargetKind,
   failureText,
   hunkHeader,
-  markSemanticReply,
   partialDiscardDescription,
   runLineAction,
   showsSemantic,
   stalePatchError,
 } from './diffPanelModel';
-import type { DiffError, LineActionKind, SemanticReply, SemanticState } from './diffPanelModel';
+import type { LineActionKind } from './diffPanelModel';
+import { DiffPanelStates } from './DiffPanelStates';
+import { useDiffLoad, type TextDiff } from './useDiffLoad';
 
 export interface DiffPanelProps {
   path?: string;
   oldSha?: string | null;
   newSha?: string | null;
-}
-
-interface TextDiff {
-  mode?: unknown;
-  hunks?: TextHunk[];
 }
 
 interface Pending {
@@ -94,61 +87,12 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const layoutActions = useLayoutStore((state) => state.actions);
   const path = pathProp || selectedPath || '';
 
-  const [textDiff, setTextDiff] = useState<TextDiff | null>(null);
-  const [semanticDiff, setSemanticDiff] = useState<SemanticReply | null>(null);
-  const [error, setError] = useState<DiffError | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [semantic, setSemantic] = useState(defaultDiffMode === 'semantic');
-  const [semanticState, setSemanticState] = useState<SemanticState>(defaultDiffMode === 'semantic' ? 'fallback' : 'disabled');
-  const [reload, setReload] = useState(0);
+  const { textDiff, setTextDiff, semanticDiff, error, loading, semantic, setSemantic, semanticState, reloadDiff } = useDiffLoad({ repoId, path, oldSha, newSha, defaultDiffMode });
   const [pending, setPending] = useState<Pending | null>(null);
   const [discardFileOpen, setDiscardFileOpen] = useState(false);
   const [partialDiscard, setPartialDiscard] = useState<PartialDiscard | null>(null);
-  const loadToken = useRef(0);
   const scroller = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    const on = defaultDiffMode === 'semantic';
-    setSemantic(on);
-    setSemanticState(on ? 'fallback' : 'disabled');
-  }, [repoId, path, defaultDiffMode]);
-
-  useEffect(() => {
-    const token = ++loadToken.current;
-    const current = () => token === loadToken.current;
-    if (!repoId || !path) {
-      setTextDiff(null);
-      setSemanticDiff(null);
-      setError(null);
-      setSemanticState('disabled');
-      return;
-    }
-    setLoading(true);
-    setError(null);
-    setTextDiff(null);
-    setSemanticDiff(null);
-    setSemanticState(semantic ? 'fallback' : 'disabled');
-    const request = { repoId, path, oldSha, newSha };
-    const text = loadTextDiff<TextDiff>(request);
-    const structural = semantic
-      ? loadSemanticDiff<SemanticReply>(request).then(markSemanticReply, () => UNAVAILABLE_SEMANTIC)
-      : Promise.resolve(null);
-    Promise.allSettled([text, structural]).then(([textResult, structuralResult]) => {
-      if (!current()) return;
-      const reply = structuralResult.status === 'fulfilled' ? structuralResult.value : UNAVAILABLE_SEMANTIC;
-      if (reply) {
-        setSemanticDiff(reply);
-        setSemanticState(reply._uiState ?? 'fallback');
-      }
-      if (textResult.status === 'fulfilled') setTextDiff(textResult.value ?? { hunks: [] });
-      else setError(classifyDiffError(textResult.reason, oldSha, newSha));
-      setLoading(false);
-    });
-    return () => {
-      // Closing the panel or newer inputs make this load's answer irrelevant.
-      if (current()) loadToken.current++;
-    };
-  }, [repoId, path, oldSha, newSha, semantic, reload]);
 
   const targetKind = diffTargetKind(oldSha, newSha);
   const actions = actionsFor(targetKind);
@@ -214,7 +158,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
           return;
         }
         await useStatus.getState().refresh();
-        setReload((value) => value + 1);
+        reloadDiff();
         useToastStore.getState().success(successText(kind));
       } catch (failure) {
         useRecoveryDialog.getState().openFromFailure({
@@ -263,51 +207,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
     layoutActions.setDefaultDiffMode(next ? 'semantic' : 'standard');
   };
 
-  if (!repoId || !path) {
-    const noRepo = !repoId;
-    return (
-      <section className="m-4 rounded-lg border border-border bg-surface p-4 text-text" data-testid="diff-empty">
-        <p className="text-xs uppercase opacity-60">Diff</p>
-        <h2 className="text-sm font-semibold">
-          {noRepo
-            ? intl.formatMessage({ id: 'diffPanel.empty.noRepo.title', defaultMessage: 'No repository is open' })
-            : intl.formatMessage({ id: 'diffPanel.empty.selectFile.title', defaultMessage: 'Select a changed file' })}
-        </h2>
-        <p className="text-sm opacity-70">
-          {noRepo
-            ? intl.formatMessage({
-                id: 'diffPanel.empty.noRepo.body',
-                defaultMessage: 'Open or clone a repository first. The diff panel only loads changes after Ostrel has an active workspace.',
-              })
-            : intl.formatMessage({
-                id: 'diffPanel.empty.selectFile.body',
-                defaultMessage: 'Choose a file from the working tree, history inspector, or conflict panel to load its patch here.',
-              })}
-        </p>
-      </section>
-    );
-  }
-  if (loading && !textDiff && !semanticDiff) {
-    return (
-      <div className="flex items-center gap-2 p-4 text-sm text-text" role="status">
-        <span className="h-3 w-3 animate-spin rounded-full border-2 border-accent border-t-transparent" />
-        {intl.formatMessage({ id: 'diffPanel.loading.computing', defaultMessage: 'Computing changes...' })}
-      </div>
-    );
-  }
-  if (error) {
-    return (
-      <section className="m-4 rounded-lg border border-danger/50 bg-surface p-4 text-text" data-testid="diff-error" data-kind={error.kind}>
-        <p className="text-xs uppercase opacity-60">Diff</p>
-        <h2 className="text-sm font-semibold">{error.title}</h2>
-        <p className="text-sm">{error.message}</p>
-        {error.detail ? <p className="text-xs opacity-70">{error.detail}</p> : null}
-        <button type="button" className={`${BUTTON_NEUTRAL} mt-2`} onClick={() => setReload((value) => value + 1)}>
-          {intl.formatMessage({ id: 'diffPanel.retryDiff', defaultMessage: 'Retry diff' })}
-        </button>
-      </section>
-    );
-  }
+  if (!repoId || !path || (loading && !textDiff && !semanticDiff) || error) return <DiffPanelStates repoId={repoId} path={path} loading={loading && !textDiff && !semanticDiff} error={error} onRetry={reloadDiff} />;
 
   const busy = pending !== null;
   const isPending = (kind: LineActionKind, hunkIndex: number, changeIndex?: number) =>
@@ -600,7 +500,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
               refreshStatus: () => useStatus.getState().refresh(),
               emitTreeRefresh: () => window.dispatchEvent(new Event('ostrel:refreshTree')),
             });
-            setReload((value) => value + 1);
+            reloadDiff();
             useToastStore.getState().success(intl.formatMessage({ id: 'diffPanel.toast.unstagedFileDiscarded', defaultMessage: 'Unstaged file discarded.' }));
           } catch (failure) {
             useRecoveryDialog.getState().openFromFailure({
