@@ -60,30 +60,14 @@ import { ColumnMenu, COLUMN_LABELS } from './ColumnMenu';
 import { GitMissingCard, HistoryErrorView } from './HistoryFailure';
 import { HistoryLegend } from './HistoryLegend';
 import { LayoutControls } from './LayoutControls';
-import { columnMenuPosition, HISTORY_COLUMNS, isGitMissingError, layoutShortcut, matchReasons, stripFocusScroll, stripScrollForKey } from './panelControls';
+import { HistoryListStates } from './HistoryListStates';
+import { isEditable, useElementSize, useHistoryPopovers, useLayoutShortcuts } from './historyPanelHooks';
+import { columnMenuPosition, HISTORY_COLUMNS, isGitMissingError, matchReasons, stripFocusScroll, stripScrollForKey } from './panelControls';
 
 export interface HistoryPanelProps {
   renderRefContextMenus?: boolean;
   /** Address of the avatar-generation service; remote avatars need one. */
   avatarService?: string;
-}
-
-const isEditable = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
-
-function useElementSize<T extends HTMLElement>() {
-  const ref = useRef<T>(null);
-  const [size, setSize] = useState({ width: 0, height: 0 });
-  useEffect(() => {
-    const element = ref.current;
-    if (!element) return undefined;
-    const measure = () => setSize({ width: element.clientWidth, height: element.clientHeight });
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
-  return [ref, size] as const;
 }
 
 export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
@@ -129,59 +113,15 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const rowHeight = rowHeightFor(orientation, density);
   const compactRows = horizontal || density === 'compact';
 
-  const [stackOpen, setStackOpen] = useState(false);
   const [stackFocused, setStackFocused] = useState(false);
-  const [layoutOpen, setLayoutOpen] = useState(false);
-  const [legendOpen, setLegendOpen] = useState(false);
-  const [columnMenuAt, setColumnMenuAt] = useState<{ left: number; top: number } | null>(null);
+  const { stackOpen, setStackOpen, layoutOpen, setLayoutOpen, legendOpen, setLegendOpen, columnMenuAt, setColumnMenuAt, closePopovers } = useHistoryPopovers();
   const panelRef = useRef<HTMLDivElement>(null);
   const bannersRef = useRef<HTMLDivElement>(null);
   const selectionBannerRef = useRef<HTMLDivElement>(null);
   const showHelp = useLayoutStore((s) => s.historyPanelShowHelp);
   const presentation = useLayoutStore((s) => s.workspacePresentationMode);
   const bridgeAvailable = useContext(BridgeContext);
-  const anyPopoverOpen = stackOpen || layoutOpen || legendOpen || columnMenuAt !== null;
-  const closePopovers = useCallback(() => {
-    setStackOpen(false);
-    setLayoutOpen(false);
-    setLegendOpen(false);
-    setColumnMenuAt(null);
-  }, []);
-  // The popovers close on a press outside all of them (their own buttons toggle) or on Escape.
-  useEffect(() => {
-    if (!anyPopoverOpen) return undefined;
-    const onPress = (event: MouseEvent) => {
-      const target = event.target instanceof Element ? event.target : null;
-      if (target?.closest('[data-history-popover], [data-history-popover-toggle]')) return;
-      closePopovers();
-    };
-    const onKey = (event: globalThis.KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      closePopovers();
-    };
-    window.addEventListener('mousedown', onPress, true);
-    window.addEventListener('keydown', onKey, true);
-    return () => {
-      window.removeEventListener('mousedown', onPress, true);
-      window.removeEventListener('keydown', onKey, true);
-    };
-  }, [anyPopoverOpen, closePopovers]);
-  // Alt+1, Alt+2, Alt+3 and Alt+0 switch the layout from anywhere in the window, but not while typing.
-  useEffect(() => {
-    const onKey = (event: globalThis.KeyboardEvent) => {
-      if (event.defaultPrevented || isEditable(event.target)) return;
-      const shortcut = layoutShortcut(event);
-      if (!shortcut) return;
-      event.preventDefault();
-      const actions = useLayoutStore.getState().actions;
-      if (shortcut === 'reset') actions.resetLayout();
-      else actions.applyLayoutPreset(shortcut);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useLayoutShortcuts();
   const stack = useMemo(() => analyzeBranchStack(localDetails, remoteDetails, head), [localDetails, remoteDetails, head]);
   const textVisible = useMemo(() => visibleEntries(entries, filter), [entries, filter]);
   const focusedStack = useMemo(() => (stackFocused ? focusStackEntries(textVisible, stack) : null), [stackFocused, textVisible, stack]);
@@ -638,26 +578,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           </div>
         </div>
       ) : null}
-      {loading && entries.length === 0 ? (
-        <div className="absolute inset-0 flex items-center justify-center gap-2 bg-bg/70 text-sm text-text-muted" role="status">
-          <span className="h-3 w-3 animate-spin rounded-full border-2 border-accent border-t-transparent" />
-          {t({ id: 'historyPanel.loadingHistory', defaultMessage: 'Loading history...' })}
-        </div>
-      ) : null}
-      {filterActive && visible.length === 0 && !loading ? (
-        <div className="absolute inset-0 flex flex-col items-center justify-center gap-2 text-sm text-text" data-testid="filter-empty">
-          <p className="font-semibold">{t({ id: 'historyPanel.filter.empty.noMatches', defaultMessage: 'No matches' })}</p>
-          <p className="text-text-muted">{t({ id: 'historyPanel.filter.empty.title', defaultMessage: 'No commits match the current history filter' })}</p>
-          <div className="flex gap-2">
-            <button type="button" className="rounded border border-border px-2 py-1 text-xs" onClick={() => setFilter('')}>
-              {t({ id: 'historyPanel.filter.clear', defaultMessage: 'Clear filter' })}
-            </button>
-            <button type="button" className="rounded border border-border px-2 py-1 text-xs" onClick={() => filterInput.current?.focus()}>
-              {t({ id: 'historyPanel.filter.empty.editSearch', defaultMessage: 'Edit search' })}
-            </button>
-          </div>
-        </div>
-      ) : null}
+      <HistoryListStates firstLoad={loading && entries.length === 0} noMatches={filterActive && visible.length === 0 && !loading} setFilter={setFilter} filterInput={filterInput} />
     </div>
   );
 
