@@ -229,6 +229,8 @@ TrustSettings default_trust_settings(const TrustFileRules& rules) {
 }
 
 std::optional<TrustSettings> parse_trust_settings(std::string_view text, const TrustFileRules& rules) {
+  // Here, outside the unnamed namespace, plain `json` would also name the strict reader's ostrel::json.
+  using nlohmann::json;
   if (!is_valid_utf8(text)) return std::nullopt;
   RepeatedKeys repeats{rules.repeats, {}, false};
   json doc;

@@ -702,7 +702,11 @@ describe('references sidebar on the real core', { skip }, () => {
 
     await menuOn(page, 'refs/heads/doomed');
     await choose(page, 'Rename branch...');
-    await confirm(page, 'Rename', { text: '-evil' }).catch(() => {});
+    // Refused: the dialog stays open behind the recovery, so no wait for it to close.
+    const renameDialog = page.getByRole('dialog');
+    await renameDialog.waitFor();
+    await renameDialog.getByRole('textbox').first().fill('-evil');
+    await renameDialog.getByRole('button', { name: 'Rename', exact: true }).click();
     await eventually(() => page.evaluate(() => window.stores.views.recovery().isOpen), Boolean, 20_000);
     assert.deepEqual(branches(), before, 'nothing was renamed');
     await page.evaluate(() => window.stores.recovery.getState().close());

@@ -273,7 +273,8 @@ describe('security screens on the real core', { skip }, () => {
 
     await confirm(origin.getByRole('button', { name: 'Rename' }), 'Rename remote', 'upstream');
     assert.equal(await eventually(remotes, (text) => text.startsWith('upstream')), `upstream\tfile://${first} (fetch)\nupstream\tfile://${first} (push)`);
-    assert.deepEqual(refs('upstream'), ['refs/remotes/upstream/main']);
+    // The configuration and the remote's references change in separate steps: wait for both.
+    assert.deepEqual(await eventually(() => refs('upstream'), (list) => list.length === 1), ['refs/remotes/upstream/main']);
 
     const renamed = manager.locator('section[data-remote="upstream"]');
     await confirm(renamed.getByRole('button', { name: 'Edit fetch URL' }), 'Update fetch URL', `file://${second}`);

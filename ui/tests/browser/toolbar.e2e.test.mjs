@@ -69,7 +69,9 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     await eventually(() => divergence(work), (text) => text === '+2/-0');
     assert.equal(git(work, 'rev-list', '--merges', '@{u}..HEAD'), '', 'rebased, not merged');
     assert.equal(git(work, 'log', '--format=%s', '@{u}..HEAD'), 'mine 2\nmine 1\n');
-    await eventually(() => page.getByTestId('divergence').innerText(), (text) => text === '+2/-0');
+    // Nothing behind: the badge counts only what is ahead.
+    const ahead = await eventually(() => page.getByTestId('divergence').innerText(), (text) => text === '+2');
+    assert.equal(ahead, '+2');
 
     await page.getByRole('button', { name: /^Push\s*2$/ }).click();
     await eventually(() => remoteTip(work, 'refs/heads/main'), (tip) => tip === git(work, 'rev-parse', 'HEAD').trim());

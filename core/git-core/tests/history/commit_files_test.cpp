@@ -19,7 +19,7 @@ using testing::git;
 using testing::TempDir;
 using testing::write;
 
-const bool kEnv = testing::GitEnvironment().own_home().add();
+const bool kCommitFilesEnv = testing::GitEnvironment().own_home().add();
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();

@@ -21,7 +21,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kEnv = testing::GitEnvironment().add();
+const bool kMetadataEnv = testing::GitEnvironment().add();
 
 struct Fixture : testing::RepoFixture {
   Fixture() {

@@ -26,7 +26,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kEnv = testing::GitEnvironment().add();
+const bool kBranchesEnv = testing::GitEnvironment().add();
 
 std::vector<std::string> lines_of(const std::string& s) {
   std::vector<std::string> out;

@@ -21,16 +21,16 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kEnv = testing::GitEnvironment()
+const bool kTagsEnv = testing::GitEnvironment()
                        .set("GIT_AUTHOR_NAME", "T")
                        .set("GIT_AUTHOR_EMAIL", "t@example.com")
                        .set("GIT_COMMITTER_NAME", "T")
                        .set("GIT_COMMITTER_EMAIL", "t@example.com")
                        .add();
 
-struct Fixture : testing::RepoFixture {
+struct TagFixture : testing::RepoFixture {
   std::string head;
-  Fixture() {
+  TagFixture() {
     commit_file(repo, "a", "1", "first");
     head = commit_file(repo, "b", "2", "second");
     id = repo::register_repo(ctx, repo);
@@ -63,7 +63,7 @@ struct Fixture : testing::RepoFixture {
 };
 
 TEST(ListTags, MatchesForEachRef) {
-  Fixture f;
+  TagFixture f;
   git(f.repo, {"tag", "release-10"});
   git(f.repo, {"tag", "release-2", "HEAD~1"});
   git(f.repo, {"tag", "Release-1"});
@@ -178,7 +178,7 @@ TEST(CreateTag, ArgumentsAndRefusals) {
 }
 
 TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
-  Fixture f;
+  TagFixture f;
   ASSERT_TRUE(f.create(" v1 ", "HEAD~1", "Release one", false).ok());
   std::string first = git(f.repo, {"rev-parse", "HEAD~1"}).substr(0, 40);
   EXPECT_EQ(git(f.repo, {"rev-parse", "v1^{commit}"}).substr(0, 40), first);
@@ -206,7 +206,7 @@ TEST(CreateTag, CreatesDeletesAndRefreshesLabels) {
 // git writes an unsigned tag and exits 0 when the signing key cannot be loaded: the service must
 // not answer success for it, and must leave no tag behind.
 TEST(CreateTag, SignedTagWithAnUnusableKeyFailsAndLeavesNoTag) {
-  Fixture f;
+  TagFixture f;
   git(f.repo, {"config", "gpg.format", "ssh"});
   git(f.repo, {"config", "user.signingkey", (f.repo / "no-such-key").string()});
   auto st = f.create("v9", "", "release", true);
@@ -217,7 +217,7 @@ TEST(CreateTag, SignedTagWithAnUnusableKeyFailsAndLeavesNoTag) {
 
 // A tag signed with an SSH key is listed as signed, as git shows it.
 TEST(CreateTag, SshSignedTagListsAsSigned) {
-  Fixture f;
+  TagFixture f;
   const auto key = f.dir.path / "signing_key";
   ASSERT_EQ(testing::run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key.string()}).status, 0);
   git(f.repo, {"config", "gpg.format", "ssh"});

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "ostrel/common/atomic_file.h"
 #include "service/repository_service.h"
 #include "service/context.h"
 #include "staging/hunks.h"
@@ -23,14 +24,7 @@ using testing::TempDir;
 using testing::write;
 
 // The service's own git children and libgit2 see no user or system configuration.
-const bool kEnv = testing::GitEnvironment().own_home().add();
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+const bool kHunksEnv = testing::GitEnvironment().own_home().add();
 
 // 40 numbered lines, the last without a line feed.
 std::string base_text() {
@@ -66,7 +60,7 @@ std::string repo_state(const std::filesystem::path& repo) {
   cached.insert(cached.end(), fixed.begin(), fixed.end());
   worktree.insert(worktree.end(), fixed.begin(), fixed.end());
   return "index:\n" + git(repo, {"ls-files", "-s"}) + "cached:\n" + git(repo, cached) + "worktree:\n" +
-         git(repo, worktree) + "f.txt:\n" + read_file(repo / "f.txt");
+         git(repo, worktree) + "f.txt:\n" + read_file(repo / "f.txt").value_or("");
 }
 
 struct HunkStart {

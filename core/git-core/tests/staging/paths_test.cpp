@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ostrel/common/atomic_file.h"
 #include "service/repository_service.h"
 #include "service/context.h"
 #include "repo/registry.h"
@@ -26,14 +27,7 @@ using testing::TempDir;
 using testing::write;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment().own_home().add();
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+const bool kPathsEnv = testing::GitEnvironment().own_home().add();
 
 class PathOps : public ::testing::Test, protected testing::RepoFixture {
  protected:

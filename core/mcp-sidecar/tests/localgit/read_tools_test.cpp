@@ -16,17 +16,9 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string git(const fs::path& repo, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"git", "-c", "user.name=Tester", "-c", "user.email=t@example.com", "-c", "protocol.file.allow=always",
-                                   "-C", repo.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing::run_command(argv);
-}
+using testing::git;
 
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::write;
 
 std::vector<std::string> lines(const std::string& out) {
   std::vector<std::string> list;

@@ -15,12 +15,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string git(const fs::path& repo, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"git", "-c", "user.name=Tester", "-c", "user.email=t@example.com", "-c", "protocol.file.allow=always",
-                                   "-C", repo.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing::run_command(argv);
-}
+using testing::git;
 
 std::string trimmed_git(const fs::path& repo, std::vector<std::string> args) {
   std::string out = git(repo, std::move(args));
@@ -28,10 +23,7 @@ std::string trimmed_git(const fs::path& repo, std::vector<std::string> args) {
   return out;
 }
 
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::write;
 
 void commit(const fs::path& repo, const std::string& file, const std::string& text, const std::string& subject,
             const std::string& author = "Tester") {

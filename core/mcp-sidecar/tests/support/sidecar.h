@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -54,6 +55,20 @@ inline std::string run_command(const std::vector<std::string>& argv, const std::
     throw std::runtime_error(argv[0] + " " + (argv.size() > 1 ? argv[1] : "") + " failed: " + result.err);
   }
   return result.out;
+}
+
+// git in `repo` as a test user, file:// remotes allowed (submodules, clones of fixtures).
+inline std::string git(const std::filesystem::path& repo, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"git", "-c", "user.name=Tester", "-c", "user.email=t@example.com", "-c", "protocol.file.allow=always",
+                                   "-C", repo.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_command(argv);
+}
+
+// Writes a fixture file, making its folders first.
+inline void write(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
 }
 
 }  // namespace ostrel::mcp_sidecar::testing

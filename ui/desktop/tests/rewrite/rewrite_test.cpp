@@ -30,19 +30,19 @@ std::string rev(Session& s, const fs::path& repo, const std::string& what) {
 }
 
 // A repository with three commits after the first, and its copy for git.
-struct Twins {
+struct RewriteTwins {
   fs::path ours, theirs;
   std::string id;
 };
 
-Twins make_twins(Session& s, const std::string& name) {
+RewriteTwins make_rewrite_twins(Session& s, const std::string& name) {
   fs::path base = s.make_repo(name + "-base", {{"a.txt", "a\n"}});
   for (const char* step : {"one", "two", "three"}) {
     std::ofstream(base / (std::string(step) + ".txt")) << step << "\n";
     s.git(base, {"add", "-A"});
     s.git(base, {"commit", "-qm", step});
   }
-  Twins t{s.stack().dir / (name + "-ours"), s.stack().dir / (name + "-theirs"), ""};
+  RewriteTwins t{s.stack().dir / (name + "-ours"), s.stack().dir / (name + "-theirs"), ""};
   fs::copy(base, t.ours, fs::copy_options::recursive);
   fs::copy(base, t.theirs, fs::copy_options::recursive);
   t.id = s.open(t.ours);
@@ -51,7 +51,7 @@ Twins make_twins(Session& s, const std::string& name) {
 
 TEST_F(RewriteCommands, PlanRunsAsGitRebaseInteractiveAndUndoRedoMoveTheBranch) {
   Session& s = *session;
-  Twins t = make_twins(s, "plan");
+  RewriteTwins t = make_rewrite_twins(s, "plan");
   Reply none = s.call("rpc_get_latest_rebase_checkpoint", Json{{"repoId", t.id}});
   ASSERT_TRUE(none.ok()) << *none.error;
   EXPECT_TRUE(none.result.is_null());
@@ -110,7 +110,7 @@ TEST_F(RewriteCommands, PlanRunsAsGitRebaseInteractiveAndUndoRedoMoveTheBranch) 
 
 TEST_F(RewriteCommands, BadPlansSendNothing) {
   Session& s = *session;
-  Twins t = make_twins(s, "badplan");
+  RewriteTwins t = make_rewrite_twins(s, "badplan");
   std::string head = rev(s, t.ours, "HEAD");
   std::string id = rev(s, t.ours, "HEAD");
   struct Case {
