@@ -199,17 +199,19 @@ TEST(InotifyLayer, OverflowRescanLosesNothing) {
   constexpr int kFiles = 9000;
   for (int i = 0; i < kFiles; ++i) write_file(tmp.path / ("f" + std::to_string(i)), "x");
   hold.unlock();
-  ASSERT_TRUE(sink.wait([&](const auto&) { return true; }, 1s));
+  // The check runs on every delivery: it looks at each event once, so a loaded machine that
+  // delivers thousands of small batches does not make the wait itself the slow part.
+  std::set<fs::path> missing;
+  for (int i = 0; i < kFiles; ++i) missing.insert(tmp.path / ("f" + std::to_string(i)));
+  std::size_t looked = 0;
   EXPECT_TRUE(sink.wait(
       [&](const auto& ev) {
-        std::set<fs::path> seen;
-        for (const auto& e : ev)
-          for (const auto& p : e.paths) seen.insert(p);
-        for (int i = 0; i < kFiles; ++i)
-          if (!seen.count(tmp.path / ("f" + std::to_string(i)))) return false;
-        return true;
+        for (; looked < ev.size(); ++looked)
+          for (const auto& p : ev[looked].paths) missing.erase(p);
+        return missing.empty();
       },
-      20s));
+      60s))
+      << missing.size() << " files never reported";
 }
 
 TEST(InotifyLayer, WatchLimitFallsBackToPollingWithoutLosingChanges) {

@@ -42,7 +42,7 @@ class ShellOpener : public ::testing::Test {
     for (auto& t : threads_) t.join();
     window_.reset();
     ::setenv("PATH", saved_path_.c_str(), 1);
-    fs::remove_all(dir_);
+    remove_page_folder(dir_);
   }
   std::string opened() {
     std::ifstream in(dir_ / "opened");

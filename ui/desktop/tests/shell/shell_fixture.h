@@ -15,6 +15,7 @@
 #include "commands/dispatcher.h"
 #include "commands/handlers.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/wait.h"
 #include "shell/context.h"
 #include "shell/window.h"
 #include "support/support.h"
@@ -35,6 +36,20 @@ inline void adopt_env(const Env& env) {
     if (value) ::setenv(name.c_str(), value->c_str(), 1);
     else ::unsetenv(name.c_str());
   }
+}
+
+// Removes a test's folder once the web engine's helper processes, which may still write their
+// caches for a moment after a window has closed, are done with it.
+inline void remove_page_folder(const std::filesystem::path& dir) {
+  std::error_code removed;
+  EXPECT_TRUE(ostrel::testing::wait_until(
+      [&] {
+        removed.clear();
+        std::filesystem::remove_all(dir, removed);
+        return !removed;
+      },
+      std::chrono::seconds(30)))
+      << dir << ": " << removed.message();
 }
 
 inline shell::WindowOptions page_options(const std::filesystem::path& data_dir,

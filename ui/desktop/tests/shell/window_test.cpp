@@ -27,7 +27,7 @@ class ShellWindow : public ::testing::Test {
     ASSERT_TRUE(::mkdtemp(tmpl));
     dir_ = tmpl;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { remove_page_folder(dir_); }
 
   std::unique_ptr<shell::Window> open_page(std::function<bool(commands::CommandRequest&)> dispatch = {}) {
     auto options = page_options(dir_ / "webview");
